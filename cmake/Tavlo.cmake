@@ -1,0 +1,41 @@
+# Shared build settings for our own targets.
+
+function(tavlo_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(TAVLO_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# A static library of ours: sources relative to the calling folder, headers found from the root.
+function(tavlo_add_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${name} PUBLIC QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING)
+  tavlo_warnings(${name})
+endfunction()
+
+# An executable of ours; it carries the program version in its version section.
+function(tavlo_add_executable name)
+  add_executable(${name} ${ARGN} ${PROJECT_SOURCE_DIR}/platform/VersionResource.cpp)
+  target_compile_definitions(${name} PRIVATE
+    TAVLO_FILE_VERSION="${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${PROJECT_VERSION_TWEAK}")
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  tavlo_warnings(${name})
+endfunction()
+
+# Every tests/<folder>/test_<unit>.cpp becomes one GoogleTest executable.
+function(tavlo_add_test_folder prefix)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  foreach(src ${sources})
+    get_filename_component(unit ${src} NAME_WE)
+    set(target ${prefix}_${unit})
+    tavlo_add_executable(${target} ${src})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} tavlo_testsupport GTest::gtest GTest::gtest_main)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES
+      ENVIRONMENT "LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;TAVLO_SOURCE_DIR=${PROJECT_SOURCE_DIR};TAVLO_BUILD_DATA_DIR=${TAVLO_BUILD_DATA_DIR}"
+      TIMEOUT 300)
+  endforeach()
+endfunction()

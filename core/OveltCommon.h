@@ -1,0 +1,61 @@
+// Shared state of the database core and the statement clean-up and classification routines.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+class TIniFile;
+
+// The kind of the open connection.
+enum TServerKind : std::uint8_t {
+    skMSSQL = 0,    // SQL Server before 7.0
+    skMSSQL7 = 1,   // SQL Server 7.0 or later, with the management layer
+    skMySQL = 2,    // MySQL or MariaDB through the native client
+    skStandard = 3, // any other ODBC source
+    skAccess = 6,   // Access database file
+    skUnknown = 8,  // not decided yet
+};
+
+// The kind of a statement.
+enum TQueryType : std::uint8_t {
+    qtQuery = 0,            // returns rows
+    qtCommand = 1,          // changes something, returns no rows
+    qtUnknown = 2,          // anything not recognised
+    qtChangingDatabase = 3, // a "use" statement
+    qtVarnholtCommand = 4,  // a command of the workbench itself
+    qtExportQuery = 5,      // a statement with the export directive
+};
+
+// The data directory and the current database of the open connection.
+extern QString InstallDir;
+extern QString CurrentDatabase;
+// MySQL names are quoted with back-ticks.
+extern bool UseBacktickQuotes;
+
+// The keyword file and the first words of commands and of row-returning statements.
+extern QString KeywordIniFileName;
+extern QStringList CommandKeywords;
+extern QStringList QueryKeywords;
+extern std::unique_ptr<TIniFile> KeywordIniFile;
+
+// Module start-up: reads the keyword lists of "tavlocq.ini" (the working directory first, else
+// the system folder). Module shut-down frees them and clears the module's text state.
+void InitOveltCommon();
+void DoneOveltCommon();
+
+TQueryType GetQueryType(const QString& statement);
+QString QueryTypeName(TQueryType type);
+QString ServerKindName(TServerKind kind);
+
+// Removes block comments outside string literals, then one trailing ";" (followed only by line
+// breaks). An unclosed block comment leaves the rest of the text, and its ";", as they are.
+void StripBlockComments(QString& text);
+// Joins the lines, each ended by CR LF, without MySQL "#" comments (outside literals), trimmed.
+void StripHashComments(const QStringList& lines, QString& text);
+// The text without a closing "go" that stands alone on the text's last line.
+QString StripTrailingGo(const QString& text);
+// The database named by a "use" statement, without quotes, brackets, ";" or blanks.
+QString GetUseDatabaseName(const QString& statement);

@@ -1,0 +1,82 @@
+// Runtime helpers the system's code expects of its platform: the general exception class,
+// blank trimming, Format with printf-style specifiers, date-time values and the command line.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <exception>
+#include <initializer_list>
+#include <variant>
+
+// The general exception class: every failure of the system carries a fixed English message.
+class Exception : public std::exception {
+public:
+    explicit Exception(QString message);
+    const QString& Message() const noexcept { return FMessage; }
+    const char* what() const noexcept override { return FUtf8.constData(); }
+
+private:
+    QString FMessage;
+    QByteArray FUtf8;
+};
+
+// A text that does not convert to the requested number.
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Blank trimming as the system means it: every character up to and including the blank (32)
+// counts, so tabs and line breaks go too, while non-breaking spaces stay.
+QString Trim(QStringView s);
+QString TrimLeft(QStringView s);
+QString TrimRight(QStringView s);
+inline bool IsBlankOrControl(QChar c) { return c.unicode() <= 32; }
+
+// One argument of Format.
+class FormatArg {
+public:
+    FormatArg(int v) : FValue(static_cast<long long>(v)) {}
+    FormatArg(unsigned v) : FValue(static_cast<long long>(v)) {}
+    FormatArg(long v) : FValue(static_cast<long long>(v)) {}
+    FormatArg(long long v) : FValue(v) {}
+    FormatArg(double v) : FValue(v) {}
+    FormatArg(const QString& v) : FValue(v) {}
+    FormatArg(const char* v) : FValue(QString::fromUtf8(v)) {}
+    const std::variant<long long, double, QString>& Value() const { return FValue; }
+
+private:
+    std::variant<long long, double, QString> FValue;
+};
+
+// Format specifiers "%" [index ":"] ["-"] [width] ["." precision] type, type one of
+// d u x X s f e g n; "%%" is a percent sign; "*" takes width or precision from the arguments.
+// A wrong or missing argument raises EConvertError.
+QString Format(const QString& format, std::initializer_list<FormatArg> args);
+
+// Date-time values: days since 30 December 1899, the fraction being the time of day.
+using TDateTime = double;
+constexpr long long MSecsPerDay = 86400000;
+// Days from 1 January of year 1 to 30 December 1899.
+constexpr int DateDelta = 693594;
+
+struct TTimeStamp {
+    int Time = 0; // milliseconds since midnight
+    int Date = 0; // days since 1 January of year 1, plus one
+};
+
+TDateTime Now();
+TDateTime EncodeTime(int hour, int min, int sec, int msec);
+TDateTime EncodeDate(int year, int month, int day);
+// Hour, minute, second and millisecond of the time of day, rounded to the millisecond.
+void DecodeTime(TDateTime t, int& hour, int& min, int& sec, int& msec);
+TTimeStamp DateTimeToTimeStamp(TDateTime t);
+double TimeStampToMSecs(const TTimeStamp& ts);
+
+// The program's command line without the program itself, as ParamStr(1..ParamCount) reads it.
+// Taken from the running application; SetCommandLineParams replaces it (start-up and tests).
+int ParamCount();
+QString ParamStr(int index);
+void SetCommandLineParams(const QStringList& params);

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for TAVLO_FUZZ_SECONDS (default 30).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${TAVLO_FUZZ_SECONDS:-30}
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DTAVLO_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j"$(nproc)"
+for bin in build-fuzz/bin/fuzz_*; do
+  name=$(basename "$bin"); name=${name#fuzz_}
+  work=build-fuzz/corpus/$name
+  mkdir -p "$work"
+  echo "Fuzzing $name for ${seconds}s"
+  "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+    "$work" "tests/fuzz/corpus/$name" 2>"build-fuzz/$name.log" \
+    || { tail -n 60 "build-fuzz/$name.log"; echo "fuzz target $name failed"; exit 1; }
+  grep -E 'stat::number_of_executed_units|Done' "build-fuzz/$name.log" | tail -n 2
+done
+echo "fuzz: all targets ran clean"

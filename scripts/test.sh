@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test, then a bounded fuzz run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export LC_ALL=C.UTF-8
+scripts/install-deps.sh
+TAVLO_CMAKE_ARGS="-DTAVLO_WERROR=ON" scripts/build.sh
+ctest --test-dir build --output-on-failure -j"$(nproc)"
+scripts/fuzz.sh

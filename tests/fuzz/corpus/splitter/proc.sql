@@ -1,0 +1,6 @@
+create procedure p as
+begin
+  select '\' -- tail
+end
+GO
+exec p

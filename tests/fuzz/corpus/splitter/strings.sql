@@ -1,0 +1,4 @@
+insert into t values ('it''s; ok', "x;y")
+-- c;
+/* GO ; */ select N'a'
+go

@@ -1,0 +1,41 @@
+// Feeds arbitrary text to the statement splitter set up as the main window uses it, and checks
+// that no character of the text is lost: the statements, joined, hold every non-blank character.
+#include "core/SQLParserComp.h"
+#include "platform/SysUtils.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+QString Squeeze(const QString& s)
+{
+    QString r;
+    r.reserve(s.size());
+    for (QChar c : s)
+        if (!IsBlankOrControl(c))
+            r += c;
+    return r;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    if (text.isEmpty())
+        return 0;
+    TQueryParserComp parser;
+    parser.SetStringDelimiters(QStringLiteral("'\""));
+    parser.SetSpecialCharacters(QStringLiteral(":=(.)"));
+    parser.SetIsEOFStmtDelimiter(true);
+    QString joined;
+    parser.OnStatementDelimiter = [&](TQueryParserComp*, QString s) { joined += s; };
+    parser.SetTextToParse(text);
+    parser.First();
+    while (!parser.Eof())
+        parser.Next();
+    if (Squeeze(joined) != Squeeze(text))
+        std::abort();
+    return 0;
+}
