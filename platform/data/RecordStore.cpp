@@ -1,0 +1,292 @@
+#include "platform/data/RecordStore.h"
+
+#include "platform/SysUtils.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <cassert>
+
+TRecordStore::TRecordStore(std::vector<Column> columns) : FColumns(std::move(columns)), FData(FColumns.size()) {}
+
+TRecordStore::~TRecordStore() = default;
+
+TRecordStore::Storage TRecordStore::StorageFor(TFieldType type)
+{
+    switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftBoolean:
+    case ftAutoInc:
+    case ftLargeint: return Storage::Int64;
+    case ftFloat: return Storage::Double;
+    case ftBytes:
+    case ftVarBytes:
+    case ftBlob:
+    case ftGraphic:
+    case ftTypedBinary:
+    case ftOraBlob:
+    case ftParadoxOle:
+    case ftDBaseOle: return Storage::Bytes;
+    default: return Storage::Text;
+    }
+}
+
+int TRecordStore::ColumnIndex(const QString& name) const
+{
+    for (std::size_t i = 0; i < FColumns.size(); ++i)
+        if (FColumns[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TRecordStore::CompleteValue()
+{
+    if (++FNextColumn == ColumnCount()) {
+        FNextColumn = 0;
+        ++FPhysicalRows;
+    }
+}
+
+void TRecordStore::AddNullTo(int col)
+{
+    ColumnData& d = FData[static_cast<std::size_t>(col)];
+    const auto row = static_cast<std::size_t>(FPhysicalRows);
+    if (d.Nulls.size() <= row / 64)
+        d.Nulls.resize(row / 64 + 1, 0);
+    d.Nulls[row / 64] |= std::uint64_t(1) << (row % 64);
+    if (FColumns[static_cast<std::size_t>(col)].Kind == Storage::Int64 ||
+        FColumns[static_cast<std::size_t>(col)].Kind == Storage::Double)
+        d.Ints.push_back(0);
+    else
+        d.Ends.push_back(d.Bytes.size());
+}
+
+void TRecordStore::AddNull()
+{
+    AddNullTo(FNextColumn);
+    CompleteValue();
+}
+
+void TRecordStore::AddInt64(std::int64_t v)
+{
+    ColumnData& d = FData[static_cast<std::size_t>(FNextColumn)];
+    const Storage kind = FColumns[static_cast<std::size_t>(FNextColumn)].Kind;
+    if (kind == Storage::Int64) {
+        d.Ints.push_back(v);
+    } else if (kind == Storage::Double) {
+        AddDouble(static_cast<double>(v));
+        return;
+    } else {
+        const QByteArray t = QByteArray::number(static_cast<qlonglong>(v));
+        AddText(t.constData(), static_cast<std::size_t>(t.size()));
+        return;
+    }
+    CompleteValue();
+}
+
+void TRecordStore::AddDouble(double v)
+{
+    ColumnData& d = FData[static_cast<std::size_t>(FNextColumn)];
+    const Storage kind = FColumns[static_cast<std::size_t>(FNextColumn)].Kind;
+    if (kind == Storage::Double) {
+        std::int64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        d.Ints.push_back(bits);
+    } else if (kind == Storage::Int64) {
+        d.Ints.push_back(static_cast<std::int64_t>(v));
+    } else {
+        const QByteArray t = QByteArray::number(v, 'g', 17);
+        AddText(t.constData(), static_cast<std::size_t>(t.size()));
+        return;
+    }
+    CompleteValue();
+}
+
+void TRecordStore::AddText(const char* utf8, std::size_t length)
+{
+    ColumnData& d = FData[static_cast<std::size_t>(FNextColumn)];
+    const Storage kind = FColumns[static_cast<std::size_t>(FNextColumn)].Kind;
+    if (kind == Storage::Int64) {
+        d.Ints.push_back(QByteArrayView(utf8, static_cast<qsizetype>(length)).toLongLong());
+    } else if (kind == Storage::Double) {
+        const double v = QByteArrayView(utf8, static_cast<qsizetype>(length)).toDouble();
+        std::int64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        d.Ints.push_back(bits);
+    } else {
+        d.Bytes.append(utf8, length);
+        d.Ends.push_back(d.Bytes.size());
+    }
+    CompleteValue();
+}
+
+void TRecordStore::AddVariant(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid()) {
+        AddNull();
+        return;
+    }
+    switch (FColumns[static_cast<std::size_t>(FNextColumn)].Kind) {
+    case Storage::Int64:
+        AddInt64(v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong() : v.toLongLong());
+        return;
+    case Storage::Double: AddDouble(v.toDouble()); return;
+    case Storage::Bytes: {
+        const QByteArray b = v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
+        AddText(b.constData(), static_cast<std::size_t>(b.size()));
+        return;
+    }
+    case Storage::Text: {
+        QString text;
+        if (v.typeId() == QMetaType::QDateTime)
+            text = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        else if (v.typeId() == QMetaType::QDate)
+            text = v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        else if (v.typeId() == QMetaType::QTime)
+            text = v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+        else
+            text = v.toString();
+        const QByteArray b = text.toUtf8();
+        AddText(b.constData(), static_cast<std::size_t>(b.size()));
+        return;
+    }
+    }
+}
+
+void TRecordStore::Squeeze()
+{
+    for (ColumnData& d : FData) {
+        d.Ints.squeeze();
+        d.Bytes.squeeze();
+        d.Ends.squeeze();
+        d.Nulls.squeeze();
+    }
+    FOrder.squeeze();
+}
+
+qsizetype TRecordStore::RowCount() const
+{
+    return FOrdered ? static_cast<qsizetype>(FOrder.size()) : FPhysicalRows;
+}
+
+bool TRecordStore::IsNull(qsizetype row, int col) const
+{
+    const auto p = static_cast<std::size_t>(PhysicalRow(row));
+    const ColumnData& d = FData[static_cast<std::size_t>(col)];
+    return p / 64 < d.Nulls.size() && (d.Nulls[p / 64] >> (p % 64) & 1);
+}
+
+std::int64_t TRecordStore::Int64At(qsizetype row, int col) const
+{
+    const Column& c = FColumns[static_cast<std::size_t>(col)];
+    const auto p = static_cast<std::size_t>(PhysicalRow(row));
+    if (c.Kind == Storage::Int64)
+        return FData[static_cast<std::size_t>(col)].Ints[p];
+    if (c.Kind == Storage::Double)
+        return static_cast<std::int64_t>(DoubleAt(row, col));
+    return BytesAt(row, col).trimmed().toLongLong();
+}
+
+double TRecordStore::DoubleAt(qsizetype row, int col) const
+{
+    const Column& c = FColumns[static_cast<std::size_t>(col)];
+    const auto p = static_cast<std::size_t>(PhysicalRow(row));
+    if (c.Kind == Storage::Double) {
+        double v;
+        const std::int64_t bits = FData[static_cast<std::size_t>(col)].Ints[p];
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    if (c.Kind == Storage::Int64)
+        return static_cast<double>(FData[static_cast<std::size_t>(col)].Ints[p]);
+    return BytesAt(row, col).trimmed().toDouble();
+}
+
+QByteArrayView TRecordStore::BytesAt(qsizetype row, int col) const
+{
+    const ColumnData& d = FData[static_cast<std::size_t>(col)];
+    if (d.Ends.empty())
+        return {};
+    const auto p = static_cast<std::size_t>(PhysicalRow(row));
+    const std::uint64_t end = d.Ends[p];
+    const std::uint64_t start = p == 0 ? 0 : d.Ends[p - 1];
+    return QByteArrayView(d.Bytes.data() + start, static_cast<qsizetype>(end - start));
+}
+
+QString TRecordStore::TextAt(qsizetype row, int col) const
+{
+    if (IsNull(row, col))
+        return {};
+    switch (FColumns[static_cast<std::size_t>(col)].Kind) {
+    case Storage::Int64: return QString::number(Int64At(row, col));
+    case Storage::Double: return QString::number(DoubleAt(row, col), 'g', 15);
+    case Storage::Text: return QString::fromUtf8(BytesAt(row, col));
+    case Storage::Bytes: return QLatin1String("0x") + QString::fromLatin1(BytesAt(row, col).toByteArray().toHex().toUpper());
+    }
+    return {};
+}
+
+QVariant TRecordStore::VariantAt(qsizetype row, int col) const
+{
+    if (IsNull(row, col))
+        return {};
+    const Column& c = FColumns[static_cast<std::size_t>(col)];
+    switch (c.Kind) {
+    case Storage::Int64:
+        if (c.Type == ftBoolean)
+            return QVariant(Int64At(row, col) != 0);
+        return QVariant(static_cast<qlonglong>(Int64At(row, col)));
+    case Storage::Double: return QVariant(DoubleAt(row, col));
+    case Storage::Text: return QVariant(QString::fromUtf8(BytesAt(row, col)));
+    case Storage::Bytes: return QVariant(BytesAt(row, col).toByteArray());
+    }
+    return {};
+}
+
+void TRecordStore::EnsureOrder()
+{
+    if (FOrdered)
+        return;
+    FOrder.resize(static_cast<std::size_t>(FPhysicalRows));
+    for (qsizetype i = 0; i < FPhysicalRows; ++i)
+        FOrder[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i);
+    FOrdered = true;
+}
+
+qsizetype TRecordStore::AppendPhysical(const std::vector<QVariant>& values)
+{
+    assert(FNextColumn == 0);
+    for (int c = 0; c < ColumnCount(); ++c)
+        AddVariant(static_cast<std::size_t>(c) < values.size() ? values[static_cast<std::size_t>(c)] : QVariant());
+    return FPhysicalRows - 1;
+}
+
+void TRecordStore::ReplaceRow(qsizetype row, const std::vector<QVariant>& values)
+{
+    EnsureOrder();
+    const qsizetype p = AppendPhysical(values);
+    FOrder[static_cast<std::size_t>(row)] = static_cast<std::uint32_t>(p);
+}
+
+void TRecordStore::InsertRow(qsizetype row, const std::vector<QVariant>& values)
+{
+    EnsureOrder();
+    const qsizetype p = AppendPhysical(values);
+    FOrder.insert(static_cast<std::size_t>(row), static_cast<std::uint32_t>(p));
+}
+
+void TRecordStore::RemoveRow(qsizetype row)
+{
+    EnsureOrder();
+    FOrder.erase(static_cast<std::size_t>(row));
+}
+
+std::size_t TRecordStore::MemoryUsed() const
+{
+    std::size_t n = sizeof(*this) + FOrder.capacityBytes();
+    for (const ColumnData& d : FData)
+        n += d.Ints.capacityBytes() + d.Bytes.capacityBytes() + d.Ends.capacityBytes() + d.Nulls.capacityBytes();
+    return n;
+}
