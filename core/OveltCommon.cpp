@@ -2,6 +2,7 @@
 
 #include "core/kbUtils.h"
 #include "platform/IniFile.h"
+#include "core/OveltCommon_p.h"
 #include "platform/SysUtils.h"
 
 #include <QDir>
@@ -38,8 +39,6 @@ void DoneOveltCommon()
     CurrentDatabase.clear();
     InstallDir.clear();
 }
-
-namespace {
 
 bool IsWhite(QChar c)
 {
@@ -81,8 +80,6 @@ bool At(QStringView t, qsizetype i, char a, char b)
 {
     return i + 1 < t.size() && t[i] == QLatin1Char(a) && t[i + 1] == QLatin1Char(b);
 }
-
-} // namespace
 
 void StripBlockComments(QString& text)
 {
@@ -196,8 +193,6 @@ QString StripTrailingGo(const QString& text)
     return t.left(t.size() - 2);
 }
 
-namespace {
-
 // Index of the first character that is neither white space nor part of a comment.
 qsizetype SkipWhiteAndComments(QStringView t, qsizetype i)
 {
@@ -215,8 +210,6 @@ qsizetype SkipWhiteAndComments(QStringView t, qsizetype i)
     }
     return i;
 }
-
-} // namespace
 
 QString GetUseDatabaseName(const QString& statement)
 {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+class QListWidget;
 class TIniFile;
 
 // The kind of the open connection.
@@ -27,6 +28,17 @@ enum TQueryType : std::uint8_t {
     qtChangingDatabase = 3, // a "use" statement
     qtVarnholtCommand = 4,  // a command of the workbench itself
     qtExportQuery = 5,      // a statement with the export directive
+};
+
+// The outcome of a statement runner.
+enum TQueryResultCode : std::uint16_t {
+    rcCommandExecuted = 1001,
+    rcRowsReturned = 1002,
+    rcQueryErrorShown = 1003,
+    rcDatabaseChanged = 1004,
+    rcCommandErrorShown = 1005,
+    rcNoResultSet = 1006,
+    rcOther = 1010,
 };
 
 // The data directory and the current database of the open connection.
@@ -59,3 +71,35 @@ void StripHashComments(const QStringList& lines, QString& text);
 QString StripTrailingGo(const QString& text);
 // The database named by a "use" statement, without quotes, brackets, ";" or blanks.
 QString GetUseDatabaseName(const QString& statement);
+
+// Quotes an identifier for SQL of the connection kind: [name] with "]]" for SQL Server and
+// Access, `name` with doubled back-ticks for MySQL, the source's own quote character (doubled
+// inside) for other ODBC sources. Every name our code puts into SQL goes through here.
+QString QuoteIdentifier(const QString& name, TServerKind kind, const QString& odbcQuote = QStringLiteral("\""));
+
+// Removes the word "live" that directly follows a leading "select" (outside literals and
+// comments), the request for an editable result; says whether it was there.
+QString RemoveSelectLive(const QString& text, bool* found = nullptr);
+
+// The statement runners: run one classified statement on the data module's component for the
+// connection kind. ExecuteADOQuery serves SQL Server 7 and Access (ADOQuery), ExecuteMySQLQuery
+// MySQL (MySQLQuery1), ExecuteMainQuery every other kind (MainQuery).
+TQueryResultCode ExecuteMainQuery(const QString& SQLText, TQueryType QueryType);
+TQueryResultCode ExecuteADOQuery(const QString& SQLText, TQueryType QueryType);
+TQueryResultCode ExecuteMySQLQuery(const QString& SQLText, TQueryType QueryType);
+// Readies ADOQuery for the statement worker; runs nothing.
+void PrepareADOQuery(const QString& SQLText);
+
+// The settings key of tavlo under HKEY_CURRENT_USER.
+extern const QString SettingsKey;
+
+// The ring of run statements kept in the settings store ("Query History"), at most 255 slots.
+void AddToQueryHistory(const QString& Statement, int Limit, bool AllowDuplicates);
+bool FindInQueryHistory(const QString& Statement);
+void LoadQueryHistory(QListWidget* ListBox);
+void ClearQueryHistory();
+QString ReadOverwriteFlag();
+void WriteOverwriteFlag(const QString& Flag);
+// The generation digit before the first ":" ("0" without one) and the statement behind it.
+QString GetHistoryGeneration(const QString& Value);
+QString GetHistoryStatement(const QString& Value);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 
 #include <cstdlib>
 
@@ -50,4 +51,58 @@ QString BuildDataDir()
 QString SourceDir()
 {
     return qEnvironmentVariable("TAVLO_SOURCE_DIR");
+}
+
+QString TdsServer::Start(const QJsonObject& scenario, const QStringList& extraArgs)
+{
+    const QString script = SourceDir() + QStringLiteral("/tests/tds/tds_server.py");
+    if (!QFile::exists(script))
+        return QStringLiteral("tests/tds/tds_server.py is missing");
+    FScenario = FDir.filePath(QStringLiteral("scenario.json"));
+    QFile f(FScenario);
+    if (!f.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write the scenario");
+    f.write(QJsonDocument(scenario).toJson());
+    f.close();
+    FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    FProcess.start(QStringLiteral("python3"), QStringList{script, QStringLiteral("--port"), QStringLiteral("0"),
+                                                          QStringLiteral("--scenario"), FScenario,
+                                                          QStringLiteral("--max-seconds"), QStringLiteral("280")} +
+                                                  extraArgs);
+    if (!FProcess.waitForStarted(10000))
+        return QStringLiteral("python3 could not be started");
+    QByteArray line;
+    while (!line.contains('\n') && FProcess.waitForReadyRead(15000))
+        line += FProcess.readAllStandardOutput();
+    if (!line.startsWith("PORT "))
+        return QStringLiteral("the TDS server did not report its port");
+    FPort = line.mid(5).trimmed().toInt();
+    return {};
+}
+
+void TdsServer::Stop()
+{
+    if (FProcess.state() == QProcess::NotRunning)
+        return;
+    FProcess.closeWriteChannel(); // the server ends when its stdin closes
+    if (!FProcess.waitForFinished(3000)) {
+        FProcess.kill();
+        FProcess.waitForFinished(3000);
+    }
+}
+
+QString TdsServer::ConnectionString(const QString& user, const QString& password, const QString& database) const
+{
+    QString s = QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=%2;Password=\"%3\"")
+                    .arg(FPort)
+                    .arg(user, QString(password).replace(QLatin1Char('"'), QLatin1String("\"\"")));
+    if (!database.isEmpty())
+        s += QStringLiteral(";Initial Catalog=") + database;
+    return s;
+}
+
+QString MySqlTestPort()
+{
+    const QString p = qEnvironmentVariable("TAVLO_TEST_MYSQL_PORT");
+    return p.isEmpty() ? QStringLiteral("33306") : p;
 }

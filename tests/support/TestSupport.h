@@ -1,7 +1,10 @@
 // Each test gets its own settings and system folders, so no test touches the user's files.
 #pragma once
 
+#include <QJsonObject>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -32,3 +35,25 @@ private:
 QString BuildDataDir();
 // The source tree's root.
 QString SourceDir();
+
+// The scripted TDS server of tests/tds that stands in for SQL Server, run for one test.
+class TdsServer {
+public:
+    ~TdsServer() { Stop(); }
+
+    // Starts the server on a free port; returns an empty string or the reason it cannot run.
+    QString Start(const QJsonObject& scenario, const QStringList& extraArgs = {});
+    void Stop();
+    int Port() const { return FPort; }
+    // An OLE DB connection string to it with the given login.
+    QString ConnectionString(const QString& user, const QString& password, const QString& database = {}) const;
+
+private:
+    QTemporaryDir FDir;
+    QString FScenario;
+    QProcess FProcess;
+    int FPort = 0;
+};
+
+// The port of the MariaDB test server (TAVLO_TEST_MYSQL_PORT, default 33306).
+QString MySqlTestPort();

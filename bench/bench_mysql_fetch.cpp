@@ -1,0 +1,242 @@
+// Opens "select * from t" (1,000,000 and 250,000 rows of 8 columns) into a TZMySqlQuery and
+// compares time and memory with the mariadb command-line client writing the same rows as
+// tab-separated text. Each fetch runs in a child process so that its peak memory is its own.
+// Needs the test server (scripts/mariadb-test.sh start); without it the program says so and ends.
+#include "platform/data/ZMySql.h"
+
+#include <QElapsedTimer>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int FullRows = 1000000;
+constexpr int Repeats = 3;
+
+QString Port()
+{
+    const QByteArray p = qgetenv("TAVLO_TEST_MYSQL_PORT");
+    return p.isEmpty() ? QStringLiteral("33306") : QString::fromLatin1(p);
+}
+
+void Configure(TZMySqlDatabase& db, const QString& database)
+{
+    db.SetHostName(QStringLiteral("127.0.0.1"));
+    db.SetPort(Port());
+    db.SetLogin(QStringLiteral("tavlo"));
+    db.SetPassword(QStringLiteral("tavlo-test"));
+    db.SetDatabase(database);
+}
+
+qint64 Scalar(TZMySqlDatabase& db, const QString& sql)
+{
+    TZMySqlQuery q;
+    q.SetDatabase(&db);
+    q.SQL() << sql;
+    q.Open();
+    return q.Fields(0)->AsLargeInt();
+}
+
+void Exec(TZMySqlDatabase& db, const QString& sql)
+{
+    TZMySqlQuery q;
+    q.SetDatabase(&db);
+    q.SQL() << sql;
+    q.ExecSQL();
+}
+
+void EnsureTable(TZMySqlDatabase& db)
+{
+    Exec(db, QStringLiteral("create database if not exists tavlo_bench character set utf8mb4"));
+    db.SetDatabase(QStringLiteral("tavlo_bench"));
+    const bool have = Scalar(db, QStringLiteral("select count(*) from information_schema.tables where "
+                                                "table_schema = 'tavlo_bench' and table_name = 't'")) > 0;
+    if (have && Scalar(db, QStringLiteral("select count(*) from t")) == FullRows)
+        return;
+    std::printf("creating tavlo_bench.t with %d rows...\n", FullRows);
+    std::fflush(stdout);
+    Exec(db, QStringLiteral("drop table if exists t"));
+    Exec(db, QStringLiteral("create table t (id int primary key, a int, b bigint, price decimal(12,2), "
+                            "name varchar(40), at datetime, note text null, flag tinyint) character set utf8mb4"));
+    // Notes mostly short, every tenth NULL, now and then a long one.
+    Exec(db,
+         QStringLiteral("insert into t select seq, seq % 100003, seq * 1000003, (seq % 1000000) / 100, "
+                        "concat('name ', seq, ' ', repeat('x', seq % 20)), '2020-01-01' + interval seq * 37 second, "
+                        "case when seq % 10 = 0 then null when seq % 97 = 0 then repeat('a longer note ', 20) "
+                        "else concat('note ', seq % 1000) end, seq % 2 from seq_1_to_%1")
+             .arg(FullRows));
+}
+
+long StatusKb(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string k = key;
+    while (std::getline(in, line))
+        if (line.compare(0, k.size(), k) == 0)
+            return std::strtol(line.c_str() + k.size() + 1, nullptr, 10);
+    return 0;
+}
+
+struct Figures {
+    double Seconds = 0;
+    qint64 Rows = 0;
+    qint64 StoreBytes = 0;
+    qint64 PeakGrowth = 0; // bytes of resident memory the fetch added at its peak
+};
+
+// One fetch in a forked child; the figures come back through a pipe.
+Figures FetchInChild(const QString& sql)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        std::exit(1);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        Figures f;
+        try {
+            TZMySqlDatabase db;
+            Configure(db, QStringLiteral("tavlo_bench"));
+            db.Connect();
+            TZMySqlQuery q;
+            q.SetDatabase(&db);
+            q.SQL() << sql;
+            // Start the peak from here: the fetch's growth is all that counts.
+            if (FILE* c = std::fopen("/proc/self/clear_refs", "w")) {
+                std::fputs("5", c);
+                std::fclose(c);
+            }
+            const long before = StatusKb("VmRSS:");
+            QElapsedTimer timer;
+            timer.start();
+            q.Open();
+            f.Seconds = timer.nsecsElapsed() / 1e9;
+            f.Rows = q.RecordCount();
+            f.StoreBytes = static_cast<qint64>(q.Store()->MemoryUsed());
+            f.PeakGrowth = (StatusKb("VmHWM:") - before) * 1024;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "fetch failed: %s\n", e.what());
+        }
+        (void)!write(fds[1], &f, sizeof f);
+        _exit(0);
+    }
+    close(fds[1]);
+    Figures f;
+    (void)!read(fds[0], &f, sizeof f);
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return f;
+}
+
+// Runs a shell command; its time and peak resident memory.
+double RunCommand(const std::string& command, long* maxRssKb)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (maxRssKb)
+        *maxRssKb = usage.ru_maxrss;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "command failed: %s\n", command.c_str());
+    return seconds;
+}
+
+qint64 CommandOutputBytes(const std::string& command)
+{
+    FILE* p = popen((command + " | wc -c").c_str(), "r");
+    if (!p)
+        return 0;
+    long long n = 0;
+    if (std::fscanf(p, "%lld", &n) != 1)
+        n = 0;
+    pclose(p);
+    return n;
+}
+
+void Measure(int rows)
+{
+    const QString sql =
+        rows == FullRows ? QStringLiteral("select * from t") : QStringLiteral("select * from t limit %1").arg(rows);
+    const std::string cli =
+        "mariadb --no-defaults -h127.0.0.1 -P" + Port().toStdString() + " -utavlo -ptavlo-test --batch --quick -e \"" +
+        QString(sql).replace(QLatin1String("from t"), QLatin1String("from tavlo_bench.t")).toStdString() + "\"";
+    Figures best;
+    for (int i = 0; i < Repeats; ++i) {
+        const Figures f = FetchInChild(sql);
+        if (i == 0 || f.Seconds < best.Seconds)
+            best.Seconds = f.Seconds;
+        best.Rows = f.Rows;
+        best.StoreBytes = f.StoreBytes;
+        best.PeakGrowth = i == 0 ? f.PeakGrowth : std::min(best.PeakGrowth, f.PeakGrowth);
+    }
+    double cliBest = 0;
+    long cliRss = 0;
+    for (int i = 0; i < Repeats; ++i) {
+        long rss = 0;
+        const double s = RunCommand(cli + " > /dev/null", &rss);
+        if (i == 0 || s < cliBest)
+            cliBest = s;
+        cliRss = std::max(cliRss, rss);
+    }
+    const qint64 tsv = CommandOutputBytes(cli);
+    const double n = static_cast<double>(std::max<qint64>(best.Rows, 1));
+
+    std::printf("\n%d rows requested, %lld fetched (best of %d)\n", rows, static_cast<long long>(best.Rows), Repeats);
+    std::printf("  TZMySqlQuery.Open     %8.3f s  %10.0f rows/s\n", best.Seconds, n / best.Seconds);
+    std::printf("  mariadb --batch       %8.3f s  %10.0f rows/s  (peak RSS %ld KB)\n", cliBest, n / cliBest, cliRss);
+    std::printf("  time ratio            %8.2f     (goal <= 1.2)\n", best.Seconds / cliBest);
+    std::printf("  store                 %8.1f MB  %6.1f bytes/row\n", best.StoreBytes / 1048576.0,
+                best.StoreBytes / n);
+    std::printf("  peak RSS growth       %8.1f MB  %6.1f bytes/row\n", best.PeakGrowth / 1048576.0,
+                best.PeakGrowth / n);
+    std::printf("  tab-separated text    %8.1f MB  %6.1f bytes/row\n", tsv / 1048576.0, tsv / n);
+    std::printf("  memory ratio          %8.2f     store / text (goal <= 2)\n",
+                static_cast<double>(best.StoreBytes) / tsv);
+    std::printf("                        %8.2f     peak RSS growth / text\n",
+                static_cast<double>(best.PeakGrowth) / tsv);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main()
+{
+    TZMySqlDatabase db;
+    Configure(db, QStringLiteral("mysql"));
+    try {
+        db.Connect();
+    } catch (const std::exception& e) {
+        std::printf("MariaDB test server not reachable on 127.0.0.1:%s (%s); start it with "
+                    "scripts/mariadb-test.sh start. Nothing measured.\n",
+                    Port().toUtf8().constData(), e.what());
+        return 0;
+    }
+    try {
+        EnsureTable(db);
+    } catch (const std::exception& e) {
+        std::printf("could not prepare tavlo_bench.t: %s\n", e.what());
+        return 1;
+    }
+    std::printf("server %s\n", qPrintable(db.ServerVersion()));
+    db.Disconnect();
+    Measure(FullRows);
+    Measure(FullRows / 4);
+    return 0;
+}

@@ -1,0 +1,14 @@
+// Scanning helpers shared by the statement routines of OveltCommon.
+#pragma once
+
+#include <QStringView>
+
+bool IsWhite(QChar c);
+bool IsQuote(QChar c);
+// Index just behind the literal whose opening quote is at i.
+qsizetype SkipLiteral(QStringView t, qsizetype i);
+// Index of the line break that ends the line holding i (or the end of the text).
+qsizetype LineEnd(QStringView t, qsizetype i);
+bool At(QStringView t, qsizetype i, char a, char b);
+// Index of the first character that is neither white space nor part of a comment.
+qsizetype SkipWhiteAndComments(QStringView t, qsizetype i);

@@ -1,0 +1,708 @@
+#include "platform/data/ADODB.h"
+
+#include "platform/data/OdbcConnectionString.h"
+#include "platform/data/OdbcFetch.h"
+
+#include <QFileInfo>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// ---------------------------------------------------------------------------------------------
+// Statement guard: the handle of the running statement, visible to a cancelling thread and to
+// the time-out watchdog. The handle is only touched under the mutex, and the executing thread
+// takes it away (under the same mutex) before freeing it.
+
+class TADOStatementGuard {
+public:
+    ~TADOStatementGuard() { End(); }
+
+    void Begin(SQLHSTMT stmt, int timeoutSeconds)
+    {
+        End();
+        {
+            std::lock_guard lock(FMutex);
+            FStmt = stmt;
+            FActive = true;
+            FDone = false;
+            FReason.store(odbc::StopReason::None);
+        }
+        if (timeoutSeconds > 0)
+            FWatchdog = std::thread([this, timeoutSeconds] { Watch(timeoutSeconds); });
+    }
+
+    void End()
+    {
+        {
+            std::lock_guard lock(FMutex);
+            FStmt = nullptr;
+            FActive = false;
+            FDone = true;
+        }
+        FWake.notify_all();
+        if (FWatchdog.joinable())
+            FWatchdog.join();
+    }
+
+    void Cancel(odbc::StopReason reason) noexcept
+    {
+        std::lock_guard lock(FMutex);
+        if (!FActive)
+            return;
+        odbc::StopReason none = odbc::StopReason::None;
+        FReason.compare_exchange_strong(none, reason);
+        if (FStmt)
+            SQLCancel(FStmt);
+    }
+
+    odbc::StopReason Reason() const { return FReason.load(); }
+    const std::atomic<odbc::StopReason>* ReasonFlag() const { return &FReason; }
+
+private:
+    void Watch(int seconds)
+    {
+        std::unique_lock lock(FMutex);
+        if (FWake.wait_for(lock, std::chrono::seconds(seconds), [this] { return FDone; }))
+            return;
+        lock.unlock();
+        Cancel(odbc::StopReason::Timeout);
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    SQLHSTMT FStmt = nullptr;
+    bool FActive = false;
+    bool FDone = true;
+    std::atomic<odbc::StopReason> FReason{odbc::StopReason::None};
+    std::thread FWatchdog;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+TADORecordset::TADORecordset(std::vector<Result> results) : FResults(std::move(results))
+{
+    for (std::size_t i = 0; i < FResults.size(); ++i)
+        if (FResults[i].Rows) {
+            FCurrent = i;
+            return;
+        }
+    FCurrent = 0;
+}
+
+TRecordStorePtr TADORecordset::Current() const
+{
+    return FCurrent < FResults.size() ? FResults[FCurrent].Rows : nullptr;
+}
+
+bool TADORecordset::NextRecordset(TRecordStorePtr& rows, int& recordsAffected)
+{
+    if (FCurrent + 1 >= FResults.size()) {
+        FCurrent = FResults.size();
+        rows = nullptr;
+        recordsAffected = -1;
+        return false;
+    }
+    ++FCurrent;
+    rows = FResults[FCurrent].Rows;
+    recordsAffected = FResults[FCurrent].RecordsAffected;
+    return true;
+}
+
+int TADORecordset::RecordsAffected() const
+{
+    for (const Result& r : FResults)
+        if (!r.Rows)
+            return r.RecordsAffected;
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+SQLHENV Environment()
+{
+    static SQLHENV env = [] {
+        SQLHENV e = SQL_NULL_HENV;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &e)))
+            return SQLHENV(SQL_NULL_HENV);
+        SQLSetEnvAttr(e, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        return e;
+    }();
+    if (env == SQL_NULL_HENV)
+        throw EDatabaseError(QStringLiteral("The ODBC driver manager could not be initialised."));
+    return env;
+}
+
+QString InfoText(SQLHDBC dbc, SQLUSMALLINT what)
+{
+    char buf[512] = {};
+    SQLSMALLINT len = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(dbc, what, buf, sizeof buf, &len)))
+        return {};
+    return QString::fromUtf8(buf, qstrnlen(buf, sizeof buf));
+}
+
+QString Normalize(const QString& dbms, const QString& driver)
+{
+    const QString u = dbms.toUpper();
+    if (u.contains(QLatin1String("SQL SERVER")))
+        return QStringLiteral("MSSQL");
+    if (u.contains(QLatin1String("MYSQL")) || u.contains(QLatin1String("MARIADB")))
+        return QStringLiteral("MYSQL");
+    if (u.contains(QLatin1String("SQLITE")))
+        return QStringLiteral("SQLITE");
+    if (u.contains(QLatin1String("POSTGRES")))
+        return QStringLiteral("POSTGRESQL");
+    if (u.contains(QLatin1String("MDB")) || driver.contains(QLatin1String("mdbodbc"), Qt::CaseInsensitive))
+        return QStringLiteral("MDBTOOLS");
+    return u;
+}
+
+bool IsConnectionLost(const QList<TADOError>& errors)
+{
+    for (const TADOError& e : errors)
+        if (!e.Informational && e.SQLState.startsWith(QLatin1String("08")))
+            return true;
+    return false;
+}
+
+} // namespace
+
+struct TADOConnection::Impl {
+    std::recursive_mutex Lock; // one operation at a time on the handle
+    SQLHDBC Dbc = SQL_NULL_HDBC;
+    QString ConnectionString;
+    QString Secret; // the password, scrubbed from every message
+    QList<TADOError> Errors;
+    QString DbmsName, DbmsVersion, DriverName, Normalized, QuoteChar;
+    bool InTransaction = false;
+
+    odbc::Diagnostics Diag() { return odbc::Diagnostics(Errors, Secret); }
+
+    void Drop() noexcept
+    {
+        if (Dbc == SQL_NULL_HDBC)
+            return;
+        SQLDisconnect(Dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, Dbc);
+        Dbc = SQL_NULL_HDBC;
+        InTransaction = false;
+    }
+
+    // After a failure: forget a connection the driver reports as dead, so Open() starts afresh.
+    void CheckAlive() noexcept
+    {
+        if (Dbc == SQL_NULL_HDBC)
+            return;
+        bool dead = IsConnectionLost(Errors);
+        if (!dead) {
+            SQLUINTEGER state = SQL_CD_FALSE;
+            if (SQLGetConnectAttr(Dbc, SQL_ATTR_CONNECTION_DEAD, &state, 0, nullptr) == SQL_SUCCESS)
+                dead = state == SQL_CD_TRUE;
+        }
+        if (dead)
+            Drop();
+    }
+};
+
+TADOConnection::TADOConnection(QObject* owner) : QObject(owner), d(std::make_unique<Impl>()) {}
+
+TADOConnection::~TADOConnection()
+{
+    Close();
+}
+
+QString TADOConnection::ConnectionString() const
+{
+    return d->ConnectionString;
+}
+
+void TADOConnection::SetConnectionString(const QString& value)
+{
+    if (value == d->ConnectionString)
+        return;
+    Close();
+    d->ConnectionString = value;
+}
+
+bool TADOConnection::Connected() const
+{
+    return d->Dbc != SQL_NULL_HDBC;
+}
+
+QString TADOConnection::Provider() const
+{
+    try {
+        return odbc::ParseConnectionString(d->ConnectionString).Value(QStringLiteral("provider"));
+    } catch (const EDatabaseError&) {
+        return {};
+    }
+}
+
+const QList<TADOError>& TADOConnection::Errors() const
+{
+    return d->Errors;
+}
+
+void TADOConnection::Open()
+{
+    std::lock_guard lock(d->Lock);
+    if (Connected())
+        return;
+    d->Errors.clear();
+    const odbc::TTranslation t = odbc::Translate(d->ConnectionString);
+    d->Secret = t.Password;
+    int loginTimeout = FConnectionTimeout;
+    if (t.ConnectTimeout >= 0)
+        loginTimeout = t.ConnectTimeout;
+
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, Environment(), &dbc)))
+        throw EDatabaseError(QStringLiteral("The ODBC driver manager could not allocate a connection."));
+    if (loginTimeout > 0)
+        SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeout)), 0);
+    const QByteArray text = t.Odbc.toUtf8();
+    const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())),
+                                          static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
+                                          SQL_DRIVER_NOPROMPT);
+    odbc::Diagnostics diag = d->Diag();
+    diag.Collect(SQL_HANDLE_DBC, dbc, rc);
+    if (!SQL_SUCCEEDED(rc)) {
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        QString message = diag.FirstError();
+        for (const TADOError& e : d->Errors)
+            if (e.SQLState == QLatin1String("IM002") || e.SQLState == QLatin1String("IM003")) {
+                message += QStringLiteral(" (%1)").arg(t.Target);
+                break;
+            }
+        throw EDatabaseError(message.isEmpty() ? QStringLiteral("The connection could not be opened (%1).").arg(t.Target)
+                                               : message);
+    }
+    d->Dbc = dbc;
+    d->DbmsName = InfoText(dbc, SQL_DBMS_NAME);
+    d->DbmsVersion = InfoText(dbc, SQL_DBMS_VER);
+    d->DriverName = InfoText(dbc, SQL_DRIVER_NAME);
+    d->QuoteChar = InfoText(dbc, SQL_IDENTIFIER_QUOTE_CHAR).trimmed();
+    d->Normalized = Normalize(d->DbmsName, d->DriverName);
+    d->InTransaction = false;
+}
+
+void TADOConnection::Close()
+{
+    std::lock_guard lock(d->Lock);
+    if (d->Dbc != SQL_NULL_HDBC && d->InTransaction)
+        SQLEndTran(SQL_HANDLE_DBC, d->Dbc, SQL_ROLLBACK);
+    d->Drop();
+}
+
+QString TADOConnection::DbmsName() const
+{
+    return d->DbmsName;
+}
+
+QString TADOConnection::DbmsVersion() const
+{
+    return d->DbmsVersion;
+}
+
+QString TADOConnection::DriverName() const
+{
+    return d->DriverName;
+}
+
+QString TADOConnection::NormalizedDbmsName() const
+{
+    return d->Normalized;
+}
+
+QString TADOConnection::CurrentDatabase() const
+{
+    std::lock_guard lock(d->Lock);
+    if (d->Dbc == SQL_NULL_HDBC)
+        return {};
+    char buf[1024] = {};
+    SQLINTEGER len = 0;
+    if (!SQL_SUCCEEDED(SQLGetConnectAttr(d->Dbc, SQL_ATTR_CURRENT_CATALOG, buf, sizeof buf - 1, &len)))
+        return {};
+    return QString::fromUtf8(buf, qstrnlen(buf, sizeof buf));
+}
+
+QString TADOConnection::QuoteIdentifier(const QString& name) const
+{
+    auto wrap = [](const QString& s, QChar open, QChar close) {
+        QString inner = s;
+        inner.replace(close, QString(2, close));
+        return open + inner + close;
+    };
+    if (d->Normalized == QLatin1String("MSSQL") || d->Normalized == QLatin1String("MDBTOOLS"))
+        return wrap(name, QLatin1Char('['), QLatin1Char(']'));
+    if (d->Normalized == QLatin1String("MYSQL"))
+        return wrap(name, QLatin1Char('`'), QLatin1Char('`'));
+    if (d->QuoteChar.size() == 1)
+        return wrap(name, d->QuoteChar[0], d->QuoteChar[0]);
+    return name;
+}
+
+namespace {
+
+// Frees the statement handle on every path, after the guard has let go of it.
+struct TStatement {
+    SQLHSTMT Handle = SQL_NULL_HSTMT;
+    std::shared_ptr<TADOStatementGuard> Guard;
+
+    ~TStatement()
+    {
+        if (Guard)
+            Guard->End();
+        if (Handle != SQL_NULL_HSTMT)
+            SQLFreeHandle(SQL_HANDLE_STMT, Handle);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<TADORecordset> TADOConnection::Run(const QString& commandText, int timeoutSeconds,
+                                                   const std::shared_ptr<TADOStatementGuard>& guard)
+{
+    std::lock_guard lock(d->Lock);
+    if (!Connected())
+        Open();
+    d->Errors.clear();
+    odbc::Diagnostics diag = d->Diag();
+
+    std::vector<TADORecordset::Result> results;
+    try {
+        TStatement stmt;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, d->Dbc, &stmt.Handle))) {
+            diag.Collect(SQL_HANDLE_DBC, d->Dbc, SQL_ERROR);
+            diag.Raise(QStringLiteral("The statement could not be allocated."));
+        }
+        if (timeoutSeconds > 0)
+            SQLSetStmtAttr(stmt.Handle, SQL_ATTR_QUERY_TIMEOUT,
+                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
+        stmt.Guard = guard ? guard : std::make_shared<TADOStatementGuard>();
+        stmt.Guard->Begin(stmt.Handle, timeoutSeconds);
+
+        odbc::TFetchOptions options;
+        options.Stop = stmt.Guard->ReasonFlag();
+        options.UnreliableSizes = d->Normalized == QLatin1String("SQLITE");
+        options.SingleRow = d->Normalized == QLatin1String("MDBTOOLS");
+
+        const QByteArray text = commandText.toUtf8();
+        SQLRETURN rc = SQLExecDirect(stmt.Handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())),
+                                     static_cast<SQLINTEGER>(text.size()));
+        diag.Collect(SQL_HANDLE_STMT, stmt.Handle, rc);
+        odbc::CheckStop(options);
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+            diag.Raise();
+        if (rc != SQL_NO_DATA) {
+            for (;;) {
+                SQLSMALLINT columns = 0;
+                rc = SQLNumResultCols(stmt.Handle, &columns);
+                diag.Collect(SQL_HANDLE_STMT, stmt.Handle, rc);
+                if (!SQL_SUCCEEDED(rc))
+                    diag.Raise();
+                TADORecordset::Result r;
+                if (columns > 0)
+                    r.Rows = odbc::FetchAll(stmt.Handle, columns, options, diag);
+                SQLLEN count = -1;
+                if (!SQL_SUCCEEDED(SQLRowCount(stmt.Handle, &count)))
+                    count = -1;
+                r.RecordsAffected = static_cast<int>(count);
+                results.push_back(std::move(r));
+                rc = SQLMoreResults(stmt.Handle);
+                diag.Collect(SQL_HANDLE_STMT, stmt.Handle, rc);
+                odbc::CheckStop(options);
+                if (rc == SQL_NO_DATA)
+                    break;
+                if (!SQL_SUCCEEDED(rc))
+                    diag.Raise();
+            }
+        } else {
+            results.push_back({nullptr, 0});
+        }
+    } catch (const EDatabaseError&) {
+        d->CheckAlive();
+        throw;
+    }
+    return std::make_shared<TADORecordset>(std::move(results));
+}
+
+int TADOConnection::Execute(const QString& commandText)
+{
+    return Run(commandText, FCommandTimeout, nullptr)->RecordsAffected();
+}
+
+void TADOConnection::GetTableNames(QStringList& list, bool systemTables)
+{
+    std::lock_guard lock(d->Lock);
+    list.clear();
+    if (!Connected())
+        Open();
+    d->Errors.clear();
+    odbc::Diagnostics diag = d->Diag();
+    try {
+        TStatement stmt;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, d->Dbc, &stmt.Handle))) {
+            diag.Collect(SQL_HANDLE_DBC, d->Dbc, SQL_ERROR);
+            diag.Raise(QStringLiteral("The statement could not be allocated."));
+        }
+        QByteArray types = systemTables ? QByteArrayLiteral("'TABLE','VIEW','SYSTEM TABLE'")
+                                        : QByteArrayLiteral("'TABLE','VIEW'");
+        const SQLRETURN rc = SQLTables(stmt.Handle, nullptr, 0, nullptr, 0, nullptr, 0,
+                                       reinterpret_cast<SQLCHAR*>(types.data()), SQL_NTS);
+        diag.Collect(SQL_HANDLE_STMT, stmt.Handle, rc);
+        if (!SQL_SUCCEEDED(rc))
+            diag.Raise();
+        odbc::TFetchOptions options;
+        options.UnreliableSizes = true;
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(stmt.Handle, &columns);
+        if (columns < 4)
+            return;
+        const TRecordStorePtr rows = odbc::FetchAll(stmt.Handle, columns, options, diag);
+        for (qsizetype r = 0; r < rows->RowCount(); ++r) {
+            const QString type = rows->TextAt(r, 3).toUpper();
+            const bool wanted = type == QLatin1String("TABLE") || type == QLatin1String("VIEW") ||
+                                (systemTables && type == QLatin1String("SYSTEM TABLE"));
+            if (wanted)
+                list << rows->TextAt(r, 2);
+        }
+    } catch (const EDatabaseError&) {
+        d->CheckAlive();
+        throw;
+    }
+}
+
+void TADOConnection::BeginTrans()
+{
+    std::lock_guard lock(d->Lock);
+    if (!Connected())
+        Open();
+    d->Errors.clear();
+    odbc::Diagnostics diag = d->Diag();
+    const SQLRETURN rc = SQLSetConnectAttr(d->Dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    diag.Collect(SQL_HANDLE_DBC, d->Dbc, rc);
+    if (!SQL_SUCCEEDED(rc))
+        diag.Raise(QStringLiteral("This connection does not support transactions."));
+    d->InTransaction = true;
+}
+
+namespace {
+void EndTransaction(SQLHDBC dbc, SQLSMALLINT how, odbc::Diagnostics& diag)
+{
+    SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc, how);
+    diag.Collect(SQL_HANDLE_DBC, dbc, rc);
+    const SQLRETURN back = SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    diag.Collect(SQL_HANDLE_DBC, dbc, back);
+    if (!SQL_SUCCEEDED(rc))
+        diag.Raise();
+}
+} // namespace
+
+void TADOConnection::CommitTrans()
+{
+    std::lock_guard lock(d->Lock);
+    if (!Connected() || !d->InTransaction)
+        throw EDatabaseError(QStringLiteral("No transaction is active."));
+    d->Errors.clear();
+    odbc::Diagnostics diag = d->Diag();
+    d->InTransaction = false;
+    try {
+        EndTransaction(d->Dbc, SQL_COMMIT, diag);
+    } catch (const EDatabaseError&) {
+        d->CheckAlive();
+        throw;
+    }
+}
+
+void TADOConnection::RollbackTrans()
+{
+    std::lock_guard lock(d->Lock);
+    if (!Connected() || !d->InTransaction)
+        throw EDatabaseError(QStringLiteral("No transaction is active."));
+    d->Errors.clear();
+    odbc::Diagnostics diag = d->Diag();
+    d->InTransaction = false;
+    try {
+        EndTransaction(d->Dbc, SQL_ROLLBACK, diag);
+    } catch (const EDatabaseError&) {
+        d->CheckAlive();
+        throw;
+    }
+}
+
+bool TADOConnection::InTransaction() const
+{
+    return d->InTransaction;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+// "ADOQuery" for a TADOQuery without a name, so messages always start with a component name.
+QString ComponentName(const QObject* o)
+{
+    if (!o->objectName().isEmpty())
+        return o->objectName();
+    QString name = QString::fromLatin1(o->metaObject()->className());
+    if (name.startsWith(QLatin1Char('T')))
+        name.remove(0, 1);
+    return name;
+}
+} // namespace
+
+TCustomADODataSet::TCustomADODataSet(QObject* owner)
+    : TDataSet(owner), FGuard(std::make_shared<TADOStatementGuard>())
+{
+}
+
+TCustomADODataSet::~TCustomADODataSet() = default;
+
+void TCustomADODataSet::SetConnection(TADOConnection* connection)
+{
+    if (connection == FConnection)
+        return;
+    Close();
+    FConnection = connection;
+}
+
+void TCustomADODataSet::CancelOperation()
+{
+    FGuard->Cancel(odbc::StopReason::Cancelled);
+}
+
+void TCustomADODataSet::DoClose()
+{
+    FRecordset.reset();
+}
+
+TADOConnection* TCustomADODataSet::CheckConnection() const
+{
+    if (!FConnection)
+        throw EDatabaseError(QStringLiteral("%1: Missing Connection or ConnectionString").arg(ComponentName(this)));
+    return FConnection;
+}
+
+std::shared_ptr<TADORecordset> TCustomADODataSet::RunText(const QString& text)
+{
+    TADOConnection* connection = CheckConnection();
+    FRecordset.reset();
+    FRecordset = connection->Run(text, FCommandTimeout, FGuard);
+    return FRecordset;
+}
+
+TRecordStorePtr TCustomADODataSet::OpenText(const QString& text)
+{
+    const std::shared_ptr<TADORecordset> rs = RunText(text);
+    TRecordStorePtr rows = rs->Current();
+    if (!rows)
+        throw ENoResultSet(QStringLiteral("%1: CommandText does not return a result set").arg(ComponentName(this)));
+    return rows;
+}
+
+TADOQuery::TADOQuery(QObject* owner) : TCustomADODataSet(owner) {}
+
+TRecordStorePtr TADOQuery::DoOpen()
+{
+    FRowsAffected = -1;
+    TRecordStorePtr rows = OpenText(SQLText());
+    FRowsAffected = FRecordset->RecordsAffected();
+    return rows;
+}
+
+int TADOQuery::ExecSQL()
+{
+    FRowsAffected = -1;
+    FRowsAffected = RunText(SQLText())->RecordsAffected();
+    return FRowsAffected;
+}
+
+TADODataSet::TADODataSet(QObject* owner) : TCustomADODataSet(owner) {}
+
+void TADODataSet::SetRecordset(std::shared_ptr<TADORecordset> recordset)
+{
+    Close();
+    FRecordset = std::move(recordset);
+    if (FRecordset && FRecordset->Current())
+        AssignStore(FRecordset->Current());
+}
+
+TRecordStorePtr TADODataSet::DoOpen()
+{
+    if (FCommandText.trimmed().isEmpty()) {
+        if (FRecordset && FRecordset->Current())
+            return FRecordset->Current();
+        throw EDatabaseError(QStringLiteral("%1: CommandText not set").arg(ComponentName(this)));
+    }
+    return OpenText(FCommandText);
+}
+
+TADOTable::TADOTable(QObject* owner) : TCustomADODataSet(owner) {}
+
+TRecordStorePtr TADOTable::DoOpen()
+{
+    TADOConnection* connection = CheckConnection();
+    if (FTableName.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: Missing TableName").arg(ComponentName(this)));
+    connection->Open();
+    QString quoted;
+    const QString first = FTableName.left(1);
+    if (first == QLatin1String("[") || first == QLatin1String("`") || first == QLatin1String("\"")) {
+        quoted = FTableName; // already quoted by the caller
+    } else if (connection->NormalizedDbmsName() == QLatin1String("MSSQL")) {
+        // owner.table: each part quoted on its own
+        QStringList parts = FTableName.split(QLatin1Char('.'));
+        for (QString& p : parts)
+            p = connection->QuoteIdentifier(p);
+        quoted = parts.join(QLatin1Char('.'));
+    } else {
+        quoted = connection->QuoteIdentifier(FTableName);
+    }
+    return OpenText(QStringLiteral("select * from ") + quoted);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TADOCommand::TADOCommand(QObject* owner) : QObject(owner), FGuard(std::make_shared<TADOStatementGuard>()) {}
+
+TADOCommand::~TADOCommand() = default;
+
+int TADOCommand::Execute()
+{
+    if (!FConnection)
+        throw EDatabaseError(QStringLiteral("%1: Missing Connection or ConnectionString").arg(ComponentName(this)));
+    return FConnection->Run(FCommandText, FCommandTimeout, FGuard)->RecordsAffected();
+}
+
+void TADOCommand::Cancel()
+{
+    FGuard->Cancel(odbc::StopReason::Cancelled);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QString TranslateConnectionString(const QString& oleDb)
+{
+    return odbc::Translate(oleDb).Odbc;
+}
+
+QString ConnectionStringValue(const QString& connectionString, const QString& key)
+{
+    return odbc::ParseConnectionString(connectionString).Value(key.toLower());
+}
+
+QString MaskConnectionString(const QString& connectionString)
+{
+    try {
+        return odbc::ParseConnectionString(connectionString).Masked();
+    } catch (const EDatabaseError&) {
+        return QStringLiteral("***");
+    }
+}

@@ -1,0 +1,245 @@
+// The ADO components of the system (connection, query, data set, table, command) over unixODBC.
+// OLE DB connection strings are translated to ODBC ones; every result is fetched whole into a
+// TRecordStore and the statement handle is released before the call returns, so catalogue calls
+// can run while a result is shown (FreeTDS allows one active statement per connection).
+// No ODBC header is included here: handles live in the source file.
+#pragma once
+
+#include "platform/data/DB.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+// One message of the driver or the server: an error, or information such as PRINT output.
+struct TADOError {
+    QString Description; // the text without the "[vendor][driver]" prefixes
+    QString SQLState;
+    int NativeError = 0;
+    QString Source; // the prefixes, e.g. "[unixODBC][FreeTDS][SQL Server]"
+    bool Informational = false;
+};
+
+// The outcome of one execution, everything already fetched: result sets and row counts in the
+// order the server sent them.
+class TADORecordset {
+public:
+    struct Result {
+        TRecordStorePtr Rows; // null for a statement that returned a row count only
+        int RecordsAffected = -1;
+    };
+
+    explicit TADORecordset(std::vector<Result> results);
+
+    // The current result set: the first one until NextRecordset moves on; null when none.
+    TRecordStorePtr Current() const;
+    // Moves to the next result set: its rows (null when it has none: a row count only) and its
+    // rows affected; returns false when there are no more.
+    bool NextRecordset(TRecordStorePtr& rows, int& recordsAffected);
+
+    // Every result, independent of the cursor.
+    const std::vector<Result>& Results() const { return FResults; }
+    // The row count of the first statement, -1 when unknown.
+    int RecordsAffected() const;
+
+private:
+    std::vector<Result> FResults;
+    std::size_t FCurrent = 0; // index of Current() in FResults; FResults.size() when none
+};
+
+// Shared between the thread that runs a statement and the one that may cancel it.
+class TADOStatementGuard;
+
+// The OLE DB connection string translated to the ODBC one; raises EDatabaseError for strings
+// that cannot be served here. Values are brace-quoted.
+QString TranslateConnectionString(const QString& oleDb);
+// The value of one key of an OLE DB or ODBC connection string (keys case-insensitive), empty
+// when missing; raises EDatabaseError for a malformed string.
+QString ConnectionStringValue(const QString& connectionString, const QString& key);
+// The connection string with its password values replaced by "***", for logs and titles.
+QString MaskConnectionString(const QString& connectionString);
+
+class TADOConnection : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TADOConnection(QObject* owner = nullptr);
+    ~TADOConnection() override;
+
+    QString ConnectionString() const;
+    void SetConnectionString(const QString& value); // the OLE DB form; closes an open connection
+    bool LoginPrompt() const { return FLoginPrompt; }
+    void SetLoginPrompt(bool value) { FLoginPrompt = value; } // never prompts here
+    int ConnectionTimeout() const { return FConnectionTimeout; }
+    void SetConnectionTimeout(int seconds) { FConnectionTimeout = seconds; }
+    int CommandTimeout() const { return FCommandTimeout; }
+    void SetCommandTimeout(int seconds) { FCommandTimeout = seconds; }
+
+    void Open();
+    void Close();
+    bool Connected() const;
+    void SetConnected(bool value) { value ? Open() : Close(); }
+
+    // The Provider value of the connection string as written, or empty.
+    QString Provider() const;
+    // Messages of the last operation, informational ones included.
+    const QList<TADOError>& Errors() const;
+
+    QString DbmsName() const;
+    QString DbmsVersion() const;
+    QString DriverName() const;
+    // "MSSQL", "MYSQL" (also MariaDB), "SQLITE", "MDBTOOLS", "POSTGRESQL", or the DBMS name upper-cased.
+    QString NormalizedDbmsName() const;
+    QString CurrentDatabase() const; // empty when unknown
+
+    void GetTableNames(QStringList& list, bool systemTables = false);
+    // Runs a statement and returns its rows affected (-1 when unknown).
+    int Execute(const QString& commandText);
+
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    bool InTransaction() const;
+
+    // Quotes an identifier for this connection's SQL ("[t]", "`t`", "\"t\"").
+    QString QuoteIdentifier(const QString& name) const;
+
+    // Runs one statement text and fetches every result. Used by the data sets and the command;
+    // guard (may be null) lets another thread cancel; timeoutSeconds 0 means none.
+    std::shared_ptr<TADORecordset> Run(const QString& commandText, int timeoutSeconds,
+                                       const std::shared_ptr<TADOStatementGuard>& guard);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    bool FLoginPrompt = false;
+    int FConnectionTimeout = 15;
+    int FCommandTimeout = 30;
+};
+
+class TCustomADODataSet : public TDataSet {
+    Q_OBJECT
+
+public:
+    explicit TCustomADODataSet(QObject* owner = nullptr);
+    ~TCustomADODataSet() override;
+
+    TADOConnection* Connection() const { return FConnection; }
+    void SetConnection(TADOConnection* connection);
+    int CommandTimeout() const { return FCommandTimeout; }
+    void SetCommandTimeout(int seconds) { FCommandTimeout = seconds; }
+
+    // Cancels the running statement from another thread; does nothing when idle; never throws.
+    void CancelOperation();
+
+    // The outcome of the last execution: the current result set and those after it.
+    std::shared_ptr<TADORecordset> Recordset() const { return FRecordset; }
+
+protected:
+    void DoClose() override;
+    // Runs text on the connection, keeping the outcome in Recordset().
+    std::shared_ptr<TADORecordset> RunText(const QString& text);
+    // The rows of the first result set; raises ENoResultSet (after the text ran) when there is none.
+    TRecordStorePtr OpenText(const QString& text);
+    TADOConnection* CheckConnection() const;
+
+    std::shared_ptr<TADORecordset> FRecordset;
+
+private:
+    QPointer<TADOConnection> FConnection;
+    int FCommandTimeout = 30;
+    std::shared_ptr<TADOStatementGuard> FGuard;
+};
+
+class TADOQuery : public TCustomADODataSet {
+    Q_OBJECT
+
+public:
+    explicit TADOQuery(QObject* owner = nullptr);
+
+    QStringList& SQL() { return FSQL; }
+    const QStringList& SQL() const { return FSQL; }
+    void SetSQL(const QStringList& sql) { FSQL = sql; }
+    QString SQLText() const { return FSQL.join(QStringLiteral("\r\n")); }
+    // A colon or "?" in a statement is never a parameter.
+    bool ParamCheck() const { return false; }
+
+    // Runs the statement and returns its rows affected (-1 when unknown); keeps Recordset().
+    int ExecSQL();
+    int RowsAffected() const { return FRowsAffected; }
+
+protected:
+    TRecordStorePtr DoOpen() override;
+
+private:
+    QStringList FSQL;
+    int FRowsAffected = -1;
+};
+
+class TADODataSet : public TCustomADODataSet {
+    Q_OBJECT
+
+public:
+    explicit TADODataSet(QObject* owner = nullptr);
+
+    QString CommandText() const { return FCommandText; }
+    void SetCommandText(const QString& text) { FCommandText = text; }
+    // Shows the current result set of another execution without running anything.
+    void SetRecordset(std::shared_ptr<TADORecordset> recordset);
+
+protected:
+    TRecordStorePtr DoOpen() override;
+
+private:
+    QString FCommandText;
+};
+
+class TADOTable : public TCustomADODataSet {
+    Q_OBJECT
+
+public:
+    explicit TADOTable(QObject* owner = nullptr);
+
+    QString TableName() const { return FTableName; }
+    void SetTableName(const QString& name) { FTableName = name; }
+
+protected:
+    TRecordStorePtr DoOpen() override;
+
+private:
+    QString FTableName;
+};
+
+class TADOCommand : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TADOCommand(QObject* owner = nullptr);
+    ~TADOCommand() override;
+
+    TADOConnection* Connection() const { return FConnection; }
+    void SetConnection(TADOConnection* connection) { FConnection = connection; }
+    QString CommandText() const { return FCommandText; }
+    void SetCommandText(const QString& text) { FCommandText = text; }
+    // The rows of a statement are dropped unread when set.
+    bool ExecuteNoRecords() const { return FExecuteNoRecords; }
+    void SetExecuteNoRecords(bool value) { FExecuteNoRecords = value; }
+    int CommandTimeout() const { return FCommandTimeout; }
+    void SetCommandTimeout(int seconds) { FCommandTimeout = seconds; }
+
+    // Runs the command text; returns rows affected (-1 when unknown).
+    int Execute();
+    // Cancels a running Execute from another thread; never throws.
+    void Cancel();
+
+private:
+    QPointer<TADOConnection> FConnection;
+    QString FCommandText;
+    bool FExecuteNoRecords = false;
+    int FCommandTimeout = 30;
+    std::shared_ptr<TADOStatementGuard> FGuard;
+};

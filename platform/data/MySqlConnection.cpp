@@ -1,0 +1,299 @@
+#include "platform/data/MySqlConnection.h"
+
+#include "platform/data/DB.h"
+
+#include <errmsg.h>
+#include <mysql.h>
+#include <mysqld_error.h>
+
+#include <cstring>
+
+namespace mysqlimpl {
+
+namespace {
+
+constexpr unsigned ConnectTimeout = 15;
+// A statement may legitimately run for a long time (it can be stopped with KillQuery); only a
+// server that stays silent for an hour is taken for gone.
+constexpr unsigned ReadTimeout = 3600;
+constexpr unsigned WriteTimeout = 60;
+
+void InitLibrary()
+{
+    // mysql_library_init is not thread-safe; the first connection does it once for all.
+    static const bool done = [] { return mysql_library_init(0, nullptr, nullptr) == 0; }();
+    (void)done;
+}
+
+bool IsConnectionLost(unsigned err)
+{
+    switch (err) {
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+    case CR_SERVER_LOST_EXTENDED:
+    case CR_COMMANDS_OUT_OF_SYNC: // the protocol state is unknown; a new session is the way out
+    case ER_CONNECTION_KILLED:
+    case ER_SERVER_SHUTDOWN:
+    case 4031: // MySQL 8: disconnected by the server because of inactivity
+        return true;
+    default: return false;
+    }
+}
+
+unsigned PortNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0; // the client library's default
+    bool ok = false;
+    const uint port = t.toUInt(&ok);
+    if (!ok || port > 65535)
+        throw EDatabaseError(QStringLiteral("'%1' is not a valid port number").arg(text));
+    return port;
+}
+
+QString ErrorText(MYSQL* m)
+{
+    const char* text = mysql_error(m);
+    if (text && *text)
+        return QString::fromUtf8(text);
+    return QStringLiteral("MySQL error %1").arg(mysql_errno(m));
+}
+
+// Opens a session with our fixed options; raises with the server's message.
+MYSQL* OpenHandle(const Settings& s, bool withDatabase)
+{
+    InitLibrary();
+    MYSQL* m = mysql_init(nullptr);
+    if (!m)
+        throw std::bad_alloc();
+    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &ConnectTimeout);
+    mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &ReadTimeout);
+    mysql_options(m, MYSQL_OPT_WRITE_TIMEOUT, &WriteTimeout);
+    // A silent reconnect could run the rest of a script on a fresh session.
+    const my_bool off = 0;
+    mysql_options(m, MYSQL_OPT_RECONNECT, &off);
+    const unsigned int noInfile = 0;
+    mysql_options(m, MYSQL_OPT_LOCAL_INFILE, &noInfile);
+
+    const unsigned port = PortNumber(s.Port);
+    const QByteArray host = s.Host.trimmed().toUtf8();
+    const QByteArray user = s.Login.toUtf8();
+    const QByteArray pass = s.Password.toUtf8();
+    const QByteArray db = s.Database.toUtf8();
+    if (!mysql_real_connect(m, host.isEmpty() ? nullptr : host.constData(), user.constData(), pass.constData(),
+                            withDatabase && !db.isEmpty() ? db.constData() : nullptr, port, nullptr,
+                            CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
+        const QString message = ErrorText(m);
+        mysql_close(m);
+        throw EDatabaseError(message);
+    }
+    return m;
+}
+
+} // namespace
+
+QByteArray QuoteIdent(const QString& name)
+{
+    QByteArray q = name.toUtf8();
+    q.replace('`', "``");
+    return '`' + q + '`';
+}
+
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    Close();
+}
+
+Settings Connection::Wanted() const
+{
+    std::lock_guard lock(FMutex);
+    return FWanted;
+}
+
+void Connection::Change(const Settings& s)
+{
+    std::lock_guard lock(FMutex);
+    FWanted = s;
+    if (!FHandle)
+        return;
+    FReconnect = s.Host != FActive.Host || s.Port != FActive.Port || s.Login != FActive.Login ||
+                 s.Password != FActive.Password || (s.Database.isEmpty() && !FActive.Database.isEmpty());
+    FSelectDb = s.Database != FActive.Database;
+}
+
+void Connection::Close()
+{
+    if (FHandle) {
+        mysql_close(FHandle);
+        FHandle = nullptr;
+    }
+    FThreadId = 0;
+    FServerVersion.clear();
+    FReconnect = FSelectDb = false;
+}
+
+void Connection::Connect()
+{
+    if (FHandle && !FReconnect && !FSelectDb)
+        return;
+    if (FHandle && !FReconnect) {
+        Use(); // only the database differs
+        return;
+    }
+    Close();
+    const Settings s = Wanted();
+    MYSQL* m = OpenHandle(s, true);
+    if (mysql_autocommit(m, FAutoCommit ? 1 : 0)) {
+        const QString message = ErrorText(m);
+        mysql_close(m);
+        throw EDatabaseError(message);
+    }
+    {
+        std::lock_guard lock(FMutex);
+        FActive = s;
+        FHandle = m;
+    }
+    FServerVersion = QString::fromUtf8(mysql_get_server_info(m));
+    FThreadId = mysql_thread_id(m);
+}
+
+void Connection::Disconnect()
+{
+    std::lock_guard lock(FMutex);
+    Close();
+}
+
+void Connection::SetAutoCommit(bool on)
+{
+    FAutoCommit = on;
+    if (FHandle && mysql_autocommit(FHandle, on ? 1 : 0))
+        Fail();
+}
+
+MYSQL* Connection::Use()
+{
+    if (!FHandle || FReconnect) {
+        Connect();
+    } else if (FSelectDb) {
+        const Settings s = Wanted();
+        if (mysql_select_db(FHandle, s.Database.toUtf8().constData()))
+            Fail();
+        std::lock_guard lock(FMutex);
+        FActive.Database = s.Database;
+        FSelectDb = false;
+    }
+    return FHandle;
+}
+
+void Connection::Fail()
+{
+    MYSQL* m = FHandle;
+    Raise(m ? mysql_errno(m) : CR_SERVER_GONE_ERROR, m ? ErrorText(m) : QStringLiteral("Not connected"));
+}
+
+void Connection::Raise(unsigned err, const QString& message)
+{
+    if (IsConnectionLost(err)) {
+        std::lock_guard lock(FMutex);
+        Close();
+    }
+    throw EDatabaseError(message);
+}
+
+void Connection::KillQuery()
+{
+    Settings s;
+    unsigned long id;
+    {
+        std::lock_guard lock(FMutex);
+        id = FThreadId.load();
+        s = FActive;
+    }
+    if (id == 0)
+        return;
+    MYSQL* k = OpenHandle(s, false);
+    const QByteArray sql = "KILL QUERY " + QByteArray::number(static_cast<qulonglong>(id));
+    const bool failed = mysql_real_query(k, sql.constData(), static_cast<unsigned long>(sql.size())) != 0;
+    const QString message = failed ? ErrorText(k) : QString();
+    mysql_close(k);
+    // The session may have ended meanwhile; there is nothing left to stop then.
+    if (failed && !message.contains(QLatin1String("Unknown thread id")))
+        throw EDatabaseError(message);
+}
+
+QByteArray Connection::Escape(QByteArrayView text)
+{
+    MYSQL* m = Use();
+    QByteArray out(text.size() * 2 + 1, Qt::Uninitialized);
+    const unsigned long n =
+        mysql_real_escape_string(m, out.data(), text.data(), static_cast<unsigned long>(text.size()));
+    out.truncate(static_cast<qsizetype>(n));
+    return '\'' + out + '\'';
+}
+
+void Connection::ReadRest(MYSQL* m) noexcept
+{
+    // Leaves the session ready for the next statement whatever happened while reading.
+    while (mysql_more_results(m)) {
+        if (mysql_next_result(m) != 0)
+            break;
+        if (MYSQL_RES* r = mysql_use_result(m))
+            mysql_free_result(r);
+    }
+}
+
+RunResult Connection::Run(const QByteArray& sql, bool wantRows)
+{
+    MYSQL* m = Use();
+    RunResult out;
+    if (mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size())))
+        Fail();
+    for (;;) {
+        if (mysql_field_count(m) > 0) {
+            MYSQL_RES* res = mysql_use_result(m);
+            if (!res)
+                Fail();
+            qint64 n = 0;
+            try {
+                if (wantRows && !out.Rows) {
+                    out.Rows = Fetch(res, &out.Sources);
+                    n = out.Rows->RowCount();
+                } else {
+                    while (mysql_fetch_row(res))
+                        ++n;
+                }
+            } catch (...) {
+                // Not the server's failure (out of memory): keep the session in step.
+                mysql_free_result(res);
+                ReadRest(m);
+                throw;
+            }
+            // A row stream ends early with the server's error (a killed query, a lost session).
+            const unsigned err = mysql_errno(m);
+            const QString message = err ? ErrorText(m) : QString();
+            mysql_free_result(res);
+            if (err)
+                Raise(err, message);
+            out.RowsAffected = n;
+            out.Info.clear();
+        } else {
+            out.RowsAffected = static_cast<qint64>(mysql_affected_rows(m));
+            if (const my_ulonglong id = mysql_insert_id(m))
+                out.LastInsertId = static_cast<qint64>(id);
+            const char* info = mysql_info(m);
+            out.Info = info ? QByteArray(info) : QByteArray();
+        }
+        const int next = mysql_next_result(m);
+        if (next > 0)
+            Fail();
+        if (next < 0)
+            break;
+    }
+    return out;
+}
+
+} // namespace mysqlimpl

@@ -1,0 +1,99 @@
+// The session behind TZMySqlDatabase: one Connector/C handle, the settings it was opened with,
+// and the running of statement texts with their result sets. Internal to platform/data.
+#pragma once
+
+#include "platform/data/RecordStore.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+
+struct st_mysql;
+struct st_mysql_res;
+
+namespace mysqlimpl {
+
+struct Settings {
+    QString Host;
+    QString Port = QStringLiteral("3306");
+    QString Database = QStringLiteral("mysql");
+    QString Login;
+    QString Password;
+};
+
+// Where a result column comes from, for writing edits back.
+struct ColumnSource {
+    QString Db;
+    QString Table; // the alias in the statement
+    QString OrgTable;
+    QString OrgName;
+};
+
+// What running a statement text gave.
+struct RunResult {
+    TRecordStorePtr Rows;              // the first result set, when asked for and there was one
+    std::vector<ColumnSource> Sources; // of Rows' columns
+    qint64 RowsAffected = 0;           // of the last statement (rows read for one with a result set)
+    qint64 LastInsertId = 0;           // of the last statement that generated one
+    QByteArray Info;                   // mysql_info of the last statement ("Rows matched: 1 ...")
+};
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    Settings Wanted() const;
+    // Host, port, login or password changed: reconnect at the next use; database alone: select it.
+    void Change(const Settings& s);
+    bool LoginPrompt = false;
+
+    void Connect();
+    void Disconnect();
+    bool Connected() const { return FHandle != nullptr; }
+    QString ServerVersion() const { return FServerVersion; }
+    unsigned long ThreadId() const { return FThreadId.load(); }
+    void KillQuery();
+
+    // Session autocommit, applied now when connected and at every connect.
+    void SetAutoCommit(bool on);
+
+    // The handle for a statement: connects, reconnects or selects the database as pending.
+    st_mysql* Use();
+    // Runs a statement text; the first result set goes into a store when wantRows is set, all
+    // others are read and dropped so the connection is free afterwards.
+    RunResult Run(const QByteArray& sql, bool wantRows);
+    // Text literal for the session's character set and escaping mode.
+    QByteArray Escape(QByteArrayView text);
+
+    // Raises the handle's last error; a lost connection is closed first, so that the next use
+    // connects anew instead of failing again.
+    [[noreturn]] void Fail();
+    [[noreturn]] void Raise(unsigned err, const QString& message);
+
+private:
+    void Close();
+    void ReadRest(st_mysql* m) noexcept;
+
+    mutable std::mutex FMutex; // guards the settings that KillQuery reads from another thread
+    Settings FWanted;
+    Settings FActive; // those of the open session
+    bool FReconnect = false;
+    bool FSelectDb = false;
+    bool FAutoCommit = true;
+    st_mysql* FHandle = nullptr;
+    std::atomic<unsigned long> FThreadId{0};
+    QString FServerVersion;
+};
+
+// Reads a streamed result whole into a store; the caller checks mysql_errno afterwards.
+TRecordStorePtr Fetch(st_mysql_res* res, std::vector<ColumnSource>* sources);
+
+// `name` with back-ticks doubled inside.
+QByteArray QuoteIdent(const QString& name);
+
+} // namespace mysqlimpl

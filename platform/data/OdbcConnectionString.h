@@ -1,0 +1,46 @@
+// Connection strings of the ADO components: parsing the OLE DB and ODBC forms and translating
+// the OLE DB form into the ODBC one. Internal to platform/data.
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace odbc {
+
+struct TSegment {
+    QString Key;   // lower case, trimmed
+    QString Value; // unquoted
+    QString Raw;   // the segment as written, without its ";"
+};
+
+struct TConnectionParts {
+    bool OleDb = true; // OLE DB form (quotes) or ODBC form (braces)
+    std::vector<TSegment> Segments;
+
+    // The value of a lower-case key: OLE DB takes the last occurrence, ODBC the first.
+    QString Value(const QString& key) const;
+    bool Has(const QString& key) const;
+    // The string with password values replaced by "***".
+    QString Masked() const;
+};
+
+// Splits a string of "key=value" pairs; oleDb selects quoting by '"'/"'" or by braces.
+// Raises EDatabaseError on an unclosed quote or a pair without "=", never showing values.
+TConnectionParts ParseSegments(const QString& text, bool oleDb);
+// Parses in the form the string is written in: OLE DB when it names a provider, else ODBC.
+TConnectionParts ParseConnectionString(const QString& text);
+
+// A value for an ODBC string: in braces, "}" doubled, so it can never add or change attributes.
+QString Brace(const QString& value);
+
+struct TTranslation {
+    QString Odbc;
+    QString Password;        // to scrub from messages
+    QString Target;          // "Driver=…" or "DSN=…", for messages about a missing driver
+    int ConnectTimeout = -1; // "Connect Timeout" of the string, -1 when not given
+};
+
+TTranslation Translate(const QString& connectionString);
+
+} // namespace odbc

@@ -1,0 +1,526 @@
+#include "platform/data/OdbcFetch.h"
+
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace odbc {
+
+// ---------------------------------------------------------------------------------------------
+// Diagnostics
+
+namespace {
+
+constexpr int MaxMessages = 1000; // a runaway PRINT loop must not eat the memory
+
+TADOError MakeError(const QString& text, const char* state, SQLINTEGER native, bool informational)
+{
+    TADOError e;
+    QString rest = text;
+    // "[unixODBC][FreeTDS][SQL Server]text": the bracketed vendor parts are the source.
+    while (rest.startsWith(QLatin1Char('['))) {
+        const qsizetype close = rest.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            break;
+        e.Source += rest.left(close + 1);
+        rest.remove(0, close + 1);
+    }
+    e.Description = rest.trimmed();
+    e.SQLState = QString::fromLatin1(state);
+    e.NativeError = static_cast<int>(native);
+    e.Informational = informational;
+    return e;
+}
+
+} // namespace
+
+void Diagnostics::Collect(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc)
+{
+    if (rc == SQL_SUCCESS || rc == SQL_INVALID_HANDLE || rc == SQL_STILL_EXECUTING || rc == SQL_NEED_DATA)
+        return;
+    std::vector<SQLCHAR> message(1024);
+    const qsizetype first = FOut.size();
+    for (SQLSMALLINT i = 1; i <= MaxMessages; ++i) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        SQLRETURN r = SQLGetDiagRec(handleType, handle, i, state, &native, message.data(),
+                                    static_cast<SQLSMALLINT>(message.size()), &length);
+        if (r == SQL_NO_DATA || !SQL_SUCCEEDED(r))
+            break;
+        if (static_cast<std::size_t>(length) >= message.size()) {
+            message.resize(static_cast<std::size_t>(length) + 1);
+            r = SQLGetDiagRec(handleType, handle, i, state, &native, message.data(),
+                              static_cast<SQLSMALLINT>(message.size()), &length);
+            if (!SQL_SUCCEEDED(r))
+                break;
+        }
+        const char* text = reinterpret_cast<const char*>(message.data());
+        QString description = QString::fromUtf8(text, qstrnlen(text, message.size()));
+        if (FSecret.size() >= 3)
+            description.replace(FSecret, QStringLiteral("***"));
+        const bool info = rc != SQL_ERROR || (state[0] == '0' && state[1] == '1');
+        if (FOut.size() < MaxMessages)
+            FOut.append(MakeError(description, reinterpret_cast<const char*>(state), native, info));
+    }
+    // A failed call whose records are all warnings (the driver manager's "Can't open lib" comes
+    // as 01000) still failed: its records are its errors.
+    if (rc == SQL_ERROR) {
+        bool anyError = false;
+        for (qsizetype i = first; i < FOut.size(); ++i)
+            anyError |= !FOut[i].Informational;
+        if (!anyError)
+            for (qsizetype i = first; i < FOut.size(); ++i)
+                FOut[i].Informational = false;
+    }
+}
+
+QString Diagnostics::FirstError() const
+{
+    for (const TADOError& e : FOut)
+        if (!e.Informational) {
+            if (e.SQLState == QLatin1String("HY008"))
+                return QStringLiteral("Operation cancelled");
+            if (e.SQLState == QLatin1String("HYT00"))
+                return QStringLiteral("Query timeout expired");
+            if (!e.Description.isEmpty())
+                return e.Description;
+        }
+    return {};
+}
+
+void Diagnostics::Raise(const QString& fallback) const
+{
+    QString message = FirstError();
+    if (message.isEmpty())
+        message = fallback.isEmpty() ? QStringLiteral("The ODBC driver reported an error without a message.") : fallback;
+    throw EDatabaseError(message);
+}
+
+void Diagnostics::Warn(const QString& text)
+{
+    if (FOut.size() < MaxMessages)
+        FOut.append(MakeError(text, "01004", 0, true));
+}
+
+void CheckStop(const TFetchOptions& options)
+{
+    if (!options.Stop)
+        return;
+    switch (options.Stop->load()) {
+    case StopReason::None: return;
+    case StopReason::Cancelled: throw EDatabaseError(QStringLiteral("Operation cancelled"));
+    case StopReason::Timeout: throw EDatabaseError(QStringLiteral("Query timeout expired"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fetching
+
+namespace {
+
+// How a column travels from the driver into the store.
+enum class Bind : std::uint8_t { Int64, Double, Bit, Date, Time, Timestamp, Char, Binary, LongChar, LongBinary };
+
+struct TColumnBuffer {
+    Bind Kind = Bind::Char;
+    SQLSMALLINT CType = SQL_C_CHAR;
+    SQLLEN Element = 0; // bytes of one value in Data
+    int Scale = 0;      // fraction digits of timestamps
+    std::vector<char> Data;
+    std::vector<SQLLEN> Indicator;
+    bool Truncated = false;
+};
+
+// Long values, and every column when the driver's sizes say nothing, are read piecewise.
+constexpr SQLULEN LongLimit = 8000;
+constexpr std::size_t BlockBudget = 8 * 1024 * 1024;
+constexpr SQLULEN MaxRowArray = 1024;
+constexpr std::size_t PieceSize = 256 * 1024;
+
+QString AttrText(SQLHSTMT stmt, SQLUSMALLINT col, SQLUSMALLINT field)
+{
+    char buf[512] = {};
+    SQLSMALLINT len = 0;
+    if (!SQL_SUCCEEDED(SQLColAttribute(stmt, col, field, buf, sizeof buf - 1, &len, nullptr)))
+        return {};
+    return QString::fromUtf8(buf, qstrnlen(buf, sizeof buf));
+}
+
+SQLLEN AttrNumber(SQLHSTMT stmt, SQLUSMALLINT col, SQLUSMALLINT field, SQLLEN fallback)
+{
+    SQLLEN v = 0;
+    if (!SQL_SUCCEEDED(SQLColAttribute(stmt, col, field, nullptr, 0, nullptr, &v)))
+        return fallback;
+    return v;
+}
+
+struct TTypeChoice {
+    TFieldType Type;
+    Bind Kind;
+};
+
+TTypeChoice ChooseType(SQLSMALLINT sqlType, bool isUnsigned, bool autoIncrement, const QString& typeName)
+{
+    const QString tn = typeName.toLower();
+    switch (sqlType) {
+    case SQL_CHAR:
+    case SQL_VARCHAR: return {ftString, Bind::Char};
+    case SQL_WCHAR:
+    case SQL_WVARCHAR: return {ftWideString, Bind::Char};
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR: return {ftMemo, Bind::LongChar};
+    case SQL_TINYINT: return {isUnsigned ? ftWord : ftSmallint, Bind::Int64};
+    case SQL_SMALLINT: return {isUnsigned ? ftWord : ftSmallint, Bind::Int64};
+    case SQL_INTEGER:
+        if (autoIncrement)
+            return {ftAutoInc, Bind::Int64};
+        return {isUnsigned ? ftLargeint : ftInteger, Bind::Int64};
+    case SQL_BIGINT:
+        // An unsigned 64-bit value does not fit the signed store: kept as exact text.
+        return isUnsigned ? TTypeChoice{ftBCD, Bind::Char} : TTypeChoice{ftLargeint, Bind::Int64};
+    case SQL_BIT: return {ftBoolean, Bind::Bit};
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return {ftFloat, Bind::Double};
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+        if (tn == QLatin1String("money") || tn == QLatin1String("smallmoney"))
+            return {ftCurrency, Bind::Char};
+        return {ftBCD, Bind::Char};
+    case SQL_TYPE_DATE:
+    case SQL_DATE: return {ftDate, Bind::Date};
+    case SQL_TYPE_TIME:
+    case SQL_TIME: return {ftTime, Bind::Time};
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP: return {ftDateTime, Bind::Timestamp};
+    case SQL_BINARY: return {ftBytes, Bind::Binary};
+    case SQL_VARBINARY: return {ftVarBytes, Bind::Binary};
+    case SQL_LONGVARBINARY: return {tn == QLatin1String("image") ? ftGraphic : ftBlob, Bind::LongBinary};
+    case SQL_GUID: return {ftGuid, Bind::Char};
+    case -154: return {ftTime, Bind::Char};     // SQL Server time(n): fractions beyond the time struct
+    case -155: return {ftString, Bind::Char};   // datetimeoffset
+    case -152: return {ftMemo, Bind::LongChar}; // xml
+    default: return {ftString, Bind::LongChar}; // unknown: read as text, whatever its length
+    }
+}
+
+void AppendDigits(char*& p, unsigned v, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    p += width;
+}
+
+std::size_t FormatDate(char* out, int year, unsigned month, unsigned day)
+{
+    char* p = out;
+    if (year < 0) {
+        *p++ = '-';
+        year = -year;
+    }
+    AppendDigits(p, static_cast<unsigned>(year), 4);
+    *p++ = '-';
+    AppendDigits(p, month, 2);
+    *p++ = '-';
+    AppendDigits(p, day, 2);
+    return static_cast<std::size_t>(p - out);
+}
+
+std::size_t FormatTime(char* out, unsigned h, unsigned m, unsigned s)
+{
+    char* p = out;
+    AppendDigits(p, h, 2);
+    *p++ = ':';
+    AppendDigits(p, m, 2);
+    *p++ = ':';
+    AppendDigits(p, s, 2);
+    return static_cast<std::size_t>(p - out);
+}
+
+// "yyyy-mm-dd hh:mm:ss" with the fraction the column declares, or the digits it has.
+std::size_t FormatTimestamp(char* out, const SQL_TIMESTAMP_STRUCT& t, int scale)
+{
+    std::size_t n = FormatDate(out, t.year, t.month, t.day);
+    out[n++] = ' ';
+    n += FormatTime(out + n, t.hour, t.minute, t.second);
+    int digits = std::clamp(scale, 0, 9);
+    if (digits == 0 && t.fraction != 0) {
+        digits = 9;
+        SQLUINTEGER f = t.fraction;
+        while (digits > 1 && f % 10 == 0) {
+            f /= 10;
+            --digits;
+        }
+    }
+    if (digits > 0) {
+        out[n++] = '.';
+        SQLUINTEGER f = t.fraction;
+        for (int i = digits; i < 9; ++i)
+            f /= 10;
+        char* p = out + n;
+        AppendDigits(p, f, digits);
+        n += static_cast<std::size_t>(digits);
+    }
+    return n;
+}
+
+// Reads one long value in pieces; false when it is NULL.
+bool ReadLong(SQLHSTMT stmt, SQLUSMALLINT col, bool binary, std::string& value, std::vector<char>& piece,
+              const TFetchOptions& options, Diagnostics& diag)
+{
+    value.clear();
+    const SQLSMALLINT cType = binary ? SQL_C_BINARY : SQL_C_CHAR;
+    const std::size_t room = binary ? piece.size() : piece.size() - 1;
+    for (;;) {
+        SQLLEN ind = 0;
+        const SQLRETURN rc = SQLGetData(stmt, col, cType, piece.data(), static_cast<SQLLEN>(piece.size()), &ind);
+        if (rc == SQL_NO_DATA)
+            return true;
+        if (!SQL_SUCCEEDED(rc)) {
+            diag.Collect(SQL_HANDLE_STMT, stmt, rc);
+            CheckStop(options);
+            diag.Raise();
+        }
+        if (ind == SQL_NULL_DATA)
+            return false;
+        const bool more = rc == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || static_cast<std::size_t>(ind) > room);
+        if (more) {
+            // A driver may stop short of a split character: take what it wrote.
+            const std::size_t got = binary ? room : qstrnlen(piece.data(), room);
+            value.append(piece.data(), got);
+            CheckStop(options);
+            continue;
+        }
+        const std::size_t got = ind == SQL_NO_TOTAL ? (binary ? room : qstrnlen(piece.data(), room))
+                                                    : std::min(static_cast<std::size_t>(ind), room);
+        value.append(piece.data(), got);
+        return true;
+    }
+}
+
+// Leaves the statement without pointers into this function's buffers, on every path.
+struct TBindingReset {
+    SQLHSTMT Stmt;
+    bool Block;
+    ~TBindingReset()
+    {
+        SQLFreeStmt(Stmt, SQL_UNBIND);
+        if (Block) {
+            SQLSetStmtAttr(Stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+            SQLSetStmtAttr(Stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+            SQLSetStmtAttr(Stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+        }
+    }
+};
+
+} // namespace
+
+TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOptions& options, Diagnostics& diag)
+{
+    const auto count = static_cast<std::size_t>(columnCount);
+    std::vector<TRecordStore::Column> columns(count);
+    std::vector<TColumnBuffer> buffers(count);
+    std::size_t firstLong = count;
+    std::size_t rowBytes = 0;
+
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto col = static_cast<SQLUSMALLINT>(i + 1);
+        SQLCHAR name[1024] = {};
+        SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = SQL_NULLABLE_UNKNOWN;
+        SQLULEN size = 0;
+        const SQLRETURN rc = SQLDescribeCol(stmt, col, name, sizeof name - 1, &nameLength, &sqlType, &size, &digits, &nullable);
+        if (!SQL_SUCCEEDED(rc)) {
+            diag.Collect(SQL_HANDLE_STMT, stmt, rc);
+            diag.Raise();
+        }
+        TRecordStore::Column& c = columns[i];
+        c.Name = QString::fromUtf8(reinterpret_cast<const char*>(name), qstrnlen(reinterpret_cast<const char*>(name), sizeof name));
+        c.TypeName = AttrText(stmt, col, SQL_DESC_TYPE_NAME);
+        c.TableName = AttrText(stmt, col, SQL_DESC_BASE_TABLE_NAME);
+        if (c.TableName.isEmpty())
+            c.TableName = AttrText(stmt, col, SQL_DESC_TABLE_NAME);
+        c.BaseColumnName = AttrText(stmt, col, SQL_DESC_BASE_COLUMN_NAME);
+        c.AutoIncrement = AttrNumber(stmt, col, SQL_DESC_AUTO_UNIQUE_VALUE, SQL_FALSE) == SQL_TRUE;
+        c.ReadOnly = AttrNumber(stmt, col, SQL_DESC_UPDATABLE, SQL_ATTR_READWRITE_UNKNOWN) == SQL_ATTR_READONLY;
+        const bool isUnsigned = AttrNumber(stmt, col, SQL_DESC_UNSIGNED, SQL_FALSE) == SQL_TRUE;
+        const TTypeChoice choice = ChooseType(sqlType, isUnsigned, c.AutoIncrement, c.TypeName);
+        c.Type = choice.Type;
+        c.Kind = TRecordStore::StorageFor(c.Type);
+        c.Size = static_cast<int>(std::min<SQLULEN>(size, 0x7fffffff));
+        if (c.Type == ftBCD || c.Type == ftCurrency || c.Type == ftFloat) {
+            c.Precision = c.Size;
+            c.Scale = digits;
+        }
+        c.Nullable = nullable != SQL_NO_NULLS;
+
+        TColumnBuffer& b = buffers[i];
+        b.Kind = choice.Kind;
+        b.Scale = digits;
+        switch (b.Kind) {
+        case Bind::Int64: b.CType = SQL_C_SBIGINT; b.Element = sizeof(std::int64_t); break;
+        case Bind::Double: b.CType = SQL_C_DOUBLE; b.Element = sizeof(double); break;
+        case Bind::Bit: b.CType = SQL_C_BIT; b.Element = 1; break;
+        case Bind::Date: b.CType = SQL_C_TYPE_DATE; b.Element = sizeof(SQL_DATE_STRUCT); break;
+        case Bind::Time: b.CType = SQL_C_TYPE_TIME; b.Element = sizeof(SQL_TIME_STRUCT); break;
+        case Bind::Timestamp: b.CType = SQL_C_TYPE_TIMESTAMP; b.Element = sizeof(SQL_TIMESTAMP_STRUCT); break;
+        case Bind::Char:
+            if (size == 0 || size > LongLimit) {
+                b.Kind = Bind::LongChar;
+            } else {
+                b.CType = SQL_C_CHAR;
+                // A character may take four bytes in UTF-8; decimals need sign, point and a zero.
+                b.Element = static_cast<SQLLEN>(size) * 4 + 8;
+            }
+            break;
+        case Bind::Binary:
+            if (size == 0 || size > LongLimit) {
+                b.Kind = Bind::LongBinary;
+            } else {
+                b.CType = SQL_C_BINARY;
+                b.Element = static_cast<SQLLEN>(size);
+            }
+            break;
+        case Bind::LongChar:
+        case Bind::LongBinary: break;
+        }
+        if (options.UnreliableSizes) // the driver's declared types do not bound the values
+            b.Kind = (b.Kind == Bind::Binary || b.Kind == Bind::LongBinary) ? Bind::LongBinary : Bind::LongChar;
+        if (b.Kind == Bind::LongChar || b.Kind == Bind::LongBinary)
+            firstLong = std::min(firstLong, i);
+        else
+            rowBytes += static_cast<std::size_t>(b.Element) + sizeof(SQLLEN);
+    }
+
+    // Piecewise reads need one row at a time, and only columns after the bound ones.
+    SQLULEN arraySize = 1;
+    if (firstLong == count && !options.SingleRow)
+        arraySize = std::clamp<SQLULEN>(BlockBudget / std::max<std::size_t>(rowBytes, 1), 1, MaxRowArray);
+    const std::size_t bound = firstLong;
+
+    SQLULEN fetched = 0;
+    std::vector<SQLUSMALLINT> status(arraySize, SQL_ROW_SUCCESS);
+    TBindingReset reset{stmt, arraySize > 1};
+    if (arraySize > 1) {
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+        if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(arraySize), 0)))
+            arraySize = 1;
+        SQLULEN actual = 0;
+        if (arraySize > 1 && SQL_SUCCEEDED(SQLGetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, &actual, 0, nullptr)) &&
+            actual >= 1 && actual < arraySize)
+            arraySize = actual;
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
+    }
+    for (std::size_t i = 0; i < bound; ++i) {
+        TColumnBuffer& b = buffers[i];
+        b.Data.resize(static_cast<std::size_t>(b.Element) * arraySize);
+        b.Indicator.resize(arraySize);
+        const SQLRETURN rc = SQLBindCol(stmt, static_cast<SQLUSMALLINT>(i + 1), b.CType, b.Data.data(), b.Element,
+                                        b.Indicator.data());
+        if (!SQL_SUCCEEDED(rc)) {
+            diag.Collect(SQL_HANDLE_STMT, stmt, rc);
+            diag.Raise();
+        }
+    }
+
+    auto store = std::make_shared<TRecordStore>(std::move(columns));
+    std::string longValue;
+    std::vector<char> piece(bound < count ? PieceSize : 0);
+    char text[64];
+
+    for (;;) {
+        CheckStop(options);
+        fetched = 0;
+        if (arraySize > 1)
+            std::fill(status.begin(), status.end(), SQLUSMALLINT(SQL_ROW_SUCCESS));
+        const SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(rc)) {
+            diag.Collect(SQL_HANDLE_STMT, stmt, rc);
+            CheckStop(options);
+            diag.Raise();
+        }
+        const SQLULEN rows = arraySize > 1 ? std::min(fetched, arraySize) : 1;
+        for (SQLULEN r = 0; r < rows; ++r) {
+            if (arraySize > 1 && (status[r] == SQL_ROW_NOROW || status[r] == SQL_ROW_ERROR))
+                continue;
+            for (std::size_t i = 0; i < bound; ++i) {
+                TColumnBuffer& b = buffers[i];
+                const SQLLEN ind = b.Indicator[r];
+                if (ind == SQL_NULL_DATA) {
+                    store->AddNull();
+                    continue;
+                }
+                const char* p = b.Data.data() + static_cast<std::size_t>(b.Element) * r;
+                switch (b.Kind) {
+                case Bind::Int64: {
+                    std::int64_t v;
+                    std::memcpy(&v, p, sizeof v);
+                    store->AddInt64(v);
+                    break;
+                }
+                case Bind::Double: {
+                    double v;
+                    std::memcpy(&v, p, sizeof v);
+                    store->AddDouble(v);
+                    break;
+                }
+                case Bind::Bit: store->AddInt64(*reinterpret_cast<const unsigned char*>(p) != 0); break;
+                case Bind::Date: {
+                    SQL_DATE_STRUCT v;
+                    std::memcpy(&v, p, sizeof v);
+                    store->AddText(text, FormatDate(text, v.year, v.month, v.day));
+                    break;
+                }
+                case Bind::Time: {
+                    SQL_TIME_STRUCT v;
+                    std::memcpy(&v, p, sizeof v);
+                    store->AddText(text, FormatTime(text, v.hour, v.minute, v.second));
+                    break;
+                }
+                case Bind::Timestamp: {
+                    SQL_TIMESTAMP_STRUCT v;
+                    std::memcpy(&v, p, sizeof v);
+                    store->AddText(text, FormatTimestamp(text, v, b.Scale));
+                    break;
+                }
+                case Bind::Char:
+                case Bind::Binary: {
+                    const auto room = static_cast<std::size_t>(b.Kind == Bind::Char ? b.Element - 1 : b.Element);
+                    std::size_t length = ind == SQL_NO_TOTAL ? room : static_cast<std::size_t>(ind);
+                    if (length > room) {
+                        length = room;
+                        if (!b.Truncated) {
+                            b.Truncated = true;
+                            diag.Warn(QStringLiteral("Data of column \"%1\" was truncated by the driver.")
+                                          .arg(store->ColumnAt(static_cast<int>(i)).Name));
+                        }
+                    }
+                    store->AddText(p, length);
+                    break;
+                }
+                case Bind::LongChar:
+                case Bind::LongBinary: break;
+                }
+            }
+            for (std::size_t i = bound; i < count; ++i) {
+                const bool binary = buffers[i].Kind == Bind::LongBinary || buffers[i].Kind == Bind::Binary;
+                if (ReadLong(stmt, static_cast<SQLUSMALLINT>(i + 1), binary, longValue, piece, options, diag))
+                    store->AddText(longValue.data(), longValue.size());
+                else
+                    store->AddNull();
+            }
+        }
+    }
+    store->Squeeze();
+    return store;
+}
+
+} // namespace odbc

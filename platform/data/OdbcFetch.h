@@ -1,0 +1,45 @@
+// Diagnostics and whole-result fetching on an ODBC statement handle. Internal to platform/data:
+// only source files include this header (and with it sql.h).
+#pragma once
+
+#include "platform/data/ADODB.h"
+
+#include <sql.h>
+
+#include <atomic>
+
+namespace odbc {
+
+enum class StopReason : int { None, Cancelled, Timeout };
+
+struct TFetchOptions {
+    const std::atomic<StopReason>* Stop = nullptr; // set by a cancel or the time-out watchdog
+    bool UnreliableSizes = false; // the driver's column sizes do not bound the data (SQLite)
+    bool SingleRow = false;       // the driver has no block fetch
+};
+
+// Gathers the driver's messages of one operation into the connection's list.
+class Diagnostics {
+public:
+    Diagnostics(QList<TADOError>& out, QString secret) : FOut(out), FSecret(std::move(secret)) {}
+
+    // Reads every record of the handle after a call that returned rc (nothing on SQL_SUCCESS).
+    void Collect(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc);
+    QString FirstError() const;
+    // Raises EDatabaseError with the first error's text (or fallback).
+    [[noreturn]] void Raise(const QString& fallback = {}) const;
+    // Adds a message of our own, as information.
+    void Warn(const QString& text);
+
+private:
+    QList<TADOError>& FOut;
+    QString FSecret;
+};
+
+// Raises "Operation cancelled" or "Query timeout expired" once the statement was told to stop.
+void CheckStop(const TFetchOptions& options);
+
+// Fetches the current result set of the statement whole.
+TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columns, const TFetchOptions& options, Diagnostics& diag);
+
+} // namespace odbc

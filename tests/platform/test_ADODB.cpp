@@ -1,0 +1,1072 @@
+// The ADO components against the real ODBC drivers: SQLite3, MariaDB, MDB Tools and FreeTDS
+// (against the scripted TDS test server). One shared fixture runs the common cases on every
+// driver; driver-specific cases follow it.
+#include "platform/data/ADODB.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <functional>
+#include <future>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The SQLite3 driver has only narrow entry points: text reaches it through the UTF-8 locale.
+class LocaleEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        std::setlocale(LC_ALL, "");
+        static int argc = 1;
+        static char name[] = "test_ADODB";
+        static char* argv[] = {name, nullptr};
+        FApp = std::make_unique<QCoreApplication>(argc, argv);
+        qputenv("FREETDSCONF", (SourceDir() + QStringLiteral("/tests/tds/freetds.conf")).toUtf8());
+    }
+    void TearDown() override { FApp.reset(); }
+
+private:
+    std::unique_ptr<QCoreApplication> FApp;
+};
+const auto* const GLocale = ::testing::AddGlobalTestEnvironment(new LocaleEnvironment);
+
+const QString NonAscii = QStringLiteral("Grüße 名 ÿ");
+
+int MariaDbPort()
+{
+    const QByteArray p = qgetenv("TAVLO_TEST_MYSQL_PORT");
+    return p.isEmpty() ? 33306 : p.toInt();
+}
+
+bool PortOpen(int port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+}
+
+// A port on which nothing listens: bound once, then released.
+int ClosedPort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+QString MariaDbOdbc(const QString& extra = {})
+{
+    return QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB Unicode};Server=127.0.0.1;"
+                          "Port=%1;Database=tavlo_test%2\";User ID=tavlo;Password=tavlo-test")
+        .arg(MariaDbPort())
+        .arg(extra);
+}
+
+QString SqliteOdbc(const QString& file)
+{
+    return QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1\"").arg(file);
+}
+
+QString ErrorText(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const EDatabaseError& e) {
+        return e.Message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+// Opens a query and returns the store; fails the test on an exception.
+TRecordStorePtr Select(TADOConnection& c, const QString& sql)
+{
+    TADOQuery q;
+    q.SetConnection(&c);
+    q.SQL() << sql;
+    q.Open();
+    return q.StorePtr();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The scripted TDS server
+
+class TdsServer {
+public:
+    ~TdsServer() { Stop(); }
+
+    // Starts the server on a free port; returns an empty string or the reason it cannot run.
+    QString Start(const QJsonObject& scenario, const QStringList& extraArgs = {})
+    {
+        const QString script = SourceDir() + QStringLiteral("/tests/tds/tds_server.py");
+        if (!QFile::exists(script))
+            return QStringLiteral("tests/tds/tds_server.py is missing");
+        FScenario = FDir.filePath(QStringLiteral("scenario.json"));
+        QFile f(FScenario);
+        if (!f.open(QIODevice::WriteOnly))
+            return QStringLiteral("cannot write the scenario");
+        f.write(QJsonDocument(scenario).toJson());
+        f.close();
+        FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        FProcess.start(QStringLiteral("python3"), QStringList{script, QStringLiteral("--port"), QStringLiteral("0"),
+                                                              QStringLiteral("--scenario"), FScenario,
+                                                              QStringLiteral("--max-seconds"), QStringLiteral("280")} +
+                                                      extraArgs);
+        if (!FProcess.waitForStarted(10000))
+            return QStringLiteral("python3 could not be started");
+        QByteArray line;
+        while (!line.contains('\n') && FProcess.waitForReadyRead(15000))
+            line += FProcess.readAllStandardOutput();
+        if (!line.startsWith("PORT "))
+            return QStringLiteral("the TDS server did not report its port");
+        FPort = line.mid(5).trimmed().toInt();
+        return {};
+    }
+
+    void Stop()
+    {
+        if (FProcess.state() == QProcess::NotRunning)
+            return;
+        FProcess.closeWriteChannel(); // the server ends when its stdin closes
+        if (!FProcess.waitForFinished(3000)) {
+            FProcess.kill();
+            FProcess.waitForFinished(3000);
+        }
+    }
+
+    int Port() const { return FPort; }
+
+private:
+    QTemporaryDir FDir;
+    QString FScenario;
+    QProcess FProcess;
+    int FPort = 0;
+};
+
+const QString TdsPassword = QStringLiteral("Tds;}{=pw");
+
+QString TdsConnection(int port, const QString& password = TdsPassword)
+{
+    // The password is quoted the OLE DB way: doubled inside "…".
+    QString quoted = password;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;Initial Catalog=master;User ID=sa;"
+                          "Password=\"%2\";Application Name=Tavlo tests")
+        .arg(port)
+        .arg(quoted);
+}
+
+QJsonObject Col(const char* name, const char* type)
+{
+    return QJsonObject{{QStringLiteral("name"), QLatin1String(name)}, {QStringLiteral("type"), QLatin1String(type)}};
+}
+
+QJsonObject ResultSet(const QJsonArray& columns, const QJsonArray& rows)
+{
+    return QJsonObject{{QStringLiteral("columns"), columns}, {QStringLiteral("rows"), rows}};
+}
+
+QJsonObject Rule(const QString& sql, const QJsonArray& response)
+{
+    return QJsonObject{{QStringLiteral("sql"), sql}, {QStringLiteral("response"), response}};
+}
+
+QJsonObject RowCount(int n)
+{
+    return QJsonObject{{QStringLiteral("rowcount"), n}};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The drivers of the shared fixture
+
+struct ExpectedColumn {
+    const char* Name;
+    TFieldType Type;
+    const char* Text; // nullptr: NULL
+};
+
+struct DriverCase {
+    DriverCase(const char* name, const char* normalized, bool writable)
+        : Name(name), Normalized(normalized), Writable(writable)
+    {
+    }
+    const char* Name;
+    const char* Normalized;
+    bool Writable;
+    QString Rows = QStringLiteral("select id, name from adodb_items order by id"); // 3 rows: 1 one, 2 two, 3 three
+    QString Insert = QStringLiteral("insert into adodb_items (id, name) values (4, 'four')");
+    // Changes every row: MariaDB counts changed rows, not matched ones.
+    QString Update = QStringLiteral("update adodb_items set id = id + 10"); // 3 rows
+    QString Bad = QStringLiteral("select bogus from adodb_nowhere");
+    QString Table = QStringLiteral("adodb_items");
+    QString NonAsciiSelect = QStringLiteral("select t from adodb_text where id = 1");
+    QString Wide = QStringLiteral("select * from adodb_wide");
+    int WideColumns = 200;
+    QString Long = QStringLiteral("select big, bin from adodb_long");
+    QString Types = QStringLiteral("select * from adodb_types order by i");
+    std::vector<ExpectedColumn> TypesFirstRow;
+};
+
+// Rows of the 1 MB long-value case: a text of repeated non-ASCII text and bytes 0..255 repeated.
+QByteArray LongText()
+{
+    QByteArray b;
+    const QByteArray unit = NonAscii.toUtf8() + "|";
+    while (b.size() < 1024 * 1024)
+        b += unit;
+    return b;
+}
+
+QByteArray LongBytes()
+{
+    QByteArray b(1024 * 1024, '\0');
+    for (int i = 0; i < b.size(); ++i)
+        b[i] = static_cast<char>(i * 7 % 256);
+    return b;
+}
+
+class ADODriver : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        const QString name = QLatin1String(GetParam());
+        if (name == QLatin1String("SQLite3"))
+            SetUpSqlite();
+        else if (name == QLatin1String("MariaDB"))
+            SetUpMariaDb();
+        else if (name == QLatin1String("MDBTools"))
+            SetUpMdb();
+        else
+            SetUpTds();
+    }
+
+    void Prepare(const QStringList& statements)
+    {
+        for (const QString& s : statements)
+            Conn.Execute(s);
+    }
+
+    // The writable drivers get the same tables from SQL of their dialect.
+    void CreateTables(const QString& textType, const QString& blobType, const QString& dtType)
+    {
+        QStringList s{QStringLiteral("drop table if exists adodb_items"), QStringLiteral("drop table if exists adodb_text"),
+                      QStringLiteral("drop table if exists adodb_wide"), QStringLiteral("drop table if exists adodb_long"),
+                      QStringLiteral("drop table if exists adodb_types"),
+                      QStringLiteral("create table adodb_items (id integer, name varchar(40))"),
+                      QStringLiteral("insert into adodb_items values (1, 'one')"),
+                      QStringLiteral("insert into adodb_items values (2, 'two')"),
+                      QStringLiteral("insert into adodb_items values (3, 'three')"),
+                      QStringLiteral("create table adodb_text (id integer, t varchar(40))"),
+                      QStringLiteral("insert into adodb_text values (1, '%1')").arg(NonAscii),
+                      QStringLiteral("create table adodb_long (big %1, bin %2)").arg(textType, blobType),
+                      QStringLiteral("create table adodb_types (i integer, b bigint, f double precision, d decimal(10,2), "
+                                     "v varchar(10), dt %1, n varchar(10))")
+                          .arg(dtType),
+                      QStringLiteral("insert into adodb_types values (1, 9000000000, 2.5, 12.34, 'x', '2024-02-29 13:14:15', null)"),
+                      QStringLiteral("insert into adodb_types values (2, null, null, null, null, null, null)")};
+        QStringList wide;
+        for (int i = 0; i < 200; ++i)
+            wide << QStringLiteral("c%1 integer").arg(i);
+        s << QStringLiteral("create table adodb_wide (%1)").arg(wide.join(QStringLiteral(", ")));
+        QStringList values;
+        for (int i = 0; i < 200; ++i)
+            values << QString::number(i);
+        s << QStringLiteral("insert into adodb_wide values (%1)").arg(values.join(QStringLiteral(", ")));
+        Prepare(s);
+    }
+
+    void SetUpSqlite()
+    {
+        Case = {"SQLite3", "SQLITE", true};
+        Conn.SetConnectionString(SqliteOdbc(Env.WorkDir() + QStringLiteral("/shared.db")));
+        Conn.Open();
+        CreateTables(QStringLiteral("text"), QStringLiteral("blob"), QStringLiteral("timestamp"));
+        Case.TypesFirstRow = {{"i", ftInteger, "1"}, {"b", ftLargeint, "9000000000"}, {"f", ftFloat, "2.5"},
+                              {"d", ftBCD, "12.34"}, {"v", ftString, "x"}, {"dt", ftDateTime, "2024-02-29 13:14:15"},
+                              {"n", ftString, nullptr}};
+        InsertLong();
+    }
+
+    void SetUpMariaDb()
+    {
+        if (!PortOpen(MariaDbPort()))
+            GTEST_SKIP() << "the MariaDB test server is not running on 127.0.0.1:" << MariaDbPort()
+                         << " (scripts/mariadb-test.sh start)";
+        Case = {"MariaDB", "MYSQL", true};
+        Conn.SetConnectionString(MariaDbOdbc());
+        Conn.Open();
+        CreateTables(QStringLiteral("longtext"), QStringLiteral("longblob"), QStringLiteral("datetime"));
+        Case.TypesFirstRow = {{"i", ftInteger, "1"}, {"b", ftLargeint, "9000000000"}, {"f", ftFloat, "2.5"},
+                              {"d", ftBCD, "12.34"}, {"v", ftString, "x"}, {"dt", ftDateTime, "2024-02-29 13:14:15"},
+                              {"n", ftString, nullptr}};
+        InsertLong();
+    }
+
+    void InsertLong()
+    {
+        // Built as literals so the statement text itself is 3 MB; the bytes as a hex literal.
+        const QString hex = Conn.NormalizedDbmsName() == QLatin1String("SQLITE")
+                                ? QStringLiteral("X'%1'").arg(QString::fromLatin1(LongBytes().toHex()))
+                                : QStringLiteral("0x%1").arg(QString::fromLatin1(LongBytes().toHex()));
+        Conn.Execute(QStringLiteral("insert into adodb_long values ('%1', %2)").arg(QString::fromUtf8(LongText()), hex));
+    }
+
+    void SetUpMdb()
+    {
+        const QString file = Env.WorkDir() + QStringLiteral("/test.mdb");
+        QFile::copy(QStringLiteral("/work/shared/fixtures/access/testV2000.mdb"), file);
+        if (!QFile::exists(file))
+            GTEST_SKIP() << "the Access fixture testV2000.mdb is missing";
+        Case = {"MDBTools", "MDBTOOLS", false};
+        Case.Rows = QStringLiteral("select A, B from Table1");
+        Case.Bad = QStringLiteral("select bogus from adodb_nowhere");
+        Case.Table = QStringLiteral("Table1");
+        Case.NonAsciiSelect.clear();
+        Case.Wide = QStringLiteral("select * from Table2");
+        Case.WideColumns = 0; // the count of the fixture's columns, checked below
+        Case.Long.clear();
+        Case.Types = QStringLiteral("select * from Table1");
+        Case.TypesFirstRow = {{"A", ftString, "abcdefg"}, {"C", ftSmallint, "2"}, {"D", ftSmallint, "222"},
+                              {"E", ftInteger, "333333333"}, {"F", ftFloat, "444.555"},
+                              {"G", ftDateTime, "1974-09-21 00:00:00"}, {"I", ftBoolean, "1"}};
+        Conn.SetConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(file));
+        Conn.Open();
+    }
+
+    void SetUpTds()
+    {
+        Case = {"FreeTDS", "MSSQL", true};
+        QJsonArray rules;
+        rules << Rule(Case.Rows, {ResultSet({Col("id", "INT"), Col("name", "NVARCHAR(40)")},
+                                            {QJsonArray{1, "one"}, QJsonArray{2, "two"}, QJsonArray{3, "three"}})});
+        rules << Rule(Case.Insert, {RowCount(1)});
+        rules << Rule(Case.Update, {RowCount(3)});
+        rules << Rule(QStringLiteral("select count(*) from adodb_items"),
+                      {ResultSet({Col("", "INT")}, {QJsonArray{4}})});
+        rules << Rule(Case.Bad, {QJsonObject{{QStringLiteral("error"),
+                                              QJsonObject{{QStringLiteral("number"), 208},
+                                                          {QStringLiteral("severity"), 16},
+                                                          {QStringLiteral("message"),
+                                                           QStringLiteral("Invalid object name 'adodb_nowhere'.")}}}}});
+        // The rule matches only when the statement arrived intact.
+        Case.NonAsciiSelect = QStringLiteral("select N'%1' as t").arg(NonAscii);
+        rules << Rule(Case.NonAsciiSelect, {ResultSet({Col("t", "NVARCHAR(40)")}, {QJsonArray{NonAscii}})});
+        QJsonArray wideCols, wideRow;
+        for (int i = 0; i < 200; ++i) {
+            wideCols << QJsonObject{{QStringLiteral("name"), QStringLiteral("c%1").arg(i)}, {QStringLiteral("type"), QStringLiteral("INT")}};
+            wideRow << i;
+        }
+        rules << Rule(Case.Wide, {ResultSet(wideCols, {wideRow})});
+        rules << Rule(Case.Long, {ResultSet({Col("big", "NVARCHAR(MAX)"), Col("bin", "VARBINARY(MAX)")},
+                                            {QJsonArray{QString::fromUtf8(LongText()),
+                                                        QStringLiteral("0x") + QString::fromLatin1(LongBytes().toHex())}})});
+        rules << Rule(Case.Types,
+                      {ResultSet({Col("i", "INT"), Col("b", "BIGINT"), Col("f", "FLOAT"), Col("d", "DECIMAL(10,2)"),
+                                  Col("v", "VARCHAR(10)"), Col("dt", "DATETIME"), Col("n", "NVARCHAR(10)"),
+                                  Col("m", "MONEY"), Col("ok", "BIT"), Col("g", "UNIQUEIDENTIFIER"), Col("day", "DATE")},
+                                 {QJsonArray{1, 9000000000.0, 2.5, "12.34", "x", "2024-02-29 13:14:15", QJsonValue(),
+                                             "3.5", true, "6F9619FF-8B86-D011-B42D-00C04FC964FF", "2024-02-29"},
+                                  QJsonArray{2, QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(),
+                                             QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue()}})});
+        Case.TypesFirstRow = {{"i", ftInteger, "1"},
+                              {"b", ftLargeint, "9000000000"},
+                              {"f", ftFloat, "2.5"},
+                              {"d", ftBCD, "12.34"},
+                              {"v", ftString, "x"},
+                              {"dt", ftDateTime, "2024-02-29 13:14:15.000"},
+                              {"n", ftWideString, nullptr},
+                              {"m", ftCurrency, "3.5000"},
+                              {"ok", ftBoolean, "1"},
+                              {"g", ftGuid, "6F9619FF-8B86-D011-B42D-00C04FC964FF"},
+                              {"day", ftDate, "2024-02-29"}};
+        // Further result sets, messages, a long statement, a dropped connection.
+        rules << Rule(QStringLiteral("select 1 as a; update adodb_items set name = name; select 2 as b"),
+                      {ResultSet({Col("a", "INT")}, {QJsonArray{1}}), RowCount(3),
+                       ResultSet({Col("b", "INT")}, {QJsonArray{2}})});
+        rules << Rule(QStringLiteral("print 'hello'; select 1 as x"),
+                      {QJsonObject{{QStringLiteral("info"), QStringLiteral("hello")}},
+                       ResultSet({Col("x", "INT")}, {QJsonArray{1}})});
+        rules << Rule(QStringLiteral("print 'only a message'"),
+                      {QJsonObject{{QStringLiteral("info"), QStringLiteral("only a message")}}});
+        rules << Rule(QStringLiteral("waitfor delay '00:00:20'"), {QJsonObject{{QStringLiteral("sleep"), 20}}});
+        rules << Rule(QStringLiteral("select 'goes away'"), {QJsonObject{{QStringLiteral("drop_connection"), true}}});
+        QJsonObject tablesRow{{QStringLiteral("rows"),
+                               QJsonArray{QJsonArray{"master", "dbo", "adodb_items", "TABLE", QJsonValue()},
+                                          QJsonArray{"master", "sys", "sysobjects", "SYSTEM TABLE", QJsonValue()}}}};
+        const QJsonObject scenario{
+            {QStringLiteral("users"), QJsonObject{{QStringLiteral("sa"), TdsPassword}}},
+            {QStringLiteral("databases"), QJsonArray{"master", "pubs"}},
+            {QStringLiteral("statements"), rules},
+            {QStringLiteral("procedures"),
+             QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("sp_tables")},
+                                    {QStringLiteral("response"), QJsonArray{tablesRow}}}}}};
+        const QString reason = Tds.Start(scenario);
+        if (!reason.isEmpty())
+            GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
+        Conn.SetConnectionString(TdsConnection(Tds.Port()));
+        Conn.Open();
+    }
+
+    TempEnvironment Env;
+    TdsServer Tds;
+    TADOConnection Conn;
+    DriverCase Case{"", "", false};
+};
+
+TEST_P(ADODriver, OpensClosesAndReopens)
+{
+    ASSERT_TRUE(Conn.Connected());
+    EXPECT_EQ(Conn.NormalizedDbmsName(), QLatin1String(Case.Normalized)) << Conn.DbmsName().toStdString();
+    EXPECT_FALSE(Conn.DriverName().isEmpty());
+    for (int round = 0; round < 2; ++round) {
+        const TRecordStorePtr rows = Select(Conn, Case.Rows);
+        ASSERT_EQ(rows->RowCount(), Case.Writable ? 3 : 2);
+        Conn.Close();
+        EXPECT_FALSE(Conn.Connected());
+        Conn.Open();
+        EXPECT_TRUE(Conn.Connected());
+    }
+}
+
+TEST_P(ADODriver, TypesAndNullsRoundTrip)
+{
+    TADOQuery q;
+    q.SetConnection(&Conn);
+    q.SQL() << Case.Types;
+    q.Open();
+    ASSERT_GE(q.RecordCount(), 2);
+    for (const ExpectedColumn& e : Case.TypesFirstRow) {
+        SCOPED_TRACE(e.Name);
+        TField* f = q.FieldByName(QLatin1String(e.Name));
+        EXPECT_EQ(int(f->DataType()), int(e.Type)) << f->Column().TypeName.toStdString();
+        if (e.Text) {
+            EXPECT_FALSE(f->IsNull());
+            if (e.Type == ftFloat)
+                EXPECT_DOUBLE_EQ(f->AsFloat(), QByteArray(e.Text).toDouble());
+            else if (e.Type == ftBoolean)
+                EXPECT_EQ(f->AsBoolean(), QByteArray(e.Text) == "1");
+            else
+                EXPECT_EQ(f->AsString().toUpper(), QString::fromUtf8(e.Text).toUpper());
+        } else {
+            EXPECT_TRUE(f->IsNull());
+        }
+    }
+    if (Case.Writable) {
+        // The second row is NULL but for its key.
+        q.Next();
+        for (int c = 1; c < q.FieldCount(); ++c)
+            EXPECT_TRUE(q.Fields(c)->IsNull()) << q.Fields(c)->FieldName().toStdString();
+    }
+}
+
+TEST_P(ADODriver, NonAsciiTextRoundTrips)
+{
+    if (Case.NonAsciiSelect.isEmpty())
+        GTEST_SKIP() << Case.Name << " is read-only here: nothing can be written and read back";
+    const TRecordStorePtr rows = Select(Conn, Case.NonAsciiSelect);
+    ASSERT_EQ(rows->RowCount(), 1);
+    EXPECT_EQ(rows->TextAt(0, 0), NonAscii);
+}
+
+TEST_P(ADODriver, OpenOfACommandRunsItAndRaisesNoResultSet)
+{
+    if (!Case.Writable)
+        GTEST_SKIP() << Case.Name << " is read-only";
+    TADOQuery q;
+    q.setObjectName(QStringLiteral("ADOQuery"));
+    q.SetConnection(&Conn);
+    q.SQL() << Case.Insert;
+    try {
+        q.Open();
+        FAIL() << "no exception";
+    } catch (const ENoResultSet& e) {
+        EXPECT_EQ(e.Message().toLower(), QLatin1String("adoquery: commandtext does not return a result set"));
+    }
+    EXPECT_FALSE(q.Active());
+    ASSERT_TRUE(q.Recordset());
+    EXPECT_EQ(q.Recordset()->RecordsAffected(), 1);
+    const TRecordStorePtr rows = Select(Conn, QStringLiteral("select count(*) from adodb_items"));
+    EXPECT_EQ(rows->Int64At(0, 0), 4);
+}
+
+TEST_P(ADODriver, ExecSQLReportsRowsAffected)
+{
+    if (!Case.Writable)
+        GTEST_SKIP() << Case.Name << " is read-only";
+    TADOQuery q;
+    q.SetConnection(&Conn);
+    q.SQL() << Case.Update;
+    EXPECT_EQ(q.ExecSQL(), 3);
+    EXPECT_EQ(q.RowsAffected(), 3);
+    q.SQL().clear();
+    q.SQL() << Case.Insert;
+    EXPECT_EQ(q.ExecSQL(), 1);
+}
+
+TEST_P(ADODriver, FailingStatementRaisesTheDriverTextAndKeepsTheConnection)
+{
+    const QString message = ErrorText([&] { Select(Conn, Case.Bad); });
+    EXPECT_NE(message, QLatin1String("<no error>"));
+    EXPECT_FALSE(message.startsWith(QLatin1Char('['))) << message.toStdString();
+    ASSERT_FALSE(Conn.Errors().isEmpty());
+    const TADOError& first = Conn.Errors().first();
+    EXPECT_FALSE(first.Informational);
+    EXPECT_FALSE(first.SQLState.isEmpty());
+    EXPECT_TRUE(first.Source.startsWith(QLatin1Char('['))) << first.Source.toStdString();
+    EXPECT_TRUE(Conn.Connected());
+    EXPECT_EQ(Select(Conn, Case.Rows)->RowCount(), Case.Writable ? 3 : 2);
+    EXPECT_TRUE(Conn.Errors().isEmpty()) << "messages are cleared at the start of each operation";
+}
+
+TEST_P(ADODriver, ListsTableNames)
+{
+    QStringList names;
+    Conn.GetTableNames(names);
+    EXPECT_TRUE(names.contains(Case.Table, Qt::CaseInsensitive)) << names.join(QLatin1Char(',')).toStdString();
+}
+
+TEST_P(ADODriver, WideResultKeepsEveryColumn)
+{
+    const TRecordStorePtr rows = Select(Conn, Case.Wide);
+    ASSERT_GE(rows->RowCount(), 1);
+    if (Case.WideColumns > 0) {
+        ASSERT_EQ(rows->ColumnCount(), Case.WideColumns);
+        for (int c = 0; c < rows->ColumnCount(); ++c)
+            ASSERT_EQ(rows->Int64At(0, c), c);
+    } else {
+        EXPECT_GE(rows->ColumnCount(), 35);
+    }
+}
+
+TEST_P(ADODriver, LongTextAndBlobAreNotTruncated)
+{
+    if (Case.Long.isEmpty())
+        GTEST_SKIP() << Case.Name << " has no long values in its fixture";
+    TADOQuery q;
+    q.SetConnection(&Conn);
+    q.SQL() << Case.Long;
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(int(q.Fields(0)->DataType()), int(ftMemo)) << q.Fields(0)->Column().TypeName.toStdString();
+    EXPECT_EQ(int(q.Fields(1)->DataType()), int(ftBlob)) << q.Fields(1)->Column().TypeName.toStdString();
+    const QByteArrayView text = q.Store()->BytesAt(0, 0);
+    ASSERT_EQ(text.size(), LongText().size());
+    EXPECT_TRUE(text == QByteArrayView(LongText()));
+    const QByteArrayView bytes = q.Store()->BytesAt(0, 1);
+    ASSERT_EQ(bytes.size(), LongBytes().size());
+    EXPECT_TRUE(bytes == QByteArrayView(LongBytes()));
+}
+
+TEST_P(ADODriver, TableOpensSelectStarOfTheQuotedName)
+{
+    TADOTable t;
+    t.SetConnection(&Conn);
+    t.SetTableName(Case.Table);
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), Case.Writable ? 3 : 2);
+}
+
+TEST_P(ADODriver, CancelWhenIdleDoesNothing)
+{
+    TADOQuery q;
+    q.SetConnection(&Conn);
+    q.CancelOperation();
+    q.SQL() << Case.Rows;
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), Case.Writable ? 3 : 2);
+    q.CancelOperation();
+    EXPECT_TRUE(q.Active());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ADODriver, ::testing::Values("SQLite3", "MariaDB", "MDBTools", "FreeTDS"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// ---------------------------------------------------------------------------------------------
+// Connection strings
+
+struct TranslationCase {
+    const char* OleDb;
+    const char* Odbc;
+};
+
+TEST(ADOConnectionString, TranslatesTheOleDbForms)
+{
+    const TranslationCase cases[] = {
+        {"Provider=SQLOLEDB.1;Data Source=db1;Initial Catalog=pubs;User ID=sa;Password=pw",
+         "Driver={FreeTDS};Server={db1};Port={1433};Database={pubs};UID={sa};PWD={pw};TDS_Version=7.4;"
+         "ClientCharset=UTF-8;Encryption=off"},
+        {"provider=sqloledb;data source=db1,1500;user id=sa;password=\"a;b\"\"c\"",
+         "Driver={FreeTDS};Server={db1};Port={1500};UID={sa};PWD={a;b\"c};TDS_Version=7.4;ClientCharset=UTF-8;"
+         "Encryption=off"},
+        // FreeTDS ends a braced value at "};" only and takes "}}" literally: no doubling for it.
+        {"Provider=SQLOLEDB.1;Data Source=db1\\SQLEXPRESS;User ID=sa;Password='x}y'';{z=';Application Name=Tavlo",
+         "Driver={FreeTDS};Server={db1\\SQLEXPRESS};UID={sa};PWD={x}y';{z=};TDS_Version=7.4;ClientCharset=UTF-8;"
+         "Encryption=off;APP={Tavlo}"},
+        {"Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Data Source=(local)",
+         "Driver={FreeTDS};Server={localhost};Port={1433};Trusted_Connection=Yes;TDS_Version=7.4;"
+         "ClientCharset=UTF-8;Encryption=off"},
+        {"Provider=MSDASQL.1;Data Source=MyDsn;User ID=u;Password=p;Initial Catalog=shop",
+         "DSN={MyDsn};UID={u};PWD={p};DATABASE={shop}"},
+        {"Provider=MSDASQL.1;Persist Security Info=False;Data Source=\"odd;dsn}={x\"", "DSN={odd;dsn}}={x}"},
+        {"Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=/tmp/a.db\";User ID=u",
+         "Driver=SQLite3;Database=/tmp/a.db;UID=u"},
+        {"Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=/tmp/a.db\"",
+         "Driver=SQLite3;Database=/tmp/a.db"},
+        {"Provider=MSDASQL.1;Extended Properties=\"DRIVER={MariaDB Unicode};SERVER=h;UID=old\";User ID=new;Password=p",
+         "DRIVER={MariaDB Unicode};SERVER=h;UID={new};PWD={p};CHARSET=utf8mb4;Option=67108864"},
+        {"DRIVER={SQLite3};Database=/tmp/b.db", "DRIVER={SQLite3};Database=/tmp/b.db"},
+        {"DSN=Sales;UID=a", "DSN=Sales;UID=a"},
+    };
+    for (const TranslationCase& c : cases) {
+        SCOPED_TRACE(c.OleDb);
+        EXPECT_EQ(TranslateConnectionString(QString::fromUtf8(c.OleDb)), QString::fromUtf8(c.Odbc));
+    }
+}
+
+TEST(ADOConnectionString, JetBecomesMdbToolsOnAnExistingFile)
+{
+    TempEnvironment env;
+    const QString file = env.WriteFile(QStringLiteral("plain.mdb"), QByteArray("x"));
+    EXPECT_EQ(TranslateConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\"").arg(file)),
+              QStringLiteral("Driver={MDBTools};DBQ=%1").arg(file));
+}
+
+// MDB Tools knows no quoting: a path with ";" reaches it through a link of a plain name.
+TEST(ADOConnectionString, JetPathWithSemicolonAndBracesOpens)
+{
+    TempEnvironment env;
+    const QString folder = env.WorkDir() + QStringLiteral("/odd;name={x}");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/work/shared/fixtures/access/testV2000.mdb"), folder + QStringLiteral("/a.mdb")));
+    const QString oleDb = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1/a.mdb\"").arg(folder);
+    const QString odbc = TranslateConnectionString(oleDb);
+    EXPECT_FALSE(odbc.mid(odbc.indexOf(QLatin1String("DBQ="))).contains(QLatin1Char(';'))) << odbc.toStdString();
+    TADOConnection c;
+    c.SetConnectionString(oleDb);
+    EXPECT_EQ(Select(c, QStringLiteral("select * from Table1"))->RowCount(), 2);
+}
+
+struct BadStringCase {
+    QString Text;
+    const char* Message; // contained in the error
+};
+
+TEST(ADOConnectionString, MalformedStringsRaiseClearErrorsWithoutThePassword)
+{
+    TempEnvironment env;
+    QDir(env.WorkDir()).mkdir(QStringLiteral("paradox"));
+    const QString dbFile = env.WriteFile(QStringLiteral("customer.db"), QByteArray("x"));
+    const std::vector<BadStringCase> cases = {
+        {QStringLiteral("Provider=Nonsense.1;Password=hunter22"), "Provider \"Nonsense.1\" is not supported"},
+        {QStringLiteral("Provider=SQLOLEDB.1;Data Source=h;Password=\"hunter22"), "quote that is not closed"},
+        {QStringLiteral("Provider=SQLOLEDB.1;Data Source=h,notaport;Password=hunter22"), "not a valid port"},
+        {QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/nonexistent/x.mdb;Jet OLEDB:Database Password=hunter22"),
+         "Could not find file '/nonexistent/x.mdb'."},
+        {QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Extended Properties=Paradox 5.x").arg(env.WorkDir()),
+         "Paradox tables are not supported on this platform."},
+        {QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1/paradox").arg(env.WorkDir()),
+         "Paradox tables are not supported on this platform."},
+        {QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(dbFile),
+         "Paradox tables are not supported on this platform."},
+        {QStringLiteral("Data Source=x;Password=hunter22"), "names no provider"},
+        {QStringLiteral("Provider=MSDASQL.1;Password=hunter22"), "names no ODBC data source"},
+        {QStringLiteral("Provider=SQLOLEDB.1;Password"), "has no value"},
+        {QStringLiteral("Provider=SQLOLEDB.1;Data Source=h;Password=\"hunter22};x\""), "password contains \"};\""},
+        {QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=/tmp/x.db\";Password=\"a;hunter22\""),
+         "password contains a \";\""},
+    };
+    for (const BadStringCase& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        const QString message = ErrorText([&] { TranslateConnectionString(c.Text); });
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.Message))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QLatin1String("hunter22"))) << message.toStdString();
+        // Opening gives the same message, and nothing stays open.
+        TADOConnection conn;
+        conn.SetConnectionString(c.Text);
+        EXPECT_EQ(ErrorText([&] { conn.Open(); }), message);
+        EXPECT_FALSE(conn.Connected());
+    }
+}
+
+TEST(ADOConnectionString, MaskHidesPasswords)
+{
+    EXPECT_EQ(MaskConnectionString(QStringLiteral("Provider=SQLOLEDB.1;Password=\"se;cret\";User ID=sa")),
+              QStringLiteral("Provider=SQLOLEDB.1;Password=***;User ID=sa"));
+    EXPECT_FALSE(MaskConnectionString(QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DSN=a;PWD={x;y}\""))
+                     .contains(QLatin1String("x;y")));
+    EXPECT_EQ(ConnectionStringValue(QStringLiteral("Provider=SQLOLEDB.1;Initial Catalog='pubs'"), QStringLiteral("initial catalog")),
+              QStringLiteral("pubs"));
+}
+
+TEST(ADOConnection, ProviderComesFromTheString)
+{
+    TADOConnection c;
+    c.SetConnectionString(QStringLiteral("Provider=SQLOLEDB.1;Data Source=x"));
+    EXPECT_EQ(c.Provider(), QStringLiteral("SQLOLEDB.1"));
+    c.SetConnectionString(QStringLiteral("DSN=abc"));
+    EXPECT_EQ(c.Provider(), QString());
+    EXPECT_EQ(c.ConnectionTimeout(), 15);
+    EXPECT_EQ(c.CommandTimeout(), 30);
+}
+
+TEST(ADOConnection, MissingDriverIsAClearErrorAndTheConnectionCanBeOpenedLater)
+{
+    TempEnvironment env;
+    TADOConnection c;
+    c.SetConnectionString(QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={No Such Driver};PWD=hunter22\""));
+    const QString message = ErrorText([&] { c.Open(); });
+    EXPECT_TRUE(message.contains(QLatin1String("No Such Driver"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QLatin1String("hunter22")));
+    EXPECT_FALSE(c.Connected());
+    c.SetConnectionString(SqliteOdbc(env.WorkDir() + QStringLiteral("/later.db")));
+    c.Open();
+    EXPECT_TRUE(c.Connected());
+}
+
+// ---------------------------------------------------------------------------------------------
+// SQLite3
+
+TEST(ADOSqlite, TransactionsCommitAndRollBack)
+{
+    TempEnvironment env;
+    TADOConnection c;
+    c.SetConnectionString(SqliteOdbc(env.WorkDir() + QStringLiteral("/tx.db")));
+    c.Execute(QStringLiteral("create table t (a integer)"));
+    c.BeginTrans();
+    EXPECT_TRUE(c.InTransaction());
+    c.Execute(QStringLiteral("insert into t values (1)"));
+    c.RollbackTrans();
+    EXPECT_FALSE(c.InTransaction());
+    c.BeginTrans();
+    c.Execute(QStringLiteral("insert into t values (2)"));
+    c.CommitTrans();
+    const TRecordStorePtr rows = Select(c, QStringLiteral("select a from t"));
+    ASSERT_EQ(rows->RowCount(), 1);
+    EXPECT_EQ(rows->Int64At(0, 0), 2);
+}
+
+TEST(ADOSqlite, ColonAndQuestionMarkAreNeverParameters)
+{
+    TempEnvironment env;
+    TADOConnection c;
+    c.SetConnectionString(SqliteOdbc(env.WorkDir() + QStringLiteral("/p.db")));
+    const TRecordStorePtr rows = Select(c, QStringLiteral("select ':name ? x' as t"));
+    EXPECT_EQ(rows->TextAt(0, 0), QStringLiteral(":name ? x"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// MariaDB through its ODBC driver
+
+class ADOMariaDb : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!PortOpen(MariaDbPort()))
+            GTEST_SKIP() << "the MariaDB test server is not running on 127.0.0.1:" << MariaDbPort()
+                         << " (scripts/mariadb-test.sh start)";
+        Conn.SetConnectionString(MariaDbOdbc());
+        Conn.Open();
+    }
+
+    TADOConnection Conn;
+};
+
+TEST_F(ADOMariaDb, PasswordWithBracesSemicolonAndEqualsLogsIn)
+{
+    const QString password = QStringLiteral("p;}{=w\"'x");
+    Conn.Execute(QStringLiteral("drop user if exists 'adodb_odd'@'127.0.0.1'"));
+    Conn.Execute(QStringLiteral("create user 'adodb_odd'@'127.0.0.1' identified by 'p;}{=w\"''x'"));
+    Conn.Execute(QStringLiteral("grant select on tavlo_test.* to 'adodb_odd'@'127.0.0.1'"));
+    QString quoted = password;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    TADOConnection odd;
+    odd.SetConnectionString(QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB Unicode};"
+                                           "Server=127.0.0.1;Port=%1;Database=tavlo_test\";User ID=adodb_odd;Password=\"%2\"")
+                                .arg(MariaDbPort())
+                                .arg(quoted));
+    odd.Open();
+    EXPECT_EQ(Select(odd, QStringLiteral("select current_user()"))->TextAt(0, 0), QStringLiteral("adodb_odd@127.0.0.1"));
+    odd.Close();
+
+    // A wrong password: the server's text, never the password.
+    odd.SetConnectionString(MariaDbOdbc().replace(QLatin1String("tavlo-test"), QLatin1String("wrong-secret")));
+    const QString message = ErrorText([&] { odd.Open(); });
+    EXPECT_TRUE(message.contains(QLatin1String("Access denied"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QLatin1String("wrong-secret")));
+    EXPECT_FALSE(odd.Connected());
+    Conn.Execute(QStringLiteral("drop user 'adodb_odd'@'127.0.0.1'"));
+}
+
+TEST_F(ADOMariaDb, SeveralStatementsGiveEveryResultAndCount)
+{
+    Conn.Execute(QStringLiteral("drop table if exists adodb_multi"));
+    Conn.Execute(QStringLiteral("create table adodb_multi (a int)"));
+    TADOQuery q;
+    q.SetConnection(&Conn);
+    q.SQL() << QStringLiteral("select 1 as a;") << QStringLiteral("insert into adodb_multi values (1), (2);")
+            << QStringLiteral("select 'x' as b union all select 'y'");
+    q.Open();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("a"))->AsInteger(), 1);
+    const std::shared_ptr<TADORecordset> rs = q.Recordset();
+    // A data set shows the current result of another execution without running anything.
+    TADODataSet extra;
+    extra.SetRecordset(rs);
+    ASSERT_TRUE(extra.Active());
+    EXPECT_EQ(extra.FieldByName(QStringLiteral("a"))->AsInteger(), 1);
+    TRecordStorePtr rows;
+    int affected = 0;
+    ASSERT_TRUE(rs->NextRecordset(rows, affected));
+    EXPECT_FALSE(rows);
+    EXPECT_EQ(affected, 2);
+    ASSERT_TRUE(rs->NextRecordset(rows, affected));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->RowCount(), 2);
+    EXPECT_EQ(rows->TextAt(1, 0), QStringLiteral("y"));
+    EXPECT_FALSE(rs->NextRecordset(rows, affected));
+}
+
+TEST_F(ADOMariaDb, CancelFromAnotherThreadStopsTheStatement)
+{
+    TADOQuery q;
+    q.SetConnection(&Conn);
+    q.SQL() << QStringLiteral("select sleep(20)");
+    auto run = std::async(std::launch::async, [&] { return ErrorText([&] { q.Open(); }); });
+    std::this_thread::sleep_for(500ms);
+    q.CancelOperation();
+    ASSERT_EQ(run.wait_for(15s), std::future_status::ready) << "the statement was not cancelled";
+    EXPECT_EQ(run.get(), QStringLiteral("Operation cancelled"));
+    EXPECT_TRUE(Conn.Connected());
+    EXPECT_EQ(Select(Conn, QStringLiteral("select 7"))->Int64At(0, 0), 7);
+}
+
+TEST_F(ADOMariaDb, CommandTimeoutIsEnforcedByTheLayer)
+{
+    TADOQuery q;
+    q.SetConnection(&Conn);
+    q.SetCommandTimeout(1);
+    q.SQL() << QStringLiteral("select sleep(20)");
+    auto run = std::async(std::launch::async, [&] { return ErrorText([&] { q.Open(); }); });
+    ASSERT_EQ(run.wait_for(15s), std::future_status::ready) << "the time-out did not stop the statement";
+    EXPECT_EQ(run.get(), QStringLiteral("Query timeout expired"));
+    EXPECT_EQ(Select(Conn, QStringLiteral("select 8"))->Int64At(0, 0), 8);
+}
+
+TEST_F(ADOMariaDb, KilledConnectionIsReportedAndReopens)
+{
+    const qint64 id = Select(Conn, QStringLiteral("select connection_id()"))->Int64At(0, 0);
+    TADOConnection killer;
+    killer.SetConnectionString(MariaDbOdbc());
+    TADOQuery q;
+    q.SetConnection(&Conn);
+    q.SQL() << QStringLiteral("select sleep(20)");
+    auto run = std::async(std::launch::async, [&] { return ErrorText([&] { q.Open(); }); });
+    std::this_thread::sleep_for(500ms);
+    killer.Execute(QStringLiteral("kill connection %1").arg(id));
+    ASSERT_EQ(run.wait_for(15s), std::future_status::ready);
+    const QString message = run.get();
+    EXPECT_NE(message, QLatin1String("<no error>"));
+    EXPECT_FALSE(message.startsWith(QLatin1Char('[')));
+    EXPECT_FALSE(Conn.Connected()) << message.toStdString();
+    Conn.Open();
+    EXPECT_EQ(Select(Conn, QStringLiteral("select 9"))->Int64At(0, 0), 9);
+}
+
+TEST_F(ADOMariaDb, UnreachablePortFailsWithinTheTimeout)
+{
+    TADOConnection c;
+    c.SetConnectionTimeout(5);
+    c.SetConnectionString(QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB Unicode};"
+                                         "Server=127.0.0.1;Port=%1\";User ID=tavlo;Password=tavlo-test")
+                              .arg(ClosedPort()));
+    const QString message = ErrorText([&] { c.Open(); });
+    EXPECT_TRUE(message.contains(QLatin1String("connect"), Qt::CaseInsensitive)) << message.toStdString();
+    EXPECT_FALSE(message.contains(QLatin1String("tavlo-test")));
+    EXPECT_FALSE(c.Connected());
+}
+
+TEST_F(ADOMariaDb, ColumnFactsComeFromTheDriver)
+{
+    Conn.Execute(QStringLiteral("drop table if exists adodb_facts"));
+    Conn.Execute(QStringLiteral("create table adodb_facts (id int auto_increment primary key, price decimal(9,3) not null, "
+                                "tiny tinyint unsigned, label varchar(12))"));
+    Conn.Execute(QStringLiteral("insert into adodb_facts (price, tiny, label) values (1.5, 200, 'a')"));
+    const TRecordStorePtr rows = Select(Conn, QStringLiteral("select * from adodb_facts"));
+    const TRecordStore::Column& id = rows->ColumnAt(0);
+    EXPECT_EQ(id.Type, ftAutoInc);
+    EXPECT_TRUE(id.AutoIncrement);
+    EXPECT_EQ(id.TableName, QStringLiteral("adodb_facts"));
+    const TRecordStore::Column& price = rows->ColumnAt(1);
+    EXPECT_EQ(price.Type, ftBCD);
+    EXPECT_EQ(price.Precision, 9);
+    EXPECT_EQ(price.Scale, 3);
+    EXPECT_FALSE(price.Nullable);
+    EXPECT_EQ(rows->TextAt(0, 1), QStringLiteral("1.500"));
+    EXPECT_EQ(rows->ColumnAt(2).Type, ftWord);
+    EXPECT_EQ(rows->Int64At(0, 2), 200);
+    EXPECT_EQ(rows->ColumnAt(3).Size, 12);
+    EXPECT_EQ(rows->ColumnAt(3).BaseColumnName, QStringLiteral("label"));
+}
+
+TEST_F(ADOMariaDb, CommandComponentExecutes)
+{
+    Conn.Execute(QStringLiteral("drop table if exists adodb_cmd"));
+    Conn.Execute(QStringLiteral("create table adodb_cmd (a int)"));
+    TADOCommand cmd;
+    cmd.SetConnection(&Conn);
+    cmd.SetExecuteNoRecords(true);
+    cmd.SetCommandText(QStringLiteral("insert into adodb_cmd values (1), (2), (3)"));
+    EXPECT_EQ(cmd.Execute(), 3);
+    EXPECT_EQ(Conn.CurrentDatabase(), QStringLiteral("tavlo_test"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// MDB Tools
+
+TEST(ADOMdbTools, IsReadOnlyAndSaysSo)
+{
+    TempEnvironment env;
+    const QString file = env.WorkDir() + QStringLiteral("/ro.mdb");
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/work/shared/fixtures/access/testV2000.mdb"), file));
+    TADOConnection c;
+    c.SetConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(file));
+    const QString message = ErrorText([&] { c.Execute(QStringLiteral("delete from Table1")); });
+    EXPECT_NE(message, QLatin1String("<no error>"));
+    EXPECT_EQ(Select(c, QStringLiteral("select * from Table1"))->RowCount(), 2);
+    QStringList names;
+    c.GetTableNames(names);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Table1"), QStringLiteral("Table2"), QStringLiteral("Table3"),
+                                  QStringLiteral("Table4")}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// FreeTDS against the TDS test server (the shared fixture's scenario)
+
+class ADOFreeTds : public ADODriver {
+protected:
+    void SetUp() override { SetUpTds(); }
+};
+
+TEST_F(ADOFreeTds, FurtherResultSetsAndCountsAreKept)
+{
+    TADOQuery q;
+    q.SetConnection(&Conn);
+    q.SQL() << QStringLiteral("select 1 as a; update adodb_items set name = name; select 2 as b");
+    q.Open();
+    EXPECT_EQ(q.Fields(0)->FieldName(), QStringLiteral("a"));
+    const std::shared_ptr<TADORecordset> rs = q.Recordset();
+    TRecordStorePtr rows;
+    int affected = 0;
+    ASSERT_TRUE(rs->NextRecordset(rows, affected));
+    EXPECT_FALSE(rows);
+    EXPECT_EQ(affected, 3);
+    ASSERT_TRUE(rs->NextRecordset(rows, affected));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->ColumnAt(0).Name, QStringLiteral("b"));
+    EXPECT_EQ(rows->Int64At(0, 0), 2);
+    EXPECT_FALSE(rs->NextRecordset(rows, affected));
+}
+
+TEST_F(ADOFreeTds, PrintMessagesReachErrorsAsInformation)
+{
+    const TRecordStorePtr rows = Select(Conn, QStringLiteral("print 'hello'; select 1 as x"));
+    EXPECT_EQ(rows->Int64At(0, 0), 1);
+    ASSERT_FALSE(Conn.Errors().isEmpty());
+    EXPECT_EQ(Conn.Errors().first().Description, QStringLiteral("hello"));
+    EXPECT_TRUE(Conn.Errors().first().Informational);
+
+    TADOQuery q;
+    q.SetConnection(&Conn);
+    q.SQL() << QStringLiteral("print 'only a message'");
+    EXPECT_THROW(q.Open(), ENoResultSet);
+    ASSERT_FALSE(Conn.Errors().isEmpty());
+    EXPECT_EQ(Conn.Errors().last().Description, QStringLiteral("only a message"));
+}
+
+TEST_F(ADOFreeTds, CancelAndTimeoutUseTheAttention)
+{
+    {
+        TADOQuery q;
+        q.SetConnection(&Conn);
+        q.SQL() << QStringLiteral("waitfor delay '00:00:20'");
+        auto run = std::async(std::launch::async, [&] { return ErrorText([&] { q.ExecSQL(); }); });
+        std::this_thread::sleep_for(500ms);
+        q.CancelOperation();
+        ASSERT_EQ(run.wait_for(15s), std::future_status::ready);
+        EXPECT_EQ(run.get(), QStringLiteral("Operation cancelled"));
+    }
+    {
+        TADOQuery q;
+        q.SetConnection(&Conn);
+        q.SetCommandTimeout(1);
+        q.SQL() << QStringLiteral("waitfor delay '00:00:20'");
+        auto run = std::async(std::launch::async, [&] { return ErrorText([&] { q.ExecSQL(); }); });
+        ASSERT_EQ(run.wait_for(15s), std::future_status::ready);
+        EXPECT_EQ(run.get(), QStringLiteral("Query timeout expired"));
+    }
+    EXPECT_EQ(Select(Conn, Case.Rows)->RowCount(), 3);
+}
+
+TEST_F(ADOFreeTds, ServerGoingAwayMidQueryIsReportedAndReopens)
+{
+    const QString message = ErrorText([&] { Select(Conn, QStringLiteral("select 'goes away'")); });
+    EXPECT_NE(message, QLatin1String("<no error>"));
+    EXPECT_FALSE(message.startsWith(QLatin1Char('[')));
+    EXPECT_FALSE(Conn.Connected()) << message.toStdString();
+    Conn.Open();
+    EXPECT_EQ(Select(Conn, Case.Rows)->RowCount(), 3);
+}
+
+TEST_F(ADOFreeTds, WrongPasswordIsRefusedWithoutShowingIt)
+{
+    TADOConnection c;
+    c.SetConnectionString(TdsConnection(Tds.Port(), QStringLiteral("not-the;password")));
+    const QString message = ErrorText([&] { c.Open(); });
+    EXPECT_TRUE(message.contains(QLatin1String("Login failed"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QLatin1String("not-the;password")));
+    EXPECT_FALSE(c.Connected());
+    // Nothing listens here: refused at once, within the login time-out.
+    c.SetConnectionTimeout(5);
+    c.SetConnectionString(TdsConnection(ClosedPort()));
+    EXPECT_NE(ErrorText([&] { c.Open(); }), QLatin1String("<no error>"));
+}
+
+TEST_F(ADOFreeTds, UseChangesTheCurrentDatabase)
+{
+    EXPECT_EQ(Conn.CurrentDatabase(), QStringLiteral("master"));
+    Conn.Execute(QStringLiteral("use pubs"));
+    EXPECT_EQ(Conn.CurrentDatabase(), QStringLiteral("pubs"));
+    bool changed = false;
+    for (const TADOError& e : Conn.Errors())
+        changed |= e.Informational && e.Description.contains(QLatin1String("pubs"));
+    EXPECT_TRUE(changed) << "the \"Changed database context\" message is kept";
+}
+
+} // namespace
