@@ -10,4 +10,5 @@ TAVLO_CMAKE_ARGS="-DTAVLO_WERROR=ON" scripts/build.sh
 trap 'scripts/mariadb-test.sh stop' EXIT
 scripts/mariadb-test.sh start
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+scripts/sanitize.sh
 scripts/fuzz.sh

@@ -181,6 +181,7 @@ struct TADOConnection::Impl {
     QList<TADOError> Errors;
     QString DbmsName, DbmsVersion, DriverName, Normalized, QuoteChar;
     bool InTransaction = false;
+    bool BlockGetData = false;
 
     odbc::Diagnostics Diag() { return odbc::Diagnostics(Errors, Secret); }
 
@@ -288,8 +289,15 @@ void TADOConnection::Open()
     d->DbmsName = InfoText(dbc, SQL_DBMS_NAME);
     d->DbmsVersion = InfoText(dbc, SQL_DBMS_VER);
     d->DriverName = InfoText(dbc, SQL_DRIVER_NAME);
+    if (d->DriverName.isEmpty()) // MDB Tools does not answer it
+        d->DriverName = odbc::ParseSegments(t.Odbc, false).Value(QStringLiteral("driver"));
     d->QuoteChar = InfoText(dbc, SQL_IDENTIFIER_QUOTE_CHAR).trimmed();
     d->Normalized = Normalize(d->DbmsName, d->DriverName);
+    SQLUINTEGER getData = 0;
+    constexpr SQLUINTEGER needed = SQL_GD_BLOCK | SQL_GD_BOUND | SQL_GD_ANY_COLUMN;
+    d->BlockGetData = d->Normalized == QLatin1String("MYSQL") &&
+                      SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)) &&
+                      (getData & needed) == needed;
     d->InTransaction = false;
 }
 
@@ -392,7 +400,12 @@ std::shared_ptr<TADORecordset> TADOConnection::Run(const QString& commandText, i
         odbc::TFetchOptions options;
         options.Stop = stmt.Guard->ReasonFlag();
         options.UnreliableSizes = d->Normalized == QLatin1String("SQLITE");
-        options.SingleRow = d->Normalized == QLatin1String("MDBTOOLS");
+        // MDB Tools has no block fetch; FreeTDS's block fetch swallows the row count that follows
+        // a result set in the same batch.
+        const bool mdb = d->Normalized == QLatin1String("MDBTOOLS");
+        options.SingleRow = mdb || d->DriverName.contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
+        options.NoBigInt = mdb;
+        options.BlockGetData = d->BlockGetData;
 
         const QByteArray text = commandText.toUtf8();
         SQLRETURN rc = SQLExecDirect(stmt.Handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())),
@@ -417,6 +430,8 @@ std::shared_ptr<TADORecordset> TADOConnection::Run(const QString& commandText, i
                 r.RecordsAffected = static_cast<int>(count);
                 results.push_back(std::move(r));
                 rc = SQLMoreResults(stmt.Handle);
+                if (rc == SQL_ERROR && d->Normalized == QLatin1String("MDBTOOLS"))
+                    break; // it has no SQLMoreResults: one result per statement
                 diag.Collect(SQL_HANDLE_STMT, stmt.Handle, rc);
                 odbc::CheckStop(options);
                 if (rc == SQL_NO_DATA)

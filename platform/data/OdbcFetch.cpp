@@ -30,6 +30,8 @@ TADOError MakeError(const QString& text, const char* state, SQLINTEGER native, b
     }
     e.Description = rest.trimmed();
     e.SQLState = QString::fromLatin1(state);
+    if (e.SQLState.isEmpty())
+        e.SQLState = QStringLiteral("HY000"); // a driver that gives no state: a general error
     e.NativeError = static_cast<int>(native);
     e.Informational = informational;
     return e;
@@ -140,6 +142,7 @@ constexpr SQLULEN LongLimit = 8000;
 constexpr std::size_t BlockBudget = 8 * 1024 * 1024;
 constexpr SQLULEN MaxRowArray = 1024;
 constexpr std::size_t PieceSize = 256 * 1024;
+constexpr SQLLEN InlineLong = 1024; // bytes of a long value that come with the block
 
 QString AttrText(SQLHSTMT stmt, SQLUSMALLINT col, SQLUSMALLINT field)
 {
@@ -351,7 +354,6 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
         const bool isUnsigned = AttrNumber(stmt, col, SQL_DESC_UNSIGNED, SQL_FALSE) == SQL_TRUE;
         const TTypeChoice choice = ChooseType(sqlType, isUnsigned, c.AutoIncrement, c.TypeName);
         c.Type = choice.Type;
-        c.Kind = TRecordStore::StorageFor(c.Type);
         c.Size = static_cast<int>(std::min<SQLULEN>(size, 0x7fffffff));
         if (c.Type == ftBCD || c.Type == ftCurrency || c.Type == ftFloat) {
             c.Precision = c.Size;
@@ -363,7 +365,19 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
         b.Kind = choice.Kind;
         b.Scale = digits;
         switch (b.Kind) {
-        case Bind::Int64: b.CType = SQL_C_SBIGINT; b.Element = sizeof(std::int64_t); break;
+        case Bind::Int64:
+            if (!options.NoBigInt) {
+                b.CType = SQL_C_SBIGINT;
+                b.Element = sizeof(std::int64_t);
+            } else if (sqlType == SQL_BIGINT) {
+                b.Kind = Bind::Char;
+                b.CType = SQL_C_CHAR;
+                b.Element = 24;
+            } else {
+                b.CType = SQL_C_SLONG;
+                b.Element = sizeof(std::int32_t);
+            }
+            break;
         case Bind::Double: b.CType = SQL_C_DOUBLE; b.Element = sizeof(double); break;
         case Bind::Bit: b.CType = SQL_C_BIT; b.Element = 1; break;
         case Bind::Date: b.CType = SQL_C_TYPE_DATE; b.Element = sizeof(SQL_DATE_STRUCT); break;
@@ -371,7 +385,10 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
         case Bind::Timestamp: b.CType = SQL_C_TYPE_TIMESTAMP; b.Element = sizeof(SQL_TIMESTAMP_STRUCT); break;
         case Bind::Char:
             if (size == 0 || size > LongLimit) {
+                // varchar(max) and the like: a memo for the views, read in pieces
                 b.Kind = Bind::LongChar;
+                if (c.Type == ftString || c.Type == ftWideString)
+                    c.Type = ftMemo;
             } else {
                 b.CType = SQL_C_CHAR;
                 // A character may take four bytes in UTF-8; decimals need sign, point and a zero.
@@ -381,6 +398,7 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
         case Bind::Binary:
             if (size == 0 || size > LongLimit) {
                 b.Kind = Bind::LongBinary;
+                c.Type = ftBlob;
             } else {
                 b.CType = SQL_C_BINARY;
                 b.Element = static_cast<SQLLEN>(size);
@@ -389,9 +407,17 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
         case Bind::LongChar:
         case Bind::LongBinary: break;
         }
-        if (options.UnreliableSizes) // the driver's declared types do not bound the values
+        c.Kind = TRecordStore::StorageFor(c.Type);
+        if (options.UnreliableSizes) { // the driver's declared types do not bound the values
             b.Kind = (b.Kind == Bind::Binary || b.Kind == Bind::LongBinary) ? Bind::LongBinary : Bind::LongChar;
-        if (b.Kind == Bind::LongChar || b.Kind == Bind::LongBinary)
+            b.Element = 0;
+        }
+        if ((b.Kind == Bind::LongChar || b.Kind == Bind::LongBinary) && options.BlockGetData && !options.SingleRow &&
+            !options.UnreliableSizes) {
+            b.CType = b.Kind == Bind::LongChar ? SQL_C_CHAR : SQL_C_BINARY;
+            b.Element = b.Kind == Bind::LongChar ? InlineLong + 1 : InlineLong;
+        }
+        if ((b.Kind == Bind::LongChar || b.Kind == Bind::LongBinary) && b.Element == 0)
             firstLong = std::min(firstLong, i);
         else
             rowBytes += static_cast<std::size_t>(b.Element) + sizeof(SQLLEN);
@@ -431,7 +457,7 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
 
     auto store = std::make_shared<TRecordStore>(std::move(columns));
     std::string longValue;
-    std::vector<char> piece(bound < count ? PieceSize : 0);
+    std::vector<char> piece(PieceSize);
     char text[64];
 
     for (;;) {
@@ -461,9 +487,15 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
                 const char* p = b.Data.data() + static_cast<std::size_t>(b.Element) * r;
                 switch (b.Kind) {
                 case Bind::Int64: {
-                    std::int64_t v;
-                    std::memcpy(&v, p, sizeof v);
-                    store->AddInt64(v);
+                    if (b.CType == SQL_C_SLONG) {
+                        std::int32_t v;
+                        std::memcpy(&v, p, sizeof v);
+                        store->AddInt64(v);
+                    } else {
+                        std::int64_t v;
+                        std::memcpy(&v, p, sizeof v);
+                        store->AddInt64(v);
+                    }
                     break;
                 }
                 case Bind::Double: {
@@ -507,7 +539,25 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
                     break;
                 }
                 case Bind::LongChar:
-                case Bind::LongBinary: break;
+                case Bind::LongBinary: {
+                    const bool binary = b.Kind == Bind::LongBinary;
+                    const auto room = static_cast<std::size_t>(binary ? b.Element : b.Element - 1);
+                    if (ind != SQL_NO_TOTAL && static_cast<std::size_t>(ind) <= room) {
+                        store->AddText(p, static_cast<std::size_t>(ind));
+                        break;
+                    }
+                    // Longer than the inline part: the whole value again, from the positioned row.
+                    const SQLRETURN pos = SQLSetPos(stmt, static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE);
+                    if (!SQL_SUCCEEDED(pos)) {
+                        diag.Collect(SQL_HANDLE_STMT, stmt, pos);
+                        diag.Raise();
+                    }
+                    if (ReadLong(stmt, static_cast<SQLUSMALLINT>(i + 1), binary, longValue, piece, options, diag))
+                        store->AddText(longValue.data(), longValue.size());
+                    else
+                        store->AddNull();
+                    break;
+                }
                 }
             }
             for (std::size_t i = bound; i < count; ++i) {

@@ -15,12 +15,6 @@
 
 namespace {
 
-QString MySqlPort()
-{
-    const QString p = qEnvironmentVariable("TAVLO_TEST_MYSQL_PORT");
-    return p.isEmpty() ? QStringLiteral("33306") : p;
-}
-
 // A data module with the message boxes recorded instead of shown.
 class DataModule : public ::testing::Test {
 protected:
@@ -53,7 +47,7 @@ protected:
     {
         TZMySqlDatabase* db = OveltDM1->MySQLDatabase1;
         db->SetHostName(QStringLiteral("127.0.0.1"));
-        db->SetPort(MySqlPort());
+        db->SetPort(MySqlTestPort());
         db->SetLogin(QStringLiteral("tavlo"));
         db->SetPassword(QStringLiteral("tavlo-test"));
         db->SetDatabase(QStringLiteral("tavlo_test"));
@@ -215,7 +209,7 @@ TEST_F(DataModule, RowCountQuotesTheNameAndReportsFailure)
 TEST_F(DataModule, MySQLRunner)
 {
     if (!ConnectMySQL())
-        GTEST_SKIP() << "MariaDB test server not reachable on 127.0.0.1:" << MySqlPort().toStdString();
+        GTEST_SKIP() << "MariaDB test server not reachable on 127.0.0.1:" << MySqlTestPort().toStdString();
     ExecuteMySQLQuery(QStringLiteral("drop table if exists runner_t"), qtCommand);
     EXPECT_EQ(ExecuteMySQLQuery(QStringLiteral("create table runner_t (id int primary key, v varchar(20))"), qtCommand),
               rcCommandExecuted);
@@ -245,7 +239,7 @@ TEST_F(DataModule, UseThroughODBCChangesTheDatabase)
     OveltDM1->MainADOConnection->SetConnectionString(
         QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB Unicode};Server=127.0.0.1;Port=%1;"
                        "Database=tavlo_test;CHARSET=utf8mb4\";User ID=tavlo;Password=tavlo-test")
-            .arg(MySqlPort()));
+            .arg(MySqlTestPort()));
     try {
         OveltDM1->MainADOConnection->Open();
     } catch (const Exception& e) {

@@ -53,8 +53,7 @@ const QString NonAscii = QStringLiteral("Grüße 名 ÿ");
 
 int MariaDbPort()
 {
-    const QByteArray p = qgetenv("TAVLO_TEST_MYSQL_PORT");
-    return p.isEmpty() ? 33306 : p.toInt();
+    return MySqlTestPort().toInt();
 }
 
 bool PortOpen(int port)
@@ -116,61 +115,6 @@ TRecordStorePtr Select(TADOConnection& c, const QString& sql)
     return q.StorePtr();
 }
 
-// ---------------------------------------------------------------------------------------------
-// The scripted TDS server
-
-class TdsServer {
-public:
-    ~TdsServer() { Stop(); }
-
-    // Starts the server on a free port; returns an empty string or the reason it cannot run.
-    QString Start(const QJsonObject& scenario, const QStringList& extraArgs = {})
-    {
-        const QString script = SourceDir() + QStringLiteral("/tests/tds/tds_server.py");
-        if (!QFile::exists(script))
-            return QStringLiteral("tests/tds/tds_server.py is missing");
-        FScenario = FDir.filePath(QStringLiteral("scenario.json"));
-        QFile f(FScenario);
-        if (!f.open(QIODevice::WriteOnly))
-            return QStringLiteral("cannot write the scenario");
-        f.write(QJsonDocument(scenario).toJson());
-        f.close();
-        FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        FProcess.start(QStringLiteral("python3"), QStringList{script, QStringLiteral("--port"), QStringLiteral("0"),
-                                                              QStringLiteral("--scenario"), FScenario,
-                                                              QStringLiteral("--max-seconds"), QStringLiteral("280")} +
-                                                      extraArgs);
-        if (!FProcess.waitForStarted(10000))
-            return QStringLiteral("python3 could not be started");
-        QByteArray line;
-        while (!line.contains('\n') && FProcess.waitForReadyRead(15000))
-            line += FProcess.readAllStandardOutput();
-        if (!line.startsWith("PORT "))
-            return QStringLiteral("the TDS server did not report its port");
-        FPort = line.mid(5).trimmed().toInt();
-        return {};
-    }
-
-    void Stop()
-    {
-        if (FProcess.state() == QProcess::NotRunning)
-            return;
-        FProcess.closeWriteChannel(); // the server ends when its stdin closes
-        if (!FProcess.waitForFinished(3000)) {
-            FProcess.kill();
-            FProcess.waitForFinished(3000);
-        }
-    }
-
-    int Port() const { return FPort; }
-
-private:
-    QTemporaryDir FDir;
-    QString FScenario;
-    QProcess FProcess;
-    int FPort = 0;
-};
-
 const QString TdsPassword = QStringLiteral("Tds;}{=pw");
 
 QString TdsConnection(int port, const QString& password = TdsPassword)
@@ -189,9 +133,13 @@ QJsonObject Col(const char* name, const char* type)
     return QJsonObject{{QStringLiteral("name"), QLatin1String(name)}, {QStringLiteral("type"), QLatin1String(type)}};
 }
 
-QJsonObject ResultSet(const QJsonArray& columns, const QJsonArray& rows)
+// Rows as a list of lists; a braced single QJsonArray would be copied, not nested.
+QJsonObject ResultSet(const QJsonArray& columns, std::initializer_list<QJsonArray> rows)
 {
-    return QJsonObject{{QStringLiteral("columns"), columns}, {QStringLiteral("rows"), rows}};
+    QJsonArray all;
+    for (const QJsonArray& r : rows)
+        all.append(r);
+    return QJsonObject{{QStringLiteral("columns"), columns}, {QStringLiteral("rows"), all}};
 }
 
 QJsonObject Rule(const QString& sql, const QJsonArray& response)
@@ -232,6 +180,7 @@ struct DriverCase {
     int WideColumns = 200;
     QString Long = QStringLiteral("select big, bin from adodb_long");
     QString Types = QStringLiteral("select * from adodb_types order by i");
+    TFieldType BlobType = ftBlob;
     std::vector<ExpectedColumn> TypesFirstRow;
 };
 
@@ -309,9 +258,12 @@ protected:
         Conn.SetConnectionString(SqliteOdbc(Env.WorkDir() + QStringLiteral("/shared.db")));
         Conn.Open();
         CreateTables(QStringLiteral("text"), QStringLiteral("blob"), QStringLiteral("timestamp"));
-        Case.TypesFirstRow = {{"i", ftInteger, "1"}, {"b", ftLargeint, "9000000000"}, {"f", ftFloat, "2.5"},
-                              {"d", ftBCD, "12.34"}, {"v", ftString, "x"}, {"dt", ftDateTime, "2024-02-29 13:14:15"},
+        // The SQLite3 driver reports decimal as text and a blob as binary.
+        Case.TypesFirstRow = {{"i", ftInteger, "1"},   {"b", ftLargeint, "9000000000"},
+                              {"f", ftFloat, "2.5"},   {"d", ftString, "12.34"},
+                              {"v", ftString, "x"},    {"dt", ftDateTime, "2024-02-29 13:14:15"},
                               {"n", ftString, nullptr}};
+        Case.BlobType = ftBytes;
         InsertLong();
     }
 
@@ -354,9 +306,11 @@ protected:
         Case.WideColumns = 0; // the count of the fixture's columns, checked below
         Case.Long.clear();
         Case.Types = QStringLiteral("select * from Table1");
-        Case.TypesFirstRow = {{"A", ftString, "abcdefg"}, {"C", ftSmallint, "2"}, {"D", ftSmallint, "222"},
-                              {"E", ftInteger, "333333333"}, {"F", ftFloat, "444.555"},
-                              {"G", ftDateTime, "1974-09-21 00:00:00"}, {"I", ftBoolean, "1"}};
+        // Access's Byte is unsigned.
+        Case.TypesFirstRow = {{"A", ftString, "abcdefg"},  {"C", ftWord, "2"},
+                              {"D", ftSmallint, "222"},    {"E", ftInteger, "333333333"},
+                              {"F", ftFloat, "444.555"},   {"G", ftDateTime, "1974-09-21 00:00:00"},
+                              {"H", ftCurrency, "3.5000"}, {"I", ftBoolean, "1"}};
         Conn.SetConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(file));
         Conn.Open();
     }
@@ -367,6 +321,9 @@ protected:
         QJsonArray rules;
         rules << Rule(Case.Rows, {ResultSet({Col("id", "INT"), Col("name", "NVARCHAR(40)")},
                                             {QJsonArray{1, "one"}, QJsonArray{2, "two"}, QJsonArray{3, "three"}})});
+        rules << Rule(QStringLiteral("select * from [adodb_items]"),
+                      {ResultSet({Col("id", "INT"), Col("name", "NVARCHAR(40)")},
+                                 {QJsonArray{1, "one"}, QJsonArray{2, "two"}, QJsonArray{3, "three"}})});
         rules << Rule(Case.Insert, {RowCount(1)});
         rules << Rule(Case.Update, {RowCount(3)});
         rules << Rule(QStringLiteral("select count(*) from adodb_items"),
@@ -539,8 +496,11 @@ TEST_P(ADODriver, FailingStatementRaisesTheDriverTextAndKeepsTheConnection)
     ASSERT_FALSE(Conn.Errors().isEmpty());
     const TADOError& first = Conn.Errors().first();
     EXPECT_FALSE(first.Informational);
-    EXPECT_FALSE(first.SQLState.isEmpty());
-    EXPECT_TRUE(first.Source.startsWith(QLatin1Char('['))) << first.Source.toStdString();
+    EXPECT_EQ(first.Description, message);
+    EXPECT_EQ(first.SQLState.size(), 5);
+    if (QLatin1String(Case.Name) != QLatin1String("MDBTools")) { // it gives bare texts
+        EXPECT_TRUE(first.Source.startsWith(QLatin1Char('['))) << first.Source.toStdString();
+    }
     EXPECT_TRUE(Conn.Connected());
     EXPECT_EQ(Select(Conn, Case.Rows)->RowCount(), Case.Writable ? 3 : 2);
     EXPECT_TRUE(Conn.Errors().isEmpty()) << "messages are cleared at the start of each operation";
@@ -556,8 +516,8 @@ TEST_P(ADODriver, ListsTableNames)
 TEST_P(ADODriver, WideResultKeepsEveryColumn)
 {
     const TRecordStorePtr rows = Select(Conn, Case.Wide);
-    ASSERT_GE(rows->RowCount(), 1);
     if (Case.WideColumns > 0) {
+        ASSERT_EQ(rows->RowCount(), 1);
         ASSERT_EQ(rows->ColumnCount(), Case.WideColumns);
         for (int c = 0; c < rows->ColumnCount(); ++c)
             ASSERT_EQ(rows->Int64At(0, c), c);
@@ -576,7 +536,7 @@ TEST_P(ADODriver, LongTextAndBlobAreNotTruncated)
     q.Open();
     ASSERT_EQ(q.RecordCount(), 1);
     EXPECT_EQ(int(q.Fields(0)->DataType()), int(ftMemo)) << q.Fields(0)->Column().TypeName.toStdString();
-    EXPECT_EQ(int(q.Fields(1)->DataType()), int(ftBlob)) << q.Fields(1)->Column().TypeName.toStdString();
+    EXPECT_EQ(int(q.Fields(1)->DataType()), int(Case.BlobType)) << q.Fields(1)->Column().TypeName.toStdString();
     const QByteArrayView text = q.Store()->BytesAt(0, 0);
     ASSERT_EQ(text.size(), LongText().size());
     EXPECT_TRUE(text == QByteArrayView(LongText()));

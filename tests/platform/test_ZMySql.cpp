@@ -3,6 +3,8 @@
 
 #include <QCryptographicHash>
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -21,8 +23,7 @@ const char* const TestPassword = "tavlo-test";
 
 QString TestPort()
 {
-    const QByteArray p = qgetenv("TAVLO_TEST_MYSQL_PORT");
-    return p.isEmpty() ? QStringLiteral("33306") : QString::fromLatin1(p);
+    return MySqlTestPort();
 }
 
 void Configure(TZMySqlDatabase& db, const QString& database = QStringLiteral("tavlo_test"))

@@ -1,0 +1,217 @@
+// The SQL editor of the query pages: a QScintilla editor with SQL highlighting, line numbers,
+// ten bookmarks, search and replace, file load and save and printing.
+//
+// Every position and length of this interface counts characters as QString does (UTF-16 code
+// units), so Text().mid(SelStart(), SelLength()) == SelText() holds for any text; QScintilla itself
+// counts UTF-8 bytes, which is why its own position calls should not be mixed with these.
+// Lines and columns count from 0.
+#pragma once
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QsciLexerSQL;
+class QKeyEvent;
+class QPrinter;
+
+struct TCaretPos {
+    int Line = 0;
+    int Column = 0;
+    bool operator==(const TCaretPos&) const = default;
+};
+
+// How FindText and the replace calls match. FromFlags and Flags use the bit values the find and
+// replace dialogs store (16 match case, 32 regular expression, 64 whole words, 128 backwards).
+struct TSearchOptions {
+    bool MatchCase = false;
+    bool WholeWord = false;
+    // Perl-style patterns (QRegularExpression); "^" and "$" match at line ends too.
+    bool RegEx = false;
+    // Finds the last match that ends at or before the start position.
+    bool Backwards = false;
+
+    static TSearchOptions FromFlags(unsigned flags);
+    unsigned Flags() const;
+};
+
+// The highlighting classes of SQL text whose look can be set.
+enum class TSqlStyle { Default, Comment, Number, Keyword, String, Operator, Identifier, QuotedIdentifier };
+
+class TSyntaxMemo : public QsciScintilla {
+    Q_OBJECT
+public:
+    static constexpr int BookmarkCount = 10;
+
+    explicit TSyntaxMemo(QWidget* parent = nullptr);
+    ~TSyntaxMemo() override;
+
+    // Text. Changes made through these calls work on a read-only editor too, as a program may
+    // fill one; they are undoable like typing.
+    QString Text() const;
+    void SetText(const QString& text);
+    int TextLength() const;
+    // The editor's lines without their line breaks; a text ending in a line break has an empty last
+    // line, so there is always at least one line and Lines().size() == LineCount().
+    QStringList Lines() const;
+    void SetLines(const QStringList& lines);
+    int LineCount() const;
+    QString Line(int line) const;
+    // Empties the editor as one undoable action.
+    void Clear();
+
+    // Selection. SetSelStart puts the caret there and selects nothing; SetSelLength then selects
+    // from the selection start on.
+    QString SelText() const;
+    void SetSelText(const QString& text);
+    int SelStart() const;
+    void SetSelStart(int pos);
+    int SelLength() const;
+    void SetSelLength(int length);
+    void Select(int start, int length);
+    void SelectAll();
+    // Hides the selection while the editor has no focus (on by default).
+    bool HideSelection() const { return FHideSelection; }
+    void SetHideSelection(bool hide);
+
+    // Caret.
+    TCaretPos CaretPos() const;
+    void SetCaretPos(int line, int column);
+    int CaretOffset() const;
+    TCaretPos PosToCaret(int pos) const;
+    int CaretToPos(int line, int column) const;
+    // Caret to the start of the line (clamped), scrolled into view.
+    void GotoLine(int line);
+    // True while typing inserts, false in overwrite mode (the Insert key toggles).
+    bool InsertMode() const;
+    void SetInsertMode(bool insert);
+
+    // State.
+    bool Modified() const;
+    void SetModified(bool modified);
+    bool ReadOnly() const;
+    void SetReadOnly(bool readOnly);
+
+    // Undo. An undo group makes everything between Begin and End one step; groups may nest.
+    void Undo();
+    void Redo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    void ClearUndo();
+    void BeginUndoGroup();
+    void EndUndoGroup();
+
+    // Clipboard and block indentation of the selected lines (the caret's line without a selection).
+    void CutToClipboard();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+    void BlockIndent();
+    void BlockUnindent();
+
+    // Files, UTF-8 (a file that is not valid UTF-8 is read as Latin-1). Loading replaces the text,
+    // forgets the undo steps and the bookmarks and marks the editor not modified; saving replaces
+    // the file only once the new one is complete and marks the editor not modified. Both set the
+    // file title (the file's name) and raise Exception on failure, the text left as it was.
+    void LoadFromFile(const QString& path);
+    void SaveToFile(const QString& path);
+    QString FileTitle() const { return FFileTitle; }
+    void SetFileTitle(const QString& title) { FFileTitle = title; }
+
+    // Bookmarks 0 to 9, each at a line and column, shown by its digit in the margin; a bookmark's
+    // line follows edits above it. Numbers out of range are ignored.
+    void SetBookmark(int n);
+    void SetBookmark(int n, int line, int column);
+    void ClearBookmark(int n);
+    std::optional<TCaretPos> Bookmark(int n) const;
+    // Moves the caret to the bookmark; false when it is not set.
+    bool GotoBookmark(int n);
+
+    // Search. FindText returns the position of the first match at or after fromPos (backwards: the
+    // last one ending at or before it), or -1; an empty text or an invalid pattern finds nothing.
+    // It selects nothing.
+    int FindText(const QString& text, int fromPos, TSearchOptions options, int* matchLength = nullptr) const;
+    // Finds like FindText, selects the match and gives the replacement with "\0".."\9" expanded to
+    // the pattern's groups (regular expressions only; "\\" is a backslash). Returns the position or -1.
+    int FindReplace(const QString& text, const QString& replacement, int fromPos, TSearchOptions options,
+                    QString* expanded = nullptr);
+    // Replaces the next match from fromPos and selects the new text; returns 1, or 0 when none or read-only.
+    int ReplaceText(const QString& text, const QString& replacement, int fromPos, TSearchOptions options);
+    // Replaces every match (the direction is ignored) as one undoable step; returns how many.
+    int ReplaceAll(const QString& text, const QString& replacement, TSearchOptions options);
+
+    // Appearance. The font applies to every highlighting class and the margins.
+    QFont Font() const { return FFont; }
+    void SetFont(const QFont& font);
+    QColor HighlightColor(TSqlStyle style) const;
+    void SetHighlightColor(TSqlStyle style, const QColor& color);
+    bool HighlightBold(TSqlStyle style) const;
+    void SetHighlightBold(TSqlStyle style, bool bold);
+    QColor BackgroundColor() const { return FBackground; }
+    void SetBackgroundColor(const QColor& color);
+    // The colour of plain text (the Default and Identifier classes).
+    QColor TextColor() const { return HighlightColor(TSqlStyle::Default); }
+    void SetTextColor(const QColor& color);
+    void SetMarginColor(const QColor& color);
+    // The colours and bold flags as one text, for the settings store; false (nothing changed
+    // beyond the entries read) for text that is not of that form.
+    QString HighlightStyles() const;
+    bool SetHighlightStyles(const QString& styles);
+
+    // Prints the whole text with the printer's settings; a valid page rectangle (printer pixels,
+    // from the paper's corner) bounds the text on every page. Returns false when printing failed.
+    bool Print(QPrinter& printer, const QRect& pageRect = {});
+
+    // Events. OnKeyDown sees every key first and drops it by returning true; OnKeyPress then sees
+    // the text a key types ("\r" for Enter, control characters included) and drops it the same way.
+    std::function<void()> OnChange;
+    std::function<void()> OnSelectionChange;
+    std::function<void(int line, int column)> OnCaretMove;
+    std::function<bool(QKeyEvent& key)> OnKeyDown;
+    std::function<bool(const QString& text)> OnKeyPress;
+
+    // Conversions between the characters of this interface and QScintilla's byte positions.
+    long BytePos(int pos) const;
+    int CharPos(long bytePos) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    struct TMatch {
+        int Pos = -1;
+        int Length = 0;
+        QStringList Groups;
+    };
+    struct TStyleLook {
+        QColor Color;
+        bool Bold = false;
+        bool Italic = false;
+    };
+    TMatch Find(const QString& doc, const QString& text, int fromPos, const TSearchOptions& options) const;
+    static QString Expand(const QString& replacement, const TMatch& match, bool regEx);
+    void ApplyStyle(TSqlStyle style);
+    void UpdateMarginWidth();
+    void NotifyCaretMove();
+    int LineLengthChars(int line) const;
+
+    QsciLexerSQL* FLexer = nullptr;
+    QFont FFont;
+    QColor FBackground;
+    std::array<TStyleLook, 8> FStyles;
+    std::array<int, BookmarkCount> FBookmarkHandles;
+    std::array<int, BookmarkCount> FBookmarkColumns;
+    QString FFileTitle;
+    bool FForcedModified = false;
+    bool FHideSelection = true;
+    int FMarginDigits = 0;
+    TCaretPos FLastCaret;
+};

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the tests of the threaded and low-level code with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs them (the test servers must be running).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export LC_ALL=C.UTF-8
+targets=(core_test_vhQueryThread platform_test_DataSet platform_test_ADODB platform_test_ZMySql core_test_SQLParserComp)
+cmake -S . -B build-asan -DTAVLO_SANITIZE=address,undefined -DTAVLO_BENCH=OFF >/dev/null
+cmake --build build-asan -j"$(nproc)" --target "${targets[@]}"
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1
+ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -R "^($(IFS='|'; echo "${targets[*]}"))\$"
