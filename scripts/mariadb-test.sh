@@ -15,6 +15,10 @@ ping() { mariadb-admin --no-defaults --socket="$sock" -uroot ping >/dev/null 2>&
 case $action in
 start)
   if ping; then exit 0; fi
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    echo "Port $port on 127.0.0.1 is taken by another server; set TAVLO_TEST_MYSQL_PORT to a free port."
+    exit 1
+  fi
   rm -rf "$dir"; mkdir -p "$dir"
   mariadb-install-db --no-defaults --datadir="$dir/data" --user="$(id -un)" \
     --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 \
