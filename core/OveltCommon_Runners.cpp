@@ -140,13 +140,12 @@ TQueryResultCode ExecuteADOQuery(const QString& SQLText, TQueryType QueryType)
     }
 }
 
-TQueryResultCode ExecuteMainQuery(const QString& SQLText, TQueryType QueryType)
+namespace {
+
+// The road of the two runners that let failures pass to the caller: the MySQL query and the
+// main ADO query behave alike once the text is prepared.
+template <typename TQuery> TQueryResultCode RunPassingFailures(TQuery* q, const QString& text, TQueryType QueryType)
 {
-    QString text = SQLText;
-    StripBlockComments(text);
-    TADOQuery* q = OveltDM1->MainQuery;
-    q->Close();
-    text = RemoveSelectLive(text);
     q->SQL().clear();
     q->SQL() << Trim(text);
     switch (QueryType) {
@@ -174,6 +173,17 @@ TQueryResultCode ExecuteMainQuery(const QString& SQLText, TQueryType QueryType)
     }
 }
 
+} // namespace
+
+TQueryResultCode ExecuteMainQuery(const QString& SQLText, TQueryType QueryType)
+{
+    QString text = SQLText;
+    StripBlockComments(text);
+    TADOQuery* q = OveltDM1->MainQuery;
+    q->Close();
+    return RunPassingFailures(q, RemoveSelectLive(text), QueryType);
+}
+
 TQueryResultCode ExecuteMySQLQuery(const QString& SQLText, TQueryType QueryType)
 {
     QString text = StripForMySQL(SQLText);
@@ -182,28 +192,5 @@ TQueryResultCode ExecuteMySQLQuery(const QString& SQLText, TQueryType QueryType)
     bool live = false;
     text = RemoveSelectLive(text, &live);
     q->SetRequestLive(live);
-    q->SQL().clear();
-    q->SQL() << Trim(text);
-    switch (QueryType) {
-    case qtQuery:
-        try {
-            q->Open();
-        } catch (const ENoResultSet&) {
-            return rcOther;
-        }
-        return rcRowsReturned;
-    case qtCommand: q->ExecSQL(); return rcCommandExecuted;
-    case qtUnknown:
-        try {
-            q->Open();
-        } catch (const ENoResultSet&) {
-            return rcNoResultSet;
-        }
-        return rcOther;
-    case qtChangingDatabase:
-        q->ExecSQL();
-        CurrentDatabase = GetUseDatabaseName(q->SQLText());
-        return rcDatabaseChanged;
-    default: return rcOther;
-    }
+    return RunPassingFailures(q, text, QueryType);
 }

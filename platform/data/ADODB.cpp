@@ -523,21 +523,15 @@ void EndTransaction(SQLHDBC dbc, SQLSMALLINT how, odbc::Diagnostics& diag)
 
 void TADOConnection::CommitTrans()
 {
-    std::lock_guard lock(d->Lock);
-    if (!Connected() || !d->InTransaction)
-        throw EDatabaseError(QStringLiteral("No transaction is active."));
-    d->Errors.clear();
-    odbc::Diagnostics diag = d->Diag();
-    d->InTransaction = false;
-    try {
-        EndTransaction(d->Dbc, SQL_COMMIT, diag);
-    } catch (const EDatabaseError&) {
-        d->CheckAlive();
-        throw;
-    }
+    FinishTransaction(true);
 }
 
 void TADOConnection::RollbackTrans()
+{
+    FinishTransaction(false);
+}
+
+void TADOConnection::FinishTransaction(bool commit)
 {
     std::lock_guard lock(d->Lock);
     if (!Connected() || !d->InTransaction)
@@ -546,7 +540,7 @@ void TADOConnection::RollbackTrans()
     odbc::Diagnostics diag = d->Diag();
     d->InTransaction = false;
     try {
-        EndTransaction(d->Dbc, SQL_ROLLBACK, diag);
+        EndTransaction(d->Dbc, commit ? SQL_COMMIT : SQL_ROLLBACK, diag);
     } catch (const EDatabaseError&) {
         d->CheckAlive();
         throw;

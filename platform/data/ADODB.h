@@ -114,6 +114,8 @@ public:
                                        const std::shared_ptr<TADOStatementGuard>& guard);
 
 private:
+    void FinishTransaction(bool commit);
+
     struct Impl;
     std::unique_ptr<Impl> d;
     bool FLoginPrompt = false;

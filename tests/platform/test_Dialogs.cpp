@@ -23,26 +23,11 @@
 
 namespace {
 
-// One application object for the whole program, made and destroyed inside the test run: one left
-// to the exit handlers would outlive Qt's own globals.
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { FApp = std::make_unique<QApplication>(FArgc, FArgv); }
-    void TearDown() override { FApp.reset(); }
-    QApplication& App() { return *FApp; }
-
-private:
-    int FArgc = 1;
-    char FName[32] = "test_Dialogs";
-    char* FArgv[2] = {FName, nullptr};
-    std::unique_ptr<QApplication> FApp;
-};
-AppEnvironment* const gAppEnvironment =
-    static_cast<AppEnvironment*>(::testing::AddGlobalTestEnvironment(new AppEnvironment));
+const bool registered = UseTestApplication();
 
 QApplication& App()
 {
-    return gAppEnvironment->App();
+    return TestApplication();
 }
 
 // Runs act on the modal dialog as soon as one is showing.

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,26 +20,11 @@
 
 namespace {
 
-// One application object for the whole program, made and destroyed inside the test run: one left
-// to the exit handlers would outlive Qt's own globals.
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { FApp = std::make_unique<TApplication>(FArgc, FArgv); }
-    void TearDown() override { FApp.reset(); }
-    TApplication& App() { return *FApp; }
-
-private:
-    int FArgc = 1;
-    char FName[32] = "test_ExceptionHandler";
-    char* FArgv[2] = {FName, nullptr};
-    std::unique_ptr<TApplication> FApp;
-};
-AppEnvironment* const gAppEnvironment =
-    static_cast<AppEnvironment*>(::testing::AddGlobalTestEnvironment(new AppEnvironment));
+const bool registered = UseTestApplication();
 
 TApplication& App()
 {
-    return gAppEnvironment->App();
+    return TestApplication();
 }
 
 // Throws from its event handler for user events.

@@ -1,9 +1,13 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/ui/Application.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 
@@ -105,4 +109,33 @@ QString MySqlTestPort()
 {
     const QString p = qEnvironmentVariable("TAVLO_TEST_MYSQL_PORT");
     return p.isEmpty() ? QStringLiteral("33306") : p;
+}
+
+namespace {
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { FApp = std::make_unique<TApplication>(FArgc, FArgv); }
+    void TearDown() override { FApp.reset(); }
+    TApplication& App() { return *FApp; }
+
+private:
+    int FArgc = 1;
+    char FName[8] = "tests";
+    char* FArgv[2] = {FName, nullptr};
+    std::unique_ptr<TApplication> FApp;
+};
+ApplicationEnvironment* gApplication = nullptr;
+} // namespace
+
+bool UseTestApplication()
+{
+    if (!gApplication)
+        gApplication = static_cast<ApplicationEnvironment*>(
+            ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment));
+    return true;
+}
+
+TApplication& TestApplication()
+{
+    return gApplication->App();
 }

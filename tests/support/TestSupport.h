@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "platform/ui/Application.h"
+
 class TempEnvironment {
 public:
     // Points TAVLO_CONFIG_DIR and TAVLO_SYSTEM_DIR at fresh temporary folders; restores on exit.
@@ -57,3 +59,9 @@ private:
 
 // The port of the MariaDB test server (TAVLO_TEST_MYSQL_PORT, default 33306).
 QString MySqlTestPort();
+
+// The program's one application object for GUI tests: made when the test run starts and
+// destroyed before it ends (one left to the exit handlers would outlive Qt's own globals).
+// A test file registers it once with `const bool registered = UseTestApplication();`.
+bool UseTestApplication();
+TApplication& TestApplication();
