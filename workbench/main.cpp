@@ -1,33 +1,120 @@
-// Start-up of tavlo. The main window arrives with the workbench; until then a plain window
-// shows that the program, its libraries and its shipped files are in place.
+// Start-up of tavlo: module start-up, the program block, module shut-down.
+//
+// Developer switches, until the connect dialog exists (the password never goes on the command line):
+//   --connect "<OLE DB connection string>"   opens the ADO connection (password from $TAVLO_PASSWORD)
+//   --mysql host:port:user:database          opens MySQL with the password of $TAVLO_PASSWORD
+// With TAVLO_REPORT_FIRST_PAINT set, the program prints "first-paint <peak kB>" when the main window
+// has painted once and quits (bench/bench_startup).
 #include "core/OveltCommon.h"
+#include "core/SQLDataModule1.h"
+#include "platform/data/ADODB.h"
+#include "platform/data/ZMySql.h"
+#include "platform/ui/Application.h"
+#include "workbench/OveltMain.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QFile>
+#include <QTimer>
 
 #include <clocale>
+#include <cstdio>
+
+namespace {
+
+QString ArgumentAfter(const QStringList& args, const QString& name)
+{
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
+}
+
+void ApplyDeveloperConnection(const QStringList& args, TOveltForm* form)
+{
+    const QString oleDb = ArgumentAfter(args, QStringLiteral("--connect"));
+    if (!oleDb.isEmpty()) {
+        TADOConnection* c = OveltDM1->MainADOConnection;
+        // The password comes from the environment so that it never shows in the process list.
+        QString full = oleDb;
+        const QString password = qEnvironmentVariable("TAVLO_PASSWORD");
+        if (!password.isEmpty())
+            full += QStringLiteral(";Password=\"%1\"").arg(QString(password).replace(QLatin1Char('"'), QLatin1String("\"\"")));
+        c->SetConnectionString(full);
+        c->Open();
+        const QString dbms = c->NormalizedDbmsName();
+        form->UseConnection(dbms == QLatin1String("MSSQL")      ? skMSSQL7
+                            : dbms == QLatin1String("MDBTOOLS") ? skAccess
+                                                                : skStandard);
+        return;
+    }
+    const QString mysql = ArgumentAfter(args, QStringLiteral("--mysql"));
+    if (!mysql.isEmpty()) {
+        const QStringList p = mysql.split(QLatin1Char(':'));
+        TZMySqlDatabase* db = OveltDM1->MySQLDatabase1;
+        db->SetHostName(p.value(0));
+        db->SetPort(p.value(1, QStringLiteral("3306")));
+        db->SetLogin(p.value(2));
+        db->SetDatabase(p.value(3, QStringLiteral("mysql")));
+        db->SetPassword(qEnvironmentVariable("TAVLO_PASSWORD"));
+        db->Connect();
+        CurrentDatabase = db->Database();
+        form->UseConnection(skMySQL);
+    }
+}
+
+long PeakMemoryKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Reports the main window's first paint once.
+class TFirstPaintProbe : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && !FDone) {
+            FDone = true;
+            QTimer::singleShot(0, [] {
+                std::printf("first-paint %ld\n", PeakMemoryKb());
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    bool FDone = false;
+};
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     // ODBC drivers without wide entry points rely on the C library's locale for UTF-8 text.
     std::setlocale(LC_ALL, "");
     InitOveltCommon();
-    int rc;
+    int rc = 0;
     {
-        QApplication app(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("Tavlo"));
-        QMainWindow window;
-        window.setWindowTitle(QStringLiteral("Tavlo"));
-        auto* label = new QLabel(QStringLiteral("Tavlo %1 - %2 command and %3 query keywords loaded.")
-                                     .arg(QStringLiteral(TAVLO_FILE_VERSION))
-                                     .arg(CommandKeywords.size())
-                                     .arg(QueryKeywords.size()));
-        label->setAlignment(Qt::AlignCenter);
-        window.setCentralWidget(label);
-        window.resize(620, 480);
-        window.show();
-        rc = app.exec();
+        TApplication app(argc, argv);
+        app.SetTitle(QStringLiteral("Tavlo Utility"));
+        const QStringList args = QCoreApplication::arguments();
+        TTavloProgram program;
+        program.Start(args);
+        try {
+            ApplyDeveloperConnection(args, program.MainForm());
+        } catch (const Exception& e) {
+            app.HandleException(e);
+        }
+        TFirstPaintProbe probe;
+        if (qEnvironmentVariableIsSet("TAVLO_REPORT_FIRST_PAINT"))
+            program.MainForm()->installEventFilter(&probe);
+        rc = program.Run();
+        program.Finish();
     }
     DoneOveltCommon();
     return rc;

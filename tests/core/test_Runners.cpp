@@ -45,17 +45,8 @@ protected:
 
     bool ConnectMySQL()
     {
-        TZMySqlDatabase* db = OveltDM1->MySQLDatabase1;
-        db->SetHostName(QStringLiteral("127.0.0.1"));
-        db->SetPort(MySqlTestPort());
-        db->SetLogin(QStringLiteral("tavlo"));
-        db->SetPassword(QStringLiteral("tavlo-test"));
-        db->SetDatabase(QStringLiteral("tavlo_test"));
-        try {
-            db->Connect();
-        } catch (const Exception&) {
+        if (!ConnectMySQLTestServer(OveltDM1->MySQLDatabase1))
             return false;
-        }
         OveltDM1->ServerKind = skMySQL;
         return true;
     }

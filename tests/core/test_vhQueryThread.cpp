@@ -17,20 +17,6 @@
 
 namespace {
 
-// Processes GUI-thread events until the condition holds; false when it did not within the bound.
-bool WaitFor(const std::function<bool()>& condition, int boundMs = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > boundMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 struct Calls {
     QStringList Order;
     bool AllInGuiThread = true;

@@ -1,6 +1,11 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/data/ZMySql.h"
 #include "platform/ui/Application.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <QDir>
 #include <QFile>
@@ -114,9 +119,24 @@ QString MySqlTestPort()
 namespace {
 class ApplicationEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { FApp = std::make_unique<TApplication>(FArgc, FArgv); }
-    void TearDown() override { FApp.reset(); }
+    void SetUp() override
+    {
+        FApp = std::make_unique<TApplication>(FArgc, FArgv);
+        if (!Title.isEmpty())
+            FApp->SetTitle(Title);
+        if (AfterSetUp)
+            AfterSetUp();
+    }
+    void TearDown() override
+    {
+        if (BeforeTearDown)
+            BeforeTearDown();
+        FApp.reset();
+    }
     TApplication& App() { return *FApp; }
+
+    QString Title;
+    std::function<void()> AfterSetUp, BeforeTearDown;
 
 private:
     int FArgc = 1;
@@ -127,12 +147,49 @@ private:
 ApplicationEnvironment* gApplication = nullptr;
 } // namespace
 
-bool UseTestApplication()
+bool UseTestApplication(const char* title, std::function<void()> setUp, std::function<void()> tearDown)
 {
     if (!gApplication)
         gApplication = static_cast<ApplicationEnvironment*>(
             ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment));
+    if (title)
+        gApplication->Title = QString::fromUtf8(title);
+    gApplication->AfterSetUp = std::move(setUp);
+    gApplication->BeforeTearDown = std::move(tearDown);
     return true;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int boundMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > boundMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+bool ConnectMySQLTestServer(TZMySqlDatabase* db)
+{
+    db->SetHostName(QStringLiteral("127.0.0.1"));
+    db->SetPort(MySqlTestPort());
+    db->SetLogin(QStringLiteral("tavlo"));
+    db->SetPassword(QStringLiteral("tavlo-test"));
+    db->SetDatabase(QStringLiteral("tavlo_test"));
+    try {
+        db->Connect();
+    } catch (const Exception&) {
+        return false;
+    }
+    return true;
+}
+
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
 }
 
 TApplication& TestApplication()

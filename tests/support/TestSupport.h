@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
+#include <ostream>
 
 #include "platform/ui/Application.h"
 
@@ -63,5 +65,20 @@ QString MySqlTestPort();
 // The program's one application object for GUI tests: made when the test run starts and
 // destroyed before it ends (one left to the exit handlers would outlive Qt's own globals).
 // A test file registers it once with `const bool registered = UseTestApplication();`.
-bool UseTestApplication();
+// `title` names the application; `setUp` runs once the application exists (and `tearDown`
+// before it goes), for module start-up and shut-down the tests need.
+bool UseTestApplication(const char* title = nullptr, std::function<void()> setUp = {},
+                        std::function<void()> tearDown = {});
 TApplication& TestApplication();
+
+// Processes GUI events until the condition holds; false when the bound ran out (a hang, not a
+// speed check).
+bool WaitFor(const std::function<bool()>& condition, int boundMs = 60000);
+
+class TZMySqlDatabase;
+// Connects the database component to the MariaDB test server's test database; false when it
+// cannot be reached.
+bool ConnectMySQLTestServer(TZMySqlDatabase* db);
+
+// Readable failure output for texts.
+void PrintTo(const QString& s, std::ostream* os);

@@ -1,0 +1,268 @@
+// The main window of tavlo: the query pages, the run road of the user's SQL, the result grid and
+// the window shell (menus, keys, status bar, start-up and orderly end).
+#pragma once
+
+#include "core/OveltCommon.h"
+#include "core/vhQueryThread.h"
+#include "platform/SysUtils.h"
+#include "workbench/MessageWindowPanel.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class DataSetModel;
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TQueryParserComp;
+class TSyntaxMemo;
+
+class TOveltForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // arguments: the program's command line, the program name first (as QCoreApplication gives it).
+    explicit TOveltForm(const QStringList& arguments, QWidget* parent = nullptr);
+    ~TOveltForm() override;
+
+    // Pages of PageControl1, in tab order.
+    QTabWidget* PageControl1;
+    TQueryPage* QueryTab;
+    QWidget* ResultsTab;
+    QWidget* StructureTab;
+    TQueryPage* HistoryTab;
+    QWidget* SettingsTab;
+    QWidget* HelpTab;
+    QWidget* MySQLAdminTab;
+    QWidget* IncidentTab;
+    QWidget* StatsTab;
+
+    // Query page and its toolbar.
+    QToolBar* ToolBar1;
+    QToolBar* ToolPanel;
+    QToolBar* dbToolBar;
+    QAction* RunButton;
+    QAction* CancelButton;
+    QAction* BackButton;
+    QAction* ResultsButton;
+    QLabel* TimerLabel1;
+    QProgressBar* ProgressBar1;
+    TSyntaxMemo* SyntaxMemo1;
+    TMessageWindowPanel* MessagesPanel;
+    TMessagesForm* MessagesForm = nullptr;
+
+    // Results page.
+    QTabWidget* ResultsPageControl;
+    QTableView* DBResultsGrid;
+    DataSetModel* DBResultsModel;
+
+    // History page.
+    QListWidget* HistoryListBox;
+    TSyntaxMemo* HistoryMemo;
+    TMessageWindowPanel* HistoryMessagesPanel;
+
+    QLabel* StatusPanels[6];
+
+    // Menus.
+    QAction* Exit1;
+    QAction* About1;
+    QAction* MainSQL1;
+    QAction* Editing1;
+    QAction* DBTools1;
+    QAction* WorkOffLine1;
+    QAction* Disconnect1;
+    QMenu* sql1;
+    QAction* Execute1;
+    QAction* GotoQueryTab;
+    QAction* GotoResultsTab;
+    QAction* GotoStructureTab;
+    QAction* GotoHistoryTab;
+    QAction* GottoSettingsTab;
+    QAction* GotoHelpTab;
+    QAction* GotoSubmitTab;
+    QAction* GotoStatsTab1;
+
+    TQueryParserComp* QueryParserComp1;
+    QTimer* ThreadedQueryTimer;
+
+    // Window life.
+    void FormCreate(const QStringList& arguments);
+    void FormActivate();
+    // True when the window may close; asks to save a modified editor.
+    bool FormCloseQuery();
+    void FormClose();
+    void FormDestroy();
+    // Sees every key of the window first; true when the key was consumed.
+    bool FormKeyDown(QKeyEvent& key);
+    void FormResize();
+    void PageControl1Change();
+    void ReadCommandLine(const QStringList& arguments);
+    void ApplicationException(const Exception& e);
+
+    // Takes over a connection that the caller opened on the data module (the connect dialog's
+    // result until that dialog exists): the connection state, and the grid bound to the data
+    // source of the kind.
+    void UseConnection(TServerKind kind);
+
+    // Page navigation and shell commands.
+    void BackButtonClick();
+    void ResultsButtonClick();
+
+    // The run road.
+    void RunButtonClick();
+    void Execute1Click();
+    void RunQuery(const QString& text);
+    void RunScript();
+    void QueryParserComp1StatementDelimiter(TQueryParserComp* Sender, QString SQLStatement);
+    void ThreadedQueryDone(TSimpleQueryThread* Sender);
+    void ThreadedQueryCancelled(TSimpleQueryThread* Sender);
+    void ThreadedQueryFailed(TSimpleQueryThread* Sender);
+    void CancelButtonClick();
+    void SetQueryRunning(bool running);
+    void ThreadedQueryTimerTimer();
+    void ShowRowsAffected(TQueryType kind);
+    void ShowProviderMessages();
+    static QString QueryHash(const QString& text);
+
+    // The messages window of the page of the last statement.
+    void AddMessage(const QString& text);
+    void ClearMessages(bool searchResults);
+    void ShowMessagesWindow(const QString& title = QString());
+    TMessagesForm* MessagesWindowOf(QWidget* page) const;
+
+    // State for the callers and the tests.
+    QString StartupFile() const { return FStartupFile; }
+    bool ShowSourceControl() const { return FShowSourceControl; }
+    bool FirstActivation() const { return FFirstActivation; }
+    bool MessagesDocked() const { return FMessagesDocked; }
+    bool Connected() const { return FConnected; }
+    bool WorkingOffLine() const { return FWorkingOffLine; }
+    TServerKind ServerKind() const { return FServerKind; }
+    bool QueryRunning() const { return FQueryRunning; }
+    // True from a cancel until the cancelled worker's last callback.
+    bool QueryCancelling() const { return FQueryCancelling; }
+    TSimpleQueryThread* QueryThread() const { return FQueryThread; }
+    bool EscapePending() const { return FEscapePending; }
+    QString LastQueryHash() const { return FQueryHash; }
+    QWidget* QueryPage() const { return FQueryPage; }
+    TSyntaxMemo* ActiveMemo() const { return FActiveMemo; }
+    const QStringList& Statements() const { return FStatements; }
+    int SessionQueryCount() const { return FSessionQueryCount; }
+    QString StatusPanelText(int panel) const;
+    void SetStatusPanelText(int panel, const QString& text);
+
+    // Options the settings page will own; until then their stored defaults.
+    bool EscapeClearsActiveMemo = true; // "Escape Key x2 Clears Active Memo"
+    bool KeepQueryHistory = true;       // "Keep Session Query History"
+    int QueryHistoryLimit = 255;
+    bool AllowHistoryDuplicates = false;
+    bool SuppressInfoMessages = false; // "Suppress Informational Messages"
+    int CommandTimeout = 30;           // seconds, the settings page's time-out edit
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void CreateControls();
+    void CreateMenus();
+    void CreateStatusBar();
+    QWidget* NewPage(const QString& name);
+    void ShowPage(QWidget* page);
+    void WorkOffLine();
+    // The worker's callback belongs to the statement now running.
+    bool IsCurrentWorker(TSimpleQueryThread* Sender) const;
+    void CompleteThreadedQuery(TSimpleQueryThread* Sender);
+    TQueryResultCode RunStatement(const QString& statement, TQueryType kind);
+    void AddToHistory(const QString& statement);
+    void UpdateTimerLabel();
+    // Runs a handler and shows what it raised in the application's error box.
+    template <typename F> void Guarded(F&& f)
+    {
+        try {
+            f();
+        } catch (const Exception& e) {
+            ReportException(e);
+        } catch (const std::exception& e) {
+            ReportException(Exception(QString::fromUtf8(e.what())));
+        }
+    }
+    void ReportException(const Exception& e);
+
+    QString FStartupFile;
+    bool FShowSourceControl = false;
+    bool FFirstActivation = false;
+    bool FBusy = false;
+    bool FEscapePending = false;
+    bool FMessagesDocked = false;
+    bool FConnected = false;
+    bool FWorkingOffLine = false;
+    TServerKind FServerKind = skUnknown;
+
+    TSyntaxMemo* FActiveMemo = nullptr;
+    QPointer<QWidget> FQueryPage;
+    TSyntaxMemo* FQueryMemo = nullptr;
+    QPointer<TMessagesForm> FHistoryMessagesForm;
+    TMessagesRouter FRouter;
+    QString FCodeTemplatesFile;
+    QString FAutoReplaceFile;
+
+    QStringList FStatements;
+    bool FQueryRunning = false;
+    bool FQueryCancelling = false;
+    QPointer<TSimpleQueryThread> FQueryThread;
+    quint64 FQueryThreadTag = 0;
+    TQueryType FThreadQueryType = qtUnknown;
+    QString FQueryHash;
+    QDateTime FQueryStart, FQueryEnd;
+    int FSessionQueryCount = 0;
+    QElapsedTimer FTimerLabelClock;
+    QTimer* FTimerLabelRefresh = nullptr;
+};
+
+extern TOveltForm* OveltForm;
+
+class TOveltDM1;
+class TSplashForm;
+
+// The program block of tavlo: the splash window's status lines, the data module, the main window
+// and the dialogs in their order, the message loop and the orderly end.
+class TTavloProgram {
+public:
+    // Each status line and each creation and freeing, for the program's start-up checks:
+    // "status <text>", "create <class>", "free <class>".
+    std::function<void(const QString& event)> OnEvent;
+
+    // Creates everything up to the message loop; the splash window is freed at the end.
+    void Start(const QStringList& arguments);
+    // Shows the main window and runs the message loop until it closes.
+    int Run();
+    // Frees what the program owns, newest first, the data module last.
+    void Finish();
+
+    TOveltForm* MainForm() const { return FMainForm; }
+
+private:
+    void Report(const QString& event) const;
+
+    TOveltDM1* FDataModule = nullptr;
+    QPointer<TOveltForm> FMainForm;
+    // The dialogs of the later steps, in creation order, with their class names.
+    std::vector<std::pair<QString, QPointer<QObject>>> FForms;
+};
