@@ -392,20 +392,24 @@ const IniDocument& TIniFile::Document()
     return FDoc;
 }
 
-void TIniFile::Save(const IniDocument& doc)
+void WriteIniDocument(const QString& path, const IniDocument& doc)
 {
-    const QString failed = QStringLiteral("Unable to write to %1").arg(FFileName);
-    if (FReadFailed)
-        throw EIniFileException(failed);
-    // Replace the file a link points to, not the link.
-    const QFileInfo info(FFileName);
-    const QString target = info.isSymLink() ? info.canonicalFilePath() : FFileName;
+    // Replace the file a link points to, not the link; keep the file's mode.
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() ? info.canonicalFilePath() : path;
     mode_t mode = 0644;
     struct stat st;
     if (!target.isEmpty() && ::stat(QFile::encodeName(target).constData(), &st) == 0)
         mode = st.st_mode & 07777;
     if (target.isEmpty() || !WriteFileAtomic(target, SerializeIni(doc), mode))
-        throw EIniFileException(failed);
+        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(path));
+}
+
+void TIniFile::Save(const IniDocument& doc)
+{
+    if (FReadFailed)
+        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(FFileName));
+    WriteIniDocument(FFileName, doc);
     ++gWriteGeneration;
     FLoaded = false;
 }

@@ -80,6 +80,10 @@ QByteArray SerializeIni(const IniDocument& doc);
 // double quotes removed.
 QString IniValueText(QStringView raw);
 
+// Writes the document to the file atomically, keeping its mode (through a link, to its
+// target); raises EIniFileException "Unable to write to <path>" and leaves the old file on failure.
+void WriteIniDocument(const QString& path, const IniDocument& doc);
+
 class TIniFile {
 public:
     // A bare file name (without "/") lies in SystemDir(), the stand-in for the Windows folder.

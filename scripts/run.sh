@@ -4,4 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh tavlo
-exec build/bin/tavlo "$@"
+# The data folder is the working directory: the saved connections and the sample database live there.
+root=$(pwd)
+cd build/share/tavlo
+exec "$root/build/bin/tavlo" "$@"

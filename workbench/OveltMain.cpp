@@ -2,6 +2,7 @@
 // The run road is in OveltMain_Run.cpp, the program's start-up in OveltMain_Startup.cpp.
 #include "workbench/OveltMain.h"
 
+#include "core/LoginUtils.h"
 #include "core/SQLDataModule1.h"
 #include "core/SQLParserComp.h"
 #include "core/kbUtils.h"
@@ -346,7 +347,8 @@ void TOveltForm::SetStatusPanelText(int panel, const QString& text)
 void TOveltForm::FormCreate(const QStringList& arguments)
 {
     // The session log records "Creating main form." here once it exists.
-    // The one-time offer to convert the stored logins runs here once stored logins exist.
+    // The one-time offer to convert the stored logins.
+    CheckEncryptionUpgrade();
     if (TApplication* app = Application())
         app->OnException = [this](const Exception& e) { ApplicationException(e); };
 
