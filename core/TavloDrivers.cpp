@@ -23,13 +23,39 @@ QString ResolveIniPath(const QString& fileName)
 }
 
 // "Password=" or "Pwd=" at the start of an attribute (also inside a quoted Extended Properties
-// value); the value is either braced or runs to the next ";" or quote.
+// value); the value is braced, quoted with doubled quotes inside, or runs to the next ";" or quote.
 const QRegularExpression& PasswordAttribute()
 {
     static const QRegularExpression re(
-        QStringLiteral(R"((^|[;"'])(\s*(?:password|pwd)\s*=\s*)(\{[^}]*\}|[^;"']*))"),
+        QStringLiteral(R"((^|[;"'])(\s*(?:password|pwd)\s*=\s*)(\{[^}]*\}|"(?:[^"]|"")*"|'(?:[^']|'')*'|[^;"']*))"),
         QRegularExpression::CaseInsensitiveOption);
     return re;
+}
+
+// Whether a position lies inside a double-quoted value (an Extended Properties string).
+bool InsideQuotes(const QString& text, qsizetype pos)
+{
+    bool inside = false;
+    for (qsizetype i = 0; i < pos; ++i)
+        if (text.at(i) == QLatin1Char('"')) {
+            if (inside && i + 1 < pos && text.at(i + 1) == QLatin1Char('"'))
+                ++i;
+            else
+                inside = !inside;
+        }
+    return inside;
+}
+
+// A clear password written back into a connection string, quoted when it needs it: with
+// doubled double quotes at the top level, braced inside an ODBC string.
+QString QuoteIfNeeded(const QString& value, bool odbc)
+{
+    static const QRegularExpression special(QStringLiteral(R"([;"'{}]|^\s|\s$)"));
+    if (!value.contains(special))
+        return value;
+    if (odbc)
+        return QLatin1Char('{') + value + QLatin1Char('}');
+    return QLatin1Char('"') + QString(value).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
 template <class F>
@@ -43,9 +69,18 @@ QString MapPasswordAttributes(const QString& connStr, F map)
         const qsizetype valueStart = m.capturedStart(3);
         out += QStringView(connStr).mid(last, valueStart - last);
         QString value = m.captured(3);
+        const QChar q = value.isEmpty() ? QChar() : value.front();
         if (value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}')))
             out += QLatin1Char('{') + map(value.mid(1, value.size() - 2)) + QLatin1Char('}');
-        else {
+        else if ((q == QLatin1Char('"') || q == QLatin1Char('\'')) && value.size() >= 2 && value.endsWith(q)) {
+            // The stored form needs no quotes; the clear form gets them back when it needs them.
+            const QString inner = value.mid(1, value.size() - 2).replace(QString(2, q), QString(q));
+            const QString mapped = map(inner);
+            out += mapped.startsWith(QLatin1String(ProtectedPasswordTag)) ? mapped
+                                                                          : QuoteIfNeeded(mapped, false);
+        } else if (value.startsWith(QLatin1String(ProtectedPasswordTag))) {
+            out += QuoteIfNeeded(map(value), InsideQuotes(connStr, valueStart));
+        } else {
             // Blanks after the value are not part of the password.
             qsizetype end = value.size();
             while (end > 0 && value.at(end - 1).isSpace())

@@ -103,12 +103,18 @@ TEST(ProtectedPassword, ConnectionStringPasswordsOnly)
     const struct {
         QString clear;
         const char* keptPrefix; // text before the password that must stay as written
+        QString readBack = {};  // the clear form read back, when it is quoted otherwise
     } cases[] = {
         {QStringLiteral("Provider=SQLOLEDB;Data Source=srv;User ID=sa;Password=top secret;Initial Catalog=db"),
          "Provider=SQLOLEDB;Data Source=srv;User ID=sa;Password="},
         {QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=FreeTDS;UID=u;PWD=pw1;Server=s\""),
          "Provider=MSDASQL.1;Extended Properties=\"Driver=FreeTDS;UID=u;PWD="},
         {QStringLiteral("Driver={x};pwd={a;b};uid=u"), "Driver={x};pwd={"},
+        // Regression: a quoted password stayed in the clear.
+        {QStringLiteral("Provider=SQLOLEDB;User ID=sa;Password=\"a;b \"\"secret\"\"\";Data Source=s"),
+         "Provider=SQLOLEDB;User ID=sa;Password="},
+        {QStringLiteral("Provider=SQLOLEDB;Password='a;secret';User ID=sa"), "Provider=SQLOLEDB;Password=",
+         QStringLiteral("Provider=SQLOLEDB;Password=\"a;secret\";User ID=sa")},
     };
     for (const auto& c : cases) {
         const QString stored = ProtectConnectionStringPasswords(c.clear);
@@ -116,7 +122,7 @@ TEST(ProtectedPassword, ConnectionStringPasswordsOnly)
         EXPECT_FALSE(stored.contains(QLatin1String("secret")) || stored.contains(QLatin1String("pw1"))
                      || stored.contains(QLatin1String("a;b")))
             << stored.toStdString();
-        EXPECT_EQ(UnprotectConnectionStringPasswords(stored), c.clear);
+        EXPECT_EQ(UnprotectConnectionStringPasswords(stored), c.readBack.isEmpty() ? c.clear : c.readBack);
         // Protecting twice does not wrap the stored form again.
         EXPECT_EQ(ProtectConnectionStringPasswords(stored), stored);
     }
