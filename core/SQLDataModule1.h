@@ -63,3 +63,10 @@ extern TOveltDM1* OveltDM1;
 void ShowConnectionErrors();
 // The number of rows of a table, -1 when it cannot be counted.
 int GetRowCount(const QString& TableName);
+
+// SQL Server's product version number (major version in the high 16 bits: 0x70000 is 7.0).
+int GetSQLServerVersionNumber();
+// "MSSQL Server Version " followed by the server's version text.
+QString GetSQLServerVersionText();
+// The server's name.
+QString GetServerName();
