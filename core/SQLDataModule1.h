@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/OveltCommon.h"
+#include "core/SimpleTypes.h"
 
 #include <QObject>
 

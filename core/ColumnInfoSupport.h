@@ -1,0 +1,49 @@
+// Column descriptions and the conversions that fill them: field-type names, OLE DB type codes
+// and the reading of one row of an OLE DB columns schema rowset.
+#pragma once
+
+#include "platform/data/FieldTypes.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class TDataSet;
+
+// One column or one procedure parameter, as the catalogue routines and scripters pass it on.
+struct TSimpleFieldDef {
+    QString Name;
+    QString TypeName; // the server's or provider's type text, or a display name
+    TFieldType FieldType = ftUnknown;
+    std::int32_t Size = 0;
+    std::int32_t OrdinalPosition = 0;
+    std::int32_t DataType = 0; // OLE DB type code
+    QString DefaultValue;
+    QString NumericPrecision;
+    std::int32_t ColumnFlags = 0; // OLE DB column flags
+    bool AllowNull = false;
+    QString Extra; // MySQL "Extra" text, or "(output)" for an output parameter
+    QString CollationName;
+
+    // "name type null|not null [default value]", text-like defaults in single quotes.
+    QString GetColumnDefinition() const;
+};
+
+// The object of one column-search hit.
+struct TBasicColumnInfo {
+    QString DatabaseName;
+    QString TableName;
+    QString ColumnName;
+};
+
+// The name the column lists show.
+QString FieldTypeName(TFieldType FieldType);
+// The name the structure grid shows.
+QString FieldTypeDisplayName(TFieldType FieldType);
+
+TFieldType OleDbTypeToFieldType(std::int32_t OleDbType, bool DecimalAsBcd);
+QString OleDbTypeToAccessTypeName(std::int32_t OleDbType, std::int32_t ColumnFlags, std::int32_t MaxLength);
+
+// Fills Def from the current row of a data set holding an OLE DB columns schema rowset.
+// AllowNull is left as it is: the schema's nullability is not what the scripters want here.
+void ReadSchemaColumn(const TDataSet& Row, TSimpleFieldDef& Def);
