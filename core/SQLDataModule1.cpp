@@ -1,5 +1,8 @@
 #include "core/SQLDataModule1.h"
 
+#include "core/kbUtils.h"
+#include "core/vhMasks.h"
+
 #include "platform/data/ADODB.h"
 #include "platform/data/DB.h"
 #include "platform/data/ZMySql.h"
@@ -164,4 +167,20 @@ QString GetServerName()
     TADOQuery* q = OveltDM1->InfoQuery;
     OpenOn(q, QStringLiteral("select @@servername"));
     return q->Fields(0)->AsString();
+}
+
+bool MatchesMaskList(const QString& Name, const QString& IncludeMasks, const QString& ExcludeMasks)
+{
+    QStringList include, exclude;
+    SplitToList(QLatin1Char(';'), IncludeMasks, &include);
+    SplitToList(QLatin1Char(';'), ExcludeMasks, &exclude);
+    for (const QString& mask : include) {
+        if (!MatchesMask(Name, mask))
+            continue;
+        for (const QString& ex : exclude)
+            if (MatchesMask(Name, ex))
+                return false;
+        return true;
+    }
+    return false;
 }
