@@ -327,27 +327,6 @@ TEST_F(IniFileTest, WriteThroughALinkReplacesTheTarget)
 
 // ---- Failures and damage ----------------------------------------------------------------------
 
-// Files may not grow past a few bytes while it lives, so writing fails even for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = FOld;
-        lim.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-
-private:
-    rlimit FOld;
-    void (*FOldHandler)(int);
-};
 
 TEST_F(IniFileTest, FailedWriteRaisesAndLeavesTheOldFileIntact)
 {

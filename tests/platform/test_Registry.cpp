@@ -594,28 +594,6 @@ TEST_F(RegistryTest, SoundFileIsRewrittenWithoutACorruptCopy)
 
 // ---- Failed writes ----------------------------------------------------------------------------
 
-// Files may not grow past a few bytes while it lives: a write fails as on a full disk, even for
-// root. Exceeding the limit raises SIGXFSZ, which is ignored meanwhile.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = FOld;
-        lim.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-
-private:
-    rlimit FOld;
-    void (*FOldHandler)(int);
-};
 
 TEST_F(RegistryTest, FailedWriteRaisesAndLeavesTheOldFileIntact)
 {

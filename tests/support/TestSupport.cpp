@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+
+#include <sys/resource.h>
 
 namespace {
 void SetOrUnset(const char* name, bool had, const QByteArray& old)
@@ -195,4 +198,23 @@ void PrintTo(const QString& s, std::ostream* os)
 TApplication& TestApplication()
 {
     return gApplication->App();
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long long bytes)
+{
+    rlimit lim{};
+    ::getrlimit(RLIMIT_FSIZE, &lim);
+    FOldCurrent = lim.rlim_cur;
+    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    lim.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit lim{};
+    ::getrlimit(RLIMIT_FSIZE, &lim);
+    lim.rlim_cur = FOldCurrent;
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    std::signal(SIGXFSZ, FOldHandler);
 }

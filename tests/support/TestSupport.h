@@ -82,3 +82,17 @@ bool ConnectMySQLTestServer(TZMySqlDatabase* db);
 
 // Readable failure output for texts.
 void PrintTo(const QString& s, std::ostream* os);
+
+// While it lives, files may not grow past the given size, so a write fails as on a full disk,
+// even for root; the SIGXFSZ that exceeding it raises is ignored meanwhile.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long long FOldCurrent = 0;
+    void (*FOldHandler)(int) = nullptr;
+};

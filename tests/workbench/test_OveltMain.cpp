@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/SyntaxMemo.h"
 #include "tests/support/TestSupport.h"
+#include "tests/workbench/WorkbenchTestSupport.h"
 #include "workbench/SplashUnit.h"
 
 #include <QAction>
@@ -29,17 +30,7 @@
 
 namespace {
 
-// The statement classifier needs the shipped keyword file.
-const bool registered = UseTestApplication(
-    "Tavlo Utility",
-    [] {
-        std::setlocale(LC_ALL, "");
-        const QByteArray old = qgetenv("TAVLO_SYSTEM_DIR");
-        qputenv("TAVLO_SYSTEM_DIR", (SourceDir() + QStringLiteral("/data")).toUtf8());
-        InitOveltCommon();
-        qputenv("TAVLO_SYSTEM_DIR", old);
-    },
-    [] { DoneOveltCommon(); });
+const bool registered = UseWorkbenchTestApplication();
 
 // A data module and a main window with scripted dialogs and private settings.
 class MainWindow : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/SyntaxMemo.h"
 #include "tests/support/TestSupport.h"
+#include "tests/workbench/WorkbenchTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,17 +32,7 @@
 
 namespace {
 
-// The statement classifier needs the shipped keyword file.
-const bool registered = UseTestApplication(
-    "Tavlo Utility",
-    [] {
-        std::setlocale(LC_ALL, "");
-        const QByteArray old = qgetenv("TAVLO_SYSTEM_DIR");
-        qputenv("TAVLO_SYSTEM_DIR", (SourceDir() + QStringLiteral("/data")).toUtf8());
-        InitOveltCommon();
-        qputenv("TAVLO_SYSTEM_DIR", old);
-    },
-    [] { DoneOveltCommon(); });
+const bool registered = UseWorkbenchTestApplication();
 
 
 QJsonObject Json(const char* text)
