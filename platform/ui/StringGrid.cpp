@@ -1,10 +1,20 @@
 #include "platform/ui/StringGrid.h"
 
+#include <QHeaderView>
 #include <QTableWidgetItem>
 
 #include <algorithm>
 
-TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent) {}
+TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent)
+{
+    // Row 0 of the cells is the heading when the grid has a fixed row; Qt's own headers would
+    // add a second one.
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setDefaultSectionSize(64);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
 
 QString TStringGrid::Cells(int col, int row) const
 {
@@ -21,16 +31,97 @@ void TStringGrid::SetCells(int col, int row, const QString& text)
         return;
     }
     // A missing item already reads as empty; blanking a large grid need not create items.
-    if (!text.isEmpty())
-        setItem(row, col, new QTableWidgetItem(text));
+    if (!text.isEmpty() || IsFixed(col, row)) {
+        auto* cell = new QTableWidgetItem(text);
+        StyleCell(cell, IsFixed(col, row));
+        setItem(row, col, cell);
+    }
 }
 
 void TStringGrid::SetColCount(int count)
 {
     setColumnCount(std::max(0, count));
+    StyleFixedCells();
 }
 
 void TStringGrid::SetRowCount(int count)
 {
     setRowCount(std::max(0, count));
+    StyleFixedCells();
+}
+
+void TStringGrid::SetFixedRows(int count)
+{
+    FFixedRows = std::max(0, count);
+    RestyleCells();
+}
+
+void TStringGrid::SetFixedCols(int count)
+{
+    FFixedCols = std::max(0, count);
+    RestyleCells();
+}
+
+int TStringGrid::ColWidths(int col) const
+{
+    return col >= 0 && col < columnCount() ? columnWidth(col) : 0;
+}
+
+void TStringGrid::SetColWidths(int col, int width)
+{
+    if (col >= 0 && col < columnCount())
+        setColumnWidth(col, std::max(0, width));
+}
+
+int TStringGrid::DefaultColWidth() const
+{
+    return horizontalHeader()->defaultSectionSize();
+}
+
+void TStringGrid::SetDefaultColWidth(int width)
+{
+    horizontalHeader()->setDefaultSectionSize(std::max(0, width));
+}
+
+void TStringGrid::StyleCell(QTableWidgetItem* cell, bool fixed) const
+{
+    if (fixed) {
+        cell->setFlags(Qt::ItemIsEnabled);
+        cell->setBackground(palette().button());
+        cell->setForeground(palette().buttonText());
+    } else {
+        cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        cell->setData(Qt::BackgroundRole, QVariant());
+        cell->setData(Qt::ForegroundRole, QVariant());
+    }
+}
+
+void TStringGrid::RestyleCell(int col, int row)
+{
+    const bool fixed = IsFixed(col, row);
+    QTableWidgetItem* cell = item(row, col);
+    if (!cell && fixed) {
+        cell = new QTableWidgetItem();
+        setItem(row, col, cell);
+    }
+    if (cell)
+        StyleCell(cell, fixed);
+}
+
+void TStringGrid::RestyleCells()
+{
+    for (int row = 0; row < rowCount(); ++row)
+        for (int col = 0; col < columnCount(); ++col)
+            RestyleCell(col, row);
+}
+
+void TStringGrid::StyleFixedCells()
+{
+    // Only the heading cells change when rows or columns come and go.
+    for (int row = 0; row < std::min(FFixedRows, rowCount()); ++row)
+        for (int col = 0; col < columnCount(); ++col)
+            RestyleCell(col, row);
+    for (int row = FFixedRows; row < rowCount(); ++row)
+        for (int col = 0; col < std::min(FFixedCols, columnCount()); ++col)
+            RestyleCell(col, row);
 }

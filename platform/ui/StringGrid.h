@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTableWidget>
 
+class QTableWidgetItem;
+
 class TStringGrid : public QTableWidget {
     Q_OBJECT
 
@@ -19,4 +21,26 @@ public:
     void SetColCount(int count);
     int RowCount() const { return rowCount(); }
     void SetRowCount(int count);
+
+    // The first rows and columns are headings: drawn like buttons and not selectable.
+    int FixedRows() const { return FFixedRows; }
+    void SetFixedRows(int count);
+    int FixedCols() const { return FFixedCols; }
+    void SetFixedCols(int count);
+
+    // Widths in pixels; a column outside the grid reads as 0 and ignores writes.
+    int ColWidths(int col) const;
+    void SetColWidths(int col, int width);
+    int DefaultColWidth() const;
+    void SetDefaultColWidth(int width);
+
+private:
+    bool IsFixed(int col, int row) const { return row < FFixedRows || col < FFixedCols; }
+    void StyleCell(QTableWidgetItem* cell, bool fixed) const;
+    void RestyleCell(int col, int row);
+    void RestyleCells();
+    void StyleFixedCells();
+
+    int FFixedRows = 0;
+    int FFixedCols = 0;
 };
