@@ -116,10 +116,9 @@ bool Flag(const TRecordStore& rows, qsizetype row, int col)
 
 class TOdbcCatalog final : public TDMOCatalog {
 public:
-    void Connect(const QString& serverName, const QString& login, const QString& password,
-                 bool integrated) override;
+    void Connect(const QString& serverName, const QString& login, const QString& password, bool integrated) override;
     void Disconnect() override;
-    bool Connected() const override { return FConnection && FConnection->Connected(); }
+    bool Connected() const override { return FConnection != nullptr; } // logged in, until Disconnect
     QString TrueLogin() override;
 
     std::vector<TDMOLoginFacts> Logins() override;
@@ -154,8 +153,7 @@ private:
 };
 
 // Runs body, turning the data layer's failures into EDMOError with the same message.
-template <class F>
-auto Guarded(F&& body) -> decltype(body())
+template <class F> auto Guarded(F&& body) -> decltype(body())
 {
     try {
         return body();
@@ -173,8 +171,7 @@ QString ObjectRef(const QString& owner, const QString& name)
     return Literal(qualified);
 }
 
-void TOdbcCatalog::Connect(const QString& serverName, const QString& login, const QString& password,
-                           bool integrated)
+void TOdbcCatalog::Connect(const QString& serverName, const QString& login, const QString& password, bool integrated)
 {
     Disconnect();
     QString cs = QStringLiteral("Provider=SQLOLEDB.1;Data Source=") + ConnectionValue(DataSource(serverName)) +
@@ -197,8 +194,8 @@ void TOdbcCatalog::Connect(const QString& serverName, const QString& login, cons
         const int internal = rows->ColumnIndex(QStringLiteral("Internal_Value"));
         if (rows->RowCount() < 1 || (text < 0 && internal < 0))
             throw EDMOError(QStringLiteral("[SQL-DMO]The server did not report its version."));
-        FMajor = MajorVersion(text >= 0 ? Text(*rows, 0, text) : QString(),
-                              internal >= 0 ? Number(*rows, 0, internal) : 0);
+        FMajor =
+            MajorVersion(text >= 0 ? Text(*rows, 0, text) : QString(), internal >= 0 ? Number(*rows, 0, internal) : 0);
         if (FMajor < 7)
             throw EDMOError(QStringLiteral("[SQL-DMO]SQL Server %1 is not supported; version 7.0 or later is needed.")
                                 .arg(text >= 0 ? Text(*rows, 0, text) : QString::number(FMajor)));
@@ -227,6 +224,13 @@ TRecordStorePtr TOdbcCatalog::Select(const QString& sql)
     if (!Connected())
         throw EDMOError(QStringLiteral("[SQL-DMO]The server object is not connected."));
     return Guarded([&] {
+        // The data layer drops a connection it takes for dead (FreeTDS reports a missing database
+        // like a lost link); the new one starts in master again.
+        if (!FConnection->Connected()) {
+            FDatabase.clear();
+            FConnection->Open();
+            FDatabase = QStringLiteral("master");
+        }
         const std::shared_ptr<TADORecordset> outcome = FConnection->Run(sql, FConnection->CommandTimeout(), nullptr);
         for (const TADORecordset::Result& r : outcome->Results())
             if (r.Rows)
@@ -280,10 +284,10 @@ QStringList TOdbcCatalog::Databases()
 std::vector<TOdbcCatalog::TObjectRow> TOdbcCatalog::Objects(const QString& database, const QString& xtypes)
 {
     Use(database);
-    const TRecordStorePtr rows = Select(
-        QStringLiteral("select o.name, %1, case when o.xtype = 'S' or OBJECTPROPERTY(o.id, 'IsMSShipped') = 1 "
-                       "then 1 else 0 end from sysobjects o where o.xtype in (%2) order by o.name")
-            .arg(OwnerOf(QStringLiteral("o")), xtypes));
+    const TRecordStorePtr rows =
+        Select(QStringLiteral("select o.name, %1, case when o.xtype = 'S' or OBJECTPROPERTY(o.id, 'IsMSShipped') = 1 "
+                              "then 1 else 0 end from sysobjects o where o.xtype in (%2) order by o.name")
+                   .arg(OwnerOf(QStringLiteral("o")), xtypes));
     std::vector<TObjectRow> out;
     for (qsizetype r = 0; r < rows->RowCount(); ++r)
         out.push_back({Text(*rows, r, 0), Text(*rows, r, 1), Flag(*rows, r, 2)});
@@ -434,9 +438,8 @@ void TOdbcCatalog::LoadTable(const QString& database, TDMOTableFacts& table)
         }
         if (indid == 0)
             continue;
-        constexpr long long statusFlags = SQLDMOIndex_IgnoreDupKey | SQLDMOIndex_Unique |
-                                          SQLDMOIndex_DRIPrimaryKey | SQLDMOIndex_DRIUniqueKey |
-                                          SQLDMOIndex_NoRecompute;
+        constexpr long long statusFlags = SQLDMOIndex_IgnoreDupKey | SQLDMOIndex_Unique | SQLDMOIndex_DRIPrimaryKey |
+                                          SQLDMOIndex_DRIUniqueKey | SQLDMOIndex_NoRecompute;
         TDMOIndexFacts index;
         index.ID = indid;
         index.Name = Text(*ix, r, 1);
@@ -451,15 +454,16 @@ void TOdbcCatalog::LoadTable(const QString& database, TDMOTableFacts& table)
         index.FillFactor = int(Number(*ix, r, 7));
         indexes.push_back(std::move(index));
     }
-    std::stable_sort(indexes.begin(), indexes.end(), [](const auto& a, const auto& b) { return NameLess(a.Name, b.Name); });
+    std::stable_sort(indexes.begin(), indexes.end(),
+                     [](const auto& a, const auto& b) { return NameLess(a.Name, b.Name); });
 
-    const QString descending = FMajor >= 8 ? QStringLiteral("INDEXKEY_PROPERTY(k.id, k.indid, k.keyno, 'IsDescending')")
-                                           : QStringLiteral("0");
-    const TRecordStorePtr keys = Select(
-        QStringLiteral("select k.indid, c.name, %2 from sysindexkeys k "
-                       "join syscolumns c on c.id = k.id and c.colid = k.colid "
-                       "where k.id = OBJECT_ID(%1) and k.keyno > 0 order by k.indid, k.keyno")
-            .arg(ref, descending));
+    const QString descending =
+        FMajor >= 8 ? QStringLiteral("INDEXKEY_PROPERTY(k.id, k.indid, k.keyno, 'IsDescending')") : QStringLiteral("0");
+    const TRecordStorePtr keys =
+        Select(QStringLiteral("select k.indid, c.name, %2 from sysindexkeys k "
+                              "join syscolumns c on c.id = k.id and c.colid = k.colid "
+                              "where k.id = OBJECT_ID(%1) and k.keyno > 0 order by k.indid, k.keyno")
+                   .arg(ref, descending));
     for (qsizetype r = 0; r < keys->RowCount(); ++r) {
         const int indid = int(Number(*keys, r, 0));
         for (TDMOIndexFacts& index : indexes)
@@ -488,13 +492,13 @@ void TOdbcCatalog::LoadTable(const QString& database, TDMOTableFacts& table)
         tableKeys.push_back(std::move(key));
     }
 
-    const TRecordStorePtr fks = Select(
-        QStringLiteral("select f.constid, OBJECT_NAME(f.constid), fc.name, r.name, %2, rc.name "
-                       "from sysforeignkeys f join syscolumns fc on fc.id = f.fkeyid and fc.colid = f.fkey "
-                       "join sysobjects r on r.id = f.rkeyid "
-                       "join syscolumns rc on rc.id = f.rkeyid and rc.colid = f.rkey "
-                       "where f.fkeyid = OBJECT_ID(%1) order by f.constid, f.keyno")
-            .arg(ref, OwnerOf(QStringLiteral("r"))));
+    const TRecordStorePtr fks =
+        Select(QStringLiteral("select f.constid, OBJECT_NAME(f.constid), fc.name, r.name, %2, rc.name "
+                              "from sysforeignkeys f join syscolumns fc on fc.id = f.fkeyid and fc.colid = f.fkey "
+                              "join sysobjects r on r.id = f.rkeyid "
+                              "join syscolumns rc on rc.id = f.rkeyid and rc.colid = f.rkey "
+                              "where f.fkeyid = OBJECT_ID(%1) order by f.constid, f.keyno")
+                   .arg(ref, OwnerOf(QStringLiteral("r"))));
     long long lastConstraint = 0;
     for (qsizetype r = 0; r < fks->RowCount(); ++r) {
         const long long id = Number(*fks, r, 0);
@@ -510,7 +514,8 @@ void TOdbcCatalog::LoadTable(const QString& database, TDMOTableFacts& table)
         tableKeys.back().KeyColumns << Text(*fks, r, 2);
         tableKeys.back().ReferencedColumns << Text(*fks, r, 5);
     }
-    std::stable_sort(tableKeys.begin(), tableKeys.end(), [](const auto& a, const auto& b) { return NameLess(a.Name, b.Name); });
+    std::stable_sort(tableKeys.begin(), tableKeys.end(),
+                     [](const auto& a, const auto& b) { return NameLess(a.Name, b.Name); });
 
     // Triggers, checks and defaults with their texts (syscomments holds long texts in pieces).
     const TRecordStorePtr deps = Select(
@@ -576,13 +581,13 @@ void TOdbcCatalog::LoadProcedure(const QString& database, TDMOProcedureFacts& pr
     Use(database);
     const QString ref = ObjectRef(procedure.Owner, procedure.Name);
     procedure.Text = ModuleText(ref);
-    const QString output = FMajor >= 8 ? QStringLiteral("c.isoutparam")
-                                       : QStringLiteral("case when c.status & 64 = 64 then 1 else 0 end");
-    const TRecordStorePtr rows = Select(
-        QStringLiteral("select c.name, t.name, c.length, %2 from syscolumns c "
-                       "join systypes t on t.xusertype = c.xusertype "
-                       "where c.id = OBJECT_ID(%1) and c.number < 2 and c.name <> '' order by c.colid")
-            .arg(ref, output));
+    const QString output =
+        FMajor >= 8 ? QStringLiteral("c.isoutparam") : QStringLiteral("case when c.status & 64 = 64 then 1 else 0 end");
+    const TRecordStorePtr rows =
+        Select(QStringLiteral("select c.name, t.name, c.length, %2 from syscolumns c "
+                              "join systypes t on t.xusertype = c.xusertype "
+                              "where c.id = OBJECT_ID(%1) and c.number < 2 and c.name <> '' order by c.colid")
+                   .arg(ref, output));
     procedure.Parameters.clear();
     for (qsizetype r = 0; r < rows->RowCount(); ++r)
         procedure.Parameters.push_back(
