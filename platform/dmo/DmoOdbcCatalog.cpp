@@ -358,9 +358,11 @@ std::vector<TDMOColumnFacts> TOdbcCatalog::Columns(const QString& ref, std::vect
                                      "and cc.column_id = c.colid)")
                     : QStringLiteral("(select m.text from syscomments m where m.id = c.id and m.number = c.colid "
                                      "and m.colid = 1)");
-    // Only a collation other than the database's is the column's own.
+    // Only a collation other than the database's is the column's own. Catalogue columns may carry
+    // a collation of their own, so both sides compare in the database's.
     const QString collation =
-        FMajor >= 8 ? QStringLiteral("case when c.collation <> DATABASEPROPERTYEX(DB_NAME(), 'Collation') then "
+        FMajor >= 8 ? QStringLiteral("case when c.collation collate database_default <> convert(sysname, "
+                                     "DATABASEPROPERTYEX(DB_NAME(), 'Collation')) collate database_default then "
                                      "c.collation end")
                     : QStringLiteral("NULL");
     const TRecordStorePtr rows = Select(

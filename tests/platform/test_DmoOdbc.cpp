@@ -463,6 +463,13 @@ TEST_F(DmoOdbc, ServerAndConnectErrorsCarryTheirMessages)
         {"wrong password", [&] { CreateOdbcCatalog()->Connect(server, "sa", "wrong", false); },
          "Login failed for user 'sa'."},
         {"not connected", [&] { CreateOdbcCatalog()->Databases(); }, "not connected"},
+        {"server before 7.0",
+         [&] {
+             TdsServer old;
+             ASSERT_TRUE(old.Start(ShopScenario({"6.50.201", 6 << 16})).isEmpty());
+             CreateOdbcCatalog()->Connect(QStringLiteral("127.0.0.1,%1").arg(old.Port()), "sa", Password, false);
+         },
+         "SQL Server 6.50.201 is not supported"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.What);
