@@ -182,10 +182,18 @@ void TOdbcCatalog::Connect(const QString& serverName, const QString& login, cons
         cs += QStringLiteral(";User ID=") + ConnectionValue(login) + QStringLiteral(";Password=") +
               ConnectionValue(password);
     auto connection = std::make_unique<TADOConnection>();
-    Guarded([&] {
-        connection->SetConnectionString(cs);
-        connection->Open();
-    });
+    try {
+        Guarded([&] {
+            connection->SetConnectionString(cs);
+            connection->Open();
+        });
+    } catch (const EDMOError& e) {
+        // FreeTDS says no more than that it could not connect; the likely cause is worth a line.
+        if (!integrated)
+            throw;
+        throw EDMOError(e.Message() + QStringLiteral("\nIntegrated security logs in through Kerberos: it needs a "
+                                                     "ticket (kinit) and a server set up for Kerberos logins."));
+    }
     FConnection = std::move(connection);
     FDatabase = QStringLiteral("master");
     try {

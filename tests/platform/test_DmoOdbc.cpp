@@ -506,7 +506,7 @@ TEST_F(DmoOdbc, ServerNameFormsAndLoginKinds)
         integrated->Connect(Server(), {}, {}, true);
         ADD_FAILURE() << "an integrated login without a Kerberos ticket connected";
     } catch (const EDMOError& e) {
-        EXPECT_FALSE(e.Message().isEmpty());
+        EXPECT_TRUE(e.Message().contains("kinit")) << e.Message().toStdString();
     }
     EXPECT_FALSE(integrated->Connected());
 }
