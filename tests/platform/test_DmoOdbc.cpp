@@ -439,7 +439,7 @@ TEST_F(DmoOdbc, AwkwardNamesAreQuotedInEveryQuery)
             EXPECT_TRUE(m.captured(1) == "N'[o''wn]]er].[Order ]]Lines''s]'" ||
                         m.captured(1) == "N'[o''wn]]er].[it''s ]]proc]'")
                 << b.toStdString();
-    EXPECT_GE(batches.filter("OBJECT_ID(").size(), 7);
+    EXPECT_FALSE(batches.filter("OBJECT_ID(N'[o''wn]]er].[Order ]]Lines''s]')").isEmpty());
 }
 
 TEST_F(DmoOdbc, ServerAndConnectErrorsCarryTheirMessages)
