@@ -270,8 +270,10 @@ void SaveProcedureText(TSQLServer* Server, const QString& DatabaseName, const QS
         // With overwrite it is replaced whatever its attributes, but only once the new text
         // is safely written: a failed write must not cost the old file.
         if (!Overwrite) {
-            if (S_ISDIR(st.st_mode) || ::access(path.constData(), W_OK) != 0) {
-                const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+            // A file without any write permission is read-only, also to root.
+            const bool readOnly = (st.st_mode & 0222) == 0;
+            if (S_ISDIR(st.st_mode) || readOnly || ::access(path.constData(), W_OK) != 0) {
+                const int error = S_ISDIR(st.st_mode) ? EISDIR : readOnly ? EACCES : errno;
                 throw EFCreateError(
                     QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, SystemReason(error)));
             }
