@@ -108,12 +108,27 @@ void LoadDMODatabases(TSQLServer* Server, QComboBox* ComboBox)
 {
     if (!ComboBox)
         return;
+    // Qt's combo box takes the first item (or a removed item's neighbour) as its text; the
+    // caller's text, usually the current database, is to stay.
+    const QString text = ComboBox->currentText();
+    auto restoreText = [&] {
+        if (ComboBox->isEditable())
+            ComboBox->setEditText(text);
+        else
+            ComboBox->setCurrentIndex(ComboBox->findText(text));
+    };
     for (int i = ComboBox->count() - 1; i >= 0; --i)
         ComboBox->removeItem(i);
-    auto& databases = RequireDMOServer(Server).Databases();
-    const int count = databases.Count();
-    for (int i = 1; i <= count; ++i)
-        ComboBox->addItem(databases.Item(i).Name());
+    try {
+        auto& databases = RequireDMOServer(Server).Databases();
+        const int count = databases.Count();
+        for (int i = 1; i <= count; ++i)
+            ComboBox->addItem(databases.Item(i).Name());
+    } catch (...) {
+        restoreText();
+        throw;
+    }
+    restoreText();
 }
 
 void LoadDMOColumns(TSQLServer* Server, const QString& DatabaseName, const QString& TableName, bool IsView,
