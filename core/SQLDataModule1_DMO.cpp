@@ -34,8 +34,7 @@ QString Bracketed(const QString& Name)
 }
 
 // The first item of the collection whose name equals Name without regard to case; null when none.
-template <class T>
-T* Walk(dmo::TDMOCollection<T>& Items, const QString& Name)
+template <class T> T* Walk(dmo::TDMOCollection<T>& Items, const QString& Name)
 {
     const int count = Items.Count();
     for (int i = 1; i <= count; ++i) {
@@ -70,8 +69,7 @@ std::unique_ptr<TSimpleFieldDef> FieldDef(const QString& Name, const QString& Ty
     return def;
 }
 
-template <class Collection>
-void AddNames(Collection& Items, QStringList* List)
+template <class Collection> void AddNames(Collection& Items, QStringList* List)
 {
     const int count = Items.Count();
     for (int i = 1; i <= count; ++i)
@@ -265,8 +263,7 @@ void LoadProcedureParameters(TSQLServer* Server, const QString& DatabaseName, co
 
 void GetProcedureText(TSQLServer* Server, const QString& DatabaseName, const QString& ProcedureName, QString& Text)
 {
-    if (dmo::TStoredProcedure* procedure =
-            Walk(DatabaseOf(Server, DatabaseName).StoredProcedures(), ProcedureName))
+    if (dmo::TStoredProcedure* procedure = Walk(DatabaseOf(Server, DatabaseName).StoredProcedures(), ProcedureName))
         Text = procedure->Text();
 }
 
@@ -289,8 +286,7 @@ void SaveProcedureText(TSQLServer* Server, const QString& DatabaseName, const QS
             const bool readOnly = (st.st_mode & 0222) == 0;
             if (S_ISDIR(st.st_mode) || readOnly || ::access(path.constData(), W_OK) != 0) {
                 const int error = S_ISDIR(st.st_mode) ? EISDIR : readOnly ? EACCES : errno;
-                throw EFCreateError(
-                    QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, SystemReason(error)));
+                throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, SystemReason(error)));
             }
             mode = st.st_mode & 07777;
         }
@@ -334,22 +330,26 @@ void GetTableGeneralInfo(TSQLServer* Server, const QString& DatabaseName, const 
 
 void ListTableIndexes(TSQLServer* Server, const QString& DatabaseName, const QString& TableName, QStringList* List)
 {
-    ListTableNames(Server, DatabaseName, TableName, List, [](dmo::TTable& t) -> auto& { return t.Indexes(); });
+    ListTableNames(
+        Server, DatabaseName, TableName, List, [](dmo::TTable & t) -> auto& { return t.Indexes(); });
 }
 
 void ListTableTriggers(TSQLServer* Server, const QString& DatabaseName, const QString& TableName, QStringList* List)
 {
-    ListTableNames(Server, DatabaseName, TableName, List, [](dmo::TTable& t) -> auto& { return t.Triggers(); });
+    ListTableNames(
+        Server, DatabaseName, TableName, List, [](dmo::TTable & t) -> auto& { return t.Triggers(); });
 }
 
 void ListTableChecks(TSQLServer* Server, const QString& DatabaseName, const QString& TableName, QStringList* List)
 {
-    ListTableNames(Server, DatabaseName, TableName, List, [](dmo::TTable& t) -> auto& { return t.Checks(); });
+    ListTableNames(
+        Server, DatabaseName, TableName, List, [](dmo::TTable & t) -> auto& { return t.Checks(); });
 }
 
 void ListTableKeys(TSQLServer* Server, const QString& DatabaseName, const QString& TableName, QStringList* List)
 {
-    ListTableNames(Server, DatabaseName, TableName, List, [](dmo::TTable& t) -> auto& { return t.Keys(); });
+    ListTableNames(
+        Server, DatabaseName, TableName, List, [](dmo::TTable & t) -> auto& { return t.Keys(); });
 }
 
 void GetViewGeneralInfo(TSQLServer* Server, const QString& DatabaseName, const QString& ViewName, QStringList* List)

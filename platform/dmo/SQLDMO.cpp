@@ -34,8 +34,7 @@ std::vector<std::unique_ptr<T>> MakeItems(std::vector<Facts> facts, Args&... arg
     return items;
 }
 
-template <class Facts>
-std::vector<std::unique_ptr<TNamedObject>> MakeNamed(const std::vector<Facts>& facts)
+template <class Facts> std::vector<std::unique_ptr<TNamedObject>> MakeNamed(const std::vector<Facts>& facts)
 {
     std::vector<std::unique_ptr<TNamedObject>> items;
     items.reserve(facts.size());
@@ -148,9 +147,8 @@ TDatabase::TDatabase(TSQLServer& server, QString name)
              [this] { return MakeItems<TView>(FServer.Catalog().Views(FName), FServer, FName); }),
       FProcedures(QStringLiteral("StoredProcedures"),
                   [this] { return MakeItems<TStoredProcedure>(FServer.Catalog().Procedures(FName), FServer, FName); }),
-      FFunctions(QStringLiteral("UserDefinedFunctions"), [this] {
-          return MakeItems<TUserDefinedFunction>(FServer.Catalog().Functions(FName), FServer, FName);
-      })
+      FFunctions(QStringLiteral("UserDefinedFunctions"),
+                 [this] { return MakeItems<TUserDefinedFunction>(FServer.Catalog().Functions(FName), FServer, FName); })
 {
 }
 
@@ -271,8 +269,8 @@ QString TTable::Script(int scriptType, const QString& scriptFilePath, const QStr
     if (!scriptFilePath.isEmpty()) {
         QString why;
         if (!WriteFileAtomic(scriptFilePath, text.toUtf8(), NewFileMode(), &why))
-            throw EDMOError(QStringLiteral("[SQL-DMO]The script file '%1' could not be written: %2")
-                                .arg(scriptFilePath, why));
+            throw EDMOError(
+                QStringLiteral("[SQL-DMO]The script file '%1' could not be written: %2").arg(scriptFilePath, why));
     }
     return text;
 }
@@ -316,7 +314,10 @@ QString TQueryResults::GetColumnString(int row, int column) const
 {
     if (row < 1 || row > Rows() || column < 1 || column > Columns())
         throw EDMOError(QStringLiteral("[SQL-DMO]The cell (%1, %2) is outside the results (%3 rows, %4 columns).")
-                            .arg(row).arg(column).arg(Rows()).arg(Columns()));
+                            .arg(row)
+                            .arg(column)
+                            .arg(Rows())
+                            .arg(Columns()));
     const TDMOParameterFacts& p = FRows[std::size_t(row - 1)];
     switch (column) {
     case 1: return p.Name;

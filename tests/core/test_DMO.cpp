@@ -48,8 +48,7 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
-template <class F>
-QString DmoErrorOf(F&& f)
+template <class F> QString DmoErrorOf(F&& f)
 {
     try {
         f();
@@ -82,13 +81,13 @@ protected:
 
         TFakeDMODatabase& sales = s.AddDatabase(QStringLiteral("Sales"));
         for (const char* name : {"A", "B", "C"})
-            sales.Tables.push_back(FakeTable(S(name), {FakeColumn(S(name) + QStringLiteral("ID"), QStringLiteral("int"), 4)}));
-        TDMOTableFacts orders =
-            FakeTable(QStringLiteral("Orders"),
-                      {FakeColumn(QStringLiteral("ID"), QStringLiteral("int"), 4, false, true),
-                       FakeColumn(QStringLiteral("Note"), QStringLiteral("varchar"), 40, true, false, S("('')")),
-                       FakeColumn(QStringLiteral("Placed"), QStringLiteral("datetime"), 8, false, false,
-                                  S("(getdate())"))});
+            sales.Tables.push_back(
+                FakeTable(S(name), {FakeColumn(S(name) + QStringLiteral("ID"), QStringLiteral("int"), 4)}));
+        TDMOTableFacts orders = FakeTable(
+            QStringLiteral("Orders"),
+            {FakeColumn(QStringLiteral("ID"), QStringLiteral("int"), 4, false, true),
+             FakeColumn(QStringLiteral("Note"), QStringLiteral("varchar"), 40, true, false, S("('')")),
+             FakeColumn(QStringLiteral("Placed"), QStringLiteral("datetime"), 8, false, false, S("(getdate())"))});
         orders.FileGroup = QStringLiteral("PRIMARY");
         orders.Rows = 1234;
         orders.Indexes = {
@@ -236,7 +235,8 @@ TEST_F(DmoRoutines, ScriptDMOTableFindsTheTableByItsExactName)
         const char* database;
         const char* table;
         const char* scripted; // the table whose script is expected; empty for none
-    } cases[] = {{"Tiny", "T", "T"}, {"Tiny", "t", ""}, {"Sales", "C", "C"}, {"Sales", "Order]Details", "Order]Details"}};
+    } cases[] = {
+        {"Tiny", "T", "T"}, {"Tiny", "t", ""}, {"Sales", "C", "C"}, {"Sales", "Order]Details", "Order]Details"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);
         const QString dir = env.WorkDir() + u'/' + S(c.database) + S(c.table).toLower() + (*c.scripted ? u'1' : u'0');
@@ -395,8 +395,9 @@ TEST_F(DmoRoutines, ColumnsOfTablesAndViewsCarryTheirDescriptions)
         }
     }
     QListWidget list;
-    EXPECT_TRUE(DmoErrorOf([&] { LoadDMOColumns(Server.get(), S("Sales"), S("vNone"), true, &list); })
-                    .startsWith(u"[SQL-DMO]The name 'vNone' was not found"));
+    EXPECT_TRUE(DmoErrorOf([&] {
+                    LoadDMOColumns(Server.get(), S("Sales"), S("vNone"), true, &list);
+                }).startsWith(u"[SQL-DMO]The name 'vNone' was not found"));
 }
 
 TEST_F(DmoRoutines, ProcedureParametersMarkOutputOnes)
@@ -449,7 +450,8 @@ TEST_F(DmoRoutines, ColumnGridLayoutAndRows)
         ShowDMOColumnGrid(Server.get(), S("Sales"), S(c.name), c.isView, &grid);
         EXPECT_EQ(grid.ColCount(), 7);
         EXPECT_EQ(grid.FixedRows(), 1);
-        EXPECT_EQ(Row(grid, 0), (QStringList{S(""), S("Field"), S("Type"), S("Size"), S("Null"), S("Key"), S("Default")}));
+        EXPECT_EQ(Row(grid, 0),
+                  (QStringList{S(""), S("Field"), S("Type"), S("Size"), S("Null"), S("Key"), S("Default")}));
         const int widths[] = {20, 128, 72, 48, 48, 48, 92};
         for (int col = 0; col < 7; ++col)
             EXPECT_EQ(grid.ColWidths(col), widths[col]) << col;
@@ -488,8 +490,9 @@ TEST_F(DmoRoutines, IndexGridShowsEveryIndex)
     ShowDMOIndexGrid(Server.get(), S("Sales"), S("Empty"), &grid);
     ASSERT_EQ(grid.RowCount(), 2);
     EXPECT_EQ(Row(grid, 1), (QStringList{S(""), S(""), S(""), S(""), S("")}));
-    EXPECT_TRUE(DmoErrorOf([&] { ShowDMOIndexGrid(Server.get(), S("Sales"), S("Nothing"), &grid); })
-                    .startsWith(u"[SQL-DMO]The name 'Nothing' was not found"));
+    EXPECT_TRUE(DmoErrorOf([&] {
+                    ShowDMOIndexGrid(Server.get(), S("Sales"), S("Nothing"), &grid);
+                }).startsWith(u"[SQL-DMO]The name 'Nothing' was not found"));
 }
 
 // ---- Texts -------------------------------------------------------------------------------
@@ -570,7 +573,9 @@ TEST_F(DmoRoutines, TableInformationLines)
         const char* table;
         QStringList names;
     } cases[] = {
-        {ListTableIndexes, "orders", {S("IX_Both"), S("IX_Note"), S("IX_Pad"), S("IX_Stats"), S("PK_Orders"), S("UQ_Note")}},
+        {ListTableIndexes,
+         "orders",
+         {S("IX_Both"), S("IX_Note"), S("IX_Pad"), S("IX_Stats"), S("PK_Orders"), S("UQ_Note")}},
         {ListTableTriggers, "Orders", {S("trOrdersIns"), S("trOrdersUpd")}},
         {ListTableChecks, "Orders", {S("CK_Note")}},
         {ListTableKeys, "Orders", {S("PK_Orders"), S("UQ_Note")}},
@@ -586,11 +591,13 @@ TEST_F(DmoRoutines, TableInformationLines)
     EXPECT_EQ(list, QStringList{S("Owner: reports")});
 
     // A name a direct fetch does not find raises; the list is left emptied.
-    EXPECT_TRUE(DmoErrorOf([&] { ListTableTriggers(Server.get(), S("Sales"), S("Nothing"), &list); })
-                    .startsWith(u"[SQL-DMO]The name 'Nothing' was not found in the Tables"));
+    EXPECT_TRUE(DmoErrorOf([&] {
+                    ListTableTriggers(Server.get(), S("Sales"), S("Nothing"), &list);
+                }).startsWith(u"[SQL-DMO]The name 'Nothing' was not found in the Tables"));
     EXPECT_TRUE(list.isEmpty());
-    EXPECT_TRUE(DmoErrorOf([&] { GetViewGeneralInfo(Server.get(), S("NoDB"), S("v"), &list); })
-                    .startsWith(u"[SQL-DMO]The name 'NoDB' was not found in the Databases"));
+    EXPECT_TRUE(DmoErrorOf([&] {
+                    GetViewGeneralInfo(Server.get(), S("NoDB"), S("v"), &list);
+                }).startsWith(u"[SQL-DMO]The name 'NoDB' was not found in the Databases"));
 }
 
 } // namespace

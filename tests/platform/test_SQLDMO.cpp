@@ -28,8 +28,13 @@ protected:
                                            FakeColumn(QStringLiteral("Note"), QStringLiteral("varchar"), 40)});
         orders.FileGroup = QStringLiteral("PRIMARY");
         orders.Rows = 12;
-        orders.Indexes = {{QStringLiteral("PK_Orders"), SQLDMOIndex_Clustered, 1, QStringLiteral("PRIMARY"),
-                           {QStringLiteral("ID")}, {}, 0}};
+        orders.Indexes = {{QStringLiteral("PK_Orders"),
+                           SQLDMOIndex_Clustered,
+                           1,
+                           QStringLiteral("PRIMARY"),
+                           {QStringLiteral("ID")},
+                           {},
+                           0}};
         orders.Triggers = {{QStringLiteral("trOrders"), QStringLiteral("create trigger trOrders ...")}};
         orders.Checks = {{QStringLiteral("CK_Note"), QStringLiteral("([Note] <> '')")}};
         orders.Keys = {{QStringLiteral("PK_Orders"), SQLDMOKey_Primary, true, {QStringLiteral("ID")}, {}, {}, {}}};
@@ -64,8 +69,7 @@ protected:
     std::unique_ptr<TSQLServer> Server;
 };
 
-template <class F>
-QString ErrorOf(F&& f)
+template <class F> QString ErrorOf(F&& f)
 {
     try {
         f();
@@ -81,9 +85,15 @@ TEST(UnbracketName, Table)
         const char* in;
         const char* out;
     } cases[] = {
-        {"Orders", "Orders"},   {"[Orders]", "Orders"}, {"[Order Details]", "Order Details"},
-        {"[a]]b]", "a]b"},      {"[", "["},             {"[]", ""},
-        {"a]b", "a]b"},         {"[Orders", "[Orders"}, {"", ""},
+        {"Orders", "Orders"},
+        {"[Orders]", "Orders"},
+        {"[Order Details]", "Order Details"},
+        {"[a]]b]", "a]b"},
+        {"[", "["},
+        {"[]", ""},
+        {"a]b", "a]b"},
+        {"[Orders", "[Orders"},
+        {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(UnbracketName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
@@ -112,9 +122,8 @@ TEST(SQLServer, ConnectsWithSqlOrIntegratedLoginAndReportsStatus)
         fake.Server().AcceptedLogins.insert(QStringLiteral("sa"), QStringLiteral("secret"));
         TSQLServer server;
         server.SetLoginSecure(c.secure);
-        const QString error = ErrorOf([&] {
-            server.Connect(QStringLiteral("srv"), QString::fromUtf8(c.login), QString::fromUtf8(c.password));
-        });
+        const QString error = ErrorOf(
+            [&] { server.Connect(QStringLiteral("srv"), QString::fromUtf8(c.login), QString::fromUtf8(c.password)); });
         EXPECT_EQ(fake.Server().Calls.value(0), QString::fromUtf8(c.call));
         if (*c.error) {
             EXPECT_EQ(error, QString::fromUtf8(c.error));
@@ -159,9 +168,14 @@ TEST_F(DmoServer, CollectionsCountFromOneAndFindByNameOwnerOrBrackets)
         const char* owner;
         const char* foundOwner; // empty: not found
     } cases[] = {
-        {"orders", "", "dbo"},         {"[ORDERS]", "", "dbo"},    {"Orders", "archive", "archive"},
-        {"Orders", "[ARCHIVE]", "archive"}, {"[Order]]Details]", "", "dbo"}, {"Orders", "nobody", ""},
-        {"Order", "", ""},             {"[Order]Details]", "", "dbo"},
+        {"orders", "", "dbo"},
+        {"[ORDERS]", "", "dbo"},
+        {"Orders", "archive", "archive"},
+        {"Orders", "[ARCHIVE]", "archive"},
+        {"[Order]]Details]", "", "dbo"},
+        {"Orders", "nobody", ""},
+        {"Order", "", ""},
+        {"[Order]Details]", "", "dbo"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,15 +184,16 @@ TEST_F(DmoServer, CollectionsCountFromOneAndFindByNameOwnerOrBrackets)
             EXPECT_EQ(tables.Item(name, owner).Owner(), QString::fromUtf8(c.foundOwner));
         } else {
             const QString error = ErrorOf([&] { tables.Item(name, owner); });
-            EXPECT_TRUE(error.startsWith(QStringLiteral("[SQL-DMO]The name '%1' was not found in the Tables")
-                                             .arg(UnbracketName(name))))
+            EXPECT_TRUE(error.startsWith(
+                QStringLiteral("[SQL-DMO]The name '%1' was not found in the Tables").arg(UnbracketName(name))))
                 << error.toStdString();
         }
     }
     for (int index : {0, -1, 4}) {
         const QString error = ErrorOf([&] { tables.Item(index); });
-        EXPECT_EQ(error, QStringLiteral("[SQL-DMO]The index %1 is out of range for the Tables collection (1 to 3).")
-                             .arg(index));
+        EXPECT_EQ(
+            error,
+            QStringLiteral("[SQL-DMO]The index %1 is out of range for the Tables collection (1 to 3).").arg(index));
     }
 }
 
@@ -226,8 +241,8 @@ TEST_F(DmoServer, ProcedureParameterCells)
         int row, column;
         const char* text; // null: outside the table
     } cases[] = {
-        {1, 1, "@id"}, {1, 2, "int"}, {1, 3, "4"}, {1, 4, ""}, {1, 5, "0"}, {2, 1, "@total"}, {2, 3, "8"},
-        {2, 5, "1"},   {0, 1, nullptr}, {3, 1, nullptr}, {1, 0, nullptr}, {1, 6, nullptr},
+        {1, 1, "@id"}, {1, 2, "int"}, {1, 3, "4"},     {1, 4, ""},      {1, 5, "0"},     {2, 1, "@total"},
+        {2, 3, "8"},   {2, 5, "1"},   {0, 1, nullptr}, {3, 1, nullptr}, {1, 0, nullptr}, {1, 6, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.row << "," << c.column);

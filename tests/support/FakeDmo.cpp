@@ -12,15 +12,13 @@ bool SameName(const QString& a, const QString& b)
 }
 
 // Lists come ordered by name, as the real catalogue delivers them.
-template <class Facts>
-void SortByName(std::vector<Facts>& list)
+template <class Facts> void SortByName(std::vector<Facts>& list)
 {
     std::stable_sort(list.begin(), list.end(),
                      [](const Facts& a, const Facts& b) { return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0; });
 }
 
-template <class Facts>
-const Facts* FindFacts(const std::vector<Facts>& list, const Facts& wanted)
+template <class Facts> const Facts* FindFacts(const std::vector<Facts>& list, const Facts& wanted)
 {
     for (const auto& f : list)
         if (SameName(f.Name, wanted.Name) && SameName(f.Owner, wanted.Owner))
@@ -57,13 +55,12 @@ TFakeDMODatabase& TFakeDMOCatalog::Database(const QString& name)
         throw EDMOError(*it);
     TFakeDMODatabase* d = FServer->FindDatabase(name);
     if (!d)
-        throw EDMOError(QStringLiteral("[Microsoft][ODBC SQL Server Driver][SQL Server]Database '%1' does not exist.")
-                            .arg(name));
+        throw EDMOError(
+            QStringLiteral("[Microsoft][ODBC SQL Server Driver][SQL Server]Database '%1' does not exist.").arg(name));
     return *d;
 }
 
-void TFakeDMOCatalog::Connect(const QString& serverName, const QString& login, const QString& password,
-                              bool integrated)
+void TFakeDMOCatalog::Connect(const QString& serverName, const QString& login, const QString& password, bool integrated)
 {
     FServer->Calls.append(QStringLiteral("Connect %1 %2 integrated=%3").arg(serverName, login).arg(integrated ? 1 : 0));
     FConnected = false;
@@ -80,8 +77,8 @@ void TFakeDMOCatalog::Connect(const QString& serverName, const QString& login, c
             if (SameName(it.key(), login) && it.value() == password)
                 accepted = true;
         if (!accepted)
-            throw EDMOError(
-                QStringLiteral("[Microsoft][ODBC SQL Server Driver][SQL Server]Login failed for user '%1'.").arg(login));
+            throw EDMOError(QStringLiteral("[Microsoft][ODBC SQL Server Driver][SQL Server]Login failed for user '%1'.")
+                                .arg(login));
         FLogin = login;
     }
     FConnected = true;
@@ -120,8 +117,7 @@ QStringList TFakeDMOCatalog::Databases()
 namespace {
 
 // The list level of a set of facts: name, owner and system flag only.
-template <class Facts>
-std::vector<Facts> ListLevel(const std::vector<Facts>& all)
+template <class Facts> std::vector<Facts> ListLevel(const std::vector<Facts>& all)
 {
     std::vector<Facts> list;
     for (const auto& f : all) {
@@ -136,10 +132,9 @@ std::vector<Facts> ListLevel(const std::vector<Facts>& all)
     return list;
 }
 
-} // namespace
-
+// Fills the wanted object's details from the stored facts, or fails as asked.
 template <class Facts>
-static void LoadFrom(const QMap<QString, QString>& failures, const std::vector<Facts>& all, Facts& wanted)
+void LoadFrom(const QMap<QString, QString>& failures, const std::vector<Facts>& all, Facts& wanted)
 {
     if (auto it = failures.constFind(wanted.Name.toLower()); it != failures.constEnd())
         throw EDMOError(*it);
@@ -148,6 +143,8 @@ static void LoadFrom(const QMap<QString, QString>& failures, const std::vector<F
         throw EDMOError(QStringLiteral("[SQL-DMO]The object '%1.%2' no longer exists.").arg(wanted.Owner, wanted.Name));
     wanted = *found;
 }
+
+} // namespace
 
 std::vector<TDMOTableFacts> TFakeDMOCatalog::Tables(const QString& database)
 {
