@@ -48,16 +48,6 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
-template <class F> QString DmoErrorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const EDMOError& e) {
-        return e.Message();
-    }
-    return QStringLiteral("(no error)");
-}
-
 TDMOIndexFacts Index(const char* name, int type, int id, QStringList keys, const char* fileGroup = "PRIMARY")
 {
     return {S(name), type, id, S(fileGroup), std::move(keys), {}, 0};
@@ -220,8 +210,8 @@ TEST_F(DmoRoutines, LoginDefaultDatabaseMatchesTheLoginInAnyCase)
 TEST_F(DmoRoutines, NoServerObjectRaisesInsteadOfCrashing)
 {
     QStringList lines;
-    EXPECT_TRUE(DmoErrorOf([&] { ScriptDMOTable(nullptr, S("Sales"), S("A"), {}, &lines); }).startsWith(u"[SQL-DMO]"));
-    EXPECT_TRUE(DmoErrorOf([&] { GetLoginDefaultDatabase(nullptr); }).startsWith(u"[SQL-DMO]"));
+    EXPECT_TRUE(DMOErrorOf([&] { ScriptDMOTable(nullptr, S("Sales"), S("A"), {}, &lines); }).startsWith(u"[SQL-DMO]"));
+    EXPECT_TRUE(DMOErrorOf([&] { GetLoginDefaultDatabase(nullptr); }).startsWith(u"[SQL-DMO]"));
     EXPECT_TRUE(lines.isEmpty());
 }
 
@@ -395,7 +385,7 @@ TEST_F(DmoRoutines, ColumnsOfTablesAndViewsCarryTheirDescriptions)
         }
     }
     QListWidget list;
-    EXPECT_TRUE(DmoErrorOf([&] {
+    EXPECT_TRUE(DMOErrorOf([&] {
                     LoadDMOColumns(Server.get(), S("Sales"), S("vNone"), true, &list);
                 }).startsWith(u"[SQL-DMO]The name 'vNone' was not found"));
 }
@@ -490,7 +480,7 @@ TEST_F(DmoRoutines, IndexGridShowsEveryIndex)
     ShowDMOIndexGrid(Server.get(), S("Sales"), S("Empty"), &grid);
     ASSERT_EQ(grid.RowCount(), 2);
     EXPECT_EQ(Row(grid, 1), (QStringList{S(""), S(""), S(""), S(""), S("")}));
-    EXPECT_TRUE(DmoErrorOf([&] {
+    EXPECT_TRUE(DMOErrorOf([&] {
                     ShowDMOIndexGrid(Server.get(), S("Sales"), S("Nothing"), &grid);
                 }).startsWith(u"[SQL-DMO]The name 'Nothing' was not found"));
 }
@@ -591,11 +581,11 @@ TEST_F(DmoRoutines, TableInformationLines)
     EXPECT_EQ(list, QStringList{S("Owner: reports")});
 
     // A name a direct fetch does not find raises; the list is left emptied.
-    EXPECT_TRUE(DmoErrorOf([&] {
+    EXPECT_TRUE(DMOErrorOf([&] {
                     ListTableTriggers(Server.get(), S("Sales"), S("Nothing"), &list);
                 }).startsWith(u"[SQL-DMO]The name 'Nothing' was not found in the Tables"));
     EXPECT_TRUE(list.isEmpty());
-    EXPECT_TRUE(DmoErrorOf([&] {
+    EXPECT_TRUE(DMOErrorOf([&] {
                     GetViewGeneralInfo(Server.get(), S("NoDB"), S("v"), &list);
                 }).startsWith(u"[SQL-DMO]The name 'NoDB' was not found in the Databases"));
 }

@@ -69,16 +69,6 @@ protected:
     std::unique_ptr<TSQLServer> Server;
 };
 
-template <class F> QString ErrorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const EDMOError& e) {
-        return e.Message();
-    }
-    return QStringLiteral("(no error)");
-}
-
 TEST(UnbracketName, Table)
 {
     const struct {
@@ -122,7 +112,7 @@ TEST(SQLServer, ConnectsWithSqlOrIntegratedLoginAndReportsStatus)
         fake.Server().AcceptedLogins.insert(QStringLiteral("sa"), QStringLiteral("secret"));
         TSQLServer server;
         server.SetLoginSecure(c.secure);
-        const QString error = ErrorOf(
+        const QString error = DMOErrorOf(
             [&] { server.Connect(QStringLiteral("srv"), QString::fromUtf8(c.login), QString::fromUtf8(c.password)); });
         EXPECT_EQ(fake.Server().Calls.value(0), QString::fromUtf8(c.call));
         if (*c.error) {
@@ -143,13 +133,13 @@ TEST(SQLServer, ConnectsWithSqlOrIntegratedLoginAndReportsStatus)
 TEST_F(DmoServer, CollectionsRaiseWhileNotConnected)
 {
     TSQLServer fresh;
-    EXPECT_TRUE(ErrorOf([&] { fresh.Databases().Count(); }).startsWith(QStringLiteral("[SQL-DMO]")));
-    EXPECT_TRUE(ErrorOf([&] { fresh.Logins().Item(1); }).startsWith(QStringLiteral("[SQL-DMO]")));
+    EXPECT_TRUE(DMOErrorOf([&] { fresh.Databases().Count(); }).startsWith(QStringLiteral("[SQL-DMO]")));
+    EXPECT_TRUE(DMOErrorOf([&] { fresh.Logins().Item(1); }).startsWith(QStringLiteral("[SQL-DMO]")));
 
     // Objects of a closed session are dropped: the next use needs a new connect.
     EXPECT_EQ(Server->Databases().Count(), 2);
     Server->DisConnect();
-    EXPECT_TRUE(ErrorOf([&] { Server->Databases().Count(); }).startsWith(QStringLiteral("[SQL-DMO]")));
+    EXPECT_TRUE(DMOErrorOf([&] { Server->Databases().Count(); }).startsWith(QStringLiteral("[SQL-DMO]")));
     Server->Connect(QStringLiteral("srv"), QStringLiteral("sa"), QStringLiteral("secret"));
     EXPECT_EQ(Server->Databases().Item(2).Name(), QStringLiteral("Sales"));
 }
@@ -183,14 +173,14 @@ TEST_F(DmoServer, CollectionsCountFromOneAndFindByNameOwnerOrBrackets)
         if (*c.foundOwner) {
             EXPECT_EQ(tables.Item(name, owner).Owner(), QString::fromUtf8(c.foundOwner));
         } else {
-            const QString error = ErrorOf([&] { tables.Item(name, owner); });
+            const QString error = DMOErrorOf([&] { tables.Item(name, owner); });
             EXPECT_TRUE(error.startsWith(
                 QStringLiteral("[SQL-DMO]The name '%1' was not found in the Tables").arg(UnbracketName(name))))
                 << error.toStdString();
         }
     }
     for (int index : {0, -1, 4}) {
-        const QString error = ErrorOf([&] { tables.Item(index); });
+        const QString error = DMOErrorOf([&] { tables.Item(index); });
         EXPECT_EQ(
             error,
             QStringLiteral("[SQL-DMO]The index %1 is out of range for the Tables collection (1 to 3).").arg(index));
@@ -225,7 +215,7 @@ TEST_F(DmoServer, FailedLoadRaisesAndCanBeRetried)
 {
     Fake.Server().Fail(QStringLiteral("Orders"), QStringLiteral("[SQL-DMO]Permission denied on Orders."));
     TTable& orders = Sales().Tables().Item(QStringLiteral("Orders"));
-    EXPECT_EQ(ErrorOf([&] { orders.Columns().Count(); }), QStringLiteral("[SQL-DMO]Permission denied on Orders."));
+    EXPECT_EQ(DMOErrorOf([&] { orders.Columns().Count(); }), QStringLiteral("[SQL-DMO]Permission denied on Orders."));
     EXPECT_EQ(orders.Name(), QStringLiteral("Orders"));
     EXPECT_EQ(orders.Owner(), QStringLiteral("dbo"));
 
@@ -249,8 +239,8 @@ TEST_F(DmoServer, ProcedureParameterCells)
         if (c.text) {
             EXPECT_EQ(params.GetColumnString(c.row, c.column), QString::fromUtf8(c.text));
         } else {
-            EXPECT_TRUE(ErrorOf([&] { params.GetColumnString(c.row, c.column); }).startsWith(u"[SQL-DMO]"));
-            EXPECT_TRUE(ErrorOf([&] { params.GetColumnLong(c.row, c.column); }).startsWith(u"[SQL-DMO]"));
+            EXPECT_TRUE(DMOErrorOf([&] { params.GetColumnString(c.row, c.column); }).startsWith(u"[SQL-DMO]"));
+            EXPECT_TRUE(DMOErrorOf([&] { params.GetColumnLong(c.row, c.column); }).startsWith(u"[SQL-DMO]"));
         }
     }
     EXPECT_EQ(params.GetColumnLong(2, 5), 1);
@@ -272,7 +262,7 @@ TEST_F(DmoServer, ScriptWritesTheFileWholeOrRaises)
 
     EXPECT_EQ(orders.Script(type), ScriptTable(orders.Facts(), type));
     const QString missing = env.WorkDir() + QStringLiteral("/no/such/folder/script.sql");
-    EXPECT_TRUE(ErrorOf([&] { orders.Script(type, missing); }).startsWith(u"[SQL-DMO]"));
+    EXPECT_TRUE(DMOErrorOf([&] { orders.Script(type, missing); }).startsWith(u"[SQL-DMO]"));
     EXPECT_FALSE(QFile::exists(missing));
 }
 

@@ -229,3 +229,13 @@ TDMOTableFacts FakeTable(const QString& name, std::vector<TDMOColumnFacts> colum
     t.Columns = std::move(columns);
     return t;
 }
+
+QString DMOErrorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const EDMOError& e) {
+        return e.Message();
+    }
+    return QStringLiteral("(no error)");
+}

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -92,3 +93,6 @@ dmo::TDMOColumnFacts FakeColumn(const QString& name, const QString& type, int le
                                 bool inPrimaryKey = false, const QString& defaultText = {});
 dmo::TDMOTableFacts FakeTable(const QString& name, std::vector<dmo::TDMOColumnFacts> columns = {},
                               const QString& owner = QStringLiteral("dbo"));
+
+// The message of the EDMOError that f raises, or "(no error)".
+QString DMOErrorOf(const std::function<void()>& f);
