@@ -80,8 +80,20 @@ bool IsCollationName(const QString& name)
 class TTableScripter {
 public:
     TTableScripter(const TDMOTableFacts& table, int scriptType, int script2Type, const QString& newName)
-        : T(table), FType(scriptType), FType2(script2Type), FName(newName.isEmpty() ? table.Name : newName)
+        : T(table), FType(scriptType), FType2(script2Type), FName(newName.isEmpty() ? table.Name : newName),
+          FKeys(table.Keys)
     {
+        // An index that says it backs a key stands for that key when the key list lacks it.
+        for (const TDMOIndexFacts& index : table.Indexes) {
+            if (!(index.Type & (SQLDMOIndex_DRIPrimaryKey | SQLDMOIndex_DRIUniqueKey)) || KeyOfIndex(index))
+                continue;
+            TDMOKeyFacts key;
+            key.Name = index.Name;
+            key.Type = index.Type & SQLDMOIndex_DRIPrimaryKey ? SQLDMOKey_Primary : SQLDMOKey_Unique;
+            key.Clustered = (index.Type & SQLDMOIndex_Clustered) != 0;
+            key.KeyColumns = index.KeyColumns;
+            FKeys.push_back(key);
+        }
     }
 
     QString Run();
@@ -113,6 +125,7 @@ private:
     const TDMOTableFacts& T;
     const int FType, FType2;
     const QString FName;
+    std::vector<TDMOKeyFacts> FKeys;
     std::vector<TScriptStatement> FStatements;
 };
 
@@ -232,7 +245,7 @@ bool TTableScripter::KeyScripted(const TDMOKeyFacts& key) const
 
 const TDMOKeyFacts* TTableScripter::KeyOfIndex(const TDMOIndexFacts& index) const
 {
-    for (const TDMOKeyFacts& key : T.Keys)
+    for (const TDMOKeyFacts& key : FKeys)
         if (key.Type != SQLDMOKey_Foreign && key.Name.compare(index.Name, Qt::CaseInsensitive) == 0)
             return &key;
     return nullptr;
@@ -324,6 +337,9 @@ QString TTableScripter::Run()
 {
     if (FName.isEmpty())
         throw EDMOError(QStringLiteral("[SQL-DMO]The table has no name; there is nothing to script."));
+    if (Has(SQLDMOScript_PrimaryObject) && T.Columns.empty())
+        throw EDMOError(
+            QStringLiteral("[SQL-DMO]The table %1 has no columns; it cannot be scripted.").arg(Quote(FName)));
     for (const TDMOColumnFacts& column : T.Columns)
         if (column.Name.isEmpty())
             throw EDMOError(
@@ -352,10 +368,10 @@ QString TTableScripter::Run()
     }
 
     QStringList keys, defaults, checks, foreignKeys;
-    for (const TDMOKeyFacts& key : T.Keys)
+    for (const TDMOKeyFacts& key : FKeys)
         if (key.Type == SQLDMOKey_Primary && KeyScripted(key))
             keys << KeyConstraint(key);
-    for (const TDMOKeyFacts& key : T.Keys)
+    for (const TDMOKeyFacts& key : FKeys)
         if (key.Type == SQLDMOKey_Unique && KeyScripted(key))
             keys << KeyConstraint(key);
     if (Has(SQLDMOScript_DRI_Defaults))
@@ -376,7 +392,7 @@ QString TTableScripter::Run()
                 check.Name.isEmpty() ? QString() : QStringLiteral("CONSTRAINT ") + Quote(check.Name) + QLatin1Char(' ');
             checks << QStringLiteral("\t%1CHECK %2").arg(name, Parenthesized(check.Text));
         }
-    for (const TDMOKeyFacts& key : T.Keys)
+    for (const TDMOKeyFacts& key : FKeys)
         if (key.Type == SQLDMOKey_Foreign && KeyScripted(key))
             foreignKeys << ForeignKeyConstraint(key);
 

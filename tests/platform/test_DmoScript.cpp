@@ -328,6 +328,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, DmoScriptFlags,
                                           t.Indexes[1].Descending = {true};
                                           t.Indexes[1].FillFactor = 80;
                                       }},
+                             FlagCase{"PrimaryKeyKnownOnlyByItsIndex",
+                                      kBare | SQLDMOScript_DRI_PrimaryKey | SQLDMOScript_Indexes, 0,
+                                      "ADD\n\tCONSTRAINT [PK_Orders] PRIMARY KEY CLUSTERED\n\t(\n\t\t[OrderID]\n\t) ON "
+                                      "[PRIMARY]\n",
+                                      true, [](TDMOTableFacts& t) { t.Keys.erase(t.Keys.begin()); }},
                              FlagCase{"ClusteredKeysTakeThePrimaryKey", kBare | SQLDMOScript_DRI_Clustered, 0,
                                       "PRIMARY KEY CLUSTERED", true},
                              FlagCase{"NonClusteredKeysLeaveItOut", kBare | SQLDMOScript_DRI_NonClustered, 0,
@@ -568,13 +573,15 @@ TEST(DmoScript, NewNameLeavesNoTraceOfTheOldOneOutsideStoredTexts)
     EXPECT_TRUE(script.contains(QStringLiteral("ALTER TABLE [dbo].[OrdersCopy] ADD\r\n\tCONSTRAINT [PK_Orders]")));
 }
 
-TEST(DmoScript, NamelessTableOrColumnIsAnErrorNotAScript)
+TEST(DmoScript, NamelessTableOrColumnOrNoColumnsIsAnErrorNotAScript)
 {
     TDMOTableFacts table = OrdersTable();
     table.Name.clear();
     EXPECT_THROW(ScriptTable(table, kTableScript), EDMOError);
     table = OrdersTable();
     table.Columns[3].Name.clear();
+    EXPECT_THROW(ScriptTable(table, kTableScript), EDMOError);
+    table.Columns.clear();
     EXPECT_THROW(ScriptTable(table, kTableScript), EDMOError);
 }
 
