@@ -119,19 +119,7 @@ void PrintTo(const WholeCase& c, std::ostream* os)
     *os << c.Label;
 }
 
-class DmoScriptWhole : public ::testing::TestWithParam<WholeCase> {};
-
-TEST_P(DmoScriptWhole, WritesTheTableAsTheServerToolDoes)
-{
-    const WholeCase& c = GetParam();
-    const QString expected = QString::fromUtf8(c.Expected).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    EXPECT_EQ(WithoutDates(ScriptTable(OrdersTable(), c.ScriptType)), expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, DmoScriptWhole,
-                         ::testing::Values(WholeCase{"NothingAsked", 0, ""},
-                                           WholeCase{"TableScript", kTableScript,
-                                                     R"(/****** Object:  Table [Orders]    Script Date: <date> ******/
+const char* const kTableScriptText = R"(/****** Object:  Table [Orders]    Script Date: <date> ******/
 if not exists (select * from dbo.sysobjects where id = object_id(N'[Orders]') and OBJECTPROPERTY(id, N'IsUserTable') = 1)
 BEGIN
 CREATE TABLE [Orders] (
@@ -145,10 +133,9 @@ CREATE TABLE [Orders] (
 	[Total] AS ([Qty]*[Price])
 ) ON [PRIMARY]
 END
-)"},
-                                           WholeCase{"TableScriptWithAllConstraints",
-                                                     kTableScript | SQLDMOScript_DRI_All,
-                                                     R"(/****** Object:  Table [Orders]    Script Date: <date> ******/
+)";
+
+const char* const kTableScriptWithAllConstraintsText = R"(/****** Object:  Table [Orders]    Script Date: <date> ******/
 if not exists (select * from dbo.sysobjects where id = object_id(N'[Orders]') and OBJECTPROPERTY(id, N'IsUserTable') = 1)
 BEGIN
 CREATE TABLE [Orders] (
@@ -183,9 +170,9 @@ ALTER TABLE [Orders] ADD
 	) REFERENCES [Customers] (
 		[Name]
 	)
-)"},
-                                           WholeCase{"DialogDefaultsWithDrop", kDialogWithDrop,
-                                                     R"(/****** Object:  Table [Orders]    Script Date: <date> ******/
+)";
+
+const char* const kDialogDefaultsWithDropText = R"(/****** Object:  Table [Orders]    Script Date: <date> ******/
 if exists (select * from dbo.sysobjects where id = object_id(N'[Orders]') and OBJECTPROPERTY(id, N'IsUserTable') = 1)
 drop table [Orders]
 GO
@@ -207,8 +194,24 @@ GO
 
 CREATE UNIQUE CLUSTERED INDEX [PK_Orders] ON [Orders] ([OrderID]) ON [PRIMARY]
 GO
-)"}),
-                         [](const auto& info) { return std::string(info.param.Label); });
+)";
+
+class DmoScriptWhole : public ::testing::TestWithParam<WholeCase> {};
+
+TEST_P(DmoScriptWhole, WritesTheTableAsTheServerToolDoes)
+{
+    const WholeCase& c = GetParam();
+    const QString expected = QString::fromUtf8(c.Expected).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    EXPECT_EQ(WithoutDates(ScriptTable(OrdersTable(), c.ScriptType)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DmoScriptWhole,
+    ::testing::Values(WholeCase{"NothingAsked", 0, ""}, WholeCase{"TableScript", kTableScript, kTableScriptText},
+                      WholeCase{"TableScriptWithAllConstraints", kTableScript | SQLDMOScript_DRI_All,
+                                kTableScriptWithAllConstraintsText},
+                      WholeCase{"DialogDefaultsWithDrop", kDialogWithDrop, kDialogDefaultsWithDropText}),
+    [](const auto& info) { return std::string(info.param.Label); });
 
 // ---- One option at a time ------------------------------------------------------------------
 
