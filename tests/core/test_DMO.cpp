@@ -242,6 +242,7 @@ TEST_F(DmoRoutines, ScriptDMOTableFindsTheTableByItsExactName)
         // Only the table scripted had its details read; the script also went to the file.
         const QStringList loads = Fake.Server().Calls.filter(QStringLiteral("LoadTable"));
         if (*c.scripted) {
+            EXPECT_TRUE(expected.contains(QStringLiteral("CREATE TABLE"), Qt::CaseInsensitive)) << expected.toStdString();
             EXPECT_EQ(loads, QStringList{S("LoadTable %1 dbo.%2").arg(S(c.database), S(c.scripted))});
             EXPECT_EQ(ReadFile(dir + QStringLiteral("/dmoscript.txt")), expected.toUtf8());
         } else {

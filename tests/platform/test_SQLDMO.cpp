@@ -256,6 +256,7 @@ TEST_F(DmoServer, ScriptWritesTheFileWholeOrRaises)
 
     const QString text = orders.Script(type, path, QStringLiteral("Orders2"));
     EXPECT_EQ(text, ScriptTable(orders.Facts(), type, 0, QStringLiteral("Orders2")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Orders2")));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), text.toUtf8());
