@@ -511,6 +511,32 @@ TEST_F(DmoOdbc, ServerNameFormsAndLoginKinds)
     EXPECT_FALSE(integrated->Connected());
 }
 
+TEST_F(DmoOdbc, ServerObjectModelOverTheCatalogue)
+{
+    TSQLServer server(CreateOdbcCatalog());
+    server.Connect(Server(), "sa", Password);
+    ASSERT_EQ(server.Status(), 1);
+    TDatabase& shop = server.Databases().Item("Shop");
+    TTable& orders = shop.Tables().Item("[orders]");
+    EXPECT_EQ(orders.Rows(), 42);
+    EXPECT_EQ(orders.Columns().Item(1).Name(), "OrderID");
+    EXPECT_TRUE(orders.Columns().Item(1).InPrimaryKey());
+    EXPECT_EQ(orders.Indexes().Item("PK_Orders").Type(),
+              SQLDMOIndex_Clustered | SQLDMOIndex_Unique | SQLDMOIndex_DRIPrimaryKey);
+    const QString script = orders.Script(SQLDMOScript_PrimaryObject);
+    EXPECT_TRUE(script.contains("CREATE TABLE")) << script.toStdString();
+    EXPECT_TRUE(script.contains("IDENTITY (100, 5)")) << script.toStdString();
+
+    TQueryResults parameters = shop.StoredProcedures().Item("AddOrder").EnumParameters();
+    ASSERT_EQ(parameters.Rows(), 2);
+    EXPECT_EQ(parameters.GetColumnString(2, 1), "@NewID");
+    EXPECT_EQ(parameters.GetColumnLong(2, 5), 1);
+    EXPECT_EQ(shop.Views().Item("Big Orders").Text(),
+              "create view [Big Orders] as select * from orders where Qty > 10");
+    server.DisConnect();
+    EXPECT_EQ(server.Status(), 0);
+}
+
 // What the server's version decides.
 struct VersionCase {
     TVersion Version;
