@@ -4,7 +4,6 @@
 #include "platform/dmo/SQLDMO.h"
 #include "tests/support/TestSupport.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -215,10 +214,7 @@ protected:
     QStringList Batches() const
     {
         QStringList out;
-        QFile f(FLog);
-        if (!f.open(QIODevice::ReadOnly))
-            return out;
-        for (const QByteArray& line : f.readAll().split('\n')) {
+        for (const QByteArray& line : ReadFileBytes(FLog).split('\n')) {
             const QJsonObject e = QJsonDocument::fromJson(line).object();
             if (e.value("kind") == QLatin1String("batch") || e.value("kind") == QLatin1String("statement"))
                 out << e.value("sql").toString();
