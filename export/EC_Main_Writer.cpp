@@ -73,9 +73,22 @@ void DeleteExportTempFiles()
     TempFiles().DeleteAll();
 }
 
+namespace {
+// TMPDIR as the user set it: Qt's own temporary path falls back to "/" for a folder that is
+// missing, and nothing may be written there in its place.
+QString TempFolder()
+{
+    const QString env = qEnvironmentVariable("TMPDIR");
+    if (!env.isEmpty())
+        return env;
+    const QString qt = QDir::tempPath();
+    return qt.isEmpty() ? QStringLiteral("/tmp") : qt;
+}
+} // namespace
+
 QString GetExportTempDir(const QString& name)
 {
-    QString dir = QDir::tempPath();
+    QString dir = TempFolder();
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     return dir + name;
@@ -106,9 +119,9 @@ QString TCustomExport::MakeTempFileName(const QString& extension)
         }
         if (errno != EEXIST)
             throw Exception(Format(QStringLiteral("Cannot create a temporary export file in \"%s\": %s"),
-                                   {QDir::tempPath(), QString::fromLocal8Bit(std::strerror(errno))}));
+                                   {TempFolder(), QString::fromLocal8Bit(std::strerror(errno))}));
     }
-    throw Exception(Format(QStringLiteral("Cannot create a temporary export file in \"%s\"."), {QDir::tempPath()}));
+    throw Exception(Format(QStringLiteral("Cannot create a temporary export file in \"%s\"."), {TempFolder()}));
 }
 
 // ---------------------------------------------------------------------------------------------
