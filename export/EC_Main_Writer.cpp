@@ -375,7 +375,8 @@ bool TCustomExport::IsNumberText(const QString& text) const
 {
     if (Settings.DecimalSeparator != QLatin1Char('.') && text.contains(QLatin1Char('.')))
         return false;
-    const QString s = DotDecimal(text);
+    // Blanks around the literal are allowed, as the platform's conversion allows them.
+    const QString s = DotDecimal(text).trimmed();
     qsizetype i = 0;
     const qsizetype n = s.size();
     auto isDigit = [&](qsizetype k) { return k < n && s[k].unicode() >= '0' && s[k].unicode() <= '9'; };
