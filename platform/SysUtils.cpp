@@ -583,10 +583,12 @@ bool ScanTimePart(QStringView s, qsizetype& pos, const TFormatSettings& fs, QTim
     if (!ScanNumber(s, pos, h, digits))
         return false;
     qsizetype save = pos;
+    bool minutes = false;
     if (ScanChar(s, pos, fs.TimeSeparator)) {
         SkipBlanks(s, pos);
         if (!ScanNumber(s, pos, mi, digits))
             return false;
+        minutes = true;
         save = pos;
         if (ScanChar(s, pos, fs.TimeSeparator)) {
             SkipBlanks(s, pos);
@@ -626,6 +628,9 @@ bool ScanTimePart(QStringView s, qsizetype& pos, const TFormatSettings& fs, QTim
         if (h < 12)
             h += 12;
         pos += pm > 0 ? pm : 2;
+    } else if (!minutes) {
+        // A bare number is no time of day.
+        return false;
     }
     time = QTime(h, mi, sec, ms);
     return time.isValid();
