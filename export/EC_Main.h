@@ -399,7 +399,8 @@ protected:
     void WriteLn(QStringView text);
     void WriteLn() { WriteLn(QStringView()); }
 
-    QFile TextFile;
+    // The open target (-1 when closed); written and closed with every result checked.
+    int TextFile = -1;
     bool FileClosed = false;
 
 private:

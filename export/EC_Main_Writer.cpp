@@ -581,19 +581,19 @@ constexpr qsizetype kFlushChars = 1 << 16;
 TCustomTextExport::TCustomTextExport(TExportXComponent* source, TExportType type, const QString& fileName)
     : TCustomShellViewExport(source, type, fileName)
 {
-    TextFile.setFileName(TargetFile);
 }
 
 TCustomTextExport::~TCustomTextExport()
 {
-    if (!FileClosed && TextFile.isOpen()) {
+    if (!FileClosed && TextFile >= 0) {
         // A failed run keeps what it wrote so far.
         try {
             FlushBuffer();
         } catch (...) {
         }
-        TextFile.close();
+        ::close(TextFile);
     }
+    TextFile = -1;
     FileClosed = true;
 }
 
@@ -602,21 +602,31 @@ void TCustomTextExport::HandleError(const std::exception&)
     Dialogs().MessageDlg(rsTextExportFailed, mtError, mbOK);
 }
 
+namespace {
+[[noreturn]] void WriteFailed(const QString& file)
+{
+    throw Exception(file + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+}
+} // namespace
+
 void TCustomTextExport::BeginOutput()
 {
-    if (!TextFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw Exception(TextFile.errorString());
-    FBuffer.clear();
+    // A file the user named keeps its permissions; a new one gets the usual ones.
+    TextFile = ::open(QFile::encodeName(TargetFile).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (TextFile < 0)
+        WriteFailed(TargetFile);
+    FText.resize(0);
     FileClosed = false;
 }
 
 void TCustomTextExport::EndOutput()
 {
     FlushBuffer();
-    if (::fsync(TextFile.handle()) != 0 && errno != EINVAL)
-        throw Exception(QString::fromLocal8Bit(std::strerror(errno)));
-    TextFile.close();
+    const int fd = TextFile;
+    TextFile = -1;
     FileClosed = true;
+    if (::close(fd) != 0)
+        WriteFailed(TargetFile);
 }
 
 void TCustomTextExport::Write(QStringView text)
@@ -640,7 +650,15 @@ void TCustomTextExport::FlushBuffer()
         return;
     FBuffer = FText.toUtf8();
     FText.resize(0);
-    const qint64 written = TextFile.write(FBuffer);
-    if (written != FBuffer.size())
-        throw Exception(TextFile.errorString());
+    const char* p = FBuffer.constData();
+    qsizetype left = FBuffer.size();
+    while (left > 0) {
+        const ssize_t n = ::write(TextFile, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            WriteFailed(TargetFile);
+        p += n;
+        left -= n;
+    }
 }

@@ -25,6 +25,38 @@ const QLatin1StringView kLinkPrefixes[] = {QLatin1StringView("http://"), QLatin1
                                            QLatin1StringView("nntp://"), QLatin1StringView("mailto:"),
                                            QLatin1StringView("@")};
 
+// Every prefix is "@", ends in "://" or is "mailto:"; most cells hold none of them.
+bool MayHoldLink(QStringView text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == '@')
+            return true;
+        if (c == ':') {
+            if (i + 2 < n && text[i + 1] == QLatin1Char('/') && text[i + 2] == QLatin1Char('/'))
+                return true;
+            if (i >= 6 && text.mid(i - 6, 6).compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// A cell that every conversion leaves as it is: no markup or control character, no blank at
+// either end, not empty, and with automatic links nothing that could start one.
+bool IsPlainCell(QStringView text, bool links)
+{
+    if (text.isEmpty() || text.front().unicode() <= 32 || text.back().unicode() <= 32)
+        return false;
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 32 || c == '&' || c == '<' || c == '>' || c == '"')
+            return false;
+    }
+    return !links || !MayHoldLink(text);
+}
+
 } // namespace
 
 THTMLExport::THTMLExport(TExportXComponent* source, TExportType type, const QString& fileName)
@@ -73,8 +105,7 @@ QString THTMLExport::HtmlLineBreaks(QStringView text) const
 
 QString THTMLExport::AutoLinkText(const QString& text)
 {
-    // Every prefix holds ":" or "@".
-    if (!text.contains(QLatin1Char(':')) && !text.contains(QLatin1Char('@')))
+    if (!MayHoldLink(text))
         return text;
     QString result;
     QString rest = text;
@@ -141,6 +172,7 @@ void THTMLExport::WriteHeader(const TExportColumnList& columns)
     FFace = Field(6);
     FTableColor = Field(9);
     FOddColor = Field(11);
+    FCellStart = QStringLiteral("<td><font face=\"") + FFace + QStringLiteral("\">");
     // The page declares its encoding, so text in any language survives.
     WriteLn(Format(QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
                                   "<title>%s</title></head>\r\n"
@@ -182,13 +214,19 @@ void THTMLExport::WriteItem(const TAutoCleanupStringList& values, int itemNumber
     else
         WriteLn(u"<tr valign=\"top\">");
     const bool links = Source->HTML_Options().Contains(htAutoLink);
-    const QString cellStart = QStringLiteral("<td><font face=\"") + FFace + QStringLiteral("\">");
+    const QString& cellStart = FCellStart;
     for (int i = 0; i < static_cast<int>(values.size()); ++i) {
-        QString text = HtmlLineBreaks(HtmlEscape(CellText(values, i)));
-        if (links)
-            text = AutoLinkText(text);
+        const TExportValue& v = values[static_cast<std::size_t>(i)];
+        const QString& cell = v.Info && v.Info->HasText ? v.Info->DisplayText : v.Value;
         Write(cellStart);
-        Write(CellOrNbsp(text));
+        if (IsPlainCell(cell, links))
+            Write(cell);
+        else {
+            QString text = HtmlLineBreaks(HtmlEscape(cell));
+            if (links)
+                text = AutoLinkText(text);
+            Write(CellOrNbsp(text));
+        }
         WriteLn(u"</td>");
     }
     WriteLn(u"</tr>");

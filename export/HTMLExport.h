@@ -30,5 +30,5 @@ private:
     QString LinkedText(const QString& text) const;
 
     // The template fields that every row needs, read once.
-    QString FFace, FTableColor, FOddColor;
+    QString FFace, FTableColor, FOddColor, FCellStart;
 };
