@@ -198,7 +198,8 @@ int main()
         try {
             db.Connect();
         } catch (const std::exception& e) {
-            std::printf("MariaDB test server not reachable (%s); start it with scripts/mariadb-test.sh start\n", e.what());
+            std::printf("MariaDB test server not reachable (%s); start it with scripts/mariadb-test.sh start\n",
+                        e.what());
             return 0;
         }
         EnsureTable(db);

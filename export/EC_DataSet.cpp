@@ -166,8 +166,9 @@ void TExportDataSet::ReadItemValues(TAutoCleanupStringList& values)
         if (direct) {
             null = store->IsNull(row, col);
             if (!null)
-                v.Value = type == ftBoolean ? (store->Int64At(row, col) ? QStringLiteral("True") : QStringLiteral("False"))
-                                            : store->TextAt(row, col);
+                v.Value = type == ftBoolean
+                              ? (store->Int64At(row, col) ? QStringLiteral("True") : QStringLiteral("False"))
+                              : store->TextAt(row, col);
         } else {
             null = f->IsNull();
             v.Value = f->AsString();

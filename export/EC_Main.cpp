@@ -11,13 +11,12 @@
 
 using namespace EC_Strings;
 
-const std::array<QString, ExportTypeCount> ExportTypeNames = {rsNameHTML, rsNameWord,  rsNameExcel, rsNameText,
-                                                              rsNameRichText, rsNameCSV, rsNameTab, rsNameDIF,
-                                                              rsNameSYLK, rsNameClipboard};
+const std::array<QString, ExportTypeCount> ExportTypeNames = {rsNameHTML,     rsNameWord,     rsNameExcel, rsNameText,
+                                                              rsNameRichText, rsNameCSV,      rsNameTab,   rsNameDIF,
+                                                              rsNameSYLK,     rsNameClipboard};
 const std::array<QString, ExportTypeCount> ExportTypeExtensions = {
-    QStringLiteral("htm"), QStringLiteral("doc"), QStringLiteral("xls"), QStringLiteral("txt"),
-    QStringLiteral("rtf"), QStringLiteral("csv"), QStringLiteral("txt"), QStringLiteral("dif"),
-    QStringLiteral("slk"), QString()};
+    QStringLiteral("htm"), QStringLiteral("doc"), QStringLiteral("xls"), QStringLiteral("txt"), QStringLiteral("rtf"),
+    QStringLiteral("csv"), QStringLiteral("txt"), QStringLiteral("dif"), QStringLiteral("slk"), QString()};
 
 namespace {
 

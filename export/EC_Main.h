@@ -24,8 +24,7 @@
 class QWidget;
 
 // A set of a small enumeration, one bit per element from 0.
-template <class E>
-class TEnumSet {
+template <class E> class TEnumSet {
 public:
     constexpr TEnumSet() = default;
     constexpr TEnumSet(std::initializer_list<E> elements)
@@ -95,7 +94,17 @@ enum THTML_Option : std::uint8_t {
 };
 using THTML_Options = TEnumSet<THTML_Option>;
 
-enum THTML_Template : std::uint8_t { htClassic, htSimple, htPlain, htMurky, htMS_Money, htColorful, htGray, htOlive, htBW };
+enum THTML_Template : std::uint8_t {
+    htClassic,
+    htSimple,
+    htPlain,
+    htMurky,
+    htMS_Money,
+    htColorful,
+    htGray,
+    htOlive,
+    htBW
+};
 
 // Display names and extensions per type (the clipboard has none).
 extern const std::array<QString, ExportTypeCount> ExportTypeNames;
@@ -411,7 +420,10 @@ private:
 
 // Text helpers of the writers.
 bool IsBlank(QStringView text);
-inline bool HasText(QStringView text) { return !IsBlank(text); }
+inline bool HasText(QStringView text)
+{
+    return !IsBlank(text);
+}
 QString DashLine(int n);
 QString InsertBeforeChar(QStringView text, QChar c, QChar prefix);
 // The n-th field (from 1) of a ";"-separated text; raises when there is none.

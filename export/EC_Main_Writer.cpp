@@ -362,7 +362,9 @@ QString TCustomExport::CleanNumberText(const QString& text, const QString& fallb
             cleaned += c;
     if (cleaned.isEmpty())
         return fallback;
-    auto digitOrDecimal = [&](QChar c) { return (c.unicode() >= '0' && c.unicode() <= '9') || c == Settings.DecimalSeparator; };
+    auto digitOrDecimal = [&](QChar c) {
+        return (c.unicode() >= '0' && c.unicode() <= '9') || c == Settings.DecimalSeparator;
+    };
     if (!(cleaned[0] == QLatin1Char('-') || digitOrDecimal(cleaned[0])))
         return fallback;
     for (qsizetype i = 1; i < cleaned.size(); ++i)
@@ -501,11 +503,11 @@ QString TCustomExport::MoneyPattern() const
     static const Part kPositive[] = {
         {"\"%s\"#,##0.%s", true}, {"#,##0.%s\"%s\"", false}, {"\"%s \"#,##0.%s", true}, {"#,##0.%s\" %s\"", false}};
     static const Part kNegative[] = {
-        {"\\(\"%s\"#,##0.%s\\)", true},  {"\"-%s\"#,##0.%s", true},    {"\"%s-\"#,##0.%s", true},
+        {"\\(\"%s\"#,##0.%s\\)", true},  {"\"-%s\"#,##0.%s", true},       {"\"%s-\"#,##0.%s", true},
         {"\"%s\"#,##0.%s\\-", true},     {"\\(#,##0.%s\"%s\"\\)", false}, {"\\-#,##0.%s\"%s\"", false},
-        {"#,##0.%s\"-%s\"", false},      {"#,##0.%s\"%s-\"", false},    {"\\-#,##0.%s\" %s\"", false},
-        {"\"-%s \"#,##0.%s", true},      {"#,##0.%s\" %s-\"", false},   {"\"%s \"#,##0.%s\\-", true},
-        {"\"%s -\"#,##0.%s", true},      {"#,##0.%s\"- %s\"", false},   {"\\(\"%s \"#,##0.%s\\)", true},
+        {"#,##0.%s\"-%s\"", false},      {"#,##0.%s\"%s-\"", false},      {"\\-#,##0.%s\" %s\"", false},
+        {"\"-%s \"#,##0.%s", true},      {"#,##0.%s\" %s-\"", false},     {"\"%s \"#,##0.%s\\-", true},
+        {"\"%s -\"#,##0.%s", true},      {"#,##0.%s\"- %s\"", false},     {"\\(\"%s \"#,##0.%s\\)", true},
         {"\\(#,##0.%s\" %s\"\\)", false}};
     auto make = [&](const Part* parts, int count, int index) {
         if (index < 0 || index >= count)
@@ -543,7 +545,8 @@ void TCustomExport::MaxCaptionLength()
 
 QString TCustomExport::TimeStampText() const
 {
-    const QString when = FormatDateTime(Settings.ShortDateFormat + QLatin1Char(' ') + Settings.LongTimeFormat, Now(), Settings);
+    const QString when =
+        FormatDateTime(Settings.ShortDateFormat + QLatin1Char(' ') + Settings.LongTimeFormat, Now(), Settings);
     return IsBlank(rsCreated) ? when : rsCreated + QLatin1Char(' ') + when;
 }
 

@@ -27,9 +27,9 @@ inline const QString rsTextExportFailed = QStringLiteral(
     "destination drive and that the target drive is not write-protected.\r\n\r\n"
     "Network users: Please ensure that the network drive/folder you are trying to write to is connected and "
     "accessible.");
-inline const QString rsViewerFailed = QStringLiteral(
-    "Error occured while trying to view data exported to the %s format.\r\n\r\n"
-    "If this problem persists, you may want to consider re-installing the %s Viewer Application.");
+inline const QString rsViewerFailed =
+    QStringLiteral("Error occured while trying to view data exported to the %s format.\r\n\r\n"
+                   "If this problem persists, you may want to consider re-installing the %s Viewer Application.");
 inline const QString rsNoData = QStringLiteral("There is no Data to Export.");
 inline const QString rsNoVisibleData = QStringLiteral("\r\n\r\nPlease ensure your columns are visible and have data.");
 inline const QString rsSaveFilter = QStringLiteral("%s files (*.%s)|*.%s|All Files (*.*)|*.*");

@@ -6,7 +6,8 @@ const std::array<QString, 9> HTMLTemplateTexts = {
     QStringLiteral("#FFFFFF;blue;purple;red;#000000;;#068FE6;#FFFFFF;#FFFFFF;#000000;#FFFCD9"),
     QStringLiteral("#317676;#FFE760;#CCCC39;#FFFF00;#FFFFFF;Arial,Helvetica;#3A9393;#FFFFFF;#004040;#FFE760;#000000"),
     QStringLiteral("#FFFFFF;blue;purple;red;#000080;Arial,Helvetica;#CEC6B5;#000000;#DEE7DE;#000000;FFFBF0"),
-    QStringLiteral("#339966;#0066CC;#923FC1;red;#FFFFFF;Geneva,Arial,Helvetica;#CC0033;#FFFFFF;#FFFFFF;#000000;#FAF100"),
+    QStringLiteral(
+        "#339966;#0066CC;#923FC1;red;#FFFFFF;Geneva,Arial,Helvetica;#CC0033;#FFFFFF;#FFFFFF;#000000;#FAF100"),
     QStringLiteral("#FFFFFF;blue;purple;red;#000000;Arial,Helvetica;#808080;#FFFFFF;#FFFFFF;#000000;#EEEEEE"),
     QStringLiteral("#FFFFFF;blue;purple;red;#000000;Verdana,Arial,Helvetica;#CFC890;#000000;#FFFFFF;#5F605F;#FFFFCF"),
     QStringLiteral("#FFFFFF;blue;purple;red;#000000;Arial,Helvetica;#000000;#FFFFFF;#FFFFFF;#000000;#F3F3F3"),
@@ -174,12 +175,12 @@ void THTMLExport::WriteHeader(const TExportColumnList& columns)
     FOddColor = Field(11);
     FCellStart = QStringLiteral("<td><font face=\"") + FFace + QStringLiteral("\">");
     // The page declares its encoding, so text in any language survives.
-    WriteLn(Format(QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
-                                  "<title>%s</title></head>\r\n"
-                                  "<body bgcolor=\"%s\" link=\"%s\" vlink=\"%s\" text=\"%s\" alink=\"%s\">\r\n"
-                                  "<font color=\"%s\" face=\"%s\">"),
-                   {HtmlLineBreaks(Source->Title()), Field(1), Field(2), Field(3), Field(10), Field(4), Field(5),
-                    FFace}));
+    WriteLn(
+        Format(QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                              "<title>%s</title></head>\r\n"
+                              "<body bgcolor=\"%s\" link=\"%s\" vlink=\"%s\" text=\"%s\" alink=\"%s\">\r\n"
+                              "<font color=\"%s\" face=\"%s\">"),
+               {HtmlLineBreaks(Source->Title()), Field(1), Field(2), Field(3), Field(10), Field(4), Field(5), FFace}));
     if (html.Contains(htDisplayTitle))
         WriteLn(QStringLiteral("<h1>") + HtmlLineBreaks(Source->Title()) + QStringLiteral("</h1>"));
     if (Source->Options().Contains(TimeStamp))

@@ -35,7 +35,7 @@ void CurrencyFormats(const QLocale& locale, TFormatSettings& fs)
     neg.replace(QChar(0xA0), QLatin1Char(' ')).replace(QChar(0x202F), QLatin1Char(' '));
     neg.replace(locale.negativeSign(), QStringLiteral("-"));
     neg.replace(sym, QStringLiteral("$"));
-    static const char* const kNegative[] = {"($1)", "-$1", "$-1", "$1-", "(1$)", "-1$", "1-$", "1$-",
+    static const char* const kNegative[] = {"($1)", "-$1",  "$-1",  "$1-",  "(1$)", "-1$",  "1-$",   "1$-",
                                             "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)"};
     for (int i = 0; i < 16; ++i)
         if (neg == QLatin1String(kNegative[i]))

@@ -44,8 +44,8 @@ public:
     {
         if (extension.isEmpty())
             return {};
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension,
-                                                               QMimeDatabase::MatchExtension);
+        const QMimeType type =
+            QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
         return type.isValid() && !type.isDefault() ? type.name() : QString();
     }
 

@@ -233,8 +233,7 @@ QString Format(const QString& format, std::initializer_list<FormatArg> args, con
                 text = WithDecimal(QString::number(v, type, prec), settings);
             break;
         }
-        default:
-            BadFormat(format);
+        default: BadFormat(format);
         }
         out += Justify(std::move(text), width, left);
     }

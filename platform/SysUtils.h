@@ -34,7 +34,10 @@ public:
 QString Trim(QStringView s);
 QString TrimLeft(QStringView s);
 QString TrimRight(QStringView s);
-inline bool IsBlankOrControl(QChar c) { return c.unicode() <= 32; }
+inline bool IsBlankOrControl(QChar c)
+{
+    return c.unicode() <= 32;
+}
 
 // One argument of Format.
 class FormatArg {

@@ -59,7 +59,8 @@ inline std::vector<Row> Rows()
 
 inline QString Literal(const char* v)
 {
-    return v ? QLatin1Char('\'') + QString::fromUtf8(v).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'')
+    return v ? QLatin1Char('\'') + QString::fromUtf8(v).replace(QLatin1Char('\''), QStringLiteral("''")) +
+                   QLatin1Char('\'')
              : QStringLiteral("NULL");
 }
 
@@ -71,9 +72,11 @@ inline QStringList CreateStatements(const QString& table)
                .arg(table);
     for (const Row& r : Rows())
         sql << QStringLiteral("insert into %1 values (%2, %3, %4, %5, %6, %7)")
-                   .arg(table, QString::fromLatin1(r.Id), Literal(r.Name), r.Amount ? QString::fromLatin1(r.Amount) : QStringLiteral("NULL"),
-                        QString::fromLatin1(r.Price), Literal(r.Born),
-                        QLatin1Char('\'') + QString(r.Note).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''));
+                   .arg(table, QString::fromLatin1(r.Id), Literal(r.Name),
+                        r.Amount ? QString::fromLatin1(r.Amount) : QStringLiteral("NULL"), QString::fromLatin1(r.Price),
+                        Literal(r.Born),
+                        QLatin1Char('\'') + QString(r.Note).replace(QLatin1Char('\''), QStringLiteral("''")) +
+                            QLatin1Char('\''));
     return sql;
 }
 
@@ -106,7 +109,8 @@ public:
     {
         if (!ConnectMySQLTestServer(&FDb))
             return QStringLiteral("MariaDB test server not reachable");
-        for (const QString& s : QStringList{QStringLiteral("drop table if exists %1").arg(Table)} + CreateStatements(Table)) {
+        for (const QString& s :
+             QStringList{QStringLiteral("drop table if exists %1").arg(Table)} + CreateStatements(Table)) {
             TZMySqlQuery q;
             q.SetDatabase(&FDb);
             q.SQL() << s;
@@ -130,7 +134,8 @@ public:
     QString Open(const QString& workDir, const QString& select) override
     {
         FConn.SetConnectionString(
-            QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1/rows.db\"").arg(workDir));
+            QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1/rows.db\"")
+                .arg(workDir));
         FConn.Open();
         for (const QString& s : CreateStatements(Table)) {
             TADOQuery q;
@@ -175,9 +180,17 @@ public:
         Dialogs = dialogs.get();
         FOldDialogs = SetDialogService(std::move(dialogs));
         FOldAssoc = SetFileAssociations(CreateRegistryFileAssociations());
-        SetInternational({{"sDecimal", "."}, {"sThousand", ","}, {"sDate", "/"}, {"sTime", ":"},
-                          {"sShortDate", "M/d/yyyy"}, {"sTimeFormat", "h:mm:ss tt"}, {"s1159", "AM"},
-                          {"s2359", "PM"}, {"sCurrency", "$"}, {"iCurrency", "0"}, {"iNegCurr", "0"},
+        SetInternational({{"sDecimal", "."},
+                          {"sThousand", ","},
+                          {"sDate", "/"},
+                          {"sTime", ":"},
+                          {"sShortDate", "M/d/yyyy"},
+                          {"sTimeFormat", "h:mm:ss tt"},
+                          {"s1159", "AM"},
+                          {"s2359", "PM"},
+                          {"sCurrency", "$"},
+                          {"iCurrency", "0"},
+                          {"iNegCurr", "0"},
                           {"iCurrDigits", "2"}});
         FOldTmp = qgetenv("TMPDIR");
         TempDir = Env.WorkDir() + QStringLiteral("/tmp");
@@ -207,8 +220,8 @@ public:
         ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\.") + extension, true));
         reg.WriteString(QString(), fileClass);
         reg.CloseKey();
-        ASSERT_TRUE(reg.OpenKey(QLatin1Char('\\') + fileClass + (withOpen ? QStringLiteral("\\shell\\open\\command")
-                                                                           : QStringLiteral("\\shell")),
+        ASSERT_TRUE(reg.OpenKey(QLatin1Char('\\') + fileClass +
+                                    (withOpen ? QStringLiteral("\\shell\\open\\command") : QStringLiteral("\\shell")),
                                 true));
         reg.WriteString(QString(), QStringLiteral("viewer \"%1\""));
         reg.CloseKey();

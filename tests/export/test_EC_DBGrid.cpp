@@ -70,15 +70,17 @@ protected:
 TEST_F(GridSource, ColumnsFollowTheGridsOrderAndVisibility)
 {
     QHeaderView* header = Grid->View.horizontalHeader();
-    header->moveSection(5, 0); // note first
-    Grid->View.setColumnHidden(3, true);  // price: a hidden grid column
+    header->moveSection(5, 0);                  // note first
+    Grid->View.setColumnHidden(3, true);        // price: a hidden grid column
     Db.DataSet()->Fields(2)->SetVisible(false); // amount: a hidden field
 
     auto rows = Exported();
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[0], (QStringList{QStringLiteral("note"), QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("born")}));
+    EXPECT_EQ(rows[0], (QStringList{QStringLiteral("note"), QStringLiteral("id"), QStringLiteral("name"),
+                                    QStringLiteral("born")}));
     ASSERT_EQ(rows[1].size(), 4);
-    EXPECT_EQ(rows[1].mid(0, 3), (QStringList{QStringLiteral("plain"), QStringLiteral("1"), QStringLiteral("Grüße 名 ÿ")}));
+    EXPECT_EQ(rows[1].mid(0, 3),
+              (QStringList{QStringLiteral("plain"), QStringLiteral("1"), QStringLiteral("Grüße 名 ÿ")}));
     EXPECT_TRUE(rows[1][3].contains(QStringLiteral("2024"))) << rows[1][3].toStdString();
 
     Export.SetOptions({ShowColHeaders, ExportInvisibleCols});
@@ -101,17 +103,24 @@ TEST_F(GridSource, SelectedRowsOnlyExportsTheSelectionOrTheCurrentRow)
     const Case cases[] = {
         {"nothing selected: the current row", {}, 3, true, {QStringLiteral("3")}},
         {"one selected row, not the current one", {1}, 4, true, {QStringLiteral("2")}},
-        {"three rows, the last one the final record", {0, 2, 3}, 2, true,
+        {"three rows, the last one the final record",
+         {0, 2, 3},
+         2,
+         true,
          {QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4")}},
         {"two rows in the middle", {2, 1}, 1, true, {QStringLiteral("2"), QStringLiteral("3")}},
-        {"selection ignored without the option", {1}, 2, false,
+        {"selection ignored without the option",
+         {1},
+         2,
+         false,
          {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         SelectRows(c.Selected);
         Db.DataSet()->SetRecNo(c.CurrentRecNo);
-        Export.SetOptions(c.SelectedOnly ? TExportOptions{ShowColHeaders, SelectedRowsOnly} : TExportOptions{ShowColHeaders});
+        Export.SetOptions(c.SelectedOnly ? TExportOptions{ShowColHeaders, SelectedRowsOnly}
+                                         : TExportOptions{ShowColHeaders});
         EXPECT_EQ(ExportedIds(), c.Ids);
         // The data set is back where the user left it, its views told again.
         EXPECT_EQ(Db.DataSet()->RecNo(), c.CurrentRecNo);
@@ -138,10 +147,13 @@ TEST_F(GridSource, ChecksBeforeAnExportNameWhatIsMissing)
          QStringLiteral("You must assign a TDBGrid before attempting to Export/Print.")},
         {"a model that is not over a data source", [&] { Grid->View.setModel(&plainModel); },
          QStringLiteral("DBResultsGrid has no assigned DataSource")},
-        {"no data source", [&] { Grid->Model.SetDataSource(nullptr); }, QStringLiteral("DBResultsGrid has no assigned DataSource")},
-        {"no data set", [&] { Grid->Model.SetDataSource(&noDataSet); }, QStringLiteral("EmptySource has no assigned DataSet")},
+        {"no data source", [&] { Grid->Model.SetDataSource(nullptr); },
+         QStringLiteral("DBResultsGrid has no assigned DataSource")},
+        {"no data set", [&] { Grid->Model.SetDataSource(&noDataSet); },
+         QStringLiteral("EmptySource has no assigned DataSet")},
         {"a closed data set", [&] { Grid->Model.SetDataSource(&closedSource); },
-         QStringLiteral("Assigned DataSet not Active. Please set the Active property to True before attempting to Export/Print.")},
+         QStringLiteral(
+             "Assigned DataSet not Active. Please set the Active property to True before attempting to Export/Print.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -180,7 +192,9 @@ TEST_F(GridSource, NothingToExportIsAWarningBeforeAnyFile)
     const Case cases[] = {
         {"an empty result",
          [&] {
-             ASSERT_TRUE(empty.Open(Env.Env.WorkDir() + QStringLiteral("/.."), QStringLiteral("select 1 as x where 1 = 0")).isEmpty());
+             ASSERT_TRUE(
+                 empty.Open(Env.Env.WorkDir() + QStringLiteral("/.."), QStringLiteral("select 1 as x where 1 = 0"))
+                     .isEmpty());
              Grid->Source.SetDataSet(empty.DataSet());
          },
          QStringLiteral("There is no Data to Export.")},
@@ -219,7 +233,9 @@ TEST_F(GridSource, ColWidthsAcceptPositiveWholeNumbersOnly)
     const Case cases[] = {
         {{QStringLiteral("10"), QString(), QStringLiteral("abc")}, {}, error.arg(QStringLiteral("abc"))},
         {{QStringLiteral("10"), QString(), QStringLiteral("  ")}, {QStringLiteral("10")}, {}},
-        {{QStringLiteral(" 7 "), QString(), QStringLiteral("3")}, {QStringLiteral("7"), QString(), QStringLiteral("3")}, {}},
+        {{QStringLiteral(" 7 "), QString(), QStringLiteral("3")},
+         {QStringLiteral("7"), QString(), QStringLiteral("3")},
+         {}},
         {{QStringLiteral("0")}, {}, error.arg(QStringLiteral("0"))},
         {{QStringLiteral("-4")}, {}, error.arg(QStringLiteral("-4"))},
     };
@@ -249,9 +265,16 @@ TEST_F(GridSource, ExportAllWhenNoneSelectedNeverSticks)
 TEST(DateTimeKind, FollowsTheDisplayFormat)
 {
     const std::pair<const char*, int> cases[] = {
-        {"", ckDateTime},           {"c", ckDateTime},       {"hh:nn am/pm", ckTimeOnly}, {"dd/mm/yyyy", ckDateOnly},
-        {"dd/mm/yy hh:nn", ckDateTime}, {"  AMPM ", ckDateTime}, {"h:n:s a/p", ckTimeOnly}, {"---", ckDateTime},
-        {"mmmm yyyy", ckDateOnly},  {"tt", ckTimeOnly},
+        {"", ckDateTime},
+        {"c", ckDateTime},
+        {"hh:nn am/pm", ckTimeOnly},
+        {"dd/mm/yyyy", ckDateOnly},
+        {"dd/mm/yy hh:nn", ckDateTime},
+        {"  AMPM ", ckDateTime},
+        {"h:n:s a/p", ckTimeOnly},
+        {"---", ckDateTime},
+        {"mmmm yyyy", ckDateOnly},
+        {"tt", ckTimeOnly},
     };
     for (const auto& [format, kind] : cases)
         EXPECT_EQ(TExportDataSet::DateTimeKind(QString::fromLatin1(format)), kind) << format;
@@ -275,11 +298,12 @@ TEST(ExportDataSetKinds, ColumnKindsAndCellValuesComeFromTheFields)
     exec(QStringLiteral("create table %1 (i int, s varchar(10), b bigint, m decimal(10,2), f double, d date, t time, "
                         "dt datetime, dt2 datetime, tx text, bl blob, flag bit(1), vb varbinary(8))")
              .arg(table));
-    exec(QStringLiteral("insert into %1 values (1, 'x', 5, 2.50, 1.5, '2024-01-02', '10:11:12', '2024-01-02 03:04:05', "
-                        "'2024-01-02 03:04:05', 'memo text', x'00ff', b'1', x'01'), (2, null, null, null, null, null, "
-                        "null, null, null, null, null, b'0', null), (3, null, null, null, null, null, null, null, null, "
-                        "null, null, null, null)")
-             .arg(table));
+    exec(
+        QStringLiteral("insert into %1 values (1, 'x', 5, 2.50, 1.5, '2024-01-02', '10:11:12', '2024-01-02 03:04:05', "
+                       "'2024-01-02 03:04:05', 'memo text', x'00ff', b'1', x'01'), (2, null, null, null, null, null, "
+                       "null, null, null, null, null, b'0', null), (3, null, null, null, null, null, null, null, null, "
+                       "null, null, null, null)")
+            .arg(table));
     TZMySqlQuery q;
     q.SetDatabase(&db);
     q.SQL() << QStringLiteral("select * from %1 order by i").arg(table);
@@ -315,11 +339,13 @@ TEST(ExportDataSetKinds, ColumnKindsAndCellValuesComeFromTheFields)
         source.GetNextItem(values);
         ASSERT_EQ(values.size(), 11u);
         boolStates.push_back(values[10].Info->BoolState);
-        memo << values[9].Value + QLatin1Char('|') + (values[9].Info->HasText ? QStringLiteral("text") : QStringLiteral("no text"));
+        memo << values[9].Value + QLatin1Char('|') +
+                    (values[9].Info->HasText ? QStringLiteral("text") : QStringLiteral("no text"));
     }
     source.CloseSource();
     EXPECT_EQ(boolStates, (std::vector<int>{2, 1, 0}));
-    EXPECT_EQ(memo, (QStringList{QStringLiteral("memo text|no text"), QStringLiteral("|no text"), QStringLiteral("|no text")}));
+    EXPECT_EQ(memo, (QStringList{QStringLiteral("memo text|no text"), QStringLiteral("|no text"),
+                                 QStringLiteral("|no text")}));
     q.Close();
     exec(QStringLiteral("drop table %1").arg(table));
 }

@@ -94,7 +94,7 @@ TEST(ExportComponent, AViewerIsRegisteredWhenTheClassOpensTheFile)
         reg.WriteString(QString(), QStringLiteral("nosuchclass"));
     }
     const std::pair<TExportType, bool> cases[] = {
-        {xHTML, true},  {xRichText, false}, {xDIF, false},  {xText_Comma_Delimited, true},
+        {xHTML, true},  {xRichText, false},        {xDIF, false},      {xText_Comma_Delimited, true},
         {xSYLK, false}, {xMicrosoft_Excel, false}, {xClipboard, true},
     };
     for (const auto& [type, registered] : cases)
@@ -181,11 +181,20 @@ TEST_F(WriterBase, NumbersAreCleanedAndRecognisedByTheSettings)
         bool Number;
     };
     const Case cases[] = {
-        {'.', ',', "1,234.50", "1234.50", false}, {'.', ',', "$1,234.50", "F", false}, {'.', ',', "-5", "-5", true},
-        {'.', ',', "", "F", false},               {'.', ',', "  12 ", "12", true},     {'.', ',', "1.5", "1.5", true},
-        {',', '.', "1.5", "15", false},           {',', '.', "1,5", "1,5", true},      {',', '.', "1.234,5", "1234,5", false},
-        {'.', ',', "1e5", "F", true},             {'.', ',', "+.5", "F", true},        {'.', ',', "1e", "F", false},
-        {'.', ',', "-", "-", false},              {'.', ',', "12a", "F", false},
+        {'.', ',', "1,234.50", "1234.50", false},
+        {'.', ',', "$1,234.50", "F", false},
+        {'.', ',', "-5", "-5", true},
+        {'.', ',', "", "F", false},
+        {'.', ',', "  12 ", "12", true},
+        {'.', ',', "1.5", "1.5", true},
+        {',', '.', "1.5", "15", false},
+        {',', '.', "1,5", "1,5", true},
+        {',', '.', "1.234,5", "1234,5", false},
+        {'.', ',', "1e5", "F", true},
+        {'.', ',', "+.5", "F", true},
+        {'.', ',', "1e", "F", false},
+        {'.', ',', "-", "-", false},
+        {'.', ',', "12a", "F", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -266,8 +275,10 @@ TEST_F(WriterBase, CellKindsAndTexts)
     EXPECT_EQ(TCustomExport::KeepChars(u"1a/2b 3", u"0123456789/ "), QStringLiteral("1/2 3"));
     EXPECT_EQ(InsertBeforeChar(u"say \"hi\"", QLatin1Char('"'), QLatin1Char('"')), QStringLiteral("say \"\"hi\"\""));
     EXPECT_EQ(DashLine(3), QStringLiteral("---"));
-    EXPECT_EQ(ChangeFileExtension(QStringLiteral("/t/a.b/expAB.TMP"), QStringLiteral("htm")), QStringLiteral("/t/a.b/expAB.htm"));
-    EXPECT_EQ(ChangeFileExtension(QStringLiteral("/t/a.b/name"), QStringLiteral("htm")), QStringLiteral("/t/a.b/name.htm"));
+    EXPECT_EQ(ChangeFileExtension(QStringLiteral("/t/a.b/expAB.TMP"), QStringLiteral("htm")),
+              QStringLiteral("/t/a.b/expAB.htm"));
+    EXPECT_EQ(ChangeFileExtension(QStringLiteral("/t/a.b/name"), QStringLiteral("htm")),
+              QStringLiteral("/t/a.b/name.htm"));
     EXPECT_EQ(GetToken(QStringLiteral("a;;c"), 2), QString());
     EXPECT_EQ(GetToken(QStringLiteral("a;;c"), 3), QStringLiteral("c"));
     for (int n : {0, 4}) {

@@ -92,9 +92,9 @@ TEST_P(HtmlExport, PageLinesAreThoseOfTheTemplateAndTheRows)
     EXPECT_EQ(lines[row2 + 2],
               QStringLiteral("<td><font face=\"Arial,Helvetica\">&lt;b&gt;&quot;Tom&quot; &amp; Jerry&lt;/b&gt;</td>"));
     EXPECT_EQ(lines[row2 + 3], QStringLiteral("<td><font face=\"Arial,Helvetica\">&nbsp;</td>"));
-    EXPECT_EQ(lines.mid(row2 + 6, 3), (QStringList{QStringLiteral("<td><font face=\"Arial,Helvetica\">line one<br>"),
-                                                   QStringLiteral("line two<br>"),
-                                                   QStringLiteral("three&nbsp&nbsp&nbsptabbed</td>")}));
+    EXPECT_EQ(lines.mid(row2 + 6, 3),
+              (QStringList{QStringLiteral("<td><font face=\"Arial,Helvetica\">line one<br>"),
+                           QStringLiteral("line two<br>"), QStringLiteral("three&nbsp&nbsp&nbsptabbed</td>")}));
     EXPECT_EQ(lines.mid(lines.size() - 2),
               (QStringList{QStringLiteral("</table><br>Rows: 4"), QStringLiteral("</font></body></html>")}));
 }
@@ -132,8 +132,8 @@ TEST_P(HtmlExport, EveryCellRoundTripsThroughAnHtmlParser)
         EXPECT_EQ(page.Rows[r + 1][5], ParsedCell(rows[r].Note));
     }
     // The default options link web and mail addresses.
-    EXPECT_EQ(page.Links, (QStringList{QStringLiteral("http://example.com/a?b=1&c=2"),
-                                       QStringLiteral("mailto:bob@example.com")}));
+    EXPECT_EQ(page.Links,
+              (QStringList{QStringLiteral("http://example.com/a?b=1&c=2"), QStringLiteral("mailto:bob@example.com")}));
 }
 
 TEST_P(HtmlExport, ViewingWritesATemporaryFileAndOpensIt)
@@ -208,30 +208,43 @@ TEST_F(HtmlOptions, EachOptionChangesWhatThePageHolds)
     };
     const QString cell = QStringLiteral("<td><font face=\"Arial,Helvetica\">");
     const std::vector<Case> cases = {
-        {"grid lines", [](auto& e) { e.SetHTML_Options({htShowGridLines}); },
-         {QStringLiteral("border=\"1\" bgcolor=\"#FFFFFF\">")}, {}},
-        {"plain captions", [](auto&) {},
-         {QStringLiteral("<td><font face=\"Arial,Helvetica\" color=\"#FFFFFF\">id</font></td>")}, {QStringLiteral("<b>")}},
-        {"no column captions", [](auto& e) { e.SetOptions({}); },
+        {"grid lines",
+         [](auto& e) { e.SetHTML_Options({htShowGridLines}); },
+         {QStringLiteral("border=\"1\" bgcolor=\"#FFFFFF\">")},
+         {}},
+        {"plain captions",
+         [](auto&) {},
+         {QStringLiteral("<td><font face=\"Arial,Helvetica\" color=\"#FFFFFF\">id</font></td>")},
+         {QStringLiteral("<b>")}},
+        {"no column captions",
+         [](auto& e) { e.SetOptions({}); },
          {QStringLiteral("bgcolor=\"#FFFFFF\">\r\n<tr valign=\"top\">\r\n") + cell + QStringLiteral("1</td>")},
          {QStringLiteral(">id</font>")}},
-        {"row numbers", [](auto& e) { e.SetOptions({ShowColHeaders, NumberRows}); },
-         {QStringLiteral(">Item</font></td>\r\n"), QStringLiteral("<tr valign=\"top\">\r\n") + cell + QStringLiteral("1</td>\r\n") + cell + QStringLiteral("1</td>"),
-          QStringLiteral("<tr valign=\"top\">\r\n") + cell + QStringLiteral("4</td>\r\n") + cell + QStringLiteral("4</td>")},
+        {"row numbers",
+         [](auto& e) {
+             e.SetOptions({ShowColHeaders, NumberRows});
+         },
+         {QStringLiteral(">Item</font></td>\r\n"),
+          QStringLiteral("<tr valign=\"top\">\r\n") + cell + QStringLiteral("1</td>\r\n") + cell +
+              QStringLiteral("1</td>"),
+          QStringLiteral("<tr valign=\"top\">\r\n") + cell + QStringLiteral("4</td>\r\n") + cell +
+              QStringLiteral("4</td>")},
          {}},
         {"title as heading",
          [](auto& e) {
              e.SetTitle(QStringLiteral("A\tB"));
              e.SetHTML_Options({htDisplayTitle});
          },
-         {QStringLiteral("<title>AB</title>"), QStringLiteral("\r\n<h1>AB</h1>\r\n")}, {}},
+         {QStringLiteral("<title>AB</title>"), QStringLiteral("\r\n<h1>AB</h1>\r\n")},
+         {}},
         {"rules",
          [](auto& e) {
              e.SetHeader({QStringLiteral("Top")});
              e.SetFooter({QStringLiteral("End")});
              e.SetHTML_Options({htHorzRules});
          },
-         {QStringLiteral("\r\nTop<hr>\r\n"), QStringLiteral("</table><hr>End\r\n</font></body></html>")}, {}},
+         {QStringLiteral("\r\nTop<hr>\r\n"), QStringLiteral("</table><hr>End\r\n</font></body></html>")},
+         {}},
         {"line breaks ignored",
          [](auto& e) {
              e.SetHeader({QStringLiteral("Top"), QStringLiteral("Second")});
@@ -243,7 +256,8 @@ TEST_F(HtmlOptions, EachOptionChangesWhatThePageHolds)
          {QStringLiteral("<br>"), QStringLiteral("&nbsp&nbsp")}},
         {"custom template",
          [](auto& e) { e.SetHTML_CustomTemplate(QStringLiteral("a;b;c;d;e;f;g;h;i;j;k")); },
-         {QStringLiteral("<body bgcolor=\"a\" link=\"b\" vlink=\"c\" text=\"j\" alink=\"d\">\r\n<font color=\"e\" face=\"f\">"),
+         {QStringLiteral(
+              "<body bgcolor=\"a\" link=\"b\" vlink=\"c\" text=\"j\" alink=\"d\">\r\n<font color=\"e\" face=\"f\">"),
           QStringLiteral("<tr valign=\"top\" bgcolor=\"g\">\r\n<td><font face=\"f\" color=\"h\">id"),
           QStringLiteral("border=\"0\" bgcolor=\"i\">")},
          {}},
@@ -252,7 +266,8 @@ TEST_F(HtmlOptions, EachOptionChangesWhatThePageHolds)
              e.SetHTML_Template(htClassic);
              e.SetHTML_Options({htOddRowColoring});
          },
-         {QStringLiteral("<tr valign=\"top\" bgcolor=\"007AEC\">"), QStringLiteral("<tr valign=\"top\" bgcolor=\"#006BCE\">")},
+         {QStringLiteral("<tr valign=\"top\" bgcolor=\"007AEC\">"),
+          QStringLiteral("<tr valign=\"top\" bgcolor=\"#006BCE\">")},
          {}},
     };
     for (const Case& c : cases) {
@@ -280,14 +295,16 @@ TEST(HtmlAutoLink, AddressesBecomeLinksAndLoneAtSignsStayText)
         const char* Out;
     };
     const Case cases[] = {
-        {"go http://x.org/a?b=1&amp;c=2 now", "go <a href=\"http://x.org/a?b=1&amp;c=2\">http://x.org/a?b=1&amp;c=2</a> now"},
+        {"go http://x.org/a?b=1&amp;c=2 now",
+         "go <a href=\"http://x.org/a?b=1&amp;c=2\">http://x.org/a?b=1&amp;c=2</a> now"},
         {"mail bob@example.com here", "mail <a href=\"mailto:bob@example.com\">bob@example.com</a> here"},
         {"write to MAILTO:ann@x.de", "write to <a href=\"MAILTO:ann@x.de\">ann@x.de</a>"},
         {"a @ b", "a @ b"},
         {"user@host only", "user@host only"},
         {"@start.com", "@start.com"},
         {"x@.com", "x@.com"},
-        {"two ftp://a.b and HTTPS://c.d", "two <a href=\"ftp://a.b\">ftp://a.b</a> and <a href=\"HTTPS://c.d\">HTTPS://c.d</a>"},
+        {"two ftp://a.b and HTTPS://c.d",
+         "two <a href=\"ftp://a.b\">ftp://a.b</a> and <a href=\"HTTPS://c.d\">HTTPS://c.d</a>"},
         {"a@b c@d.e", "a@b <a href=\"mailto:c@d.e\">c@d.e</a>"},
         {"no links here", "no links here"},
     };
@@ -298,12 +315,9 @@ TEST(HtmlAutoLink, AddressesBecomeLinksAndLoneAtSignsStayText)
 TEST_F(HtmlOptions, FooterPatternsFormatOnlyTheirPlaceholders)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"Rows: %.0n", "Rows: 4"},
-        {"100%", "100%"},
-        {"%d rows, %s", "%d rows, %s"},
-        {"%g of %% done", "4 of % done"},
-        {"%5.1f|%-4g|", "  4.0|4   |"},
-        {"trailing %", "trailing %"},
+        {"Rows: %.0n", "Rows: 4"},      {"100%", "100%"},
+        {"%d rows, %s", "%d rows, %s"}, {"%g of %% done", "4 of % done"},
+        {"%5.1f|%-4g|", "  4.0|4   |"}, {"trailing %", "trailing %"},
     };
     for (const auto& [pattern, text] : cases) {
         SCOPED_TRACE(pattern);
@@ -313,7 +327,8 @@ TEST_F(HtmlOptions, FooterPatternsFormatOnlyTheirPlaceholders)
         EXPECT_TRUE(page.endsWith(QStringLiteral("</table><br>") + QString::fromUtf8(text) +
                                   QStringLiteral("\r\n</font></body></html>")))
             << page.right(80).toStdString();
-        EXPECT_EQ(Events, (QStringList{QStringLiteral("begin"), QStringLiteral("footer 4"), QStringLiteral("finished")}));
+        EXPECT_EQ(Events,
+                  (QStringList{QStringLiteral("begin"), QStringLiteral("footer 4"), QStringLiteral("finished")}));
         EXPECT_TRUE(Env.Dialogs->Messages.empty());
     }
 }
@@ -339,7 +354,8 @@ TEST_F(HtmlOptions, CancelledRunsFailOnceAndLeaveTheTargetAlone)
     // The flag lasts one run only.
     Export.SetExportFile(Target);
     EXPECT_TRUE(Export.RunExport());
-    EXPECT_EQ(Events.mid(2), (QStringList{QStringLiteral("begin 0"), QStringLiteral("footer 4"), QStringLiteral("finished")}));
+    EXPECT_EQ(Events.mid(2),
+              (QStringList{QStringLiteral("begin 0"), QStringLiteral("footer 4"), QStringLiteral("finished")}));
 }
 
 TEST_F(HtmlOptions, SaveDialogAsksWithTheTypesFilterAndCancelFails)
@@ -375,7 +391,9 @@ TEST_F(HtmlOptions, WriteFailuresAreReportedOnceWithTheWritersMessage)
         QStringList Events;
     };
     const Case cases[] = {
-        {"missing folder", Env.Env.WorkDir() + QStringLiteral("/no/such/folder/out.htm"), 0,
+        {"missing folder",
+         Env.Env.WorkDir() + QStringLiteral("/no/such/folder/out.htm"),
+         0,
          {QStringLiteral("begin"), QStringLiteral("failed")}},
         // The page is written out after its footer has been formatted.
         {"full disk", Target, 3000, {QStringLiteral("begin"), QStringLiteral("footer 4"), QStringLiteral("failed")}},
@@ -439,7 +457,8 @@ TEST_F(HtmlOptions, TimeStampFollowsTheRegionalSettings)
     Env.SetInternational({{"sShortDate", "dd.MM.yyyy"}, {"sDate", "."}, {"sTimeFormat", "HH:mm:ss"}});
     Export.SetOptions({ShowColHeaders, TimeStamp});
     const QString page = Run();
-    const QRegularExpression stamp(QStringLiteral("\r\nCreated: \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d<br><br>\r\n<table"));
+    const QRegularExpression stamp(
+        QStringLiteral("\r\nCreated: \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d<br><br>\r\n<table"));
     EXPECT_TRUE(stamp.match(page).hasMatch()) << page.left(400).toStdString();
 }
 

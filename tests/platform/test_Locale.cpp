@@ -25,7 +25,7 @@ TEST(RegionalSettings, OverridesUnderInternationalWinOverTheLocale)
         reg.WriteString(QStringLiteral("iCurrency"), QStringLiteral("3"));
         reg.WriteString(QStringLiteral("iNegCurr"), QStringLiteral("8"));
         reg.WriteString(QStringLiteral("iCurrDigits"), QStringLiteral("x")); // unreadable: the locale's
-        reg.WriteInteger(QStringLiteral("sTime"), 5);                          // not a string: ignored
+        reg.WriteInteger(QStringLiteral("sTime"), 5);                        // not a string: ignored
     }
     const TFormatSettings fs = RegionalSettings();
     EXPECT_EQ(fs.DecimalSeparator, QLatin1Char(','));
