@@ -213,11 +213,12 @@ void TExportXComponent::GetNextItem(TAutoCleanupStringList& values)
             SkipItem();
     }
     values.clear();
+    // The running number leads the values; it is the count this item will make.
+    if (FOptions.Contains(NumberRows))
+        values.push_back(TExportValue{QString::number(ItemsExported + 1), std::nullopt});
     ReadItemValues(values);
     ++ItemsExported;
     ++ItemsRead;
-    if (FOptions.Contains(NumberRows))
-        values.insert(values.begin(), TExportValue{QString::number(ItemsExported), std::nullopt});
 }
 
 bool TExportXComponent::Execute()

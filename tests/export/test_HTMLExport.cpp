@@ -261,6 +261,17 @@ TEST_F(HtmlOptions, EachOptionChangesWhatThePageHolds)
           QStringLiteral("<tr valign=\"top\" bgcolor=\"g\">\r\n<td><font face=\"f\" color=\"h\">id"),
           QStringLiteral("border=\"0\" bgcolor=\"i\">")},
          {}},
+        {"links in header and footer, none in captions",
+         [](auto& e) {
+             e.SetHeader({QStringLiteral("Docs: http://x.org/h")});
+             e.SetFooter({QStringLiteral("Ask ann@x.org")});
+             e.SetCaptions({QStringLiteral("see http://x.org/c")});
+             e.SetHTML_Options({htAutoLink});
+         },
+         {QStringLiteral("\r\nDocs: <a href=\"http://x.org/h\">http://x.org/h</a><br>\r\n"),
+          QStringLiteral("</table><br>Ask <a href=\"mailto:ann@x.org\">ann@x.org</a>\r\n"),
+          QStringLiteral("color=\"#FFFFFF\">see http://x.org/c</font>")},
+         {}},
         {"odd rows of a template without #",
          [](auto& e) {
              e.SetHTML_Template(htClassic);
@@ -275,6 +286,7 @@ TEST_F(HtmlOptions, EachOptionChangesWhatThePageHolds)
         Export.SetTitle(QString());
         Export.SetHeader({});
         Export.SetFooter({});
+        Export.SetCaptions({});
         Export.SetOptions({ShowColHeaders});
         Export.SetHTML_Options({});
         Export.SetHTML_CustomTemplate(QString());
