@@ -431,6 +431,27 @@ TEST_F(HtmlOptions, WriteFailuresAreReportedOnceWithTheWritersMessage)
     }
 }
 
+TEST_F(HtmlOptions, AFailedViewingExportIsNotOpenedAndItsFileStillGoesAtTheEnd)
+{
+    ExportEnvironment::RegisterViewer(QStringLiteral("htm"), QStringLiteral("htmlfile"));
+    Export.SetViewOnly(true);
+    const QStringList before = ExportTempFiles();
+    bool ok;
+    {
+        FileSizeLimit limit(3000);
+        ok = Export.RunExport();
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(Env.Dialogs->Opened.isEmpty());
+    QStringList made = ExportTempFiles();
+    for (const QString& name : before)
+        made.removeOne(name);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(QFile::exists(made.front()));
+    DeleteExportTempFiles();
+    EXPECT_FALSE(QFile::exists(made.front()));
+}
+
 TEST_F(HtmlOptions, ATemporaryFileThatCannotBeMadeEndsTheRunCleanly)
 {
     ExportEnvironment::RegisterViewer(QStringLiteral("htm"), QStringLiteral("htmlfile"));
