@@ -6,7 +6,6 @@
 #include "core/OdbcSources.h"
 #include "core/SQLDataModule1.h"
 #include "core/TavloAliasCombo.h"
-#include "core/kbUtils.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Dialogs.h"
@@ -404,7 +403,11 @@ void TSQLConnectForm::TavloAliasCombo1New()
     form->ConfFile = TavloAliasCombo1->ConfFile;
     form->ConnectionCombo->ConfFile = TavloAliasCombo1->ConfFile;
     form->ConnectionCombo->RefreshItems();
-    form->DriversFile = JoinPath({QFileInfo(TavloAliasCombo1->ConfFile).path(), QStringLiteral("tavlodrv.conf")});
+    // Beside the saved connections; a bare name stays bare so both resolve to the same folder.
+    const QString conf = TavloAliasCombo1->ConfFile;
+    const qsizetype slash = conf.lastIndexOf(QLatin1Char('/'));
+    form->DriversFile =
+        slash < 0 ? QStringLiteral("tavlodrv.conf") : conf.left(slash + 1) + QStringLiteral("tavlodrv.conf");
     if (form->exec() == QDialog::Accepted) {
         const QString name = form->ConnectionCombo->currentText().trimmed();
         const QSignalBlocker quiet(TavloAliasCombo1);

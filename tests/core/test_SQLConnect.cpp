@@ -278,6 +278,33 @@ TEST_F(SQLConnect, SqlServer65ByNameRemembersAndForgetsTheLogin)
     EXPECT_TRUE(login.UserName.isEmpty());
 }
 
+TEST_F(SQLConnect, SavedSqlServerAndAConnectionStringReachSqlServer65)
+{
+    if (const QString why = StartSqlServer(0x60032); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    WriteSavedConnections(QStringLiteral("[=old]\r\ndriver=MSSQL\r\nhost=%1\r\nuser=sa\r\npass=%2\r\n")
+                              .arg(ServerAddress(), ProtectPassword(QStringLiteral("pw"))));
+    ChooseSaved(QStringLiteral("=old"));
+    Form->ConnectBtnClick();
+    EXPECT_EQ(Form->result(), QDialog::Accepted);
+    EXPECT_EQ(Form->ServerKind, skMSSQL) << "the version decides, not the saved type";
+    EXPECT_EQ(Form->ServerName, ServerAddress());
+    EXPECT_EQ(Form->ConnectionName, QStringLiteral("=old"));
+    EXPECT_FALSE(Form->SQLServer);
+
+    // The same server through a typed connection string.
+    OveltDM1->MainADOConnection->Close();
+    Form->show();
+    Form->SetItemIndex(1);
+    Form->AliasCombo->setCurrentIndex(-1);
+    FDialogs->DataLinkAnswers.push_back(FServer.ConnectionString(QStringLiteral("sa"), QStringLiteral("pw")));
+    Form->ConnectBtnClick();
+    EXPECT_EQ(Form->result(), QDialog::Accepted);
+    EXPECT_EQ(Form->ServerKind, skMSSQL);
+    EXPECT_EQ(Form->ServerVersion, 0x60032);
+    EXPECT_TRUE(Form->ServerName.isEmpty());
+}
+
 TEST_F(SQLConnect, PasswordsWithSeparatorsReachTheServerWhole)
 {
     const QString passwords[] = {QStringLiteral("p;Database=other"), QStringLiteral("\"quoted\""),
