@@ -253,7 +253,6 @@ void TSQLConnectForm::RadioGroup1Click()
         DirectoryEdit->setEnabled(false);
         DirOpenButton->setEnabled(false);
         DirectoryEdit->setText(DirectoryEditPlaceholder);
-        TavloAliasCombo1->setEnabled(false);
         cbxUseNTSecurity->setEnabled(true);
         commonReset();
         break;
@@ -263,7 +262,6 @@ void TSQLConnectForm::RadioGroup1Click()
         ServerEdit->setEnabled(false);
         DirectoryEdit->setEnabled(false);
         DirOpenButton->setEnabled(false);
-        TavloAliasCombo1->setEnabled(false);
         ServerEdit->setText(ServerEditPlaceholder);
         DirectoryEdit->setText(DirectoryEditPlaceholder);
         commonReset();
@@ -271,7 +269,6 @@ void TSQLConnectForm::RadioGroup1Click()
     case 2:
         AliasCombo->setEnabled(false);
         ServerEdit->setEnabled(false);
-        TavloAliasCombo1->setEnabled(false);
         DirectoryEdit->setEnabled(true);
         DirectoryEdit->clear();
         DirOpenButton->setEnabled(true);
@@ -627,13 +624,20 @@ bool TSQLConnectForm::OpenADOConnection(bool withLogin, const QString& connStr)
         Connected = false;
         return false;
     }
-    if (ADOConnection->DbmsName().toLower() == QLatin1String("microsoft sql server")) {
-        if (!CheckSQLServerLogin()) {
-            Connected = false;
-            return false;
+    try {
+        if (ADOConnection->DbmsName().toLower() == QLatin1String("microsoft sql server")) {
+            if (!CheckSQLServerLogin()) {
+                Connected = false;
+                return false;
+            }
+            if (DefaultDatabase.trimmed().isEmpty() && ServerKind != skMSSQL)
+                DefaultDatabase = GetLoginDefaultDatabase(SQLServer.get());
         }
-        if (DefaultDatabase.trimmed().isEmpty() && ServerKind != skMSSQL)
-            DefaultDatabase = GetLoginDefaultDatabase(SQLServer.get());
+    } catch (...) {
+        // The failure is shown and the dialog stays open; the connection must not stay open
+        // behind it, or a cancel would leave the workbench off-line on an open connection.
+        ADOConnection->Close();
+        throw;
     }
     DecideServerKind();
     Connected = true;

@@ -326,22 +326,37 @@ TEST_F(SQLConnect, PasswordsWithSeparatorsReachTheServerWhole)
     }
 }
 
-TEST_F(SQLConnect, AFailedLoginOpensNothingAndLeavesTheDialogOpen)
+TEST_F(SQLConnect, FailuresWhileConnectingLeaveNothingOpenAndTheDialogOpen)
 {
-    if (const QString why = StartSqlServer(0x60032); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    ChooseServer(QStringLiteral("sa"), QStringLiteral("wrong"));
-    Form->RememberPasswdCheck->setChecked(true);
-    Form->setResult(0);
-    EXPECT_THROW(Form->ConnectBtnClick(), EDatabaseError);
-    EXPECT_FALSE(OveltDM1->MainADOConnection->Connected());
-    EXPECT_FALSE(Form->Connected);
-    EXPECT_TRUE(Form->isVisible());
-    EXPECT_EQ(Form->UserEdit->text(), QStringLiteral("sa")) << "input is kept";
-    EXPECT_TRUE(LoadLogin(false, ServerAddress()).UserName.isEmpty()) << "a failed login is not remembered";
-    Form->CancelBtn->click();
-    EXPECT_EQ(Form->result(), QDialog::Rejected);
-    EXPECT_FALSE(OveltDM1->MainADOConnection->Connected());
+    const struct {
+        const char* why;
+        QJsonObject scenario;
+        const char* password;
+    } cases[] = {
+        {"wrong password", SqlServerScenario(0x60032, QStringLiteral("sa"), QStringLiteral("pw")), "wrong"},
+        {"no version answer", QJsonObject{}, "pw"},
+    };
+    for (const auto& c : cases) {
+        TdsServer server;
+        if (const QString why = server.Start(c.scenario); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        const QString address = QStringLiteral("127.0.0.1,%1").arg(server.Port());
+        Form->show();
+        Form->SetItemIndex(0);
+        Form->ServerEdit->setText(address);
+        Form->UserEdit->setText(QStringLiteral("sa"));
+        Form->PasswordEdit->setText(QLatin1String(c.password));
+        Form->RememberPasswdCheck->setChecked(true);
+        Form->setResult(0);
+        EXPECT_THROW(Form->ConnectBtnClick(), EDatabaseError) << c.why;
+        EXPECT_FALSE(OveltDM1->MainADOConnection->Connected()) << c.why;
+        EXPECT_FALSE(Form->Connected) << c.why;
+        EXPECT_TRUE(Form->isVisible()) << c.why;
+        EXPECT_EQ(Form->UserEdit->text(), QStringLiteral("sa")) << "input is kept";
+        EXPECT_TRUE(LoadLogin(false, address).UserName.isEmpty()) << "a failed attempt is not remembered";
+        Form->CancelBtn->click();
+        EXPECT_EQ(Form->result(), QDialog::Rejected) << c.why;
+    }
 }
 
 TEST_F(SQLConnect, OdbcDataSourceOfSQLite)
