@@ -27,21 +27,6 @@
 
 TSQLConnectForm* SQLConnectForm = nullptr;
 
-namespace {
-
-// The management-object login is not built yet: SQL Server 7.0 and later cannot be logged in.
-bool ConnectDMOServer(dmo::TSQLServerPtr&, const QString&, const QString&, const QString&)
-{
-    throw EDatabaseError(QStringLiteral("The SQL Server management objects are not available."));
-}
-
-QString GetLoginDefaultDatabase(dmo::TSQLServer*)
-{
-    return {};
-}
-
-} // namespace
-
 const QString ServerEditPlaceholder = QStringLiteral("            MSSQL Only");
 const QString DirectoryEditPlaceholder = QStringLiteral("  Paradox or MS Access");
 const QString ParadoxNotSupportedText = QStringLiteral("Paradox tables are not supported on this platform.");

@@ -13,6 +13,7 @@
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StringGrid.h"
+#include "tests/support/FakeDmo.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -276,6 +277,71 @@ TEST_F(SQLConnect, SqlServer65ByNameRemembersAndForgetsTheLogin)
     EXPECT_EQ(Form->result(), QDialog::Accepted);
     login = LoadLogin(false, ServerAddress());
     EXPECT_TRUE(login.UserName.isEmpty());
+}
+
+TEST_F(SQLConnect, SqlServer7LogsInTheManagementObjects)
+{
+    if (const QString why = StartSqlServer(0x80000 | 2039); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TFakeDMOInstall fake;
+    fake.Server().AcceptedLogins.insert(QStringLiteral("sa"), QStringLiteral("pw"));
+    fake.Server().Logins = {{QStringLiteral("guest"), QStringLiteral("master")},
+                            {QStringLiteral("SA"), QStringLiteral("Sales")}};
+    ChooseServer(QStringLiteral("sa"), QStringLiteral("pw"));
+    Form->ConnectBtnClick();
+
+    EXPECT_EQ(Form->result(), QDialog::Accepted);
+    EXPECT_EQ(Form->ServerKind, skMSSQL7);
+    EXPECT_EQ(Form->ServerVersion, 0x80000 | 2039);
+    ASSERT_TRUE(Form->SQLServer);
+    EXPECT_EQ(Form->SQLServer->Status(), 1);
+    EXPECT_EQ(fake.Server().Calls.first(), QStringLiteral("Connect %1 sa integrated=0").arg(ServerAddress()));
+    EXPECT_EQ(Form->DefaultDatabase, QStringLiteral("Sales")) << "the login's default database";
+    EXPECT_TRUE(OveltDM1->MainADOConnection->Connected());
+}
+
+TEST_F(SQLConnect, SqlServer7ThroughATypedStringTakesTheLoginFromIt)
+{
+    // The string's empty password, written as two double quotes, is the empty password.
+    if (const QString why = StartSqlServer(0x70000 | 623, QStringLiteral("sa"), QString()); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TFakeDMOInstall fake;
+    fake.Server().AcceptedLogins.insert(QStringLiteral("sa"), QString());
+    Form->SetItemIndex(1);
+    Form->AliasCombo->setCurrentIndex(-1);
+    FDialogs->DataLinkAnswers.push_back(
+        QStringLiteral("Provider=SQLOLEDB.1;User ID=sa;Password=\"\";Initial Catalog=shop;Data Source=%1")
+            .arg(ServerAddress()));
+    Form->ConnectBtnClick();
+
+    EXPECT_EQ(Form->result(), QDialog::Accepted);
+    EXPECT_EQ(Form->ServerKind, skMSSQL7);
+    EXPECT_EQ(Form->ServerName, QStringLiteral("SALES01")) << "the server's own name";
+    EXPECT_EQ(Form->UserName, QStringLiteral("sa"));
+    EXPECT_EQ(Form->Password, QString());
+    EXPECT_EQ(Form->DefaultDatabase, QStringLiteral("shop")) << "the string's catalog";
+    EXPECT_EQ(fake.Server().Calls.first(), QStringLiteral("Connect SALES01 sa integrated=0"));
+}
+
+TEST_F(SQLConnect, ARefusedManagementLoginClosesTheConnection)
+{
+    if (const QString why = StartSqlServer(0x80000); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TFakeDMOInstall fake; // knows no login
+    ChooseServer(QStringLiteral("sa"), QStringLiteral("pw"));
+    Form->RememberPasswdCheck->setChecked(true);
+    Form->setResult(0);
+    try {
+        Form->ConnectBtnClick();
+        ADD_FAILURE() << "the refused login is not reported";
+    } catch (const EvhMSSQLError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Error connecting to MSSQL via DMO. \r")))
+            << e.Message().toStdString();
+    }
+    EXPECT_FALSE(OveltDM1->MainADOConnection->Connected());
+    EXPECT_FALSE(Form->Connected);
+    EXPECT_EQ(Form->result(), 0) << "the dialog stays open";
+    EXPECT_TRUE(LoadLogin(false, ServerAddress()).UserName.isEmpty());
 }
 
 TEST_F(SQLConnect, SavedSqlServerAndAConnectionStringReachSqlServer65)
