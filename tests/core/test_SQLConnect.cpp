@@ -81,7 +81,7 @@ protected:
             FEnv.WriteFile(QStringLiteral("odbc.ini"),
                            QStringLiteral("[SampleDSN]\nDriver=SQLite3\nDatabase=%1\nUser=bob\n\n"
                                           "[MariaDSN]\nDriver=MariaDB Unicode\nServer=127.0.0.1\nDatabase=tavlo_test\n"
-                                          "User=tavlo\nPassword=tavlo-test\n")
+                                          "User=tavlo\nPassword=tavlo-test\n\n[TdsDSN]\nDriver=FreeTDS\n")
                                .arg(SampleDb())
                                .toUtf8());
         FOldOdbcIni = qgetenv("ODBCINI");
@@ -433,6 +433,10 @@ TEST_F(SQLConnect, OdbcDataSourceOfSQLite)
     Form->AliasCombo->setCurrentIndex(index);
     EXPECT_EQ(Form->UserEdit->text(), QStringLiteral("bob")) << "the data source's user fills the box";
     EXPECT_FALSE(Form->cbxUseNTSecurity->isEnabled()) << "NT authentication is for SQL Server sources";
+    // FreeTDS's sources are SQL Server ones.
+    Form->AliasCombo->setCurrentIndex(Form->AliasCombo->findText(QStringLiteral("TdsDSN")));
+    EXPECT_TRUE(Form->cbxUseNTSecurity->isEnabled());
+    Form->AliasCombo->setCurrentIndex(index);
     Form->RememberPasswdCheck->setChecked(true);
     Form->ConnectBtnClick();
 
@@ -549,6 +553,18 @@ TEST_F(SQLConnect, AccessFileThroughThePicker)
     QStringList tables;
     OveltDM1->MainADOConnection->GetTableNames(tables);
     EXPECT_FALSE(tables.isEmpty());
+
+    // Reached through a saved connection string, MDB Tools' DBMS name tells Access.
+    OveltDM1->MainADOConnection->Close();
+    WriteSavedConnections(QStringLiteral("[=shop]\r\ndriver=odbc/ado\r\n"
+                                         "conn-str=Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1\r\n")
+                              .arg(file));
+    Form->show();
+    ChooseSaved(QStringLiteral("=shop"));
+    Form->ConnectBtnClick();
+    EXPECT_EQ(Form->result(), QDialog::Accepted);
+    EXPECT_EQ(Form->ServerKind, skAccess);
+    EXPECT_EQ(OveltDM1->MainADOConnection->NormalizedDbmsName(), QStringLiteral("MDBTOOLS"));
 }
 
 TEST_F(SQLConnect, ParadoxIsRefusedWithAClearMessage)
