@@ -101,6 +101,7 @@ TSQLConnectForm::TSQLConnectForm(QWidget* parent) : QDialog(parent)
     DirOpenButton = new QPushButton(QStringLiteral("..."), RadioGroup1);
     DirOpenButton->setEnabled(false);
     DirOpenButton->setAutoDefault(false);
+    DirOpenButton->setFixedWidth(DirOpenButton->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
     TavloAliasCombo1 = new TTavloAliasCombo(RadioGroup1);
     TavloAliasCombo1->ConfFile = QStringLiteral("tavlodb.conf");
     TavloAliasCombo1->setEnabled(false);
@@ -148,6 +149,7 @@ TSQLConnectForm::TSQLConnectForm(QWidget* parent) : QDialog(parent)
     layout->addWidget(RadioGroup1);
     layout->addWidget(LogonGroup);
     layout->addLayout(buttons);
+    setMinimumWidth(400);
 
     for (QWidget* w : {static_cast<QWidget*>(ServerEdit), static_cast<QWidget*>(AliasCombo),
                        static_cast<QWidget*>(DirectoryEdit), static_cast<QWidget*>(TavloAliasCombo1)})
