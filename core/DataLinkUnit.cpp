@@ -15,6 +15,17 @@
 
 #include <mutex>
 
+QString OleDbValue(const QString& value)
+{
+    const bool plain = !value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')) &&
+                       !value.contains(QLatin1Char('\'')) && value.trimmed() == value;
+    if (plain)
+        return value;
+    QString quoted = value;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 QString ConnectionStringForDriver(const QString& driver)
 {
     const QString lower = driver.toLower();
@@ -30,10 +41,7 @@ QString ConnectionStringForDriver(const QString& driver)
 
 QString ConnectionStringForDataSource(const QString& dataSource)
 {
-    QString quoted = dataSource;
-    if (quoted.contains(QLatin1Char(';')) || quoted.contains(QLatin1Char('"')) || quoted.trimmed() != quoted)
-        quoted = QLatin1Char('"') + quoted.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-    return QStringLiteral("Provider=MSDASQL.1;Persist Security Info=False;Data Source=%1").arg(quoted);
+    return QStringLiteral("Provider=MSDASQL.1;Persist Security Info=False;Data Source=%1").arg(OleDbValue(dataSource));
 }
 
 QString TestConnectionString(const QString& connectionString)

@@ -31,6 +31,9 @@ public:
     void TestButtonClick();
 };
 
+// A value for an OLE DB connection string: quoted when it would otherwise end or change the
+// string (";", quotes, blanks at its ends), else as it is.
+QString OleDbValue(const QString& value);
 // The connection string a picked driver starts with: the forms the data layer knows for SQL
 // Server and Access, else an ODBC string naming the driver.
 QString ConnectionStringForDriver(const QString& driver);

@@ -40,17 +40,6 @@ std::int32_t MySQLPortOf(const QString& port)
     return ok && value > 0 ? value : 3306;
 }
 
-QString OleDbValue(const QString& value)
-{
-    const bool plain = !value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')) &&
-                       !value.contains(QLatin1Char('\'')) && value.trimmed() == value;
-    if (plain)
-        return value;
-    QString quoted = value;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 TServerKind ServerKindOfDbmsName(const QString& dbmsName, std::int32_t serverVersion)
 {
     const QString name = dbmsName.toLower();

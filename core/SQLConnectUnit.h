@@ -122,9 +122,6 @@ extern const QString ParadoxNotSupportedText;
 
 // The port of a saved MySQL connection: the digits-only text above 0, else 3306.
 std::int32_t MySQLPortOf(const QString& port);
-// A value for an OLE DB connection string: quoted when it would otherwise end or change the
-// string (";", quotes, blanks at its ends), else as it is.
-QString OleDbValue(const QString& value);
 // The kind a connection's DBMS name gives (the version decides between the SQL Server kinds).
 TServerKind ServerKindOfDbmsName(const QString& dbmsName, std::int32_t serverVersion);
 // Driver names of MySQL and MariaDB clients ("myodbc", MariaDB's "maodbc" or "mariadb").

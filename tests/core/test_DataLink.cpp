@@ -49,9 +49,23 @@ TEST(DataLink, PickedDriversGiveStringsTheDataLayerTakes)
                                               QStringLiteral("Database=/tmp/x.db")));
     EXPECT_EQ(ConnectionStringForDataSource(QStringLiteral("Shop")),
               QStringLiteral("Provider=MSDASQL.1;Persist Security Info=False;Data Source=Shop"));
-    EXPECT_EQ(
-        ConnectionStringValue(ConnectionStringForDataSource(QStringLiteral("a;b\"c")), QStringLiteral("data source")),
-        QStringLiteral("a;b\"c"));
+    // Values go into strings whole, whatever they hold.
+    const QString values[] = {QStringLiteral("plain"),
+                              QStringLiteral("a;b\"c"),
+                              QStringLiteral("\"q\""),
+                              QStringLiteral(" sp "),
+                              QStringLiteral("it's"),
+                              QStringLiteral("x=y;Pwd=z"),
+                              QString()};
+    for (const QString& v : values) {
+        EXPECT_EQ(ConnectionStringValue(ConnectionStringForDataSource(v), QStringLiteral("data source")), v)
+            << v.toStdString();
+        EXPECT_EQ(ConnectionStringValue(QStringLiteral("Provider=SQLOLEDB.1;Password=%1;User ID=u").arg(OleDbValue(v)),
+                                        QStringLiteral("password")),
+                  v)
+            << v.toStdString();
+    }
+    EXPECT_EQ(OleDbValue(QStringLiteral("plain")), QStringLiteral("plain")) << "ordinary values stay as written";
 }
 
 TEST(DataLink, TestButtonTellsTheServersAnswer)
