@@ -104,6 +104,28 @@ QStringList OdbcDataSourceNames()
     return names;
 }
 
+QStringList OdbcDriverNames()
+{
+    QStringList names;
+    SQLHENV env = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        return names;
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLCHAR driver[512];
+    SQLCHAR attributes[2048];
+    SQLSMALLINT driverLength = 0, attributesLength = 0;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    while (SQL_SUCCEEDED(SQLDrivers(env, direction, driver, SQLSMALLINT(sizeof driver), &driverLength, attributes,
+                                    SQLSMALLINT(sizeof attributes), &attributesLength))) {
+        direction = SQL_FETCH_NEXT;
+        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(driver));
+        if (!name.isEmpty() && !names.contains(name, Qt::CaseInsensitive))
+            names.append(name);
+    }
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return names;
+}
+
 void TOdbcDsn::LoadValues()
 {
     if (DSNName.isEmpty())

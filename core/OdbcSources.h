@@ -15,6 +15,8 @@
 // (ODBCINI, else ~/.odbc.ini) then the system's (ODBCSYSINI/odbc.ini, else /etc/odbc.ini), each
 // name once, in the driver manager's order.
 QStringList OdbcDataSourceNames();
+// The names of the installed ODBC drivers (SQLDrivers), in the driver manager's order.
+QStringList OdbcDriverNames();
 
 // The settings of one data source.
 class TOdbcDsn {

@@ -327,6 +327,9 @@ TTranslation FromSqlOleDb(const TConnectionParts& p)
     Add(out, "APP", p.Value(QStringLiteral("application name")), q, "application name");
     Add(out, "WSID", p.Value(QStringLiteral("workstation id")), q, "workstation name");
     t.Odbc = out.join(QLatin1Char(';'));
+    // FreeTDS ends a braced value only at "};": a last one without its ";" would keep the "}".
+    if (t.Odbc.endsWith(QLatin1Char('}')))
+        t.Odbc += QLatin1Char(';');
     t.Target = QStringLiteral("Driver=FreeTDS");
     t.ConnectTimeout = TimeoutOf(p);
     return t;
@@ -363,7 +366,7 @@ TTranslation FromMsdaSql(const TConnectionParts& p)
             if (dsn.isEmpty())
                 throw EDatabaseError(QStringLiteral("The connection string names no ODBC data source or driver."));
             q = QuotingFor(DriverOfDsn(dsn));
-            Add(out, "DSN", dsn, TQuoting::Standard, "data source name");
+            Add(out, "DSN", dsn, q, "data source name"); // drivers without braces would look up "{name}"
         } else {
             q = QuotingFor(inner.Has(QStringLiteral("driver")) ? inner.Value(QStringLiteral("driver"))
                                                                : DriverOfDsn(inner.Value(QStringLiteral("dsn"))));
@@ -382,7 +385,7 @@ TTranslation FromMsdaSql(const TConnectionParts& p)
         if (dsn.isEmpty())
             throw EDatabaseError(QStringLiteral("The connection string names no ODBC data source."));
         q = QuotingFor(DriverOfDsn(dsn));
-        Add(out, "DSN", dsn, TQuoting::Standard, "data source name");
+        Add(out, "DSN", dsn, q, "data source name");
         t.Password = password;
         t.Target = QStringLiteral("DSN=") + dsn;
     }

@@ -238,6 +238,7 @@ private:
 
 std::mutex gMutex;
 std::unique_ptr<TDialogService> gService;
+TDataLinkDialog gDataLinkDialog;
 
 } // namespace
 
@@ -357,6 +358,21 @@ bool TDialogService::ShellOpen(const QString&)
 bool TDialogService::StartProgram(const QString&, const QStringList&)
 {
     return false;
+}
+QString TDialogService::PromptDataLink(QWidget* parent, const QString& initial)
+{
+    TDataLinkDialog dialog;
+    {
+        std::lock_guard lock(gMutex);
+        dialog = gDataLinkDialog;
+    }
+    return dialog ? dialog(parent, initial) : QString();
+}
+
+void SetDataLinkDialog(TDataLinkDialog dialog)
+{
+    std::lock_guard lock(gMutex);
+    gDataLinkDialog = std::move(dialog);
 }
 
 TDialogService& Dialogs()
@@ -513,6 +529,16 @@ bool TScriptedDialogs::StartProgram(const QString& program, const QStringList& a
 {
     Programs.push_back({program, arguments});
     return StartProgramResult;
+}
+
+QString TScriptedDialogs::PromptDataLink(QWidget*, const QString& initial)
+{
+    Questions.push_back({TKind::DataLink, {}, {}, initial, {}, {}, {}});
+    if (DataLinkAnswers.empty())
+        return {};
+    const QString answer = DataLinkAnswers.front();
+    DataLinkAnswers.pop_front();
+    return answer;
 }
 
 QStringList TScriptedDialogs::Texts() const

@@ -12,11 +12,13 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QPrinter;
+class QWidget;
 
 enum TMsgDlgType : std::uint8_t { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
@@ -149,7 +151,15 @@ public:
     virtual bool ShellOpen(const QString& target);
     // Starts a program without waiting for it; false when it could not be started.
     virtual bool StartProgram(const QString& program, const QStringList& arguments);
+    // Asks for a connection string, starting from initial, in the dialog SetDataLinkDialog
+    // installed (shown over parent); the string chosen, or empty when cancelled or when none is
+    // installed.
+    virtual QString PromptDataLink(QWidget* parent, const QString& initial);
 };
+
+// The connection-string dialog lives above this layer and installs itself here.
+using TDataLinkDialog = std::function<QString(QWidget* parent, const QString& initial)>;
+void SetDataLinkDialog(TDataLinkDialog dialog);
 
 // The service in use: the Qt one unless a test or the start-up replaced it.
 TDialogService& Dialogs();
@@ -170,7 +180,7 @@ public:
         QString Caption;       // MessageBox only
         unsigned BoxFlags = 0; // MessageBox only
     };
-    enum class TKind { InputQuery, OpenFile, SaveFile, Folder, Font, Color, Print, PrintSetup };
+    enum class TKind { InputQuery, OpenFile, SaveFile, Folder, Font, Color, Print, PrintSetup, DataLink };
     struct Question {
         TKind Kind;
         QString Caption;
@@ -194,6 +204,7 @@ public:
     std::deque<std::optional<QFont>> FontAnswers;
     std::deque<std::optional<QColor>> ColorAnswers;
     std::deque<std::optional<TPrintChoice>> PrintAnswers; // print and print set-up dialogs
+    std::deque<QString> DataLinkAnswers;                  // empty: Cancel
     std::vector<Question> Questions;
 
     bool ShellOpenResult = true;
@@ -214,6 +225,7 @@ public:
     bool PrintSetupDialog(QPrinter& printer) override;
     bool ShellOpen(const QString& target) override;
     bool StartProgram(const QString& program, const QStringList& arguments) override;
+    QString PromptDataLink(QWidget* parent, const QString& initial) override;
 
     // The texts of every message, in order.
     QStringList Texts() const;

@@ -589,7 +589,7 @@ TEST(ADOConnectionString, TranslatesTheOleDbForms)
         // FreeTDS ends a braced value at "};" only and takes "}}" literally: no doubling for it.
         {"Provider=SQLOLEDB.1;Data Source=db1\\SQLEXPRESS;User ID=sa;Password='x}y'';{z=';Application Name=Tavlo",
          "Driver={FreeTDS};Server={db1\\SQLEXPRESS};UID={sa};PWD={x}y';{z=};TDS_Version=7.4;ClientCharset=UTF-8;"
-         "Encryption=off;APP={Tavlo}"},
+         "Encryption=off;APP={Tavlo};"},
         {"Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Data Source=(local)",
          "Driver={FreeTDS};Server={localhost};Port={1433};Trusted_Connection=Yes;TDS_Version=7.4;"
          "ClientCharset=UTF-8;Encryption=off"},
