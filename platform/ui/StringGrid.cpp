@@ -11,6 +11,9 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent)
     // add a second one.
     horizontalHeader()->hide();
     verticalHeader()->hide();
+    // Narrow number columns (20 pixels) must keep the width they are given; the style's minimum
+    // section size would widen them.
+    horizontalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setDefaultSectionSize(64);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
