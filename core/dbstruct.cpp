@@ -35,6 +35,20 @@ QStringList KeyFields(TADOConnection* connection, const QString& tableName)
     return {QString()};
 }
 
+// The columns the catalogue calls NOT NULL: not every driver says so of a result's columns.
+QStringList NotNullColumns(TADOConnection* connection, const QString& tableName)
+{
+    TADODataSet columns;
+    connection->OpenSchema(siColumns, {QVariant(), QVariant(), tableName, QVariant()}, &columns);
+    QStringList names;
+    for (columns.First(); !columns.Eof(); columns.Next()) {
+        const TField* nullable = columns.FieldByName(QStringLiteral("IS_NULLABLE"));
+        if (!nullable->IsNull() && !nullable->AsBoolean())
+            names << columns.FieldByName(QStringLiteral("COLUMN_NAME"))->AsString();
+    }
+    return names;
+}
+
 } // namespace
 
 void DisplayTableStructure(TADOTable* Table, const QString& TableName, TStringGrid* Grid)
@@ -52,6 +66,7 @@ void DisplayTableStructure(TADOTable* Table, const QString& TableName, TStringGr
         for (int c = 0; c < 6; ++c)
             Grid->SetCells(c, 0, QString::fromLatin1(headers[c]));
         const QStringList keys = KeyFields(Table->Connection(), TableName);
+        const QStringList notNull = NotNullColumns(Table->Connection(), TableName);
         for (int i = 0; i < Table->FieldCount(); ++i) {
             const TField* field = Table->Fields(i);
             const int row = i + 1;
@@ -60,7 +75,8 @@ void DisplayTableStructure(TADOTable* Table, const QString& TableName, TStringGr
             Grid->SetCells(2, row, FieldTypeDisplayName(field->DataType()));
             Grid->SetCells(3, row, QString::number(field->Size()));
             Grid->SetCells(4, row, keys.contains(field->FieldName(), Qt::CaseInsensitive) ? QStringLiteral("*") : QString());
-            Grid->SetCells(5, row, field->Required() ? QStringLiteral("True") : QStringLiteral("False"));
+            const bool required = field->Required() || notNull.contains(field->FieldName(), Qt::CaseInsensitive);
+            Grid->SetCells(5, row, required ? QStringLiteral("True") : QStringLiteral("False"));
         }
     } catch (const Exception& e) {
         Dialogs().MessageDlg(e.Message(), mtError, mbOK);

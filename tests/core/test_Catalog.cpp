@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
 
@@ -337,6 +338,274 @@ TEST_F(MySQLCatalog, DatabasesAndChangingThem)
         EXPECT_EQ(CurrentDb(), CatalogDb);
     }
     EXPECT_THROW(ChangeDatabase(skMySQL, QStringLiteral("tavlo_catalog_nowhere")), EDatabaseError);
+}
+
+// ---------------------------------------------------------------------------------------------
+// SQLite through ODBC: the generic kind
+
+class StandardCatalog : public Catalog {
+protected:
+    void SetUp() override
+    {
+        Catalog::SetUp();
+        const QString file = QDir(FEnv.WorkDir()).filePath(QStringLiteral("catalog.db"));
+        OveltDM1->MainADOConnection->SetConnectionString(
+            QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1\"").arg(file));
+        OveltDM1->MainADOConnection->Open();
+        OveltDM1->ServerKind = skStandard;
+        for (const char* sql : {"create table \"order items\" (id integer not null, code varchar(8) not null, "
+                                "name varchar(30), price double, primary key (id, code))",
+                                "create table plain (a integer, b text)",
+                                "create view plain_view as select a from plain"})
+            OveltDM1->MainADOConnection->Execute(QString::fromUtf8(sql));
+    }
+};
+
+TEST_F(StandardCatalog, TablesAndColumnsFromTheDriversCatalogue)
+{
+    QListWidget tables;
+    LoadADOTables(&tables);
+    LoadADOTables(&tables);
+    EXPECT_EQ(Tables(tables), (QStringList{"order items|table", "plain|table", "plain_view|table"}));
+
+    QListWidget columns;
+    LoadADOColumns(QStringLiteral("order items"), &columns);
+    QStringList got;
+    for (int i = 0; i < columns.count(); ++i) {
+        const TSimpleFieldDef* def = ItemObject<TSimpleFieldDef>(&columns, i);
+        ASSERT_NE(def, nullptr);
+        got << QStringLiteral("%1|%2|%3").arg(def->Name, def->TypeName).arg(def->Size);
+    }
+    EXPECT_EQ(got, (QStringList{"id|Integer|0", "code|String|8", "name|String|30", "price|Float|0"}));
+}
+
+TEST_F(StandardCatalog, StructureGridMarksTheKeyAndRequiredFields)
+{
+    TStringGrid grid;
+    // The size column is the driver's own figure for numbers; only the texts' sizes are fixed.
+    auto withoutSizes = [&] {
+        QStringList rows = GridRows(grid);
+        for (int r = 1; r < rows.size(); ++r)
+            if (grid.Cells(2, r) != QLatin1String("String"))
+                rows[r] = rows[r].section(QLatin1Char('|'), 0, 2) + QStringLiteral("|-|") + rows[r].section(QLatin1Char('|'), 4);
+        return rows;
+    };
+    DisplayTableStructure(OveltDM1->Table1, QStringLiteral("order items"), &grid);
+    EXPECT_EQ(withoutSizes(), (QStringList{"#|Field Name|Field Type|Size|Key|Required", "1|id|Integer|-|*|True",
+                                           "2|code|String|8|*|True", "3|name|String|30||False",
+                                           "4|price|Float|-||False"}));
+    EXPECT_EQ(Widths(grid).mid(0, 3), (QList<int>{20, 128, 64}));
+    EXPECT_TRUE(Messages().isEmpty());
+
+    DisplayTableStructure(OveltDM1->Table1, QStringLiteral("plain"), &grid);
+    EXPECT_EQ(withoutSizes(), (QStringList{"#|Field Name|Field Type|Size|Key|Required", "1|a|Integer|-||False",
+                                           "2|b|Memo|-||False"}));
+
+    DisplayTableStructure(OveltDM1->Table1, QStringLiteral("nowhere"), &grid);
+    ASSERT_EQ(Messages().size(), 2);
+    EXPECT_TRUE(Messages().at(0).contains(QLatin1String("nowhere")));
+    EXPECT_EQ(FDialogs->Messages.at(0).Type, mtError);
+    EXPECT_EQ(Messages().at(1), QStringLiteral("Table structure properties could not be displayed."));
+}
+
+TEST(ParadoxTables, PlainDbFilesOfTheDirectory)
+{
+    const bool ok = registered;
+    ASSERT_TRUE(ok);
+    TempEnvironment env;
+    for (const char* f : {"orders.db", "Customers.DB", "notes.txt", ".hidden.db", "sub.db/inner.db"})
+        env.WriteFile(QLatin1String(f), "x");
+    QListWidget list;
+    list.addItem(QStringLiteral("stale"));
+    LoadParadoxTables(env.WorkDir(), &list);
+    QStringList tables = Tables(list);
+    tables.sort();
+    EXPECT_EQ(tables, (QStringList{"Customers|table", "orders|table"}));
+
+    LoadParadoxTables(env.WorkDir() + QStringLiteral("/sub.db/none"), &list);
+    EXPECT_EQ(list.count(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Access through MDB Tools, with the file read for the schema
+
+class AccessCatalog : public Catalog {
+protected:
+    void SetUp() override
+    {
+        Catalog::SetUp();
+        const QString file = QDir(FEnv.WorkDir()).filePath(QStringLiteral("test.mdb"));
+        QFile::copy(QStringLiteral("/work/shared/fixtures/access/testV2000.mdb"), file);
+        if (!QFile::exists(file))
+            GTEST_SKIP() << "the Access fixture testV2000.mdb is missing";
+        OveltDM1->MainADOConnection->SetConnectionString(
+            QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(file));
+        OveltDM1->MainADOConnection->Open();
+        OveltDM1->ServerKind = skAccess;
+    }
+};
+
+TEST_F(AccessCatalog, TablesColumnsAndTheirGrids)
+{
+    QListWidget tables;
+    LoadADOTables(&tables);
+    LoadADOTables(&tables);
+    EXPECT_EQ(Tables(tables), (QStringList{"Table1|table", "Table2|table", "Table3|table", "Table4|table"}));
+
+    QListWidget columns;
+    LoadSchemaColumns(QStringLiteral("Table1"), &columns);
+    QStringList defs;
+    for (int i = 0; i < columns.count(); ++i) {
+        const TSimpleFieldDef* def = ItemObject<TSimpleFieldDef>(&columns, i);
+        ASSERT_NE(def, nullptr);
+        defs << def->GetColumnDefinition();
+    }
+    EXPECT_EQ(defs, (QStringList{"A Text null", "B Text null", "C Byte null default 0", "D Unknown null default 0",
+                                 "E Integer null default 0", "F Double null default 0", "G DateTime null",
+                                 "H Currency null default 0", "I YesNo not null"}));
+
+    TStringGrid grid;
+    ShowColumnGrid(skAccess, QStringLiteral("Table1"), &grid, &columns);
+    const QStringList rows = GridRows(grid);
+    ASSERT_EQ(rows.size(), 11); // the header, nine columns and an empty last row
+    EXPECT_EQ(rows.at(0), QStringLiteral("|Field|Type|Max Length|Precision|Flags|"));
+    EXPECT_EQ(rows.at(1), QStringLiteral("1|A|Text|50||106|"));
+    EXPECT_EQ(rows.at(3), QStringLiteral("3|C|Byte|0|3|122|"));
+    EXPECT_EQ(rows.at(9), QStringLiteral("9|I|YesNo|0||26|"));
+    EXPECT_EQ(rows.at(10), QStringLiteral("||||||"));
+    EXPECT_EQ(Widths(grid), (QList<int>{20, 128, 72, 64, 48, 48, 92}));
+
+    TStringGrid indexes;
+    ShowSchemaIndexGrid(QStringLiteral("Table1"), &indexes);
+    EXPECT_EQ(GridRows(indexes), (QStringList{"|Table|Non-Unique|Key Name|Seq|Column|Cardinality|Sub-Part",
+                                              "|Table1||B||B||", "|Table1|Unique|PrimaryKey||A||", "|||||||"}));
+    EXPECT_EQ(Widths(indexes).mid(0, 7), (QList<int>{20, 95, 65, 72, 24, 96, 58}));
+}
+
+TEST_F(AccessCatalog, ClosedConnectionLeavesListAndGridEmpty)
+{
+    OveltDM1->MainADOConnection->Close();
+    QListWidget columns;
+    columns.addItem(QStringLiteral("kept"));
+    LoadSchemaColumns(QStringLiteral("Table1"), &columns);
+    EXPECT_EQ(Texts(columns), QStringList{"kept"});
+
+    TStringGrid grid;
+    grid.SetColCount(8);
+    grid.SetRowCount(4);
+    grid.SetCells(3, 3, QStringLiteral("stale"));
+    ShowSchemaIndexGrid(QStringLiteral("Table1"), &grid);
+    EXPECT_EQ(GridRows(grid), (QStringList{"|Table|Non-Unique|Key Name|Seq|Column|Cardinality|Sub-Part", "|||||||"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// SQL Server before 7.0 through FreeTDS against the scripted TDS server
+
+const char* const MSSQLScenario = R"json({
+  "databases": ["master", "shop"],
+  "procedures": [
+    {"name": "sp_tables", "response": [{"rows": [
+      ["shop", "dbo", "orders", "TABLE", null],
+      ["shop", "dbo", "sysobjects", "SYSTEM TABLE", null],
+      ["shop", "information_schema", "columns", "VIEW", null],
+      ["shop", "dbo", "order view", "VIEW", null]]}]},
+    {"name": "sp_databases", "response": [{"columns": [{"name": "DATABASE_NAME", "type": "SYSNAME"},
+      {"name": "DATABASE_SIZE", "type": "INT"}, {"name": "REMARKS", "type": "VARCHAR(254)"}],
+      "rows": [["master", 1, null], ["shop", 2, null]]}]}
+  ],
+  "statements": [
+    {"sql": "select syscolumns.name from syscolumns,sysobjects where sysobjects.name = 'Order''s' and sysobjects.id = syscolumns.id",
+     "response": [{"columns": [{"name": "name", "type": "NVARCHAR(128)"}], "rows": [["id"], ["qty"]]}]},
+    {"regex": "select syscolumns\\.name,systypes\\.name,.* and sysobjects\\.name = ?'orders'",
+     "response": [{"columns": [{"name": "name", "type": "NVARCHAR(128)"}, {"name": "name", "type": "NVARCHAR(128)"},
+       {"name": "length", "type": "SMALLINT"}, {"name": "status", "type": "TINYINT"},
+       {"name": "colid", "type": "SMALLINT"}, {"name": "cdefault", "type": "INT"}],
+       "rows": [["id", "int", 4, 0, 1, 0], ["city", "varchar", 40, 8, 1, null]]}]},
+    {"regex": "select name, type from custom_fields where t ?= ?'orders'",
+     "response": [{"columns": [{"name": "name", "type": "NVARCHAR(128)"}, {"name": "type", "type": "NVARCHAR(128)"}],
+       "rows": [["custom", "text"]]}]}
+  ]
+})json";
+
+class MSSQLCatalog : public Catalog {
+protected:
+    void SetUp() override
+    {
+        Catalog::SetUp();
+        qputenv("FREETDSCONF", (SourceDir() + QStringLiteral("/tests/tds/freetds.conf")).toUtf8());
+        const QString reason = FTds.Start(QJsonDocument::fromJson(MSSQLScenario).object());
+        if (!reason.isEmpty())
+            GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
+        OveltDM1->MainADOConnection->SetConnectionString(
+            FTds.ConnectionString(QStringLiteral("sa"), QStringLiteral("secret"), QStringLiteral("shop")));
+        OveltDM1->MainADOConnection->Open();
+        OveltDM1->ServerKind = skMSSQL;
+    }
+
+    TdsServer FTds;
+};
+
+TEST_F(MSSQLCatalog, TablesWithAndWithoutSystemTables)
+{
+    using Loader = void (*)(QListWidget*, bool);
+    for (Loader load : {Loader(LoadMSSQLTables), Loader(LoadMSSQLTablesADO)}) {
+        QListWidget list;
+        load(&list, true);
+        EXPECT_EQ(Tables(list), (QStringList{"orders|table", "order view|view"}));
+        load(&list, false);
+        EXPECT_EQ(Tables(list), (QStringList{"orders|table", "sysobjects|table", "columns|view", "order view|view"}));
+    }
+}
+
+TEST_F(MSSQLCatalog, ColumnsDatabasesAndTheUseStatement)
+{
+    QListWidget columns;
+    LoadMSSQLColumns(QStringLiteral("Order's"), &columns);
+    EXPECT_EQ(Texts(columns), (QStringList{"id", "qty"}));
+    EXPECT_EQ(ItemObject<TSimpleFieldDef>(&columns, 0), nullptr);
+
+    QComboBox combo;
+    combo.setEditable(true);
+    combo.setCurrentText(QStringLiteral("shop"));
+    LoadDatabases(skMSSQL, &combo);
+    EXPECT_EQ(combo.count(), 2);
+    EXPECT_EQ(combo.itemText(1), QStringLiteral("shop"));
+    EXPECT_EQ(combo.currentText(), QStringLiteral("shop"));
+
+    EXPECT_NO_THROW(ChangeDatabase(skMSSQL, QStringLiteral("master")));
+    EXPECT_EQ(OveltDM1->MainADOConnection->CurrentDatabase(), QStringLiteral("master"));
+    EXPECT_THROW(ChangeDatabase(skMSSQL, QStringLiteral("nowhere")), EDatabaseError);
+}
+
+TEST_F(MSSQLCatalog, ColumnGridFromTheKeywordFilesQuery)
+{
+    TStringGrid grid;
+    ShowColumnGrid(skMSSQL, QStringLiteral("orders"), &grid, nullptr);
+    EXPECT_EQ(GridRows(grid), (QStringList{"|Field|Type|Size|Null|Key|Default", "1|id|int|4|0|1|0",
+                                           "2|city|varchar|40|8|1|"}));
+    EXPECT_EQ(Widths(grid), (QList<int>{20, 128, 72, 48, 24, 48, 92}));
+
+    // Only the system folder's keyword file counts, not one in the working directory.
+    const QByteArray custom = "[MSSQL Structure Queries]\r\nFields=select name, type from custom_fields where t = \r\n";
+    const QString oldDir = QDir::currentPath();
+    QDir::setCurrent(FEnv.WorkDir());
+    FEnv.WriteFile(QStringLiteral("tavlocq.ini"), custom);
+    ShowColumnGrid(skMSSQL, QStringLiteral("orders"), &grid, nullptr);
+    EXPECT_EQ(grid.Cells(1, 2), QStringLiteral("city"));
+    QDir::setCurrent(oldDir);
+
+    QFile ini(QDir(FEnv.SystemDir()).filePath(QStringLiteral("tavlocq.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(custom);
+    ini.close();
+    ShowColumnGrid(skMSSQL, QStringLiteral("orders"), &grid, nullptr);
+    EXPECT_EQ(GridRows(grid), (QStringList{"|Field|Type|Size|Null|Key|Default", "1|custom|text||||"}));
+    EXPECT_TRUE(Messages().isEmpty());
+
+    // A failing query shows the server's messages and raises nothing.
+    ShowColumnGrid(skMSSQL, QStringLiteral("nowhere"), &grid, nullptr);
+    EXPECT_FALSE(Messages().isEmpty());
+    EXPECT_EQ(GridRows(grid), (QStringList{"|Field|Type|Size|Null|Key|Default", "||||||"}));
 }
 
 } // namespace
