@@ -260,6 +260,7 @@ enum : int {
     SQLDMOScript_IncludeIfNotExists = 0x1000,
     SQLDMOScript_NonClusteredIndexes = 0x2000,
     SQLDMOScript_NoCommandTerm = 0x8000,
+    SQLDMOScript_DRIIndexes = 0x10000,
     SQLDMOScript_Indexes = 0x12008,
     SQLDMOScript_IncludeHeaders = 0x20000,
     SQLDMOScript_OwnerQualify = 0x40000,
@@ -273,9 +274,20 @@ enum : int {
     SQLDMOScript_DRI_PrimaryKey = 0x10000000,
     SQLDMOScript_DRI_AllKeys = 0x1C000000,
     SQLDMOScript_DRI_AllConstraints = 0x1F000000,
+    SQLDMOScript_DRI_All = 0x1FC00000,
     SQLDMOScript_DRIWithNoCheck = 0x20000000,
     SQLDMOScript_NoIdentity = 0x40000000,
     SQLDMOScript_UseQuotedIdentifiers = int(0x80000000u),
+};
+
+// Second script type word.
+enum : int {
+    SQLDMOScript2_AnsiPadding = 0x1,
+    SQLDMOScript2_NoWhatIfIndexes = 0x200,
+    SQLDMOScript2_FullTextIndex = 0x80000,
+    SQLDMOScript2_ExtendedProperty = 0x400000,
+    SQLDMOScript2_NoCollation = 0x800000,
+    SQLDMOScript2_70Only = 0x1000000,
 };
 
 class TTable {
