@@ -62,8 +62,8 @@ void EnsureTables(TZMySqlQuery* q)
 {
     Exec(q, QStringLiteral("create database if not exists %1").arg(Database));
     Exec(q, QStringLiteral("use %1").arg(Database));
-    const qint64 have = Scalar(q, QStringLiteral("select count(*) from information_schema.tables where table_schema = '%1'")
-                                      .arg(Database));
+    const qint64 have = Scalar(
+        q, QStringLiteral("select count(*) from information_schema.tables where table_schema = '%1'").arg(Database));
     if (have == Tables)
         return;
     std::printf("creating %d tables in %s...\n", Tables, qPrintable(Database));

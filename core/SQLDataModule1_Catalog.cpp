@@ -65,8 +65,9 @@ void LoadSpTables(TADOQuery* query, QListWidget* list, bool hideSystemTables)
     OpenStatement(query, QStringLiteral("sp_tables"));
     while (!query->Eof()) {
         const QString type = FieldText(query, "Table_Type");
-        const bool system = type.compare(QLatin1String("System Table"), Qt::CaseInsensitive) == 0 ||
-                            FieldText(query, "Table_Owner").compare(QLatin1String("INFORMATION_SCHEMA"), Qt::CaseInsensitive) == 0;
+        const bool system =
+            type.compare(QLatin1String("System Table"), Qt::CaseInsensitive) == 0 ||
+            FieldText(query, "Table_Owner").compare(QLatin1String("INFORMATION_SCHEMA"), Qt::CaseInsensitive) == 0;
         if (!(hideSystemTables && system))
             AddTable(list, FieldText(query, "Table_Name"), type.toLower() == QLatin1String("view"));
         query->Next();
@@ -87,7 +88,8 @@ TFieldType SchemaFieldType(int dataType, int flags)
     }
 }
 
-void SetLayout(TStringGrid* grid, int cols, std::initializer_list<int> widths, std::initializer_list<const char*> headers)
+void SetLayout(TStringGrid* grid, int cols, std::initializer_list<int> widths,
+               std::initializer_list<const char*> headers)
 {
     grid->SetColCount(cols);
     grid->SetRowCount(2);
@@ -281,9 +283,10 @@ void ChangeDatabase(TServerKind Kind, const QString& DatabaseName)
         return;
     case skMySQL: {
         // Servers before 3.23.6 know no back-ticks; a name that needs them cannot go bare anyway.
-        const bool plain = !DatabaseName.isEmpty() && std::all_of(DatabaseName.begin(), DatabaseName.end(), [](QChar c) {
-            return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
-        });
+        const bool plain =
+            !DatabaseName.isEmpty() && std::all_of(DatabaseName.begin(), DatabaseName.end(), [](QChar c) {
+                return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+            });
         const QString name = UseBacktickQuotes || !plain ? QuoteIdentifier(DatabaseName, skMySQL) : DatabaseName;
         ExecStatement(OveltDM1->MySQLInfoQuery, QStringLiteral("use ") + name);
         return;
@@ -350,7 +353,8 @@ void ShowColumnGrid(TServerKind Kind, const QString& TableName, TStringGrid* Gri
 
 void SetupColumnGrid(TStringGrid* Grid)
 {
-    SetLayout(Grid, 8, {20, 128, 72, 55, 36, 48, 80, 85}, {"Field", "Type", "Size/Vals", "Null", "Key", "Default", "Extra"});
+    SetLayout(Grid, 8, {20, 128, 72, 55, 36, 48, 80, 85},
+              {"Field", "Type", "Size/Vals", "Null", "Key", "Default", "Extra"});
 }
 
 void SetupColumnDetailGrid(TStringGrid* Grid)

@@ -74,7 +74,8 @@ void DisplayTableStructure(TADOTable* Table, const QString& TableName, TStringGr
             Grid->SetCells(1, row, field->FieldName());
             Grid->SetCells(2, row, FieldTypeDisplayName(field->DataType()));
             Grid->SetCells(3, row, QString::number(field->Size()));
-            Grid->SetCells(4, row, keys.contains(field->FieldName(), Qt::CaseInsensitive) ? QStringLiteral("*") : QString());
+            Grid->SetCells(4, row,
+                           keys.contains(field->FieldName(), Qt::CaseInsensitive) ? QStringLiteral("*") : QString());
             const bool required = field->Required() || notNull.contains(field->FieldName(), Qt::CaseInsensitive);
             Grid->SetCells(5, row, required ? QStringLiteral("True") : QStringLiteral("False"));
         }

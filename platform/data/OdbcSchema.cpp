@@ -28,29 +28,51 @@ TRecordStore::Column Col(const char* name, TFieldType type)
 
 std::vector<TRecordStore::Column> ColumnsLayout()
 {
-    return {Col("TABLE_CATALOG", ftWideString), Col("TABLE_SCHEMA", ftWideString), Col("TABLE_NAME", ftWideString),
-            Col("COLUMN_NAME", ftWideString), Col("ORDINAL_POSITION", ftInteger), Col("COLUMN_HASDEFAULT", ftBoolean),
-            Col("COLUMN_DEFAULT", ftWideString), Col("COLUMN_FLAGS", ftInteger), Col("IS_NULLABLE", ftBoolean),
-            Col("DATA_TYPE", ftWord), Col("CHARACTER_MAXIMUM_LENGTH", ftInteger),
-            Col("CHARACTER_OCTET_LENGTH", ftInteger), Col("NUMERIC_PRECISION", ftWord), Col("NUMERIC_SCALE", ftSmallint),
-            Col("DATETIME_PRECISION", ftInteger), Col("CHARACTER_SET_NAME", ftWideString),
-            Col("COLLATION_NAME", ftWideString), Col("DESCRIPTION", ftWideString)};
+    return {Col("TABLE_CATALOG", ftWideString),
+            Col("TABLE_SCHEMA", ftWideString),
+            Col("TABLE_NAME", ftWideString),
+            Col("COLUMN_NAME", ftWideString),
+            Col("ORDINAL_POSITION", ftInteger),
+            Col("COLUMN_HASDEFAULT", ftBoolean),
+            Col("COLUMN_DEFAULT", ftWideString),
+            Col("COLUMN_FLAGS", ftInteger),
+            Col("IS_NULLABLE", ftBoolean),
+            Col("DATA_TYPE", ftWord),
+            Col("CHARACTER_MAXIMUM_LENGTH", ftInteger),
+            Col("CHARACTER_OCTET_LENGTH", ftInteger),
+            Col("NUMERIC_PRECISION", ftWord),
+            Col("NUMERIC_SCALE", ftSmallint),
+            Col("DATETIME_PRECISION", ftInteger),
+            Col("CHARACTER_SET_NAME", ftWideString),
+            Col("COLLATION_NAME", ftWideString),
+            Col("DESCRIPTION", ftWideString)};
 }
 
 std::vector<TRecordStore::Column> IndexesLayout()
 {
-    return {Col("TABLE_CATALOG", ftWideString), Col("TABLE_SCHEMA", ftWideString), Col("TABLE_NAME", ftWideString),
-            Col("INDEX_CATALOG", ftWideString), Col("INDEX_SCHEMA", ftWideString), Col("INDEX_NAME", ftWideString),
-            Col("PRIMARY_KEY", ftBoolean),      Col("UNIQUE", ftBoolean),         Col("CLUSTERED", ftBoolean),
-            Col("TYPE", ftWord),                Col("NULLS", ftInteger),          Col("ORDINAL_POSITION", ftInteger),
-            Col("COLUMN_NAME", ftWideString),   Col("COLLATION", ftSmallint),     Col("CARDINALITY", ftLargeint),
-            Col("PAGES", ftInteger),            Col("FILTER_CONDITION", ftWideString)};
+    return {Col("TABLE_CATALOG", ftWideString),
+            Col("TABLE_SCHEMA", ftWideString),
+            Col("TABLE_NAME", ftWideString),
+            Col("INDEX_CATALOG", ftWideString),
+            Col("INDEX_SCHEMA", ftWideString),
+            Col("INDEX_NAME", ftWideString),
+            Col("PRIMARY_KEY", ftBoolean),
+            Col("UNIQUE", ftBoolean),
+            Col("CLUSTERED", ftBoolean),
+            Col("TYPE", ftWord),
+            Col("NULLS", ftInteger),
+            Col("ORDINAL_POSITION", ftInteger),
+            Col("COLUMN_NAME", ftWideString),
+            Col("COLLATION", ftSmallint),
+            Col("CARDINALITY", ftLargeint),
+            Col("PAGES", ftInteger),
+            Col("FILTER_CONDITION", ftWideString)};
 }
 
 std::vector<TRecordStore::Column> PrimaryKeysLayout()
 {
     return {Col("TABLE_CATALOG", ftWideString), Col("TABLE_SCHEMA", ftWideString), Col("TABLE_NAME", ftWideString),
-            Col("COLUMN_NAME", ftWideString),   Col("ORDINAL", ftInteger),        Col("PK_NAME", ftWideString)};
+            Col("COLUMN_NAME", ftWideString),   Col("ORDINAL", ftInteger),         Col("PK_NAME", ftWideString)};
 }
 
 std::vector<TRecordStore::Column> TablesLayout()
@@ -331,9 +353,9 @@ void TADOConnection::OpenSchema(TSchemaInfo Schema, const QVariantList& Restrict
                 if (type == SQL_TABLE_STAT || !Matches(t, Text(*found, i, 2)) || !Matches(index, indexName))
                     continue;
                 const bool unique = Cell(*found, i, 3).toInt() == 0;
-                const bool primary = !keyColumns.isEmpty() &&
-                                     (keyName.isEmpty() ? unique && indexColumns[indexName] == keyColumns
-                                                        : indexName.compare(keyName, Qt::CaseInsensitive) == 0);
+                const bool primary =
+                    !keyColumns.isEmpty() && (keyName.isEmpty() ? unique && indexColumns[indexName] == keyColumns
+                                                                : indexName.compare(keyName, Qt::CaseInsensitive) == 0);
                 TRow r(idxIndexesCount);
                 r[idxTableCatalog] = Cell(*found, i, 0);
                 r[idxTableSchema] = Cell(*found, i, 1);
@@ -404,6 +426,6 @@ void TADOConnection::OpenSchema(TSchemaInfo Schema, const QVariantList& Restrict
         break;
     }
     }
-    DataSet->SetRecordset(std::make_shared<TADORecordset>(
-        std::vector<TADORecordset::Result>{{Build(std::move(layout), rows), -1}}));
+    DataSet->SetRecordset(
+        std::make_shared<TADORecordset>(std::vector<TADORecordset::Result>{{Build(std::move(layout), rows), -1}}));
 }

@@ -13,14 +13,45 @@ namespace schema {
 
 // Columns of each rowset, in the OLE DB order.
 enum ColumnsColumn {
-    colTableCatalog, colTableSchema, colTableName, colColumnName, colOrdinal, colHasDefault, colDefault,
-    colFlags, colIsNullable, colDataType, colMaxLength, colOctetLength, colPrecision, colScale,
-    colDatetimePrecision, colCharacterSet, colCollation, colDescription, colColumnsCount
+    colTableCatalog,
+    colTableSchema,
+    colTableName,
+    colColumnName,
+    colOrdinal,
+    colHasDefault,
+    colDefault,
+    colFlags,
+    colIsNullable,
+    colDataType,
+    colMaxLength,
+    colOctetLength,
+    colPrecision,
+    colScale,
+    colDatetimePrecision,
+    colCharacterSet,
+    colCollation,
+    colDescription,
+    colColumnsCount
 };
 enum IndexesColumn {
-    idxTableCatalog, idxTableSchema, idxTableName, idxIndexCatalog, idxIndexSchema, idxIndexName,
-    idxPrimaryKey, idxUnique, idxClustered, idxType, idxNulls, idxOrdinal, idxColumnName, idxCollation,
-    idxCardinality, idxPages, idxFilter, idxIndexesCount
+    idxTableCatalog,
+    idxTableSchema,
+    idxTableName,
+    idxIndexCatalog,
+    idxIndexSchema,
+    idxIndexName,
+    idxPrimaryKey,
+    idxUnique,
+    idxClustered,
+    idxType,
+    idxNulls,
+    idxOrdinal,
+    idxColumnName,
+    idxCollation,
+    idxCardinality,
+    idxPages,
+    idxFilter,
+    idxIndexesCount
 };
 enum PrimaryKeysColumn { pkTableCatalog, pkTableSchema, pkTableName, pkColumnName, pkOrdinal, pkName, pkCount };
 enum TablesColumn { tabCatalog, tabSchema, tabName, tabType, tabDescription, tabCount };
@@ -37,10 +68,27 @@ enum : int {
 
 // OLE DB type codes used here.
 enum : int {
-    DbSmallint = 2, DbInteger = 3, DbSingle = 4, DbDouble = 5, DbCurrency = 6, DbDate = 7, DbBoolean = 11,
-    DbTinyint = 16, DbUnsignedTinyint = 17, DbUnsignedSmallint = 18, DbUnsignedInteger = 19, DbBigint = 20,
-    DbUnsignedBigint = 21, DbGuid = 72, DbBytes = 128, DbString = 129, DbWideString = 130, DbNumeric = 131,
-    DbDbDate = 133, DbDbTime = 134, DbTimestamp = 135,
+    DbSmallint = 2,
+    DbInteger = 3,
+    DbSingle = 4,
+    DbDouble = 5,
+    DbCurrency = 6,
+    DbDate = 7,
+    DbBoolean = 11,
+    DbTinyint = 16,
+    DbUnsignedTinyint = 17,
+    DbUnsignedSmallint = 18,
+    DbUnsignedInteger = 19,
+    DbBigint = 20,
+    DbUnsignedBigint = 21,
+    DbGuid = 72,
+    DbBytes = 128,
+    DbString = 129,
+    DbWideString = 130,
+    DbNumeric = 131,
+    DbDbDate = 133,
+    DbDbTime = 134,
+    DbTimestamp = 135,
 };
 
 using TRow = std::vector<QVariant>;

@@ -66,7 +66,8 @@ QStringList Tables(const QListWidget& list)
     QStringList t;
     for (int i = 0; i < list.count(); ++i) {
         const TSimpleTableDef* def = ItemObject<TSimpleTableDef>(&list, i);
-        t << (def ? def->Name + (def->IsView ? QStringLiteral("|view") : QStringLiteral("|table")) : QStringLiteral("<none>"));
+        t << (def ? def->Name + (def->IsView ? QStringLiteral("|view") : QStringLiteral("|table"))
+                  : QStringLiteral("<none>"));
     }
     return t;
 }
@@ -140,9 +141,14 @@ TEST(GridRoutines, ClearGridFromBlanksOnlyTheCornerItNames)
 TEST(GridRoutines, NamesAndTexts)
 {
     const std::pair<const char*, const char*> names[] = {
-        {"Orders", "Orders"},       {"Order Details", "[Order Details]"}, {"odd]name", "[odd]]name]"},
-        {"O'Brien", "[O'Brien]"},   {"1st", "[1st]"},                     {"_tmp@#$9", "_tmp@#$9"},
-        {"dbo.Orders", "[dbo.Orders]"}, {"Grüße", "Grüße"},
+        {"Orders", "Orders"},
+        {"Order Details", "[Order Details]"},
+        {"odd]name", "[odd]]name]"},
+        {"O'Brien", "[O'Brien]"},
+        {"1st", "[1st]"},
+        {"_tmp@#$9", "_tmp@#$9"},
+        {"dbo.Orders", "[dbo.Orders]"},
+        {"Grüße", "Grüße"},
     };
     for (const auto& [name, quoted] : names)
         EXPECT_EQ(QuoteObjectName(QString::fromUtf8(name)), QString::fromUtf8(quoted));
@@ -154,8 +160,12 @@ TEST(GridRoutines, NamesAndTexts)
 TEST(GridRoutines, SplitMySQLColType)
 {
     const std::tuple<const char*, const char*, const char*> cases[] = {
-        {"int(11) unsigned", "int", "11"}, {"enum('x','y')", "enum", "'x','y'"}, {"date", "date", "n/a"},
-        {"decimal(10,2)", "decimal", "10,2"}, {"varchar(40", "", ""}, {"set('a)','b')", "set", "'a)','b'"},
+        {"int(11) unsigned", "int", "11"},
+        {"enum('x','y')", "enum", "'x','y'"},
+        {"date", "date", "n/a"},
+        {"decimal(10,2)", "decimal", "10,2"},
+        {"varchar(40", "", ""},
+        {"set('a)','b')", "set", "'a)','b'"},
     };
     for (const auto& [text, type, length] : cases) {
         MySQLColTypeLengthRec rec;
@@ -175,7 +185,8 @@ TEST(GridRoutines, Layouts)
 
     TStringGrid detail;
     SetupColumnDetailGrid(&detail);
-    EXPECT_EQ(GridRows(detail), (QStringList{"Order|", "Name|", "Type|", "Size|", "Null|", "Key|", "Default|", "Extra|"}));
+    EXPECT_EQ(GridRows(detail),
+              (QStringList{"Order|", "Name|", "Type|", "Size|", "Null|", "Key|", "Default|", "Extra|"}));
     EXPECT_EQ(Widths(detail), (QList<int>{90, 205}));
     EXPECT_EQ(detail.FixedRows(), 0);
 }
@@ -276,9 +287,9 @@ TEST_F(MySQLCatalog, ColumnGridsOfThePages)
     grid.SetRowCount(9);
     grid.SetCells(2, 8, QStringLiteral("stale"));
     ShowColumnGrid(skMySQL, QStringLiteral("plain"), &grid, nullptr);
-    EXPECT_EQ(GridRows(grid), (QStringList{"|Field|Type|Null|Key|Default|Extra", "1|id|int(11)|NO|PRI||auto_increment",
-                                           "2|name|varchar(40)|NO|MUL|x|", "3|note|text|YES|||",
-                                           "4|kind|enum('a','b')|YES||a|"}));
+    EXPECT_EQ(GridRows(grid),
+              (QStringList{"|Field|Type|Null|Key|Default|Extra", "1|id|int(11)|NO|PRI||auto_increment",
+                           "2|name|varchar(40)|NO|MUL|x|", "3|note|text|YES|||", "4|kind|enum('a','b')|YES||a|"}));
     EXPECT_EQ(Widths(grid), (QList<int>{20, 128, 72, 48, 24, 48, 92}));
     EXPECT_EQ(grid.FixedRows(), 1);
 
@@ -287,9 +298,9 @@ TEST_F(MySQLCatalog, ColumnGridsOfThePages)
 
     TStringGrid admin;
     ShowMySQLColumnGrid(QStringLiteral("plain"), &admin);
-    EXPECT_EQ(GridRows(admin), (QStringList{"|Field|Type|Size/Vals|Null|Key|Default|Extra",
-                                            "1|id|int|11|NO|PRI||auto_increment", "2|name|varchar|40|NO|MUL|x|",
-                                            "3|note|text|n/a|YES|||", "4|kind|enum|'a','b'|YES||a|"}));
+    EXPECT_EQ(GridRows(admin),
+              (QStringList{"|Field|Type|Size/Vals|Null|Key|Default|Extra", "1|id|int|11|NO|PRI||auto_increment",
+                           "2|name|varchar|40|NO|MUL|x|", "3|note|text|n/a|YES|||", "4|kind|enum|'a','b'|YES||a|"}));
     EXPECT_EQ(Widths(admin), (QList<int>{20, 128, 72, 55, 36, 48, 80, 85}));
     ShowMySQLColumnGrid(QStringLiteral("back`tick"), &admin);
     EXPECT_EQ(GridRows(admin), (QStringList{"|Field|Type|Size/Vals|Null|Key|Default|Extra", "1|b|int|11|YES|||"}));
@@ -353,10 +364,10 @@ protected:
             QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1\"").arg(file));
         OveltDM1->MainADOConnection->Open();
         OveltDM1->ServerKind = skStandard;
-        for (const char* sql : {"create table \"order items\" (id integer not null, code varchar(8) not null, "
-                                "name varchar(30), price double, primary key (id, code))",
-                                "create table plain (a integer, b text)",
-                                "create view plain_view as select a from plain"})
+        for (const char* sql :
+             {"create table \"order items\" (id integer not null, code varchar(8) not null, "
+              "name varchar(30), price double, primary key (id, code))",
+              "create table plain (a integer, b text)", "create view plain_view as select a from plain"})
             OveltDM1->MainADOConnection->Execute(QString::fromUtf8(sql));
     }
 };
@@ -387,19 +398,20 @@ TEST_F(StandardCatalog, StructureGridMarksTheKeyAndRequiredFields)
         QStringList rows = GridRows(grid);
         for (int r = 1; r < rows.size(); ++r)
             if (grid.Cells(2, r) != QLatin1String("String"))
-                rows[r] = rows[r].section(QLatin1Char('|'), 0, 2) + QStringLiteral("|-|") + rows[r].section(QLatin1Char('|'), 4);
+                rows[r] = rows[r].section(QLatin1Char('|'), 0, 2) + QStringLiteral("|-|") +
+                          rows[r].section(QLatin1Char('|'), 4);
         return rows;
     };
     DisplayTableStructure(OveltDM1->Table1, QStringLiteral("order items"), &grid);
-    EXPECT_EQ(withoutSizes(), (QStringList{"#|Field Name|Field Type|Size|Key|Required", "1|id|Integer|-|*|True",
-                                           "2|code|String|8|*|True", "3|name|String|30||False",
-                                           "4|price|Float|-||False"}));
+    EXPECT_EQ(withoutSizes(),
+              (QStringList{"#|Field Name|Field Type|Size|Key|Required", "1|id|Integer|-|*|True",
+                           "2|code|String|8|*|True", "3|name|String|30||False", "4|price|Float|-||False"}));
     EXPECT_EQ(Widths(grid).mid(0, 3), (QList<int>{20, 128, 64}));
     EXPECT_TRUE(Messages().isEmpty());
 
     DisplayTableStructure(OveltDM1->Table1, QStringLiteral("plain"), &grid);
-    EXPECT_EQ(withoutSizes(), (QStringList{"#|Field Name|Field Type|Size|Key|Required", "1|a|Integer|-||False",
-                                           "2|b|Memo|-||False"}));
+    EXPECT_EQ(withoutSizes(),
+              (QStringList{"#|Field Name|Field Type|Size|Key|Required", "1|a|Integer|-||False", "2|b|Memo|-||False"}));
 
     DisplayTableStructure(OveltDM1->Table1, QStringLiteral("nowhere"), &grid);
     ASSERT_EQ(Messages().size(), 2);
@@ -581,8 +593,8 @@ TEST_F(MSSQLCatalog, ColumnGridFromTheKeywordFilesQuery)
 {
     TStringGrid grid;
     ShowColumnGrid(skMSSQL, QStringLiteral("orders"), &grid, nullptr);
-    EXPECT_EQ(GridRows(grid), (QStringList{"|Field|Type|Size|Null|Key|Default", "1|id|int|4|0|1|0",
-                                           "2|city|varchar|40|8|1|"}));
+    EXPECT_EQ(GridRows(grid),
+              (QStringList{"|Field|Type|Size|Null|Key|Default", "1|id|int|4|0|1|0", "2|city|varchar|40|8|1|"}));
     EXPECT_EQ(Widths(grid), (QList<int>{20, 128, 72, 48, 24, 48, 92}));
 
     // Only the system folder's keyword file counts, not one in the working directory.

@@ -83,7 +83,8 @@ protected:
         const QString name = QLatin1String(GetParam().Name);
         if (name == QLatin1String("SQLite3")) {
             Conn.SetConnectionString(
-                QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1/s.db\"").arg(Env.WorkDir()));
+                QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1/s.db\"")
+                    .arg(Env.WorkDir()));
         } else {
             Conn.SetConnectionString(QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB Unicode};"
                                                     "Server=127.0.0.1;Port=%1;Database=tavlo_test\";User ID=tavlo;"
@@ -96,12 +97,13 @@ protected:
             GTEST_SKIP() << name.toStdString() << " cannot be reached: " << e.Message().toStdString();
         }
         Drop();
-        for (const char* sql : {"create table schema_items (id integer not null primary key, name varchar(40) default 'x', "
-                                "price decimal(10,2), code integer unique, note varchar(10))",
-                                "create index schema_items_ix on schema_items (name, price)",
-                                // "_" is a wildcard in catalogue patterns: this table must never answer for schema_items
-                                "create table schemaXitems (other integer)",
-                                "create view schema_view as select id, name from schema_items"})
+        for (const char* sql :
+             {"create table schema_items (id integer not null primary key, name varchar(40) default 'x', "
+              "price decimal(10,2), code integer unique, note varchar(10))",
+              "create index schema_items_ix on schema_items (name, price)",
+              // "_" is a wildcard in catalogue patterns: this table must never answer for schema_items
+              "create table schemaXitems (other integer)",
+              "create view schema_view as select id, name from schema_items"})
             Conn.Execute(QLatin1String(sql));
         Data.SetConnection(&Conn);
     }
@@ -139,8 +141,8 @@ TEST_P(SchemaDriver, IndexesMarkThePrimaryKeyAndKeepColumnOrder)
     Conn.OpenSchema(siIndexes, TableRestriction(4, QStringLiteral("schema_items")), &Data);
     QStringList rows = Rows(Data, {"INDEX_NAME", "PRIMARY_KEY", "UNIQUE", "ORDINAL_POSITION", "COLUMN_NAME"});
     rows.sort();
-    QStringList expected{GetParam().PrimaryIndex + QStringLiteral("|1|1|1|id"), QStringLiteral("schema_items_ix|0|0|1|name"),
-                         QStringLiteral("schema_items_ix|0|0|2|price")};
+    QStringList expected{GetParam().PrimaryIndex + QStringLiteral("|1|1|1|id"),
+                         QStringLiteral("schema_items_ix|0|0|1|name"), QStringLiteral("schema_items_ix|0|0|2|price")};
     // The unique constraint's index: SQLite names it itself.
     for (const QString& r : rows)
         if (r.endsWith(QLatin1String("|0|1|1|code")))
@@ -244,7 +246,8 @@ TEST_F(SchemaAccess, IndexesAndPrimaryKeys)
     Conn.OpenSchema(siPrimaryKeys, TableRestriction(2, QStringLiteral("Table1")), &Data);
     EXPECT_EQ(Rows(Data, {"TABLE_NAME", "COLUMN_NAME", "PK_NAME"}), QStringList{"Table1|A|PrimaryKey"});
     // Restricted by index name.
-    Conn.OpenSchema(siIndexes, {QVariant(), QVariant(), QStringLiteral("b"), QVariant(), QStringLiteral("Table1")}, &Data);
+    Conn.OpenSchema(siIndexes, {QVariant(), QVariant(), QStringLiteral("b"), QVariant(), QStringLiteral("Table1")},
+                    &Data);
     EXPECT_EQ(Rows(Data, {"INDEX_NAME"}), QStringList{"B"});
 }
 
@@ -268,11 +271,14 @@ TEST(SchemaTds, ColumnsAndIndexesFromTheCatalogueProcedures)
 {
     auto row = [](std::initializer_list<QJsonValue> v) { return QJsonArray(v); };
     const QJsonArray columns{
-        row({"shop", "dbo", "orders", "id", 4, "int", 10, 4, 0, 10, 0, QJsonValue(), QJsonValue(), 4, QJsonValue(), QJsonValue(), 1, "NO", 56}),
-        row({"shop", "dbo", "orders", "city", -9, "nvarchar", 40, 80, QJsonValue(), QJsonValue(), 1, QJsonValue(), "('Oslo')", -9, QJsonValue(), 80, 2, "YES", 39}),
+        row({"shop", "dbo", "orders", "id", 4, "int", 10, 4, 0, 10, 0, QJsonValue(), QJsonValue(), 4, QJsonValue(),
+             QJsonValue(), 1, "NO", 56}),
+        row({"shop", "dbo", "orders", "city", -9, "nvarchar", 40, 80, QJsonValue(), QJsonValue(), 1, QJsonValue(),
+             "('Oslo')", -9, QJsonValue(), 80, 2, "YES", 39}),
     };
     const QJsonArray statistics{
-        row({"shop", "dbo", "orders", QJsonValue(), QJsonValue(), QJsonValue(), 0, QJsonValue(), QJsonValue(), QJsonValue(), 2, 1, QJsonValue()}),
+        row({"shop", "dbo", "orders", QJsonValue(), QJsonValue(), QJsonValue(), 0, QJsonValue(), QJsonValue(),
+             QJsonValue(), 2, 1, QJsonValue()}),
         row({"shop", "dbo", "orders", 0, "orders", "PK_orders", 1, 1, "id", "A", 2, 1, QJsonValue()}),
         row({"shop", "dbo", "orders", 1, "orders", "IX_city", 3, 1, "city", "D", 2, 1, QJsonValue()}),
     };
