@@ -109,7 +109,12 @@ int OleDbType(int sqlType, const QString& typeName)
     case SQL_WVARCHAR:
     case SQL_WLONGVARCHAR: return DbWideString;
     case SQL_DECIMAL:
-    case SQL_NUMERIC: return DbNumeric;
+    case SQL_NUMERIC:
+        // SQL Server's money types are decimals to ODBC and currency to OLE DB.
+        if (typeName.compare(QLatin1String("money"), Qt::CaseInsensitive) == 0 ||
+            typeName.compare(QLatin1String("smallmoney"), Qt::CaseInsensitive) == 0)
+            return DbCurrency;
+        return DbNumeric;
     case SQL_SMALLINT: return isUnsigned ? DbUnsignedSmallint : DbSmallint;
     case SQL_INTEGER: return isUnsigned ? DbUnsignedInteger : DbInteger;
     case SQL_REAL: return DbSingle;

@@ -275,6 +275,8 @@ TEST(SchemaTds, ColumnsAndIndexesFromTheCatalogueProcedures)
              QJsonValue(), 1, "NO", 56}),
         row({"shop", "dbo", "orders", "city", -9, "nvarchar", 40, 80, QJsonValue(), QJsonValue(), 1, QJsonValue(),
              "('Oslo')", -9, QJsonValue(), 80, 2, "YES", 39}),
+        row({"shop", "dbo", "orders", "price", 3, "money", 19, 21, 4, 10, 1, QJsonValue(), QJsonValue(), 3,
+             QJsonValue(), QJsonValue(), 3, "YES", 60}),
     };
     const QJsonArray statistics{
         row({"shop", "dbo", "orders", QJsonValue(), QJsonValue(), QJsonValue(), 0, QJsonValue(), QJsonValue(),
@@ -301,7 +303,7 @@ TEST(SchemaTds, ColumnsAndIndexesFromTheCatalogueProcedures)
     conn.OpenSchema(siColumns, TableRestriction(2, QStringLiteral("orders")), &data);
     EXPECT_EQ(Rows(data, {"TABLE_SCHEMA", "COLUMN_NAME", "ORDINAL_POSITION", "DATA_TYPE", "IS_NULLABLE",
                           "CHARACTER_MAXIMUM_LENGTH", "COLUMN_DEFAULT", "COLUMN_FLAGS"}),
-              (QStringList{"dbo|id|1|3|0|~|~|26", "dbo|city|2|130|1|40|('Oslo')|106"}));
+              (QStringList{"dbo|id|1|3|0|~|~|26", "dbo|city|2|130|1|40|('Oslo')|106", "dbo|price|3|6|1|~|~|122"}));
 
     conn.OpenSchema(siIndexes, TableRestriction(4, QStringLiteral("orders")), &data);
     EXPECT_EQ(Rows(data, {"INDEX_NAME", "PRIMARY_KEY", "UNIQUE", "CLUSTERED", "COLUMN_NAME", "COLLATION"}),
