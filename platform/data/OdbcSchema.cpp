@@ -225,10 +225,12 @@ void TADOConnection::OpenSchema(TSchemaInfo Schema, const QVariantList& Restrict
         throw EDatabaseError(QStringLiteral("OpenSchema: no data set to receive the rowset"));
     if (!Connected())
         Open();
-    const bool access = NormalizedDbmsName() == QLatin1String("MDBTOOLS");
+    // An Access file named in the connection string is read directly; a data source name
+    // leaves only the driver's own (thinner) catalogue.
     QString file;
-    if (access)
+    if (NormalizedDbmsName() == QLatin1String("MDBTOOLS"))
         file = odbc::ParseSegments(odbc::Translate(ConnectionString()).Odbc, false).Value(QStringLiteral("dbq"));
+    const bool access = !file.isEmpty();
 
     auto tableRows = [&](QByteArray catalog, QByteArray owner, QByteArray table, QByteArray types) {
         return RunCatalog([&](void* stmt) {
