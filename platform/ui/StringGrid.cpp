@@ -15,6 +15,8 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent)
     // section size would widen them.
     horizontalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setDefaultSectionSize(64);
+    // Narrow columns (a 20-pixel number column) get the width asked for, not the style's minimum.
+    horizontalHeader()->setMinimumSectionSize(0);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
