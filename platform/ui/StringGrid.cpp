@@ -11,9 +11,6 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent)
     // add a second one.
     horizontalHeader()->hide();
     verticalHeader()->hide();
-    // Narrow number columns (20 pixels) must keep the width they are given; the style's minimum
-    // section size would widen them.
-    horizontalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setDefaultSectionSize(64);
     // Narrow columns (a 20-pixel number column) get the width asked for, not the style's minimum.
     horizontalHeader()->setMinimumSectionSize(0);
