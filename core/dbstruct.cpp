@@ -39,7 +39,11 @@ QStringList KeyFields(TADOConnection* connection, const QString& tableName)
 QStringList NotNullColumns(TADOConnection* connection, const QString& tableName)
 {
     TADODataSet columns;
-    connection->OpenSchema(siColumns, {QVariant(), QVariant(), tableName, QVariant()}, &columns);
+    try {
+        connection->OpenSchema(siColumns, {QVariant(), QVariant(), tableName, QVariant()}, &columns);
+    } catch (const EDatabaseError&) {
+        return {}; // the fields' own flags then decide alone
+    }
     QStringList names;
     for (columns.First(); !columns.Eof(); columns.Next()) {
         const TField* nullable = columns.FieldByName(QStringLiteral("IS_NULLABLE"));

@@ -335,7 +335,13 @@ void TADOConnection::OpenSchema(TSchemaInfo Schema, const QVariantList& Restrict
             // The primary key's name and columns tell which index is the primary one.
             QString keyName;
             QStringList keyColumns;
-            if (const TRecordStorePtr keys = primaryKeyRows(catalog, owner, t)) {
+            TRecordStorePtr keys;
+            try {
+                keys = primaryKeyRows(catalog, owner, t);
+            } catch (const EDatabaseError&) {
+                // A driver without SQLPrimaryKeys: the indexes are still listed, none as primary.
+            }
+            if (keys) {
                 for (qsizetype i = 0; i < keys->RowCount(); ++i) {
                     if (!Matches(t, Text(*keys, i, 2)))
                         continue;
