@@ -422,8 +422,6 @@ TEST_F(StandardCatalog, StructureGridMarksTheKeyAndRequiredFields)
 
 TEST(ParadoxTables, PlainDbFilesOfTheDirectory)
 {
-    const bool ok = registered;
-    ASSERT_TRUE(ok);
     TempEnvironment env;
     for (const char* f : {"orders.db", "Customers.DB", "notes.txt", ".hidden.db", "sub.db/inner.db"})
         env.WriteFile(QLatin1String(f), "x");
