@@ -398,7 +398,24 @@ void ShowIndexGrid(const QString& TableName, TStringGrid* Grid)
               {"Table", "Non-Unique", "Key Name", "Seq", "Column", "Cardinality", "Sub-Part"});
     TZMySqlQuery* q = OveltDM1->MySQLInfoQuery;
     OpenStatement(q, QStringLiteral("show index from %1").arg(QuoteIdentifier(TableName, skMySQL)));
-    FillRows(q, Grid);
+    // The server puts Collation between Column_name and Cardinality, which has no column here:
+    // the fields are taken by name, so each heading shows its own value.
+    const char* names[] = {"Table", "Non_unique", "Key_name", "Seq_in_index", "Column_name", "Cardinality", "Sub_part"};
+    QList<const TField*> fields;
+    for (const char* name : names)
+        if (const TField* f = q->FindField(QLatin1String(name)))
+            fields << f;
+    if (fields.size() != 7) {
+        FillRows(q, Grid);
+        return;
+    }
+    Grid->SetRowCount(q->RecordCount() > 0 ? q->RecordCount() + 1 : 2);
+    int r = 1;
+    for (q->First(); !q->Eof(); q->Next(), ++r) {
+        Grid->SetCells(0, r, QString::number(r));
+        for (int k = 0; k < 7; ++k)
+            Grid->SetCells(k + 1, r, fields[k]->IsNull() ? QString() : fields[k]->AsString());
+    }
 }
 
 void ShowSchemaIndexGrid(const QString& TableName, TStringGrid* Grid)

@@ -315,6 +315,14 @@ TEST_F(MySQLCatalog, IndexGridShowsNothingOfThePreviousTable)
                                               "2|plain|1|name_ix|1|name"}));
     EXPECT_EQ(Widths(grid).mid(0, 7), (QList<int>{20, 95, 65, 60, 24, 72, 58}));
     EXPECT_EQ(grid.Cells(7, 0), QStringLiteral("Sub-Part"));
+    // Each heading over its own value: a count under Cardinality (not the collation "A"), no
+    // prefix length under Sub-Part.
+    for (int r = 1; r <= 2; ++r) {
+        bool number = false;
+        grid.Cells(6, r).toInt(&number);
+        EXPECT_TRUE(number || grid.Cells(6, r).isEmpty()) << grid.Cells(6, r).toStdString();
+        EXPECT_EQ(grid.Cells(7, r), QString());
+    }
 
     ShowIndexGrid(QStringLiteral("noindex"), &grid);
     EXPECT_EQ(GridRows(grid), (QStringList{"|Table|Non-Unique|Key Name|Seq|Column|Cardinality|Sub-Part", "|||||||"}));
