@@ -2,6 +2,7 @@
 // blank trimming, Format with printf-style specifiers, date-time values and the command line.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -33,7 +34,10 @@ public:
 QString Trim(QStringView s);
 QString TrimLeft(QStringView s);
 QString TrimRight(QStringView s);
-inline bool IsBlankOrControl(QChar c) { return c.unicode() <= 32; }
+inline bool IsBlankOrControl(QChar c)
+{
+    return c.unicode() <= 32;
+}
 
 // One argument of Format.
 class FormatArg {
@@ -51,10 +55,34 @@ private:
     std::variant<long long, double, QString> FValue;
 };
 
+// The regional settings that formatting and parsing follow. The defaults are the C settings;
+// platform/Locale gives the user's.
+struct TFormatSettings {
+    QString CurrencyString = QStringLiteral("$");
+    int CurrencyFormat = 0; // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
+    int NegCurrFormat = 0;  // 0 "($1)" ... 15 "(1 $)", as the Windows settings number them
+    int CurrencyDecimals = 2;
+    QChar ThousandSeparator = QLatin1Char(',');
+    QChar DecimalSeparator = QLatin1Char('.');
+    QChar DateSeparator = QLatin1Char('/');
+    QChar TimeSeparator = QLatin1Char(':');
+    // Date-time patterns in the letters FormatDateTime reads (d m y h n s z, "am/pm", "ampm").
+    QString ShortDateFormat = QStringLiteral("M/d/yyyy");
+    QString LongDateFormat = QStringLiteral("dddd, MMMM d, yyyy");
+    QString ShortTimeFormat = QStringLiteral("h:nn AMPM");
+    QString LongTimeFormat = QStringLiteral("h:nn:ss AMPM");
+    QString TimeAMString = QStringLiteral("AM");
+    QString TimePMString = QStringLiteral("PM");
+    // Century window of two-digit years: a year within 50 years of now.
+    int TwoDigitYearCenturyWindow = 50;
+};
+
 // Format specifiers "%" [index ":"] ["-"] [width] ["." precision] type, type one of
 // d u x X s f e g n; "%%" is a percent sign; "*" takes width or precision from the arguments.
-// A wrong or missing argument raises EConvertError.
+// A wrong or missing argument raises EConvertError. Numbers use "." and "," unless settings are
+// given.
 QString Format(const QString& format, std::initializer_list<FormatArg> args);
+QString Format(const QString& format, std::initializer_list<FormatArg> args, const TFormatSettings& settings);
 
 // Date-time values: days since 30 December 1899, the fraction being the time of day.
 using TDateTime = double;
@@ -68,6 +96,18 @@ struct TTimeStamp {
 };
 
 TDateTime Now();
+// Date serials and Qt dates: whole days since 30 December 1899, the fraction the time of day.
+TDateTime QDateTimeToDateTime(const QDateTime& value);
+QDateTime DateTimeToQDateTime(TDateTime value);
+// The date-time pattern letters of the system: d dd ddd dddd (day, weekday names), m mm mmm
+// mmmm (month; minutes right after h or before s), yy yyyy, h hh, n nn, s ss, z zzz, "am/pm",
+// "a/p", "ampm" (the settings' strings), "c" (short date and long time), "/" and ":" (the
+// separators), quoted text; other characters stand for themselves.
+QString FormatDateTime(const QString& format, TDateTime value, const TFormatSettings& settings);
+// Reads a date (or date and time) written in the order of the settings' short date format, with
+// its date and time separators and AM/PM strings; raises EConvertError for any other text.
+TDateTime StrToDate(const QString& text, const TFormatSettings& settings);
+TDateTime StrToDateTime(const QString& text, const TFormatSettings& settings);
 TDateTime EncodeTime(int hour, int min, int sec, int msec);
 TDateTime EncodeDate(int year, int month, int day);
 // Hour, minute, second and millisecond of the time of day, rounded to the millisecond.

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Failures of data access: the server's or the driver's message.
@@ -65,6 +66,13 @@ public:
     void SetVisible(bool visible) { FVisible = visible; }
     int DisplayWidth() const;
     void SetDisplayWidth(int width) { FDisplayWidth = width; }
+    // The pattern a view formats the value with (dates: "dd/mm/yyyy", "hh:nn am/pm"); empty: the
+    // default one.
+    const QString& DisplayFormat() const { return FDisplayFormat; }
+    void SetDisplayFormat(const QString& format) { FDisplayFormat = format; }
+    // A float or BCD value that is money; set for currency fields unless changed.
+    bool Currency() const { return FCurrency.value_or(DataType() == ftCurrency); }
+    void SetCurrency(bool currency) { FCurrency = currency; }
 
     // Values of the current record (of the edit buffer while editing).
     bool IsNull() const;
@@ -92,6 +100,8 @@ private:
     QString FDisplayLabel;
     bool FVisible = true;
     int FDisplayWidth = 0;
+    QString FDisplayFormat;
+    std::optional<bool> FCurrency;
 };
 
 // Display text of one stored cell, as TField::DisplayText gives it for the current record.

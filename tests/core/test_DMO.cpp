@@ -44,8 +44,7 @@ QStringList Row(const TStringGrid& grid, int row)
 
 QByteArray ReadFile(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    return ReadFileBytes(path, "(missing)");
 }
 
 TDMOIndexFacts Index(const char* name, int type, int id, QStringList keys, const char* fileGroup = "PRIMARY")

@@ -14,12 +14,6 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 const QByteArray kDrivers = "[Drivers]\n"
                             "mysql=MariaDB Unicode\n"
                             "mssql=FreeTDS\n"
@@ -229,7 +223,7 @@ TEST(SaveConnectionSection, FirstWriteAddsOneBlankLineThenRewritesKeysInOrder)
                           {{QStringLiteral("host"), QStringLiteral("db")},
                            {QStringLiteral("pass"), QStringLiteral("pw")},
                            {QStringLiteral("port"), QStringLiteral("3306")}});
-    const QByteArray once = ReadAll(conf);
+    const QByteArray once = ReadFileBytes(conf);
     const QByteArray pw = ProtectPassword(QStringLiteral("pw")).toUtf8();
     EXPECT_EQ(once, "[Sample]\ndriver=odbc/ado\n \n[=sales]\ndriver=MySQL\nhost=db\npass=" + pw + "\nport=3306\n");
 
@@ -238,7 +232,7 @@ TEST(SaveConnectionSection, FirstWriteAddsOneBlankLineThenRewritesKeysInOrder)
                           QStringLiteral("Provider=SQLOLEDB;User ID=sa;Password=s3cret"),
                           {{QStringLiteral("Password"), QStringLiteral("x")}, {QStringLiteral("host"), QStringLiteral("h2")},
                            {QStringLiteral("pass"), QString()}});
-    const QByteArray twice = ReadAll(conf);
+    const QByteArray twice = ReadFileBytes(conf);
     EXPECT_EQ(twice, "[Sample]\ndriver=odbc/ado\n \n[=sales]\ndriver=odbc/ado\nconn-str=Provider=SQLOLEDB;User ID=sa;Password="
                          + ProtectPassword(QStringLiteral("s3cret")).toUtf8()
                          + "\nPassword=" + ProtectPassword(QStringLiteral("x")).toUtf8() + "\nhost=h2\npass=\n");
@@ -256,12 +250,12 @@ TEST(SaveConnectionSection, KeepsOtherSectionsAndCreatesAMissingFile)
     TempEnvironment env;
     const QString conf = env.WriteFile(QStringLiteral("tavlodb.conf"), "; mine\r\n[=a]\r\ndriver=ODBC\r\ndsn=x\r\n\r\n[=b]\r\ndriver=MySQL\r\n");
     SaveConnectionSection(conf, QStringLiteral("=a"), QStringLiteral("ODBC"), QString(), {{QStringLiteral("dsn"), QStringLiteral("y")}});
-    EXPECT_EQ(ReadAll(conf), "; mine\r\n[=a]\r\ndriver=ODBC\r\ndsn=y\r\n\r\n[=b]\r\ndriver=MySQL\r\n");
+    EXPECT_EQ(ReadFileBytes(conf), "; mine\r\n[=a]\r\ndriver=ODBC\r\ndsn=y\r\n\r\n[=b]\r\ndriver=MySQL\r\n");
 
     const QString fresh = env.WorkDir() + QStringLiteral("/new/tavlodb.conf");
     QDir().mkpath(QFileInfo(fresh).path());
     SaveConnectionSection(fresh, QStringLiteral("=n"), QStringLiteral("ODBC"), QString(), {});
-    EXPECT_EQ(ReadAll(fresh), " \n[=n]\ndriver=ODBC\n");
+    EXPECT_EQ(ReadFileBytes(fresh), " \n[=n]\ndriver=ODBC\n");
 }
 
 TEST(SaveConnectionSection, FailedWriteLeavesTheFileAsItWas)
@@ -273,7 +267,7 @@ TEST(SaveConnectionSection, FailedWriteLeavesTheFileAsItWas)
     EXPECT_THROW(SaveConnectionSection(conf, QStringLiteral("=a"), QStringLiteral("MySQL"), QString(),
                                        {{QStringLiteral("host"), QStringLiteral("h")}, {QStringLiteral("bad=key"), QStringLiteral("v")}}),
                  EIniFileException);
-    EXPECT_EQ(ReadAll(conf), before);
+    EXPECT_EQ(ReadFileBytes(conf), before);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -19,12 +19,6 @@ namespace {
 
 const QString kDefault = QStringLiteral("<default>");
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class IniFileTest : public ::testing::Test {
 protected:
     QString File(const QByteArray& bytes, const QString& name = QStringLiteral("test.ini"))
@@ -178,7 +172,7 @@ TEST_F(IniFileTest, BareNameLivesInTheSystemFolder)
     bare.ReadSection(QStringLiteral("Commands"), keys);
     EXPECT_EQ(keys, QStringList{"use"});
     bare.WriteString(QStringLiteral("Queries"), QStringLiteral("select"), QString());
-    EXPECT_EQ(ReadAll(inSystem), QByteArray("[Commands]\nuse\n\n[Queries]\nselect=\n"));
+    EXPECT_EQ(ReadFileBytes(inSystem), QByteArray("[Commands]\nuse\n\n[Queries]\nselect=\n"));
 
     const QString relative = QStringLiteral("sub/tavlocq.ini");
     EXPECT_EQ(TIniFile(relative).FileName(), relative);
@@ -212,7 +206,7 @@ TEST_P(IniFileWriteStyle, WritesChangeOnlyTheirLinesAndKeepTheFileStyle)
     ini.WriteString(QStringLiteral("First"), QStringLiteral("Database"), QStringLiteral("pubs"));
     ini.WriteInteger(QStringLiteral("Third"), QStringLiteral("n"), -5);
     ini.WriteBool(QStringLiteral("Second"), QStringLiteral("flag"), false);
-    EXPECT_EQ(ReadAll(path), Styled("; saved connections\n"
+    EXPECT_EQ(ReadFileBytes(path), Styled("; saved connections\n"
                                     "\n"
                                     "[First]\n"
                                     "; the server\n"
@@ -241,7 +235,7 @@ TEST_P(IniFileWriteStyle, EraseSectionAndDeleteKeyRemoveAllTheirLines)
     TIniFile ini(path);
     ini.EraseSection(QStringLiteral("DROP"));
     ini.DeleteKey(QStringLiteral("keep2"), QStringLiteral("c"));
-    EXPECT_EQ(ReadAll(path), Styled("[Keep]\na=1\n[Keep2]\nd=4\n"));
+    EXPECT_EQ(ReadFileBytes(path), Styled("[Keep]\na=1\n[Keep2]\nd=4\n"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("Keep2"), QStringLiteral("c"), kDefault), kDefault);
 }
 
@@ -276,7 +270,7 @@ TEST_F(IniFileTest, WrittenValuesReadBackAsWritten)
     TIniFile ini(path);
     for (int i = 0; i < values.size(); ++i)
         EXPECT_EQ(ini.ReadString(QStringLiteral("V"), QStringLiteral("k%1").arg(i), kDefault), values[i]);
-    EXPECT_TRUE(ReadAll(path).contains("\nk0=plain\n")); // raw where raw reads back
+    EXPECT_TRUE(ReadFileBytes(path).contains("\nk0=plain\n")); // raw where raw reads back
 }
 
 TEST_F(IniFileTest, UnstorableNamesAndValuesRaiseAndLeaveTheFile)
@@ -298,7 +292,7 @@ TEST_F(IniFileTest, UnstorableNamesAndValuesRaiseAndLeaveTheFile)
         SCOPED_TRACE(c.Label);
         EXPECT_THROW(ini.WriteString(c.Section, c.Key, c.Value), EIniFileException);
     }
-    EXPECT_EQ(ReadAll(path), original);
+    EXPECT_EQ(ReadFileBytes(path), original);
 }
 
 TEST_F(IniFileTest, NewFilesAre0644AndExistingModesStay)
@@ -322,7 +316,7 @@ TEST_F(IniFileTest, WriteThroughALinkReplacesTheTarget)
     ASSERT_TRUE(QFile::link(target, link));
     TIniFile(link).WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("new"));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(ReadAll(target), QByteArray("[S]\nk=new\n"));
+    EXPECT_EQ(ReadFileBytes(target), QByteArray("[S]\nk=new\n"));
 }
 
 // ---- Failures and damage ----------------------------------------------------------------------
@@ -341,7 +335,7 @@ TEST_F(IniFileTest, FailedWriteRaisesAndLeavesTheOldFileIntact)
     } catch (const EIniFileException& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Unable to write to ") + path);
     }
-    EXPECT_EQ(ReadAll(path), original);
+    EXPECT_EQ(ReadFileBytes(path), original);
     EXPECT_EQ(QDir(FEnv.WorkDir()).entryList(QDir::Files), QStringList{"test.ini"}); // no temp file left
     EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), kDefault), QStringLiteral("old"));
 }
@@ -370,7 +364,7 @@ TEST_F(IniFileTest, DamagedBytesDoNotStopReadingAndSurviveAWrite)
     EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), kDefault), QStringLiteral("v"));
     ini.WriteString(QStringLiteral("T"), QStringLiteral("new"), QStringLiteral("1"));
     // The undecodable lines keep their bytes.
-    EXPECT_EQ(ReadAll(path), original + "\n[T]\nnew=1\n");
+    EXPECT_EQ(ReadFileBytes(path), original + "\n[T]\nnew=1\n");
 }
 
 TEST_F(IniFileTest, RandomBinaryFilesParseWithoutHarm)

@@ -218,3 +218,9 @@ FileSizeLimit::~FileSizeLimit()
     ::setrlimit(RLIMIT_FSIZE, &lim);
     std::signal(SIGXFSZ, FOldHandler);
 }
+
+QByteArray ReadFileBytes(const QString& path, const QByteArray& whenMissing)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : whenMissing;
+}

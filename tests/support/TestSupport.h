@@ -35,6 +35,9 @@ private:
     bool FHadConfig = false, FHadSystem = false;
 };
 
+// The bytes of a file; whenMissing when it cannot be read.
+QByteArray ReadFileBytes(const QString& path, const QByteArray& whenMissing = {});
+
 // The folder of the shipped data files in the build tree.
 QString BuildDataDir();
 // The source tree's root.

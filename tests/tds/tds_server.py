@@ -1282,11 +1282,15 @@ class Connection:
     def builtin(self, sql):
         """Default answers for what drivers and tools send on their own."""
         s = norm_sql(sql)
-        m = re.fullmatch(r"use\s+(?:\[([^\]]+)\]|\"([^\"]+)\"|(\S+))", s, re.I)
+        # A bracketed name doubles its "]".
+        m = re.fullmatch(r"use\s+(?:\[((?:[^\]]|\]\])+)\]|\"([^\"]+)\"|(\S+))", s, re.I)
         if m:
-            orig = re.fullmatch(r"\s*use\s+(?:\[([^\]]+)\]|\"([^\"]+)\"|([^\s;]+)).*", sql, re.I | re.S)
-            name = next(g for g in orig.groups() if g)
-            return [{"use": name}]
+            orig = re.fullmatch(r"\s*use\s+(?:\[((?:[^\]]|\]\])+)\]|\"([^\"]+)\"|([^\s;]+))\s*;?\s*", sql,
+                                re.I | re.S)
+            if orig:
+                bracketed, quoted, bare = orig.groups()
+                name = bracketed.replace("]]", "]") if bracketed else quoted or bare
+                return [{"use": name}]
         if re.match(r"set\s", s):
             return [{"rowcount": None}]
         if re.fullmatch(r"(if\s+@@trancount\s*>\s*0\s+)?commit(\s+(tran|transaction|work))?", s):

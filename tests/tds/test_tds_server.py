@@ -487,7 +487,7 @@ def col(name, typ, **kw):
 
 @needs("tsql")
 class LoginTests(ServerCase):
-    SCENARIO = {"users": {"sa": "secret", "Jürgen": "pä55 wörd!"}, "databases": ["master", "shop"],
+    SCENARIO = {"users": {"sa": "secret", "Jürgen": "pä55 wörd!"}, "databases": ["master", "shop", "Odd ]shop's"],
                 "statements": [{"sql": "select 42", "response": result([col("", "INT")], [[42]])}]}
 
     def test_tsql_login_accepts_only_the_right_password(self):
@@ -532,6 +532,8 @@ class LoginTests(ServerCase):
                 c.execute("use [nowhere]")
             self.assertIn(911, [d[1] for d in ctx.exception.diags])
             self.assertEqual(c.execute("select db_name()").rows, [["master"]])
+            c.execute("use [Odd ]]shop's]")
+            self.assertEqual(c.execute("select db_name()").rows, [["Odd ]shop's"]])
         with self.assertRaises(OdbcError) as ctx:
             self.server.odbc(DATABASE="nowhere")
         self.assertIn(4060, [d[1] for d in ctx.exception.diags])

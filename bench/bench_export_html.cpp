@@ -1,0 +1,211 @@
+// Exports an opened MariaDB result of 1,000,000 rows of 8 columns (and 250,000 rows, to show
+// that memory does not grow with the rows) to an HTML page through the grid source, with the
+// component's default options. Prints rows per second and how much resident memory the export
+// added on top of the opened result. Each run is a child process so its peak memory is its own.
+// Needs the test server (scripts/mariadb-test.sh start); without it the program says so and ends.
+#include "export/EC_DBGrid.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/data/ZMySql.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int FullRows = 1000000;
+constexpr int Repeats = 3;
+
+QString Port()
+{
+    const QByteArray p = qgetenv("TAVLO_TEST_MYSQL_PORT");
+    return p.isEmpty() ? QStringLiteral("33306") : QString::fromLatin1(p);
+}
+
+void Configure(TZMySqlDatabase& db, const QString& database)
+{
+    db.SetHostName(QStringLiteral("127.0.0.1"));
+    db.SetPort(Port());
+    db.SetLogin(QStringLiteral("tavlo"));
+    db.SetPassword(QStringLiteral("tavlo-test"));
+    db.SetDatabase(database);
+}
+
+qint64 Scalar(TZMySqlDatabase& db, const QString& sql)
+{
+    TZMySqlQuery q;
+    q.SetDatabase(&db);
+    q.SQL() << sql;
+    q.Open();
+    return q.Fields(0)->AsLargeInt();
+}
+
+void Exec(TZMySqlDatabase& db, const QString& sql)
+{
+    TZMySqlQuery q;
+    q.SetDatabase(&db);
+    q.SQL() << sql;
+    q.ExecSQL();
+}
+
+// The table the fetch benchmark uses; made here too when it is missing.
+void EnsureTable(TZMySqlDatabase& db)
+{
+    Exec(db, QStringLiteral("create database if not exists tavlo_bench character set utf8mb4"));
+    db.SetDatabase(QStringLiteral("tavlo_bench"));
+    const bool have = Scalar(db, QStringLiteral("select count(*) from information_schema.tables where "
+                                                "table_schema = 'tavlo_bench' and table_name = 't'")) > 0;
+    if (have && Scalar(db, QStringLiteral("select count(*) from t")) == FullRows)
+        return;
+    std::printf("creating tavlo_bench.t with %d rows...\n", FullRows);
+    std::fflush(stdout);
+    Exec(db, QStringLiteral("drop table if exists t"));
+    Exec(db, QStringLiteral("create table t (id int primary key, a int, b bigint, price decimal(12,2), "
+                            "name varchar(40), at datetime, note text null, flag tinyint) character set utf8mb4"));
+    Exec(db,
+         QStringLiteral("insert into t select seq, seq % 100003, seq * 1000003, (seq % 1000000) / 100, "
+                        "concat('name ', seq, ' ', repeat('x', seq % 20)), '2020-01-01' + interval seq * 37 second, "
+                        "case when seq % 10 = 0 then null when seq % 97 = 0 then repeat('a longer note ', 20) "
+                        "else concat('note ', seq % 1000) end, seq % 2 from seq_1_to_%1")
+             .arg(FullRows));
+}
+
+long StatusKb(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string k = key;
+    while (std::getline(in, line))
+        if (line.compare(0, k.size(), k) == 0)
+            return std::strtol(line.c_str() + k.size() + 1, nullptr, 10);
+    return 0;
+}
+
+struct Figures {
+    double Seconds = 0;
+    qint64 Rows = 0;
+    qint64 StoreBytes = 0;
+    qint64 FileBytes = 0;
+    qint64 PeakGrowth = 0; // resident bytes the export added at its peak
+    bool Ok = false;
+};
+
+Figures ExportInChild(int rows)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        std::exit(1);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        Figures f;
+        try {
+            static int argc = 1;
+            static char name[] = "bench_export_html";
+            static char* argv[] = {name, nullptr};
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            QApplication app(argc, argv);
+            QTemporaryDir dir;
+            TZMySqlDatabase db;
+            Configure(db, QStringLiteral("tavlo_bench"));
+            db.Connect();
+            TZMySqlQuery q;
+            q.SetDatabase(&db);
+            q.SQL() << (rows == FullRows ? QStringLiteral("select * from t")
+                                         : QStringLiteral("select * from t limit %1").arg(rows));
+            q.Open();
+            TDataSource source;
+            source.SetDataSet(&q);
+            DataSetModel model;
+            model.SetDataSource(&source);
+            QTableView view;
+            view.setModel(&model);
+            TExportDBGrid exporter;
+            exporter.SetDBGrid(&view);
+            exporter.SetViewOnly(false);
+            exporter.SetExportType(xHTML);
+            const QString file = dir.path() + QStringLiteral("/bench.htm");
+            exporter.SetExportFile(file);
+            // The peak counts from here: what the export adds to the opened result.
+            if (FILE* c = std::fopen("/proc/self/clear_refs", "w")) {
+                std::fputs("5", c);
+                std::fclose(c);
+            }
+            const long before = StatusKb("VmRSS:");
+            QElapsedTimer timer;
+            timer.start();
+            f.Ok = exporter.RunExport();
+            f.Seconds = timer.nsecsElapsed() / 1e9;
+            f.PeakGrowth = (StatusKb("VmHWM:") - before) * 1024;
+            f.Rows = q.RecordCount();
+            f.StoreBytes = static_cast<qint64>(q.Store()->MemoryUsed());
+            f.FileBytes = QFileInfo(file).size();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "export failed: %s\n", e.what());
+        }
+        (void)!write(fds[1], &f, sizeof f);
+        _exit(0);
+    }
+    close(fds[1]);
+    Figures f;
+    (void)!read(fds[0], &f, sizeof f);
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return f;
+}
+
+void Measure(int rows)
+{
+    Figures best;
+    for (int i = 0; i < Repeats; ++i) {
+        const Figures f = ExportInChild(rows);
+        if (!f.Ok) {
+            std::printf("%9d rows: export did not complete\n", rows);
+            return;
+        }
+        if (i == 0 || f.Seconds < best.Seconds)
+            best.Seconds = f.Seconds;
+        best.Rows = f.Rows;
+        best.StoreBytes = f.StoreBytes;
+        best.FileBytes = f.FileBytes;
+        best.PeakGrowth = i == 0 ? f.PeakGrowth : std::min(best.PeakGrowth, f.PeakGrowth);
+    }
+    std::printf("%9lld rows: %.2f s, %.0f rows/s (goal 300000), page %.1f MB, result %.1f MB, export added %.1f MB "
+                "resident\n",
+                static_cast<long long>(best.Rows), best.Seconds, best.Rows / std::max(best.Seconds, 1e-9),
+                best.FileBytes / 1e6, best.StoreBytes / 1e6, best.PeakGrowth / 1e6);
+}
+
+} // namespace
+
+int main()
+{
+    {
+        TZMySqlDatabase db;
+        Configure(db, QStringLiteral("mysql"));
+        try {
+            db.Connect();
+        } catch (const std::exception& e) {
+            std::printf("MariaDB test server not reachable (%s); start it with scripts/mariadb-test.sh start\n",
+                        e.what());
+            return 0;
+        }
+        EnsureTable(db);
+    }
+    std::printf("HTML export of an opened MariaDB result, 8 columns, default options (best of %d)\n", Repeats);
+    Measure(250000);
+    Measure(FullRows);
+    return 0;
+}

@@ -1,0 +1,46 @@
+// Every user-visible text of the export component, in one place.
+#pragma once
+
+#include <QString>
+
+namespace EC_Strings {
+
+inline const QString rsNameHTML = QStringLiteral("HTML");
+inline const QString rsNameWord = QStringLiteral("Microsoft Word");
+inline const QString rsNameExcel = QStringLiteral("Microsoft Excel");
+inline const QString rsNameText = QStringLiteral("Text");
+inline const QString rsNameRichText = QStringLiteral("Rich Text");
+inline const QString rsNameCSV = QStringLiteral("Comma-Delimited Text (CSV)");
+inline const QString rsNameTab = QStringLiteral("Tab-Delimited Text");
+inline const QString rsNameDIF = QStringLiteral("Data Interchange Format (DIF)");
+inline const QString rsNameSYLK = QStringLiteral("SYLK Format");
+inline const QString rsNameClipboard = QStringLiteral("Clipboard");
+
+inline const QString rsPageFooter = QStringLiteral("Page &P of &N");
+inline const QString rsItem = QStringLiteral("Item");
+inline const QString rsExporting = QStringLiteral("Exporting...");
+inline const QString rsCreated = QStringLiteral("Created:");
+inline const QString rsClipboardDone = QStringLiteral("Successfully Exported to Clipboard");
+inline const QString rsExportFailed = QStringLiteral("Export Failed.");
+inline const QString rsTextExportFailed = QStringLiteral(
+    "Export failed. Try again with a different file name. Please ensure that there is enough room on the "
+    "destination drive and that the target drive is not write-protected.\r\n\r\n"
+    "Network users: Please ensure that the network drive/folder you are trying to write to is connected and "
+    "accessible.");
+inline const QString rsViewerFailed =
+    QStringLiteral("Error occured while trying to view data exported to the %s format.\r\n\r\n"
+                   "If this problem persists, you may want to consider re-installing the %s Viewer Application.");
+inline const QString rsNoData = QStringLiteral("There is no Data to Export.");
+inline const QString rsNoVisibleData = QStringLiteral("\r\n\r\nPlease ensure your columns are visible and have data.");
+inline const QString rsSaveFilter = QStringLiteral("%s files (*.%s)|*.%s|All Files (*.*)|*.*");
+inline const QString rsSaveTitle = QStringLiteral("Export to %s File");
+inline const QString rsExportCountItems = QStringLiteral("Export %d Items");
+inline const QString rsExportItems = QStringLiteral("Export Items");
+inline const QString rsProgressTime = QStringLiteral("%d Items Exported in %.2f Seconds.");
+inline const QString rsOk = QStringLiteral("&Ok");
+inline const QString rsCancel = QStringLiteral("&Cancel");
+inline const QString rsChooseFormat = QStringLiteral("Please choose an Export Format");
+inline const QString rsViewOnScreen = QStringLiteral("&View on Screen");
+inline const QString rsExportToFile = QStringLiteral("Export to &File");
+
+} // namespace EC_Strings

@@ -1,0 +1,103 @@
+#include "platform/Shell.h"
+
+#include "platform/Registry.h"
+
+#include <QMimeDatabase>
+#include <QProcess>
+
+namespace {
+
+class TRegistryFileAssociations : public TFileAssociations {
+public:
+    QString FileClass(const QString& extension) override
+    {
+        if (extension.isEmpty())
+            return {};
+        try {
+            TRegistry reg(HKEY_CLASSES_ROOT);
+            if (!reg.OpenKeyReadOnly(QStringLiteral("\\.") + extension))
+                return {};
+            return reg.ValueExists(QString()) ? reg.ReadString(QString()) : QString();
+        } catch (const Exception&) {
+            return {};
+        }
+    }
+
+    bool CanOpen(const QString& extension) override
+    {
+        const QString cls = FileClass(extension);
+        if (cls.trimmed().isEmpty() || cls.contains(QLatin1Char('\\')))
+            return false;
+        try {
+            TRegistry reg(HKEY_CLASSES_ROOT);
+            return reg.OpenKeyReadOnly(QLatin1Char('\\') + cls) && reg.OpenKeyReadOnly(QStringLiteral("shell")) &&
+                   reg.OpenKeyReadOnly(QStringLiteral("open"));
+        } catch (const Exception&) {
+            return false;
+        }
+    }
+};
+
+class TDesktopFileAssociations : public TFileAssociations {
+public:
+    QString FileClass(const QString& extension) override
+    {
+        if (extension.isEmpty())
+            return {};
+        const QMimeType type =
+            QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
+        return type.isValid() && !type.isDefault() ? type.name() : QString();
+    }
+
+    bool CanOpen(const QString& extension) override
+    {
+        const QString mime = FileClass(extension);
+        if (mime.isEmpty())
+            return false;
+        QProcess query;
+        query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mime});
+        // A desktop without xdg-utils, or one that does not answer, has no viewer to offer.
+        if (!query.waitForStarted(3000))
+            return false;
+        if (!query.waitForFinished(5000)) {
+            query.kill();
+            query.waitForFinished(1000);
+            return false;
+        }
+        return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
+               !query.readAllStandardOutput().trimmed().isEmpty();
+    }
+};
+
+std::unique_ptr<TFileAssociations>& Current()
+{
+    static std::unique_ptr<TFileAssociations> service;
+    return service;
+}
+
+} // namespace
+
+TFileAssociations& FileAssociations()
+{
+    auto& s = Current();
+    if (!s)
+        s = CreateDesktopFileAssociations();
+    return *s;
+}
+
+std::unique_ptr<TFileAssociations> SetFileAssociations(std::unique_ptr<TFileAssociations> service)
+{
+    auto old = std::move(Current());
+    Current() = std::move(service);
+    return old;
+}
+
+std::unique_ptr<TFileAssociations> CreateRegistryFileAssociations()
+{
+    return std::make_unique<TRegistryFileAssociations>();
+}
+
+std::unique_ptr<TFileAssociations> CreateDesktopFileAssociations()
+{
+    return std::make_unique<TDesktopFileAssociations>();
+}

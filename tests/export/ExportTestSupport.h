@@ -1,0 +1,314 @@
+// Shared by the export tests: one small result in MariaDB and in SQLite (through ODBC), a result
+// grid over it, the scripted dialogs, and a real HTML parser that reads an exported page back.
+#pragma once
+
+#include "export/EC_DBGrid.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
+#include "platform/data/ADODB.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/data/ZMySql.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTableView>
+
+#include <memory>
+#include <vector>
+
+namespace exporttest {
+
+// The rows every backend holds: NULLs, numbers, money, dates, long text, line breaks, tabs,
+// markup characters and non-ASCII text.
+struct Row {
+    const char* Id;
+    const char* Name;   // nullptr: NULL
+    const char* Amount; // decimal(12,2)
+    const char* Price;  // double
+    const char* Born;   // date
+    QString Note;       // text
+};
+
+inline QString LongText()
+{
+    QString s;
+    for (int i = 0; i < 300; ++i)
+        s += QStringLiteral("long text %1 ").arg(i, 3, 10, QLatin1Char('0'));
+    return s.trimmed();
+}
+
+inline std::vector<Row> Rows()
+{
+    return {
+        {"1", "Grüße 名 ÿ", "12.50", "3.25", "2024-02-29", QStringLiteral("plain")},
+        {"2", "<b>\"Tom\" & Jerry</b>", nullptr, "-0.5", nullptr,
+         QStringLiteral("line one\nline two\r\nthree\ttabbed")},
+        {"3", nullptr, "1234567.89", "1e20", "1999-12-31", LongText()},
+        {"4", "see http://example.com/a?b=1&c=2 now", "0.00", "0", "2000-01-01",
+         QStringLiteral("mail bob@example.com here")},
+    };
+}
+
+inline QString Literal(const char* v)
+{
+    return v ? QLatin1Char('\'') + QString::fromUtf8(v).replace(QLatin1Char('\''), QStringLiteral("''")) +
+                   QLatin1Char('\'')
+             : QStringLiteral("NULL");
+}
+
+inline QStringList CreateStatements(const QString& table)
+{
+    QStringList sql;
+    sql << QStringLiteral("create table %1 (id int primary key, name varchar(200), amount decimal(12,2), "
+                          "price double precision, born date, note text)")
+               .arg(table);
+    for (const Row& r : Rows())
+        sql << QStringLiteral("insert into %1 values (%2, %3, %4, %5, %6, %7)")
+                   .arg(table, QString::fromLatin1(r.Id), Literal(r.Name),
+                        r.Amount ? QString::fromLatin1(r.Amount) : QStringLiteral("NULL"), QString::fromLatin1(r.Price),
+                        Literal(r.Born),
+                        QLatin1Char('\'') + QString(r.Note).replace(QLatin1Char('\''), QStringLiteral("''")) +
+                            QLatin1Char('\''));
+    return sql;
+}
+
+// One opened result of the rows above, from one backend.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Empty, or why the backend cannot run.
+    virtual QString Open(const QString& workDir, const QString& select) = 0;
+    virtual TDataSet* DataSet() = 0;
+    QString Table = QStringLiteral("exp_rows_%1").arg(QCoreApplication::applicationPid());
+};
+
+class MariaDbBackend : public Backend {
+public:
+    ~MariaDbBackend() override
+    {
+        if (FDb.Connected()) {
+            FQuery.Close();
+            TZMySqlQuery drop;
+            drop.SetDatabase(&FDb);
+            drop.SQL() << QStringLiteral("drop table if exists %1").arg(Table);
+            try {
+                drop.ExecSQL();
+            } catch (const Exception&) {
+            }
+        }
+    }
+    QString Open(const QString&, const QString& select) override
+    {
+        if (!ConnectMySQLTestServer(&FDb))
+            return QStringLiteral("MariaDB test server not reachable");
+        for (const QString& s :
+             QStringList{QStringLiteral("drop table if exists %1").arg(Table)} + CreateStatements(Table)) {
+            TZMySqlQuery q;
+            q.SetDatabase(&FDb);
+            q.SQL() << s;
+            q.ExecSQL();
+        }
+        FQuery.SetDatabase(&FDb);
+        FQuery.setObjectName(QStringLiteral("MySQLQuery"));
+        FQuery.SQL() << QString(select).arg(Table);
+        FQuery.Open();
+        return {};
+    }
+    TDataSet* DataSet() override { return &FQuery; }
+
+private:
+    TZMySqlDatabase FDb;
+    TZMySqlQuery FQuery;
+};
+
+class SqliteBackend : public Backend {
+public:
+    QString Open(const QString& workDir, const QString& select) override
+    {
+        FConn.SetConnectionString(
+            QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1/rows.db\"")
+                .arg(workDir));
+        FConn.Open();
+        for (const QString& s : CreateStatements(Table)) {
+            TADOQuery q;
+            q.SetConnection(&FConn);
+            q.SQL() << s;
+            q.ExecSQL();
+        }
+        FQuery.SetConnection(&FConn);
+        FQuery.setObjectName(QStringLiteral("ADOQuery"));
+        FQuery.SQL() << QString(select).arg(Table);
+        FQuery.Open();
+        return {};
+    }
+    TDataSet* DataSet() override { return &FQuery; }
+
+private:
+    TADOConnection FConn;
+    TADOQuery FQuery;
+};
+
+// The result grid as the main window builds it: a view over the data source's model.
+struct ResultGrid {
+    explicit ResultGrid(TDataSet* dataSet)
+    {
+        Source.setObjectName(QStringLiteral("MainDataSource"));
+        Source.SetDataSet(dataSet);
+        Model.SetDataSource(&Source);
+        View.setObjectName(QStringLiteral("DBResultsGrid"));
+        View.setModel(&Model);
+    }
+    TDataSource Source;
+    DataSetModel Model;
+    QTableView View;
+};
+
+// Scripted dialogs, file associations from the settings store, and fixed regional settings.
+class ExportEnvironment {
+public:
+    ExportEnvironment()
+    {
+        auto dialogs = std::make_unique<TScriptedDialogs>();
+        Dialogs = dialogs.get();
+        FOldDialogs = SetDialogService(std::move(dialogs));
+        FOldAssoc = SetFileAssociations(CreateRegistryFileAssociations());
+        SetInternational({{"sDecimal", "."},
+                          {"sThousand", ","},
+                          {"sDate", "/"},
+                          {"sTime", ":"},
+                          {"sShortDate", "M/d/yyyy"},
+                          {"sTimeFormat", "h:mm:ss tt"},
+                          {"s1159", "AM"},
+                          {"s2359", "PM"},
+                          {"sCurrency", "$"},
+                          {"iCurrency", "0"},
+                          {"iNegCurr", "0"},
+                          {"iCurrDigits", "2"}});
+        FOldTmp = qgetenv("TMPDIR");
+        TempDir = Env.WorkDir() + QStringLiteral("/tmp");
+        QDir().mkpath(TempDir);
+        qputenv("TMPDIR", QFile::encodeName(TempDir));
+    }
+    ~ExportEnvironment()
+    {
+        qputenv("TMPDIR", FOldTmp);
+        SetFileAssociations(std::move(FOldAssoc));
+        SetDialogService(std::move(FOldDialogs));
+    }
+
+    void SetInternational(std::initializer_list<std::pair<const char*, const char*>> values)
+    {
+        TRegistry reg(HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Control Panel\\International"), true));
+        for (const auto& [name, value] : values)
+            reg.WriteString(QLatin1String(name), QString::fromUtf8(value));
+        reg.CloseKey();
+    }
+
+    // Registers a program that opens files with the extension (or a class without one).
+    static void RegisterViewer(const QString& extension, const QString& fileClass, bool withOpen = true)
+    {
+        TRegistry reg(HKEY_CLASSES_ROOT);
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\.") + extension, true));
+        reg.WriteString(QString(), fileClass);
+        reg.CloseKey();
+        ASSERT_TRUE(reg.OpenKey(QLatin1Char('\\') + fileClass +
+                                    (withOpen ? QStringLiteral("\\shell\\open\\command") : QStringLiteral("\\shell")),
+                                true));
+        reg.WriteString(QString(), QStringLiteral("viewer \"%1\""));
+        reg.CloseKey();
+    }
+
+    TempEnvironment Env;
+    TScriptedDialogs* Dialogs = nullptr;
+    QString TempDir;
+
+private:
+    std::unique_ptr<TDialogService> FOldDialogs;
+    std::unique_ptr<TFileAssociations> FOldAssoc;
+    QByteArray FOldTmp;
+};
+
+inline QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The page's table rows as a real HTML parser reads them: the text of every cell (a <br> as a
+// line break, the line breaks of the source dropped) and the address of every link.
+struct ParsedPage {
+    std::vector<QStringList> Rows;
+    QStringList Links;
+    QString Error;
+};
+
+inline ParsedPage ParseHtml(const QString& path)
+{
+    static const char* const script = R"PY(
+import sys, json
+from html.parser import HTMLParser
+class Page(HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.rows, self.links, self.cell = [], [], None
+    def handle_starttag(self, tag, attrs):
+        if tag == 'tr':
+            self.rows.append([])
+        elif tag == 'td':
+            self.cell = []
+        elif tag == 'br' and self.cell is not None:
+            self.cell.append('\n')
+        elif tag == 'a':
+            self.links.append(dict(attrs).get('href'))
+    def handle_endtag(self, tag):
+        if tag == 'td' and self.cell is not None:
+            self.rows[-1].append(''.join(self.cell).replace('\r\n', ''))
+            self.cell = None
+    def handle_data(self, data):
+        if self.cell is not None:
+            self.cell.append(data)
+page = Page()
+with open(sys.argv[1], encoding='utf-8', newline='') as f:
+    page.feed(f.read())
+page.close()
+print(json.dumps({'rows': page.rows, 'links': page.links}))
+)PY";
+    ParsedPage result;
+    QProcess p;
+    p.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        result.Error = QString::fromUtf8(p.readAllStandardError());
+        return result;
+    }
+    const QJsonObject doc = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    for (const QJsonValue& row : doc.value(QStringLiteral("rows")).toArray()) {
+        QStringList cells;
+        for (const QJsonValue& c : row.toArray())
+            cells << c.toString();
+        result.Rows.push_back(cells);
+    }
+    for (const QJsonValue& l : doc.value(QStringLiteral("links")).toArray())
+        result.Links << l.toString();
+    return result;
+}
+
+// What the parser reads from a cell holding the text: CRs dropped, a tab as three non-breaking
+// spaces, blanks at the ends trimmed, an empty cell a single non-breaking space.
+inline QString ParsedCell(QString text)
+{
+    text.remove(QLatin1Char('\r'));
+    text.replace(QLatin1Char('\t'), QString(3, QChar(0xA0)));
+    text = Trim(text);
+    return text.isEmpty() ? QString(QChar(0xA0)) : text;
+}
+
+} // namespace exporttest
