@@ -175,6 +175,9 @@ void ReadSchemaColumn(const TDataSet& Row, TSimpleFieldDef& Def)
     Def.DataType = typeCode;
     Def.DefaultValue = Row.FieldByName(QStringLiteral("COLUMN_DEFAULT"))->AsString();
     Def.NumericPrecision = Row.FieldByName(QStringLiteral("NUMERIC_PRECISION"))->AsString();
+    // Without this every column would be scripted "not null".
+    if (const TField* nullable = Row.FindField(QStringLiteral("IS_NULLABLE")))
+        Def.AllowNull = !nullable->IsNull() && nullable->AsBoolean();
     const TField* collation = Row.FieldByName(QStringLiteral("COLLATION_NAME"));
     if (!collation->IsNull())
         Def.CollationName = collation->AsString();

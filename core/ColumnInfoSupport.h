@@ -45,5 +45,5 @@ TFieldType OleDbTypeToFieldType(std::int32_t OleDbType, bool DecimalAsBcd);
 QString OleDbTypeToAccessTypeName(std::int32_t OleDbType, std::int32_t ColumnFlags, std::int32_t MaxLength);
 
 // Fills Def from the current row of a data set holding an OLE DB columns schema rowset.
-// AllowNull is left as it is: the schema's nullability is not what the scripters want here.
+// AllowNull follows the rowset's IS_NULLABLE, so scripts of the columns keep their nullability.
 void ReadSchemaColumn(const TDataSet& Row, TSimpleFieldDef& Def);

@@ -11,6 +11,7 @@
 
 class QListWidget;
 class TIniFile;
+class TStringGrid;
 
 // The kind of the open connection.
 enum TServerKind : std::uint8_t {
@@ -78,6 +79,16 @@ QString GetUseDatabaseName(const QString& statement);
 // Access, `name` with doubled back-ticks for MySQL, the source's own quote character (doubled
 // inside) for other ODBC sources. Every name our code puts into SQL goes through here.
 QString QuoteIdentifier(const QString& name, TServerKind kind, const QString& odbcQuote = QStringLiteral("\""));
+// A text as an SQL string literal: in apostrophes, each apostrophe inside doubled.
+QString QuoteStringLiteral(const QString& text);
+// A table name for the SQL templates: unchanged when it is a regular identifier (letters,
+// digits, "_", "@", "#", "$", not beginning with a digit), else in brackets with "]" doubled.
+QString QuoteObjectName(const QString& Name);
+
+// Sets every cell of the grid to the empty text.
+void ClearGridCells(TStringGrid* Grid);
+// Empties the cells from FirstCol to the last column in the rows from FirstRow to the last.
+void ClearGridFrom(TStringGrid* Grid, int FirstCol, int FirstRow);
 
 // Removes the word "live" that directly follows a leading "select" (outside literals and
 // comments), the request for an editable result; says whether it was there.

@@ -454,10 +454,9 @@ int TADOConnection::Execute(const QString& commandText)
     return Run(commandText, FCommandTimeout, nullptr)->RecordsAffected();
 }
 
-void TADOConnection::GetTableNames(QStringList& list, bool systemTables)
+TRecordStorePtr TADOConnection::RunCatalog(const std::function<short(void* stmt)>& call)
 {
     std::lock_guard lock(d->Lock);
-    list.clear();
     if (!Connected())
         Open();
     d->Errors.clear();
@@ -468,30 +467,40 @@ void TADOConnection::GetTableNames(QStringList& list, bool systemTables)
             diag.Collect(SQL_HANDLE_DBC, d->Dbc, SQL_ERROR);
             diag.Raise(QStringLiteral("The statement could not be allocated."));
         }
-        QByteArray types = systemTables ? QByteArrayLiteral("'TABLE','VIEW','SYSTEM TABLE'")
-                                        : QByteArrayLiteral("'TABLE','VIEW'");
-        const SQLRETURN rc = SQLTables(stmt.Handle, nullptr, 0, nullptr, 0, nullptr, 0,
-                                       reinterpret_cast<SQLCHAR*>(types.data()), SQL_NTS);
+        const SQLRETURN rc = call(stmt.Handle);
         diag.Collect(SQL_HANDLE_STMT, stmt.Handle, rc);
         if (!SQL_SUCCEEDED(rc))
             diag.Raise();
         odbc::TFetchOptions options;
-        options.UnreliableSizes = true;
+        options.UnreliableSizes = true; // catalogue columns are short, but not every driver says so
+        const bool mdb = d->Normalized == QLatin1String("MDBTOOLS");
+        options.SingleRow = mdb || d->DriverName.contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
+        options.NoBigInt = mdb;
         SQLSMALLINT columns = 0;
-        SQLNumResultCols(stmt.Handle, &columns);
-        if (columns < 4)
-            return;
-        const TRecordStorePtr rows = odbc::FetchAll(stmt.Handle, columns, options, diag);
-        for (qsizetype r = 0; r < rows->RowCount(); ++r) {
-            const QString type = rows->TextAt(r, 3).toUpper();
-            const bool wanted = type == QLatin1String("TABLE") || type == QLatin1String("VIEW") ||
-                                (systemTables && type == QLatin1String("SYSTEM TABLE"));
-            if (wanted)
-                list << rows->TextAt(r, 2);
-        }
+        if (!SQL_SUCCEEDED(SQLNumResultCols(stmt.Handle, &columns)) || columns <= 0)
+            return nullptr;
+        return odbc::FetchAll(stmt.Handle, columns, options, diag);
     } catch (const EDatabaseError&) {
         d->CheckAlive();
         throw;
+    }
+}
+
+void TADOConnection::GetTableNames(QStringList& list, bool systemTables)
+{
+    list.clear();
+    QByteArray types = systemTables ? QByteArrayLiteral("'TABLE','VIEW','SYSTEM TABLE'") : QByteArrayLiteral("'TABLE','VIEW'");
+    const TRecordStorePtr rows = RunCatalog([&](void* stmt) {
+        return SQLTables(stmt, nullptr, 0, nullptr, 0, nullptr, 0, reinterpret_cast<SQLCHAR*>(types.data()), SQL_NTS);
+    });
+    if (!rows || rows->ColumnCount() < 4)
+        return;
+    for (qsizetype r = 0; r < rows->RowCount(); ++r) {
+        const QString type = rows->TextAt(r, 3).toUpper();
+        const bool wanted = type == QLatin1String("TABLE") || type == QLatin1String("VIEW") ||
+                            (systemTables && type == QLatin1String("SYSTEM TABLE"));
+        if (wanted)
+            list << rows->TextAt(r, 2);
     }
 }
 

@@ -11,7 +11,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,6 +66,11 @@ QString ConnectionStringValue(const QString& connectionString, const QString& ke
 // The connection string with its password values replaced by "***", for logs and titles.
 QString MaskConnectionString(const QString& connectionString);
 
+class TADODataSet;
+
+// The schema rowsets a connection can give, with the OLE DB column names and type codes.
+enum TSchemaInfo : std::uint8_t { siColumns, siIndexes, siPrimaryKeys, siTables };
+
 class TADOConnection : public QObject {
     Q_OBJECT
 
@@ -96,7 +104,14 @@ public:
     QString NormalizedDbmsName() const;
     QString CurrentDatabase() const; // empty when unknown
 
+    // Tables and views through the driver's catalogue, in the order it gives them.
     void GetTableNames(QStringList& list, bool systemTables = false);
+    // Fills the data set with a schema rowset. Restrictions follow the rowset's own order
+    // (columns: catalog, schema, table, column; indexes: catalog, schema, index, type, table;
+    // primary keys: catalog, schema, table; tables: catalog, schema, table, type); a null or
+    // empty value restricts nothing. Access files are read through the file itself, as their
+    // driver gives neither indexes nor full column facts.
+    void OpenSchema(TSchemaInfo Schema, const QVariantList& Restrictions, TADODataSet* DataSet);
     // Runs a statement and returns its rows affected (-1 when unknown).
     int Execute(const QString& commandText);
 
@@ -115,6 +130,9 @@ public:
 
 private:
     void FinishTransaction(bool commit);
+    // Runs one catalogue function on a fresh statement handle (passed as its void* handle; the
+    // call returns the SQLRETURN) and fetches its rows; null when it gives no result set.
+    TRecordStorePtr RunCatalog(const std::function<short(void* stmt)>& call);
 
     struct Impl;
     std::unique_ptr<Impl> d;

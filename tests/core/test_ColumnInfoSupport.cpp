@@ -166,7 +166,7 @@ TRecordStorePtr SchemaStore(const std::vector<SchemaRow>& rows, bool textDataTyp
         s->AddText(QByteArrayView(r.ColumnName));
         s->AddInt64(r.Ordinal);
         addText(r.Default);
-        s->AddInt64(1); // nullable, which must not reach AllowNull
+        s->AddInt64(r.Ordinal == 1 ? 0 : 1); // the key column at position 1 is NOT NULL
         addInt(r.Flags);
         if (textDataType)
             addText(r.DataType ? std::optional<const char*>(r.DataType == 130 ? "130" : "") : std::nullopt);
@@ -201,7 +201,7 @@ TEST(ReadSchemaColumn, FillsEveryFieldFromTheRow)
     EXPECT_EQ(city.DefaultValue, QStringLiteral("'Oslo'"));
     EXPECT_EQ(city.NumericPrecision, QString());
     EXPECT_EQ(city.CollationName, QStringLiteral("Latin1_General_CI_AS"));
-    EXPECT_FALSE(city.AllowNull);
+    EXPECT_TRUE(city.AllowNull);
     EXPECT_EQ(city.Extra, QString());
 
     ds.Next();
@@ -213,6 +213,7 @@ TEST(ReadSchemaColumn, FillsEveryFieldFromTheRow)
     EXPECT_EQ(id.Size, 0); // a null length reads as 0
     EXPECT_EQ(id.OrdinalPosition, 1);
     EXPECT_EQ(id.ColumnFlags, 90);
+    EXPECT_FALSE(id.AllowNull);
     EXPECT_EQ(id.DefaultValue, QString());
     EXPECT_EQ(id.NumericPrecision, QStringLiteral("10"));
     EXPECT_EQ(id.CollationName, QString());

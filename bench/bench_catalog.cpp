@@ -1,0 +1,145 @@
+// Times the MySQL catalogue lists on a database of 10,000 tables: the tables list
+// (LoadMySQLTables) and the columns of one table (list and grid), with the peak memory they
+// add. The database tavlo_bench_catalog is created once and reused. Needs the test server
+// (scripts/mariadb-test.sh start); without it the program says so and ends.
+#include "core/SQLDataModule1.h"
+
+#include "platform/data/ZMySql.h"
+#include "platform/ui/StringGrid.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int Tables = 10000;
+constexpr int Repeats = 5;
+const QString Database = QStringLiteral("tavlo_bench_catalog");
+
+QString Port()
+{
+    const QByteArray p = qgetenv("TAVLO_TEST_MYSQL_PORT");
+    return p.isEmpty() ? QStringLiteral("33306") : QString::fromLatin1(p);
+}
+
+long StatusKb(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string k(key);
+    while (std::getline(in, line))
+        if (line.compare(0, k.size(), k) == 0)
+            return std::stol(line.substr(k.size()));
+    return 0;
+}
+
+void Exec(TZMySqlQuery* q, const QString& sql)
+{
+    q->Close();
+    q->SQL().clear();
+    q->SQL() << sql;
+    q->ExecSQL();
+}
+
+qint64 Scalar(TZMySqlQuery* q, const QString& sql)
+{
+    q->Close();
+    q->SQL().clear();
+    q->SQL() << sql;
+    q->Open();
+    const qint64 v = q->Fields(0)->AsLargeInt();
+    q->Close();
+    return v;
+}
+
+void EnsureTables(TZMySqlQuery* q)
+{
+    Exec(q, QStringLiteral("create database if not exists %1").arg(Database));
+    Exec(q, QStringLiteral("use %1").arg(Database));
+    const qint64 have = Scalar(
+        q, QStringLiteral("select count(*) from information_schema.tables where table_schema = '%1'").arg(Database));
+    if (have == Tables)
+        return;
+    std::printf("creating %d tables in %s...\n", Tables, qPrintable(Database));
+    std::fflush(stdout);
+    Exec(q, QStringLiteral("drop database %1").arg(Database));
+    Exec(q, QStringLiteral("create database %1").arg(Database));
+    Exec(q, QStringLiteral("use %1").arg(Database));
+    constexpr int batch = 250;
+    for (int first = 0; first < Tables; first += batch) {
+        QStringList statements;
+        for (int i = first; i < std::min(Tables, first + batch); ++i)
+            statements << QStringLiteral("create table table_%1 (id int not null primary key, name varchar(40) "
+                                         "default 'x', amount decimal(12,2), note text, at datetime)")
+                              .arg(i, 5, 10, QLatin1Char('0'));
+        Exec(q, statements.join(QStringLiteral(";\n")));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    OveltDM1 = new TOveltDM1();
+    TZMySqlDatabase* db = OveltDM1->MySQLDatabase1;
+    db->SetHostName(QStringLiteral("127.0.0.1"));
+    db->SetPort(Port());
+    db->SetLogin(QStringLiteral("tavlo"));
+    db->SetPassword(QStringLiteral("tavlo-test"));
+    db->SetDatabase(QStringLiteral("tavlo_test"));
+    try {
+        db->Connect();
+    } catch (const Exception& e) {
+        std::printf("bench_catalog: the MariaDB test server cannot be reached (%s)\n", qPrintable(e.Message()));
+        delete OveltDM1;
+        return 0;
+    }
+    try {
+        EnsureTables(OveltDM1->MySQLAdminQuery);
+
+        QListWidget list;
+        const long before = StatusKb("VmRSS:");
+        double best = 1e9, total = 0;
+        for (int i = 0; i < Repeats; ++i) {
+            QElapsedTimer t;
+            t.start();
+            LoadMySQLTables(&list);
+            const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+            best = std::min(best, ms);
+            total += ms;
+        }
+        const long peakGrowth = StatusKb("VmHWM:") - before;
+        std::printf("LoadMySQLTables, %d tables: best %.1f ms, mean %.1f ms over %d runs (goal < 1000 ms); "
+                    "peak memory growth %.1f MB (goal < 20 MB); %d items\n",
+                    Tables, best, total / Repeats, Repeats, static_cast<double>(peakGrowth) / 1024.0, list.count());
+
+        QListWidget columns;
+        TStringGrid grid;
+        double bestList = 1e9, bestGrid = 1e9;
+        for (int i = 0; i < Repeats; ++i) {
+            columns.clear();
+            QElapsedTimer t;
+            t.start();
+            LoadMySQLColumns(QStringLiteral("table_05000"), &columns);
+            bestList = std::min(bestList, static_cast<double>(t.nsecsElapsed()) / 1e6);
+            t.restart();
+            ShowColumnGrid(skMySQL, QStringLiteral("table_05000"), &grid, nullptr);
+            bestGrid = std::min(bestGrid, static_cast<double>(t.nsecsElapsed()) / 1e6);
+        }
+        std::printf("columns of one table: LoadMySQLColumns best %.2f ms, ShowColumnGrid best %.2f ms (%d columns)\n",
+                    bestList, bestGrid, columns.count());
+    } catch (const Exception& e) {
+        std::printf("bench_catalog: %s\n", qPrintable(e.Message()));
+    }
+    delete OveltDM1;
+    return 0;
+}
