@@ -237,13 +237,15 @@ TEST_F(DmoRoutines, ScriptDMOTableFindsTheTableByItsExactName)
         QDir::setCurrent(oldCwd);
 
         const QString expected = *c.scripted ? ScriptTable(StoredTable(c.database, c.scripted), 167940) : QString();
-        EXPECT_EQ(lines, (QStringList{QStringLiteral("before"), expected}));
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[0], QStringLiteral("before"));
+        EXPECT_EQ(WithoutScriptDates(lines[1]), WithoutScriptDates(expected));
         // Only the table scripted had its details read; the script also went to the file.
         const QStringList loads = Fake.Server().Calls.filter(QStringLiteral("LoadTable"));
         if (*c.scripted) {
             EXPECT_TRUE(expected.contains(QStringLiteral("CREATE TABLE"), Qt::CaseInsensitive)) << expected.toStdString();
             EXPECT_EQ(loads, QStringList{S("LoadTable %1 dbo.%2").arg(S(c.database), S(c.scripted))});
-            EXPECT_EQ(ReadFile(dir + QStringLiteral("/dmoscript.txt")), expected.toUtf8());
+            EXPECT_EQ(ReadFile(dir + QStringLiteral("/dmoscript.txt")), lines[1].toUtf8());
         } else {
             EXPECT_TRUE(loads.isEmpty());
             EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/dmoscript.txt")));

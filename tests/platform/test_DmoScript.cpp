@@ -10,13 +10,6 @@ using namespace dmo;
 
 namespace {
 
-// The header's date changes from run to run.
-QString WithoutDates(QString script)
-{
-    static const QRegularExpression date(QStringLiteral("Script Date: [^*\\r\\n]* \\*\\*\\*\\*\\*\\*/"));
-    return script.replace(date, QStringLiteral("Script Date: <date> ******/"));
-}
-
 TDMOColumnFacts Column(const QString& name, const QString& type, int length, bool allowNulls)
 {
     TDMOColumnFacts c;
@@ -202,7 +195,7 @@ TEST_P(DmoScriptWhole, WritesTheTableAsTheServerToolDoes)
 {
     const WholeCase& c = GetParam();
     const QString expected = QString::fromUtf8(c.Expected).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    EXPECT_EQ(WithoutDates(ScriptTable(OrdersTable(), c.ScriptType)), expected);
+    EXPECT_EQ(WithoutScriptDates(ScriptTable(OrdersTable(), c.ScriptType)), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -234,7 +227,7 @@ TEST_P(DmoScriptFlags, WritesWhatTheOptionAsksFor)
     TDMOTableFacts table = OrdersTable();
     if (c.Change)
         c.Change(table);
-    const QString script = WithoutDates(ScriptTable(table, c.ScriptType, c.Script2Type));
+    const QString script = WithoutScriptDates(ScriptTable(table, c.ScriptType, c.Script2Type));
     const QString fragment = QString::fromUtf8(c.Fragment).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     EXPECT_EQ(script.contains(fragment), c.Present) << "fragment: " << c.Fragment << "\nscript:\n"
                                                     << script.toStdString();

@@ -255,13 +255,13 @@ TEST_F(DmoServer, ScriptWritesTheFileWholeOrRaises)
     const int type = SQLDMOScript_PrimaryObject | SQLDMOScript_IncludeHeaders;
 
     const QString text = orders.Script(type, path, QStringLiteral("Orders2"));
-    EXPECT_EQ(text, ScriptTable(orders.Facts(), type, 0, QStringLiteral("Orders2")));
+    EXPECT_EQ(WithoutScriptDates(text), WithoutScriptDates(ScriptTable(orders.Facts(), type, 0, QStringLiteral("Orders2"))));
     EXPECT_TRUE(text.contains(QStringLiteral("Orders2")));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), text.toUtf8());
 
-    EXPECT_EQ(orders.Script(type), ScriptTable(orders.Facts(), type));
+    EXPECT_EQ(WithoutScriptDates(orders.Script(type)), WithoutScriptDates(ScriptTable(orders.Facts(), type)));
     const QString missing = env.WorkDir() + QStringLiteral("/no/such/folder/script.sql");
     EXPECT_TRUE(DMOErrorOf([&] { orders.Script(type, missing); }).startsWith(u"[SQL-DMO]"));
     EXPECT_FALSE(QFile::exists(missing));

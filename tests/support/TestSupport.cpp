@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QJsonDocument>
 
@@ -223,4 +224,10 @@ QByteArray ReadFileBytes(const QString& path, const QByteArray& whenMissing)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : whenMissing;
+}
+
+QString WithoutScriptDates(QString script)
+{
+    static const QRegularExpression date(QStringLiteral("Script Date: [^*\\r\\n]* \\*\\*\\*\\*\\*\\*/"));
+    return script.replace(date, QStringLiteral("Script Date: <date> ******/"));
 }

@@ -38,6 +38,9 @@ private:
 // The bytes of a file; whenMissing when it cannot be read.
 QByteArray ReadFileBytes(const QString& path, const QByteArray& whenMissing = {});
 
+// A table script with the date of its header replaced by "<date>", which changes from run to run.
+QString WithoutScriptDates(QString script);
+
 // The folder of the shipped data files in the build tree.
 QString BuildDataDir();
 // The source tree's root.
