@@ -12,13 +12,17 @@
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/StringGrid.h"
 #include "platform/ui/SyntaxMemo.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,6 +37,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 TOveltForm* OveltForm = nullptr;
@@ -76,6 +81,83 @@ QWidget* TOveltForm::NewPage(const QString& name)
     auto* page = new QWidget;
     page->setObjectName(name);
     return page;
+}
+
+void TOveltForm::CreateBrowserControls()
+{
+    GroupBox1 = new QGroupBox(QStringLiteral("Tables/Columns"), MainSplitter);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto* split = new QSplitter(Qt::Vertical, GroupBox1);
+    PageControl2 = new QTabWidget(split);
+    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    PageControl2->setDocumentMode(true);
+    auto page = [&](QWidget*& tab, QListWidget*& list, const char* tabName, const char* listName,
+                    const QString& caption) {
+        tab = NewPage(QString::fromLatin1(tabName));
+        list = new QListWidget(tab);
+        list->setObjectName(QString::fromLatin1(listName));
+        auto* layout = new QVBoxLayout(tab);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(list);
+        PageControl2->addTab(tab, caption);
+    };
+    page(TablesTab, TablesListBox, "TablesTab", "TablesListBox", QStringLiteral("Tables"));
+    page(ProcsTab, StoredProcsListBox, "ProcsTab", "StoredProcsListBox", QStringLiteral("Procs"));
+    page(UDFTab, UDFListBox, "UDFTab", "UDFListBox", QStringLiteral("UDFs"));
+    // Procedures and functions are shown for the SQL Server versions that have them.
+    PageControl2->setTabVisible(PageControl2->indexOf(ProcsTab), false);
+    PageControl2->setTabVisible(PageControl2->indexOf(UDFTab), false);
+    FieldsListBox = new QListWidget(split);
+    FieldsListBox->setObjectName(QStringLiteral("FieldsListBox"));
+    FieldsListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto* layout = new QVBoxLayout(GroupBox1);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(split);
+
+    TablesPopUp = new QMenu(TablesListBox);
+    TablesPopUp->setObjectName(QStringLiteral("TablesPopUp"));
+    ProcsPopUp = new QMenu(StoredProcsListBox);
+    ProcsPopUp->setObjectName(QStringLiteral("ProcsPopUp"));
+    FieldsPopUp = new QMenu(FieldsListBox);
+    FieldsPopUp->setObjectName(QStringLiteral("FieldsPopUp"));
+}
+
+void TOveltForm::CreateStructureControls()
+{
+    auto grid = [](const char* name, QWidget* parent) {
+        auto* g = new TStringGrid(parent);
+        g->setObjectName(QString::fromLatin1(name));
+        g->SetColCount(6);
+        g->SetRowCount(2);
+        g->SetFixedRows(1);
+        g->verticalHeader()->setDefaultSectionSize(16);
+        g->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        g->setVisible(false);
+        return g;
+    };
+    TableInfoSplitter = new QSplitter(Qt::Horizontal, StructureTab);
+    TableInfoSplitter->setObjectName(QStringLiteral("TableInfoSplitter"));
+    StructureSplitter = new QSplitter(Qt::Vertical, TableInfoSplitter);
+    StringGrid1 = grid("StringGrid1", StructureSplitter);
+    IndexPanel = new QWidget(StructureSplitter);
+    IndexPanel->setObjectName(QStringLiteral("IndexPanel"));
+    StringGrid2 = grid("StringGrid2", IndexPanel);
+    auto* indexLayout = new QVBoxLayout(IndexPanel);
+    indexLayout->setContentsMargins(0, 0, 0, 0);
+    indexLayout->addWidget(StringGrid2);
+    StructureSplitter->setStretchFactor(0, 1);
+    StructureSplitter->setStretchFactor(1, 0);
+    TableInfoTree = new QTreeWidget(TableInfoSplitter);
+    TableInfoTree->setObjectName(QStringLiteral("TableInfoTree"));
+    TableInfoTree->setHeaderHidden(true);
+    TableInfoTree->setVisible(false);
+    TableInfoSplitter->setStretchFactor(0, 1);
+    TableInfoSplitter->setStretchFactor(1, 0);
+    auto* layout = new QVBoxLayout(StructureTab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(TableInfoSplitter);
+    StructureStringGridPopUp = new QMenu(StructureTab);
+    StructureStringGridPopUp->setObjectName(QStringLiteral("StructureStringGridPopUp"));
 }
 
 void TOveltForm::CreateControls()
@@ -140,16 +222,40 @@ void TOveltForm::CreateControls()
     dbToolBar = addToolBar(QStringLiteral("DB Tools"));
     dbToolBar->setObjectName(QStringLiteral("dbToolBar"));
     dbToolBar->setMovable(false);
+    // In a plain box, so each of the two can be shown and hidden on its own.
+    auto* databases = new QWidget(dbToolBar);
+    auto* databasesLayout = new QHBoxLayout(databases);
+    databasesLayout->setContentsMargins(4, 0, 4, 0);
+    Label4 = new QLabel(QStringLiteral("Databases:"), databases);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    dbcombobox = new QComboBox(databases);
+    dbcombobox->setObjectName(QStringLiteral("dbcombobox"));
+    dbcombobox->setEditable(true);
+    dbcombobox->setInsertPolicy(QComboBox::NoInsert);
+    dbcombobox->setMinimumWidth(160);
+    databasesLayout->addWidget(Label4);
+    databasesLayout->addWidget(dbcombobox);
+    dbToolBar->addWidget(databases);
+    // Shown once a connection lists its databases.
+    Label4->setVisible(false);
+    dbcombobox->setVisible(false);
 
     connect(RunButton, &QAction::triggered, this, [this] { RunButtonClick(); });
     connect(CancelButton, &QAction::triggered, this, [this] { CancelButtonClick(); });
     connect(BackButton, &QAction::triggered, this, [this] { BackButtonClick(); });
     connect(ResultsButton, &QAction::triggered, this, [this] { ResultsButtonClick(); });
 
-    PageControl1 = new QTabWidget(this);
+    // The object browser stays beside every page.
+    MainSplitter = new QSplitter(Qt::Horizontal, this);
+    MainSplitter->setObjectName(QStringLiteral("MainSplitter"));
+    setCentralWidget(MainSplitter);
+    CreateBrowserControls();
+    PageControl1 = new QTabWidget(MainSplitter);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setDocumentMode(true);
-    setCentralWidget(PageControl1);
+    MainSplitter->setStretchFactor(0, 0);
+    MainSplitter->setStretchFactor(1, 1);
+    MainSplitter->setSizes({qRound(width() * 0.18), width() - qRound(width() * 0.18)});
 
     // Query page: the editor over its messages panel.
     SyntaxMemo1 = new TSyntaxMemo;
@@ -177,6 +283,7 @@ void TOveltForm::CreateControls()
     PageControl1->addTab(ResultsTab, QStringLiteral("&Results"));
 
     StructureTab = NewPage(QStringLiteral("StructureTab"));
+    CreateStructureControls();
     PageControl1->addTab(StructureTab, QStringLiteral("&Structure"));
 
     // History page: the stored statements beside the editor that runs one again.
@@ -197,6 +304,22 @@ void TOveltForm::CreateControls()
     HelpTab = NewPage(QStringLiteral("HelpTab"));
     PageControl1->addTab(HelpTab, QStringLiteral("&Help"));
     MySQLAdminTab = NewPage(QStringLiteral("MySQLAdminTab"));
+    {
+        auto* adminSplit = new QSplitter(Qt::Horizontal, MySQLAdminTab);
+        DBTreeView = new QTreeWidget(adminSplit);
+        DBTreeView->setObjectName(QStringLiteral("DBTreeView"));
+        DBTreeView->setHeaderHidden(true);
+        auto* adminLists = new QSplitter(Qt::Vertical, adminSplit);
+        lbAdminDatabases = new QListWidget(adminLists);
+        lbAdminDatabases->setObjectName(QStringLiteral("lbAdminDatabases"));
+        lbAvailableDatabases = new QListWidget(adminLists);
+        lbAvailableDatabases->setObjectName(QStringLiteral("lbAvailableDatabases"));
+        sgAdminStruct = new TStringGrid(adminSplit);
+        sgAdminStruct->setObjectName(QStringLiteral("sgAdminStruct"));
+        auto* adminLayout = new QVBoxLayout(MySQLAdminTab);
+        adminLayout->setContentsMargins(0, 0, 0, 0);
+        adminLayout->addWidget(adminSplit);
+    }
     PageControl1->addTab(MySQLAdminTab, QStringLiteral("MySQL Admin"));
     PageControl1->setTabVisible(PageControl1->indexOf(MySQLAdminTab), false);
     IncidentTab = NewPage(QStringLiteral("IncidentTab"));
@@ -242,12 +365,28 @@ void TOveltForm::CreateMenus()
     connect(Exit1, &QAction::triggered, this, &QWidget::close);
 
     QMenu* database = bar->addMenu(QStringLiteral("&Database"));
+    Connect1 = database->addAction(QStringLiteral("&Connect..."));
+    Connect1->setObjectName(QStringLiteral("Connect1"));
     WorkOffLine1 = database->addAction(QStringLiteral("Work &Off-Line"));
     WorkOffLine1->setObjectName(QStringLiteral("WorkOffLine1"));
     WorkOffLine1->setCheckable(true);
     Disconnect1 = database->addAction(QStringLiteral("&Disconnect"));
     Disconnect1->setObjectName(QStringLiteral("Disconnect1"));
     Disconnect1->setEnabled(false);
+    database->addSeparator();
+    auto item = [&](QAction*& action, const char* name, const QString& caption, bool visible) {
+        action = database->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setVisible(visible);
+    };
+    item(Export1, "Export1", QStringLiteral("&Export..."), true);
+    Export1->setEnabled(false);
+    item(FindColumn1, "FindColumn1", QStringLiteral("Find &Column..."), false);
+    item(BuildScripts1, "BuildScripts1", QStringLiteral("Build Scripts..."), false);
+    item(BuildScriptsMySQL1, "BuildScriptsMySQL1", QStringLiteral("Build Script"), false);
+    item(BuildScriptAs1, "BuildScriptAs1", QStringLiteral("Build Script As"), false);
+    item(ServerStatus1, "ServerStatus1", QStringLiteral("Server Status"), false);
+    item(MySQLVariables1, "MySQLVariables1", QStringLiteral("MySQL Variables"), false);
     // The connect and disconnect commands act here once connecting exists.
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));

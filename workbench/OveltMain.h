@@ -19,6 +19,11 @@
 
 class DataSetModel;
 class QAction;
+class QComboBox;
+class QGroupBox;
+class QSplitter;
+class QTreeWidget;
+class TStringGrid;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -70,6 +75,40 @@ public:
     QTableView* DBResultsGrid;
     DataSetModel* DBResultsModel;
 
+    // Object browser at the left of the pages: tables, procedures and functions over the fields.
+    QSplitter* MainSplitter;
+    QGroupBox* GroupBox1; // "Tables/Columns"
+    QTabWidget* PageControl2;
+    QWidget* TablesTab;
+    QWidget* ProcsTab;
+    QWidget* UDFTab;
+    QListWidget* TablesListBox;
+    QListWidget* StoredProcsListBox;
+    QListWidget* UDFListBox;
+    QListWidget* FieldsListBox;
+    QMenu* TablesPopUp;
+    QMenu* ProcsPopUp;
+    QMenu* FieldsPopUp;
+
+    // The database box of the DB Tools bar.
+    QLabel* Label4; // "Databases:"
+    QComboBox* dbcombobox;
+
+    // Structure page: the column grid over the index panel, the information tree at the right.
+    QSplitter* TableInfoSplitter;
+    QSplitter* StructureSplitter;
+    TStringGrid* StringGrid1;
+    QWidget* IndexPanel;
+    TStringGrid* StringGrid2;
+    QTreeWidget* TableInfoTree;
+    QMenu* StructureStringGridPopUp;
+
+    // MySQL administration page (its commands arrive with that page).
+    QTreeWidget* DBTreeView;
+    QListWidget* lbAdminDatabases;
+    QListWidget* lbAvailableDatabases;
+    TStringGrid* sgAdminStruct;
+
     // History page.
     QListWidget* HistoryListBox;
     TSyntaxMemo* HistoryMemo;
@@ -83,8 +122,16 @@ public:
     QAction* MainSQL1;
     QAction* Editing1;
     QAction* DBTools1;
+    QAction* Connect1;
     QAction* WorkOffLine1;
     QAction* Disconnect1;
+    QAction* Export1;
+    QAction* FindColumn1;
+    QAction* BuildScripts1;
+    QAction* BuildScriptsMySQL1;
+    QAction* BuildScriptAs1;
+    QAction* ServerStatus1;
+    QAction* MySQLVariables1;
     QMenu* sql1;
     QAction* Execute1;
     QAction* GotoQueryTab;
@@ -183,6 +230,8 @@ private:
     void CreateControls();
     void CreateMenus();
     void CreateStatusBar();
+    void CreateBrowserControls();
+    void CreateStructureControls();
     QWidget* NewPage(const QString& name);
     void ShowPage(QWidget* page);
     void WorkOffLine();
