@@ -16,28 +16,13 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchSupport.h"
+
 namespace {
 
 constexpr int Tables = 10000;
 constexpr int Repeats = 5;
 const QString Database = QStringLiteral("tavlo_bench_catalog");
-
-QString Port()
-{
-    const QByteArray p = qgetenv("TAVLO_TEST_MYSQL_PORT");
-    return p.isEmpty() ? QStringLiteral("33306") : QString::fromLatin1(p);
-}
-
-long StatusKb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string k(key);
-    while (std::getline(in, line))
-        if (line.compare(0, k.size(), k) == 0)
-            return std::stol(line.substr(k.size()));
-    return 0;
-}
 
 void Exec(TZMySqlQuery* q, const QString& sql)
 {
@@ -91,11 +76,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     OveltDM1 = new TOveltDM1();
     TZMySqlDatabase* db = OveltDM1->MySQLDatabase1;
-    db->SetHostName(QStringLiteral("127.0.0.1"));
-    db->SetPort(Port());
-    db->SetLogin(QStringLiteral("tavlo"));
-    db->SetPassword(QStringLiteral("tavlo-test"));
-    db->SetDatabase(QStringLiteral("tavlo_test"));
+    ConfigureBenchDatabase(*db, QStringLiteral("tavlo_test"));
     try {
         db->Connect();
     } catch (const Exception& e) {
@@ -107,7 +88,7 @@ int main(int argc, char** argv)
         EnsureTables(OveltDM1->MySQLAdminQuery);
 
         QListWidget list;
-        const long before = StatusKb("VmRSS:");
+        const long before = ProcStatusKb("VmRSS:");
         double best = 1e9, total = 0;
         for (int i = 0; i < Repeats; ++i) {
             QElapsedTimer t;
@@ -117,7 +98,7 @@ int main(int argc, char** argv)
             best = std::min(best, ms);
             total += ms;
         }
-        const long peakGrowth = StatusKb("VmHWM:") - before;
+        const long peakGrowth = ProcStatusKb("VmHWM:") - before;
         std::printf("LoadMySQLTables, %d tables: best %.1f ms, mean %.1f ms over %d runs (goal < 1000 ms); "
                     "peak memory growth %.1f MB (goal < 20 MB); %d items\n",
                     Tables, best, total / Repeats, Repeats, static_cast<double>(peakGrowth) / 1024.0, list.count());

@@ -2,6 +2,7 @@
 // compares time and memory with the mariadb command-line client writing the same rows as
 // tab-separated text. Each fetch runs in a child process so that its peak memory is its own.
 // Needs the test server (scripts/mariadb-test.sh start); without it the program says so and ends.
+#include "bench/BenchSupport.h"
 #include "platform/data/ZMySql.h"
 
 #include <QElapsedTimer>
@@ -20,71 +21,6 @@ namespace {
 
 constexpr int FullRows = 1000000;
 constexpr int Repeats = 3;
-
-QString Port()
-{
-    const QByteArray p = qgetenv("TAVLO_TEST_MYSQL_PORT");
-    return p.isEmpty() ? QStringLiteral("33306") : QString::fromLatin1(p);
-}
-
-void Configure(TZMySqlDatabase& db, const QString& database)
-{
-    db.SetHostName(QStringLiteral("127.0.0.1"));
-    db.SetPort(Port());
-    db.SetLogin(QStringLiteral("tavlo"));
-    db.SetPassword(QStringLiteral("tavlo-test"));
-    db.SetDatabase(database);
-}
-
-qint64 Scalar(TZMySqlDatabase& db, const QString& sql)
-{
-    TZMySqlQuery q;
-    q.SetDatabase(&db);
-    q.SQL() << sql;
-    q.Open();
-    return q.Fields(0)->AsLargeInt();
-}
-
-void Exec(TZMySqlDatabase& db, const QString& sql)
-{
-    TZMySqlQuery q;
-    q.SetDatabase(&db);
-    q.SQL() << sql;
-    q.ExecSQL();
-}
-
-void EnsureTable(TZMySqlDatabase& db)
-{
-    Exec(db, QStringLiteral("create database if not exists tavlo_bench character set utf8mb4"));
-    db.SetDatabase(QStringLiteral("tavlo_bench"));
-    const bool have = Scalar(db, QStringLiteral("select count(*) from information_schema.tables where "
-                                                "table_schema = 'tavlo_bench' and table_name = 't'")) > 0;
-    if (have && Scalar(db, QStringLiteral("select count(*) from t")) == FullRows)
-        return;
-    std::printf("creating tavlo_bench.t with %d rows...\n", FullRows);
-    std::fflush(stdout);
-    Exec(db, QStringLiteral("drop table if exists t"));
-    Exec(db, QStringLiteral("create table t (id int primary key, a int, b bigint, price decimal(12,2), "
-                            "name varchar(40), at datetime, note text null, flag tinyint) character set utf8mb4"));
-    // Notes mostly short, every tenth NULL, now and then a long one.
-    Exec(db,
-         QStringLiteral("insert into t select seq, seq % 100003, seq * 1000003, (seq % 1000000) / 100, "
-                        "concat('name ', seq, ' ', repeat('x', seq % 20)), '2020-01-01' + interval seq * 37 second, "
-                        "case when seq % 10 = 0 then null when seq % 97 = 0 then repeat('a longer note ', 20) "
-                        "else concat('note ', seq % 1000) end, seq % 2 from seq_1_to_%1")
-             .arg(FullRows));
-}
-
-long StatusKb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string k = key;
-    while (std::getline(in, line))
-        if (line.compare(0, k.size(), k) == 0)
-            return std::strtol(line.c_str() + k.size() + 1, nullptr, 10);
-    return 0;
-}
 
 struct Figures {
     double Seconds = 0;
@@ -105,7 +41,7 @@ Figures FetchInChild(const QString& sql)
         Figures f;
         try {
             TZMySqlDatabase db;
-            Configure(db, QStringLiteral("tavlo_bench"));
+            ConfigureBenchDatabase(db, QStringLiteral("tavlo_bench"));
             db.Connect();
             TZMySqlQuery q;
             q.SetDatabase(&db);
@@ -115,14 +51,14 @@ Figures FetchInChild(const QString& sql)
                 std::fputs("5", c);
                 std::fclose(c);
             }
-            const long before = StatusKb("VmRSS:");
+            const long before = ProcStatusKb("VmRSS:");
             QElapsedTimer timer;
             timer.start();
             q.Open();
             f.Seconds = timer.nsecsElapsed() / 1e9;
             f.Rows = q.RecordCount();
             f.StoreBytes = static_cast<qint64>(q.Store()->MemoryUsed());
-            f.PeakGrowth = (StatusKb("VmHWM:") - before) * 1024;
+            f.PeakGrowth = (ProcStatusKb("VmHWM:") - before) * 1024;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "fetch failed: %s\n", e.what());
         }
@@ -175,7 +111,7 @@ void Measure(int rows)
     const QString sql =
         rows == FullRows ? QStringLiteral("select * from t") : QStringLiteral("select * from t limit %1").arg(rows);
     const std::string cli =
-        "mariadb --no-defaults -h127.0.0.1 -P" + Port().toStdString() + " -utavlo -ptavlo-test --batch --quick -e \"" +
+        "mariadb --no-defaults -h127.0.0.1 -P" + BenchMySqlPort().toStdString() + " -utavlo -ptavlo-test --batch --quick -e \"" +
         QString(sql).replace(QLatin1String("from t"), QLatin1String("from tavlo_bench.t")).toStdString() + "\"";
     Figures best;
     for (int i = 0; i < Repeats; ++i) {
@@ -219,17 +155,17 @@ void Measure(int rows)
 int main()
 {
     TZMySqlDatabase db;
-    Configure(db, QStringLiteral("mysql"));
+    ConfigureBenchDatabase(db, QStringLiteral("mysql"));
     try {
         db.Connect();
     } catch (const std::exception& e) {
         std::printf("MariaDB test server not reachable on 127.0.0.1:%s (%s); start it with "
                     "scripts/mariadb-test.sh start. Nothing measured.\n",
-                    Port().toUtf8().constData(), e.what());
+                    BenchMySqlPort().toUtf8().constData(), e.what());
         return 0;
     }
     try {
-        EnsureTable(db);
+        EnsureFetchTable(db, FullRows);
     } catch (const std::exception& e) {
         std::printf("could not prepare tavlo_bench.t: %s\n", e.what());
         return 1;

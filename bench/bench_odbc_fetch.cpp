@@ -18,6 +18,8 @@
 #include <clocale>
 #include <cstdio>
 
+#include "bench/BenchSupport.h"
+
 namespace {
 
 int Port()
@@ -45,17 +47,6 @@ QString ConnectionString(const QString& database)
         .arg(Port())
         .arg(database)
         .arg(QString::fromUtf8(qgetenv("TAVLO_BENCH_ODBC_OPTIONS"))); // e.g. ";NO_SSPS=1" to compare driver settings
-}
-
-long StatusKb(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').value(0).toLong();
-    return -1;
 }
 
 void EnsureTable()
@@ -91,7 +82,7 @@ void EnsureTable()
 // The child: one fetch, then its figures on one line.
 int FetchChild(int rows)
 {
-    const long before = StatusKb("VmHWM:");
+    const long before = ProcStatusKb("VmHWM:");
     TADOConnection c;
     c.SetConnectionString(ConnectionString(QStringLiteral("tavlo_bench")));
     c.Open();
@@ -103,7 +94,7 @@ int FetchChild(int rows)
     timer.start();
     q.Open();
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    const long after = StatusKb("VmHWM:");
+    const long after = ProcStatusKb("VmHWM:");
     std::printf("%lld %.6f %zu %ld %ld\n", static_cast<long long>(q.RecordCount()), seconds, q.Store()->MemoryUsed(),
                 before, after);
     return 0;
