@@ -453,7 +453,7 @@ protected:
     {
         Catalog::SetUp();
         const QString file = QDir(FEnv.WorkDir()).filePath(QStringLiteral("test.mdb"));
-        QFile::copy(QStringLiteral("/work/shared/fixtures/access/testV2000.mdb"), file);
+        QFile::copy(AccessFixturesDir() + QStringLiteral("/testV2000.mdb"), file);
         if (!QFile::exists(file))
             GTEST_SKIP() << "the Access fixture testV2000.mdb is missing";
         OveltDM1->MainADOConnection->SetConnectionString(
@@ -550,7 +550,6 @@ protected:
     void SetUp() override
     {
         Catalog::SetUp();
-        qputenv("FREETDSCONF", (SourceDir() + QStringLiteral("/tests/tds/freetds.conf")).toUtf8());
         const QString reason = FTds.Start(QJsonDocument::fromJson(MSSQLScenario).object());
         if (!reason.isEmpty())
             GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();

@@ -62,7 +62,7 @@ QJsonObject SqlServerScenario(int version, const QString& user, const QString& p
 QString AccessFixture(const TempEnvironment& env)
 {
     const QString file = env.WorkDir() + QStringLiteral("/shop.mdb");
-    QFile::copy(QStringLiteral("/work/shared/fixtures/access/testV2000.mdb"), file);
+    QFile::copy(AccessFixturesDir() + QStringLiteral("/testV2000.mdb"), file);
     return QFile::exists(file) ? file : QString();
 }
 

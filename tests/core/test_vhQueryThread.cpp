@@ -198,7 +198,7 @@ TEST_F(Worker, CancelThroughFreeTdsSendsAttention)
 
 TEST_F(Worker, AccessStatementsCannotBeCancelled)
 {
-    const QDir fixtures(SourceDir() + QStringLiteral("/../shared/fixtures/access"));
+    const QDir fixtures(AccessFixturesDir());
     const QStringList files = fixtures.entryList({QStringLiteral("*.mdb")}, QDir::Files);
     if (files.isEmpty())
         GTEST_SKIP() << "no Access fixture found";

@@ -30,24 +30,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The SQLite3 driver has only narrow entry points: text reaches it through the UTF-8 locale.
-class LocaleEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        std::setlocale(LC_ALL, "");
-        static int argc = 1;
-        static char name[] = "test_ADODB";
-        static char* argv[] = {name, nullptr};
-        FApp = std::make_unique<QCoreApplication>(argc, argv);
-        qputenv("FREETDSCONF", (SourceDir() + QStringLiteral("/tests/tds/freetds.conf")).toUtf8());
-    }
-    void TearDown() override { FApp.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> FApp;
-};
-const auto* const GLocale = ::testing::AddGlobalTestEnvironment(new LocaleEnvironment);
+const bool registered = UseTestApplication();
 
 const QString NonAscii = QStringLiteral("Grüße 名 ÿ");
 
@@ -294,7 +277,7 @@ protected:
     void SetUpMdb()
     {
         const QString file = Env.WorkDir() + QStringLiteral("/test.mdb");
-        QFile::copy(QStringLiteral("/work/shared/fixtures/access/testV2000.mdb"), file);
+        QFile::copy(AccessFixturesDir() + QStringLiteral("/testV2000.mdb"), file);
         if (!QFile::exists(file))
             GTEST_SKIP() << "the Access fixture testV2000.mdb is missing";
         Case = {"MDBTools", "MDBTOOLS", false};
@@ -625,7 +608,7 @@ TEST(ADOConnectionString, JetPathWithSemicolonAndBracesOpens)
     TempEnvironment env;
     const QString folder = env.WorkDir() + QStringLiteral("/odd;name={x}");
     ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(QFile::copy(QStringLiteral("/work/shared/fixtures/access/testV2000.mdb"), folder + QStringLiteral("/a.mdb")));
+    ASSERT_TRUE(QFile::copy(AccessFixturesDir() + QStringLiteral("/testV2000.mdb"), folder + QStringLiteral("/a.mdb")));
     const QString oleDb = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1/a.mdb\"").arg(folder);
     const QString odbc = TranslateConnectionString(oleDb);
     EXPECT_FALSE(odbc.mid(odbc.indexOf(QLatin1String("DBQ="))).contains(QLatin1Char(';'))) << odbc.toStdString();
@@ -914,7 +897,7 @@ TEST(ADOMdbTools, IsReadOnlyAndSaysSo)
 {
     TempEnvironment env;
     const QString file = env.WorkDir() + QStringLiteral("/ro.mdb");
-    ASSERT_TRUE(QFile::copy(QStringLiteral("/work/shared/fixtures/access/testV2000.mdb"), file));
+    ASSERT_TRUE(QFile::copy(AccessFixturesDir() + QStringLiteral("/testV2000.mdb"), file));
     TADOConnection c;
     c.SetConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(file));
     const QString message = ErrorText([&] { c.Execute(QStringLiteral("delete from Table1")); });

@@ -199,7 +199,6 @@ protected:
 
     void StartServer(const TVersion& version)
     {
-        qputenv("FREETDSCONF", (SourceDir() + QStringLiteral("/tests/tds/freetds.conf")).toUtf8());
         FLog = Env.WorkDir() + QStringLiteral("/requests.jsonl");
         const QString reason = Tds.Start(ShopScenario(version), {QStringLiteral("--log-file"), FLog});
         if (!reason.isEmpty())

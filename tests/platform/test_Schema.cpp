@@ -16,25 +16,8 @@
 
 namespace {
 
-class LocaleEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        std::setlocale(LC_ALL, "");
-        static int argc = 1;
-        static char name[] = "test_Schema";
-        static char* argv[] = {name, nullptr};
-        FApp = std::make_unique<QCoreApplication>(argc, argv);
-        qputenv("FREETDSCONF", (SourceDir() + QStringLiteral("/tests/tds/freetds.conf")).toUtf8());
-    }
-    void TearDown() override { FApp.reset(); }
+const bool registered = UseTestApplication();
 
-private:
-    std::unique_ptr<QCoreApplication> FApp;
-};
-const auto* const GLocale = ::testing::AddGlobalTestEnvironment(new LocaleEnvironment);
-
-const QString AccessFixtures = QStringLiteral("/work/shared/fixtures/access/");
 
 // The rows of a rowset as "|"-joined texts of the named columns ("~" for NULL, 1 and 0 for
 // Booleans).
@@ -197,7 +180,7 @@ protected:
     void Open(const char* fixture)
     {
         const QString file = Env.WorkDir() + QLatin1Char('/') + QLatin1String(fixture);
-        QFile::copy(AccessFixtures + QLatin1String(fixture), file);
+        QFile::copy(AccessFixturesDir() + u'/' + QLatin1String(fixture), file);
         if (!QFile::exists(file))
             GTEST_SKIP() << "the Access fixture " << fixture << " is missing";
         Conn.SetConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(file));

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 
@@ -71,6 +72,8 @@ QString TdsServer::Start(const QJsonObject& scenario, const QStringList& extraAr
     const QString script = SourceDir() + QStringLiteral("/tests/tds/tds_server.py");
     if (!QFile::exists(script))
         return QStringLiteral("tests/tds/tds_server.py is missing");
+    // The driver reads its settings for the test server (TDS version, no encryption) from here.
+    qputenv("FREETDSCONF", (SourceDir() + QStringLiteral("/tests/tds/freetds.conf")).toUtf8());
     FScenario = FDir.filePath(QStringLiteral("scenario.json"));
     QFile f(FScenario);
     if (!f.open(QIODevice::WriteOnly))
@@ -125,6 +128,8 @@ class ApplicationEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
+        // Drivers with narrow entry points only (SQLite3) take text in the locale's encoding.
+        std::setlocale(LC_ALL, "");
         FApp = std::make_unique<TApplication>(FArgc, FArgv);
         if (!Title.isEmpty())
             FApp->SetTitle(Title);
@@ -230,4 +235,10 @@ QString WithoutScriptDates(QString script)
 {
     static const QRegularExpression date(QStringLiteral("Script Date: [^*\\r\\n]* \\*\\*\\*\\*\\*\\*/"));
     return script.replace(date, QStringLiteral("Script Date: <date> ******/"));
+}
+
+QString AccessFixturesDir()
+{
+    const QString beside = QDir::cleanPath(SourceDir() + QStringLiteral("/../shared/fixtures/access"));
+    return QFileInfo(beside).isDir() ? beside : QStringLiteral("/work/shared/fixtures/access");
 }

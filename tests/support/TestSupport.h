@@ -45,6 +45,8 @@ QString WithoutScriptDates(QString script);
 QString BuildDataDir();
 // The source tree's root.
 QString SourceDir();
+// The folder of the shared Access test files (the project's shared fixtures, beside the tree).
+QString AccessFixturesDir();
 
 // The scripted TDS server of tests/tds that stands in for SQL Server, run for one test.
 class TdsServer {
