@@ -1,5 +1,6 @@
 #include "platform/dmo/SQLDMO.h"
 
+#include "tests/support/FakeDmo.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +11,6 @@ using namespace dmo;
 
 namespace {
 
-TDMOColumnFacts Column(const QString& name, const QString& type, int length, bool allowNulls)
-{
-    TDMOColumnFacts c;
-    c.Name = name;
-    c.DataType = type;
-    c.PhysicalDataType = type;
-    c.Length = length;
-    c.AllowNulls = allowNulls;
-    return c;
-}
-
 // An order table with an identity key, two defaults, a check, a foreign key, a trigger and two
 // indexes: the clustered one behind the primary key and a non-clustered one.
 TDMOTableFacts OrdersTable()
@@ -30,30 +20,30 @@ TDMOTableFacts OrdersTable()
     t.Owner = QStringLiteral("dbo");
     t.FileGroup = QStringLiteral("PRIMARY");
 
-    TDMOColumnFacts id = Column(QStringLiteral("OrderID"), QStringLiteral("int"), 4, false);
+    TDMOColumnFacts id = FakeColumn(QStringLiteral("OrderID"), QStringLiteral("int"), 4, false);
     id.Identity = true;
     id.IdentitySeed = 100;
     id.IdentityIncrement = 5;
     id.InPrimaryKey = true;
     t.Columns.push_back(id);
-    TDMOColumnFacts customer = Column(QStringLiteral("Customer"), QStringLiteral("nvarchar"), 80, false);
+    TDMOColumnFacts customer = FakeColumn(QStringLiteral("Customer"), QStringLiteral("nvarchar"), 80, false);
     customer.Collation = QStringLiteral("Latin1_General_CI_AS");
     t.Columns.push_back(customer);
-    TDMOColumnFacts qty = Column(QStringLiteral("Qty"), QStringLiteral("smallint"), 2, false);
+    TDMOColumnFacts qty = FakeColumn(QStringLiteral("Qty"), QStringLiteral("smallint"), 2, false);
     qty.Default = QStringLiteral("(1)");
     qty.DefaultName = QStringLiteral("DF_Orders_Qty");
     t.Columns.push_back(qty);
-    TDMOColumnFacts price = Column(QStringLiteral("Price"), QStringLiteral("decimal"), 9, true);
+    TDMOColumnFacts price = FakeColumn(QStringLiteral("Price"), QStringLiteral("decimal"), 9, true);
     price.NumericPrecision = 10;
     price.NumericScale = 2;
     t.Columns.push_back(price);
-    TDMOColumnFacts created = Column(QStringLiteral("Created"), QStringLiteral("datetime"), 8, false);
+    TDMOColumnFacts created = FakeColumn(QStringLiteral("Created"), QStringLiteral("datetime"), 8, false);
     created.Default = QStringLiteral("(getdate())");
     created.DefaultName = QStringLiteral("DF_Orders_Created");
     t.Columns.push_back(created);
-    t.Columns.push_back(Column(QStringLiteral("Notes"), QStringLiteral("varchar"), -1, true));
-    t.Columns.push_back(Column(QStringLiteral("Stamp"), QStringLiteral("timestamp"), 8, true));
-    TDMOColumnFacts total = Column(QStringLiteral("Total"), QStringLiteral("decimal"), 13, true);
+    t.Columns.push_back(FakeColumn(QStringLiteral("Notes"), QStringLiteral("varchar"), -1, true));
+    t.Columns.push_back(FakeColumn(QStringLiteral("Stamp"), QStringLiteral("timestamp"), 8, true));
+    TDMOColumnFacts total = FakeColumn(QStringLiteral("Total"), QStringLiteral("decimal"), 13, true);
     total.IsComputed = true;
     total.ComputedText = QStringLiteral("([Qty]*[Price])");
     t.Columns.push_back(total);
@@ -427,7 +417,7 @@ TEST_P(DmoScriptColumns, WritesTheTypeAsTheServerDoes)
     const ColumnCase& c = GetParam();
     TDMOTableFacts table;
     table.Name = QStringLiteral("T");
-    TDMOColumnFacts column = Column(QStringLiteral("C"), QStringLiteral("int"), 4, true);
+    TDMOColumnFacts column = FakeColumn(QStringLiteral("C"), QStringLiteral("int"), 4, true);
     c.Make(column);
     table.Columns.push_back(column);
     EXPECT_EQ(ScriptTable(table, kBare),
