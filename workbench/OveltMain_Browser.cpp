@@ -112,9 +112,8 @@ QString TOveltForm::CommaText(const QStringList& items)
     QStringList parts;
     parts.reserve(items.size());
     for (const QString& item : items) {
-        const bool quote = std::any_of(item.begin(), item.end(), [](QChar c) {
-            return c.unicode() <= u' ' || c == u'"' || c == u',';
-        });
+        const bool quote = std::any_of(item.begin(), item.end(),
+                                       [](QChar c) { return c.unicode() <= u' ' || c == u'"' || c == u','; });
         if (quote) {
             QString quoted = item;
             quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -126,8 +125,9 @@ QString TOveltForm::CommaText(const QStringList& items)
     return parts.join(QLatin1Char(','));
 }
 
-QAbstractItemDelegate* TOveltForm::NewDrawDelegate(
-    QObject* parent, std::function<void(QPainter*, const QStyleOptionViewItem&, const QModelIndex&)> draw)
+QAbstractItemDelegate*
+TOveltForm::NewDrawDelegate(QObject* parent,
+                            std::function<void(QPainter*, const QStyleOptionViewItem&, const QModelIndex&)> draw)
 {
     return new TDrawItemDelegate(parent, std::move(draw));
 }
@@ -157,8 +157,8 @@ void TOveltForm::WireBrowserControls()
 
     // The fields list is drawn by the window, one line per item.
     FieldsListBox->setUniformItemSizes(true);
-    FieldsListBox->setItemDelegate(NewDrawDelegate(
-        FieldsListBox, [this](QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) {
+    FieldsListBox->setItemDelegate(
+        NewDrawDelegate(FieldsListBox, [this](QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) {
             FieldsListBoxDrawItem(p, o, i);
         }));
 
@@ -267,8 +267,7 @@ void TOveltForm::TablesListBoxClick()
             if (countRows)
                 FTableHintInfo = QStringLiteral("Rows=%1").arg(GetRowCount(table));
             break;
-        default:
-            break;
+        default: break;
         }
     }
     // Showing the hint window next to the mouse waits for that window; its facts are kept above.

@@ -51,12 +51,12 @@ void TOveltForm::WireStructureControls()
     connect(PrinttoFile1, &QAction::triggered, this, [this] { Guarded([&] { PrinttoFile1Click(); }); });
 
     TableInfoTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->setItemDelegate(NewDrawDelegate(
-        StringGrid1, [this](QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) {
+    StringGrid1->setItemDelegate(
+        NewDrawDelegate(StringGrid1, [this](QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) {
             StringGrid1DrawCell(p, o, i);
         }));
-    StringGrid2->setItemDelegate(NewDrawDelegate(
-        StringGrid2, [this](QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) {
+    StringGrid2->setItemDelegate(
+        NewDrawDelegate(StringGrid2, [this](QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) {
             StringGrid2DrawCell(p, o, i);
         }));
     for (TStringGrid* grid : {StringGrid1, StringGrid2}) {

@@ -24,8 +24,8 @@
 #include <QJsonDocument>
 #include <QListWidget>
 #include <QPainter>
-#include <QStyleOptionViewItem>
 #include <QSplitter>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -324,8 +324,13 @@ protected:
             S("Orders"), {FakeColumn(S("ID"), S("int"), 4, false, true), FakeColumn(S("Note"), S("varchar"), 50)});
         orders.FileGroup = S("PRIMARY");
         orders.Rows = 1234;
-        orders.Indexes = {{S("PK_Orders"), dmo::SQLDMOIndex_Clustered | dmo::SQLDMOIndex_DRIPrimaryKey, 1,
-                           S("PRIMARY"), {S("ID")}, {}, 0}};
+        orders.Indexes = {{S("PK_Orders"),
+                           dmo::SQLDMOIndex_Clustered | dmo::SQLDMOIndex_DRIPrimaryKey,
+                           1,
+                           S("PRIMARY"),
+                           {S("ID")},
+                           {},
+                           0}};
         orders.Checks = {{S("CK_Note"), S("([Note] <> '')")}};
         orders.Keys = {{S("PK_Orders"), dmo::SQLDMOKey_Primary, true, {S("ID")}, {}, {}, {}}};
         sales.Tables.push_back(orders);
@@ -335,10 +340,13 @@ protected:
         view.Text = S("create view vOrders as select ID from Orders");
         view.Columns = {FakeColumn(S("ID"), S("int"), 4, false, false)};
         sales.Views.push_back(view);
-        sales.Procedures = {
-            {S("spTotal"), S("dbo"), false, S("create procedure spTotal @id int, @total money output as\r\nselect 4\r\nGO"),
-             {{S("@id"), S("int"), 4, false}, {S("@total"), S("money"), 8, true}}}};
-        sales.Functions = {{S("fnTax"), S("dbo"), false, S("create function fnTax() returns int as begin return 1 end")}};
+        sales.Procedures = {{S("spTotal"),
+                             S("dbo"),
+                             false,
+                             S("create procedure spTotal @id int, @total money output as\r\nselect 4\r\nGO"),
+                             {{S("@id"), S("int"), 4, false}, {S("@total"), S("money"), 8, true}}}};
+        sales.Functions = {
+            {S("fnTax"), S("dbo"), false, S("create function fnTax() returns int as begin return 1 end")}};
         ASSERT_TRUE(ConnectDMOServer(FServer, S("srv"), S("sa"), S("secret")));
         CurrentDatabase = S("Sales");
         FForm->SetDMOServer(FServer);
@@ -354,8 +362,10 @@ protected:
     // The tables list as the connect step leaves it for this server.
     void LoadMSSQLTablesADOFromFake()
     {
-        AddItemObject(FForm->TablesListBox, S("Orders"), std::make_unique<TSimpleTableDef>(TSimpleTableDef{S("Orders"), false}));
-        AddItemObject(FForm->TablesListBox, S("vOrders"), std::make_unique<TSimpleTableDef>(TSimpleTableDef{S("vOrders"), true}));
+        AddItemObject(FForm->TablesListBox, S("Orders"),
+                      std::make_unique<TSimpleTableDef>(TSimpleTableDef{S("Orders"), false}));
+        AddItemObject(FForm->TablesListBox, S("vOrders"),
+                      std::make_unique<TSimpleTableDef>(TSimpleTableDef{S("vOrders"), true}));
         FForm->StoredProcsListBox->addItem(S("spTotal"));
         FForm->UDFListBox->addItem(S("fnTax"));
     }
