@@ -218,16 +218,16 @@ public:
     void SetStatusPanelText(int panel, const QString& text);
 
     // Object browser and structure page.
-    QAction* ShowViewSource1;        // "Show View Source"
-    QAction* SelectedTableOnly1;     // "Copy to Clipboard..." / "Selected Table Only"
-    QAction* AsList1;                // "All Tables as List"
-    QAction* AsCommaList1;           // "All Tables as Comma List"
-    QAction* Alter1;                 // "Alter Procedure"
-    QAction* ShowSource1;            // "Show Source"
-    QAction* ToClipboard1;           // "Copy to Clipboard..." / "As List"
-    QAction* AsCommaList;            // "As Comma List"
-    QAction* PrintStructure1;        // "Print Structure"
-    QAction* PrinttoFile1;           // "Print to File"
+    QAction* ShowViewSource1;    // "Show View Source"
+    QAction* SelectedTableOnly1; // "Copy to Clipboard..." / "Selected Table Only"
+    QAction* AsList1;            // "All Tables as List"
+    QAction* AsCommaList1;       // "All Tables as Comma List"
+    QAction* Alter1;             // "Alter Procedure"
+    QAction* ShowSource1;        // "Show Source"
+    QAction* ToClipboard1;       // "Copy to Clipboard..." / "As List"
+    QAction* AsCommaList;        // "As Comma List"
+    QAction* PrintStructure1;    // "Print Structure"
+    QAction* PrinttoFile1;       // "Print to File"
     // The column templates of the fields menu; null until the templates arrive.
     QAction* SelectFieldFromTable1 = nullptr;
     QAction* UpdateTableSetField1 = nullptr;
@@ -254,8 +254,7 @@ public:
     void FreeListBoxObjects(QListWidget* ListBox);
     void ClearActiveMemo();
     // Fills the information tree for a table; HintInfo gets the General lines as comma text.
-    void BuildTableInfoTree(dmo::TSQLServer* Server, const QString& Database, QString& HintInfo,
-                            const QString& Table);
+    void BuildTableInfoTree(dmo::TSQLServer* Server, const QString& Database, QString& HintInfo, const QString& Table);
     void AddTableInfoNodes(dmo::TSQLServer* Server, const QString& Database, const QString& View);
     void StringGrid1DrawCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void StringGrid2DrawCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
@@ -283,9 +282,9 @@ public:
     int CommandTimeout = 30;           // seconds, the settings page's time-out edit
 
     // Browser options the settings page will own; until then their stored defaults.
-    bool ShowTableHints = false;            // "ShowTableHints"
-    bool ShowTableHintCount = false;        // "ShowTableHintCount", the row count of the hint
-    QColor OutputParamColor = Qt::blue;     // "OutputParamColor", the "(output)" panel's font colour
+    bool ShowTableHints = false;        // "ShowTableHints"
+    bool ShowTableHintCount = false;    // "ShowTableHintCount", the row count of the hint
+    QColor OutputParamColor = Qt::blue; // "OutputParamColor", the "(output)" panel's font colour
 
 protected:
     bool event(QEvent* e) override;
@@ -354,8 +353,9 @@ private:
     // Object browser and structure page.
     void WireBrowserControls();
     void WireStructureControls();
-    static QAbstractItemDelegate* NewDrawDelegate(
-        QObject* parent, std::function<void(QPainter*, const QStyleOptionViewItem&, const QModelIndex&)> draw);
+    static QAbstractItemDelegate*
+    NewDrawDelegate(QObject* parent,
+                    std::function<void(QPainter*, const QStyleOptionViewItem&, const QModelIndex&)> draw);
     void DrawStructureCell(const TStringGrid* grid, QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const;
     dmo::TSQLServerPtr FDMOServer;

@@ -127,8 +127,10 @@ protected:
     }
     void TearDown() override
     {
-        if (OveltDM1->MySQLDatabase1->Connected())
+        if (OveltDM1->MySQLDatabase1->Connected()) {
+            Exec("drop view if exists brw_failing");
             Exec("drop table if exists `brw items`, brw_notes");
+        }
         Browser::TearDown();
     }
     void Exec(const char* sql)
@@ -162,6 +164,19 @@ TEST_F(MySQLBrowser, TablePickFillsFieldsGridsAndTheRowCountHint)
     Pick(FForm->FieldsListBox, S("name"));
     FForm->FieldsListBoxClick();
     EXPECT_EQ(FForm->FieldsListBox->toolTip(), S("varchar(40)"));
+
+    // A view whose rows fail to come while its columns list: the count's failure stays in the hint.
+    Exec("create or replace view brw_failing as select 1 as a from dual where (select 1 union select 2) = 1");
+    FForm->TablesListBox->addItem(S("brw_failing"));
+    PickTable(S("brw_failing"));
+    EXPECT_EQ(Texts(FForm->FieldsListBox), QStringList{S("a")});
+    EXPECT_EQ(FForm->TableHintInfo(), S("Rows=??"));
+
+    // A loader's failure passes on, and the hourglass does not stay behind.
+    FForm->TablesListBox->addItem(S("brw_missing"));
+    Pick(FForm->TablesListBox, S("brw_missing"));
+    EXPECT_ANY_THROW(FForm->TablesListBoxClick());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
     // Without the row count box the hint has no facts.
     FForm->ShowTableHintCount = false;
