@@ -26,6 +26,8 @@
 #include <QToolTip>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 const QString OutputMark = QStringLiteral(" (output)");

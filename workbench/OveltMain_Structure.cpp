@@ -20,6 +20,8 @@
 #include <QSaveFile>
 #include <QTreeWidget>
 
+#include <iterator>
+
 namespace {
 
 // The least width, in characters, of each printed column; columns beyond the list take the last.
