@@ -120,6 +120,7 @@ void TOveltForm::CreateBrowserControls()
     ProcsPopUp->setObjectName(QStringLiteral("ProcsPopUp"));
     FieldsPopUp = new QMenu(FieldsListBox);
     FieldsPopUp->setObjectName(QStringLiteral("FieldsPopUp"));
+    WireBrowserControls();
 }
 
 void TOveltForm::CreateStructureControls()
@@ -158,6 +159,7 @@ void TOveltForm::CreateStructureControls()
     layout->addWidget(TableInfoSplitter);
     StructureStringGridPopUp = new QMenu(StructureTab);
     StructureStringGridPopUp->setObjectName(QStringLiteral("StructureStringGridPopUp"));
+    WireStructureControls();
 }
 
 void TOveltForm::CreateControls()

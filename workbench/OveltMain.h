@@ -7,6 +7,7 @@
 #include "platform/SysUtils.h"
 #include "workbench/MessageWindowPanel.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -18,6 +19,7 @@
 #include <vector>
 
 class DataSetModel;
+class QAbstractItemDelegate;
 class QAction;
 class QComboBox;
 class QGroupBox;
@@ -27,6 +29,9 @@ class TStringGrid;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QModelIndex;
+class QPainter;
+class QStyleOptionViewItem;
 class QProgressBar;
 class QTabWidget;
 class QTableView;
@@ -212,6 +217,62 @@ public:
     QString StatusPanelText(int panel) const;
     void SetStatusPanelText(int panel, const QString& text);
 
+    // Object browser and structure page.
+    QAction* ShowViewSource1;    // "Show View Source"
+    QAction* SelectedTableOnly1; // "Copy to Clipboard..." / "Selected Table Only"
+    QAction* AsList1;            // "All Tables as List"
+    QAction* AsCommaList1;       // "All Tables as Comma List"
+    QAction* Alter1;             // "Alter Procedure"
+    QAction* ShowSource1;        // "Show Source"
+    QAction* ToClipboard1;       // "Copy to Clipboard..." / "As List"
+    QAction* AsCommaList;        // "As Comma List"
+    QAction* PrintStructure1;    // "Print Structure"
+    QAction* PrinttoFile1;       // "Print to File"
+    // The column templates of the fields menu; null until the templates arrive.
+    QAction* SelectFieldFromTable1 = nullptr;
+    QAction* UpdateTableSetField1 = nullptr;
+    QAction* InsertintocolcolValues1 = nullptr;
+    void TablesListBoxClick();
+    void FieldsListBoxClick();
+    void FieldsListBoxDrawItem(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void StoredProcsListBoxClick();
+    void UDFListBoxClick();
+    void TablesPopUpPopup();
+    void ProcsPopUpPopup();
+    void FieldsPopUpPopup();
+    void ShowViewSource1Click();
+    void ShowSource1Click();
+    void Alter1Click();
+    void OutputParamColorPanelClick();
+    void ToClipboard1Click();
+    void AsCommaListClick();
+    void SelectedTableOnly1Click();
+    void AsList1Click();
+    void AsCommaList1Click();
+    // Items own their objects, so clearing or refilling a list frees them; this stays for the
+    // callers that free before they clear and does nothing more.
+    void FreeListBoxObjects(QListWidget* ListBox);
+    void ClearActiveMemo();
+    // Fills the information tree for a table; HintInfo gets the General lines as comma text.
+    void BuildTableInfoTree(dmo::TSQLServer* Server, const QString& Database, QString& HintInfo, const QString& Table);
+    void AddTableInfoNodes(dmo::TSQLServer* Server, const QString& Database, const QString& View);
+    void StringGrid1DrawCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void StringGrid2DrawCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void PrintStructure1Click();
+    void PrinttoFile1Click();
+    void PrintTableStructure(TServerKind ServerKind);
+    void SaveTableStructureToFile(TServerKind ServerKind);
+    // The printed and saved form of the column grid, line by line.
+    QStringList TableStructureText(TServerKind ServerKind) const;
+    // The facts the table hint window shows for the last table picked; empty for none.
+    QString TableHintInfo() const { return FTableHintInfo; }
+    QString LastSaveDir() const { return FLastSaveDir; }
+    // The SQL Server management object of a SQL Server 7 or later connection.
+    void SetDMOServer(dmo::TSQLServerPtr server) { FDMOServer = std::move(server); }
+    // Items joined by ","; an item holding a blank or control character, a double quote or a
+    // comma goes in double quotes with its double quotes doubled.
+    static QString CommaText(const QStringList& items);
+
     // Options the settings page will own; until then their stored defaults.
     bool EscapeClearsActiveMemo = true; // "Escape Key x2 Clears Active Memo"
     bool KeepQueryHistory = true;       // "Keep Session Query History"
@@ -219,6 +280,11 @@ public:
     bool AllowHistoryDuplicates = false;
     bool SuppressInfoMessages = false; // "Suppress Informational Messages"
     int CommandTimeout = 30;           // seconds, the settings page's time-out edit
+
+    // Browser options the settings page will own; until then their stored defaults.
+    bool ShowTableHints = false;        // "ShowTableHints"
+    bool ShowTableHintCount = false;    // "ShowTableHintCount", the row count of the hint
+    QColor OutputParamColor = Qt::blue; // "OutputParamColor", the "(output)" panel's font colour
 
 protected:
     bool event(QEvent* e) override;
@@ -283,6 +349,18 @@ private:
     int FSessionQueryCount = 0;
     QElapsedTimer FTimerLabelClock;
     QTimer* FTimerLabelRefresh = nullptr;
+
+    // Object browser and structure page.
+    void WireBrowserControls();
+    void WireStructureControls();
+    static QAbstractItemDelegate*
+    NewDrawDelegate(QObject* parent,
+                    std::function<void(QPainter*, const QStyleOptionViewItem&, const QModelIndex&)> draw);
+    void DrawStructureCell(const TStringGrid* grid, QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const;
+    dmo::TSQLServerPtr FDMOServer;
+    QString FTableHintInfo;
+    QString FLastSaveDir;
 };
 
 extern TOveltForm* OveltForm;
