@@ -180,8 +180,7 @@ void TOveltForm::ConnectToDatabase()
         WorkOffLine();
         return;
     }
-    const QString dataDir =
-        !InstallDir.isEmpty() && QFileInfo(InstallDir).isDir() ? InstallDir : QDir::currentPath();
+    const QString dataDir = !InstallDir.isEmpty() && QFileInfo(InstallDir).isDir() ? InstallDir : QDir::currentPath();
     dialog->TavloAliasCombo1->ConfFile = JoinPath({dataDir, QStringLiteral("tavlodb.conf")});
     dialog->TavloAliasCombo1->RefreshItems();
     dialog->ADOConnection = OveltDM1->MainADOConnection;
