@@ -734,10 +734,12 @@ void TOveltForm::PageControl1Change()
     } else if (!FQueryRunning) {
         RunButton->setEnabled(true);
     }
-    // The settings page's file filters and the caption's file name follow here with their parts.
-    if (page != HistoryTab)
-        if (auto* memo = page ? page->findChild<TSyntaxMemo*>() : nullptr)
-            FActiveMemo = memo;
+    // The settings page's file filters follow here with that page.
+    auto* pageMemo = page ? page->findChild<TSyntaxMemo*>() : nullptr;
+    if (page != HistoryTab && pageMemo)
+        FActiveMemo = pageMemo;
+    // The caption names the connection and the file of the page's editor.
+    UpdateCaption(pageMemo ? pageMemo->toolTip() : QString());
     if (FActiveMemo && (page == QueryTab || page == HistoryTab))
         StatusPanels[0]->setText(CaretText(FActiveMemo->CaretPos()));
     // The help, administration, incident and memo-viewer pages refresh here with their parts.
