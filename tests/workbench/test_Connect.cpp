@@ -279,6 +279,29 @@ TEST_F(Connect, CancelAtStartUpWorksOffLine)
     EXPECT_TRUE(FForm->WorkingOffLine());
 }
 
+TEST_F(Connect, AFailedAttemptKeepsTheDialogOpenThenCancelWorksOffLine)
+{
+    ShowOffLine();
+    bool stayedOpen = false;
+    RunConnect([&](TSQLConnectForm* d) {
+        d->SetItemIndex(2);
+        d->DirectoryEdit->setText(FEnv.WorkDir() + QStringLiteral("/missing.mdb"));
+        try {
+            d->ConnectBtn->click();
+        } catch (const Exception&) {
+            stayedOpen = d->isVisible();
+            throw;
+        }
+    });
+    EXPECT_FALSE(FConnectError.isEmpty());
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_FALSE(OveltDM1->MainADOConnection->Connected());
+    EXPECT_EQ(FDialogs->Texts(), QStringList{QStringLiteral("Database not connected.  Editor set to work off line.")});
+    EXPECT_FALSE(FForm->Connected());
+    EXPECT_TRUE(FForm->WorkingOffLine());
+    EXPECT_FALSE(FForm->Busy());
+}
+
 TEST_F(Connect, SampleOverOdbcRunsDisconnectsAndConnectsAgain)
 {
     WriteSavedConnections(QStringLiteral("[Sample]\r\ndriver=odbc/ado\r\n"
