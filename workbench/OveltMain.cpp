@@ -620,8 +620,10 @@ void TOveltForm::UseConnection(TServerKind kind)
     case skMySQL: DBResultsModel->SetDataSource(OveltDM1->MySQLDataSource); break;
     default: DBResultsModel->SetDataSource(OveltDM1->DataSource1); break;
     }
-    if (kind == skMySQL)
+    if (kind == skMySQL) {
+        FMySQLVersion = MySQLVersionNumbers(OveltDM1->MySQLDatabase1->ServerVersion());
         StatusPanels[4]->setText(OveltDM1->MySQLDatabase1->ServerVersion());
+    }
     else if (OveltDM1->MainADOConnection->Connected())
         StatusPanels[4]->setText(OveltDM1->MainADOConnection->DbmsVersion());
 }

@@ -435,8 +435,11 @@ void TOveltForm::DBComboBoxChange()
 {
     if (FDatabaseTyped || dbcombobox->currentText().isEmpty())
         return;
-    CurrentDatabase = dbcombobox->currentText();
-    ChangeDatabase(FServerKind, CurrentDatabase);
+    // The current database changes only once the server has switched: a name it refuses must
+    // not become the database the lists and statements go to.
+    const QString database = dbcombobox->currentText();
+    ChangeDatabase(FServerKind, database);
+    CurrentDatabase = database;
     LogSessionEvent(QStringLiteral("Changed Database to ") + CurrentDatabase);
     switch (FServerKind) {
     case skMSSQL: BindMSSQLConnection(); break;

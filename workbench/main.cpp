@@ -43,6 +43,7 @@ void ApplyDeveloperConnection(const QStringList& args, TOveltForm* form)
         form->UseConnection(dbms == QLatin1String("MSSQL")      ? skMSSQL7
                             : dbms == QLatin1String("MDBTOOLS") ? skAccess
                                                                 : skStandard);
+        form->RefreshObjectLists(CurrentDatabase);
         return;
     }
     const QString mysql = ArgumentAfter(args, QStringLiteral("--mysql"));
@@ -57,6 +58,7 @@ void ApplyDeveloperConnection(const QStringList& args, TOveltForm* form)
         db->Connect();
         CurrentDatabase = db->Database();
         form->UseConnection(skMySQL);
+        form->RefreshObjectLists(CurrentDatabase);
     }
 }
 

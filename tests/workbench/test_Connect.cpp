@@ -407,6 +407,14 @@ TEST_F(Connect, MariaDbListsSwitchesDatabasesAndKeepsTheAdminList)
     EXPECT_TRUE(Items(FForm->TablesListBox).contains(QStringLiteral("TABLES")));
     EXPECT_TRUE(LogTexts(FForm).contains(QStringLiteral("Changed Database to information_schema")));
 
+    // A name the server refuses is reported and switches nothing.
+    FDialogs->Messages.clear();
+    FForm->dbcombobox->setEditText(QStringLiteral("wbc_no_such_database"));
+    Key(edit, Qt::Key_Tab);
+    EXPECT_EQ(FDialogs->Messages.size(), 1U);
+    EXPECT_EQ(CurrentDatabase, QStringLiteral("information_schema"));
+    EXPECT_TRUE(Items(FForm->TablesListBox).contains(QStringLiteral("TABLES")));
+
     // A pick from the list switches at once.
     FForm->dbcombobox->setCurrentIndex(FForm->dbcombobox->findText(QStringLiteral("tavlo_test")));
     emit FForm->dbcombobox->activated(FForm->dbcombobox->currentIndex());
