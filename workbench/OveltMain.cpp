@@ -623,9 +623,9 @@ void TOveltForm::UseConnection(TServerKind kind)
     if (kind == skMySQL) {
         FMySQLVersion = MySQLVersionNumbers(OveltDM1->MySQLDatabase1->ServerVersion());
         StatusPanels[4]->setText(OveltDM1->MySQLDatabase1->ServerVersion());
-    }
-    else if (OveltDM1->MainADOConnection->Connected())
+    } else if (OveltDM1->MainADOConnection->Connected()) {
         StatusPanels[4]->setText(OveltDM1->MainADOConnection->DbmsVersion());
+    }
 }
 
 bool TOveltForm::event(QEvent* e)

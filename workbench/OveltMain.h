@@ -266,9 +266,9 @@ public:
     void SetStatusPanelText(int panel, const QString& text);
 
     // Connection options the settings page will own; until then their stored defaults.
-    bool AutoConnectDialog = true;        // "Display Connection Dialog at Startup"
+    bool AutoConnectDialog = true;          // "Display Connection Dialog at Startup"
     bool NoConnectDialogOnFileOpen = false; // "Do not Display Connect Dialog on File Open"
-    bool FilterSystemTables = true;       // "Filter System Tables (MSSQL/Oracle)"
+    bool FilterSystemTables = true;         // "Filter System Tables (MSSQL/Oracle)"
     QString ProcIncludeMasks = QStringLiteral("*");
     QString ProcExcludeMasks;
 

@@ -3,9 +3,9 @@
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Application.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QApplication>
 #include <QThread>
 #include <QTimer>
 
