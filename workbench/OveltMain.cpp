@@ -26,6 +26,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -241,6 +242,10 @@ void TOveltForm::CreateControls()
     // Shown once a connection lists its databases.
     Label4->setVisible(false);
     dbcombobox->setVisible(false);
+    // Only the user's own changes switch the database: a pick from the list or typed text.
+    connect(dbcombobox, &QComboBox::activated, this, [this](int) { Guarded([this] { DBComboBoxChange(); }); });
+    connect(dbcombobox->lineEdit(), &QLineEdit::textEdited, this,
+            [this](const QString&) { Guarded([this] { DBComboBoxChange(); }); });
 
     connect(RunButton, &QAction::triggered, this, [this] { RunButtonClick(); });
     connect(CancelButton, &QAction::triggered, this, [this] { CancelButtonClick(); });
@@ -389,7 +394,9 @@ void TOveltForm::CreateMenus()
     item(BuildScriptAs1, "BuildScriptAs1", QStringLiteral("Build Script As"), false);
     item(ServerStatus1, "ServerStatus1", QStringLiteral("Server Status"), false);
     item(MySQLVariables1, "MySQLVariables1", QStringLiteral("MySQL Variables"), false);
-    // The connect and disconnect commands act here once connecting exists.
+    connect(Connect1, &QAction::triggered, this, [this] { Connect1Click(); });
+    connect(Disconnect1, &QAction::triggered, this, [this] { Disconnect1Click(); });
+    connect(WorkOffLine1, &QAction::triggered, this, [this] { WorkOffLine1Click(); });
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     QMenu* toolbars = view->addMenu(QStringLiteral("&Toolbars"));
@@ -577,10 +584,16 @@ void TOveltForm::FormActivate()
     HistoryMessagesPanel->DockWindow();
     FMessagesDocked = true;
     FFirstActivation = false;
-    // The connect dialog runs here when "Display Connection Dialog at Startup" asks for it; a
-    // connection adopted before the first activation stays.
-    if (!FConnected)
-        WorkOffLine();
+    // A connection adopted before the first activation (the developer switches) stays.
+    if (FConnected)
+        return;
+    if (AutoConnectDialog && !(NoConnectDialogOnFileOpen && !FStartupFile.isEmpty())) {
+        activateWindow();
+        raise();
+        ConnectToDatabase();
+        return;
+    }
+    WorkOffLine();
 }
 
 void TOveltForm::WorkOffLine()
@@ -599,17 +612,22 @@ void TOveltForm::UseConnection(TServerKind kind)
     FServerKind = kind;
     OveltDM1->ServerKind = kind;
     WorkOffLine1->setChecked(false);
+    WorkOffLine1->setEnabled(false);
+    Connect1->setEnabled(false);
     Disconnect1->setEnabled(true);
+    Export1->setEnabled(true);
     switch (kind) {
     case skMSSQL7:
     case skAccess: DBResultsModel->SetDataSource(OveltDM1->ADODataSource); break;
     case skMySQL: DBResultsModel->SetDataSource(OveltDM1->MySQLDataSource); break;
     default: DBResultsModel->SetDataSource(OveltDM1->DataSource1); break;
     }
-    if (kind == skMySQL)
+    if (kind == skMySQL) {
+        FMySQLVersion = MySQLVersionNumbers(OveltDM1->MySQLDatabase1->ServerVersion());
         StatusPanels[4]->setText(OveltDM1->MySQLDatabase1->ServerVersion());
-    else if (OveltDM1->MainADOConnection->Connected())
+    } else if (OveltDM1->MainADOConnection->Connected()) {
         StatusPanels[4]->setText(OveltDM1->MainADOConnection->DbmsVersion());
+    }
 }
 
 bool TOveltForm::event(QEvent* e)
@@ -634,6 +652,9 @@ bool TOveltForm::eventFilter(QObject* watched, QEvent* e)
             if (consumed)
                 return true;
         }
+        // The databases combo's own keys, after the window has seen them.
+        if (watched == dbcombobox->lineEdit() && dbcomboboxKeyPress(*static_cast<QKeyEvent*>(e)))
+            return true;
     }
     return QMainWindow::eventFilter(watched, e);
 }
@@ -717,10 +738,12 @@ void TOveltForm::PageControl1Change()
     } else if (!FQueryRunning) {
         RunButton->setEnabled(true);
     }
-    // The settings page's file filters and the caption's file name follow here with their parts.
-    if (page != HistoryTab)
-        if (auto* memo = page ? page->findChild<TSyntaxMemo*>() : nullptr)
-            FActiveMemo = memo;
+    // The settings page's file filters follow here with that page.
+    auto* pageMemo = page ? page->findChild<TSyntaxMemo*>() : nullptr;
+    if (page != HistoryTab && pageMemo)
+        FActiveMemo = pageMemo;
+    // The caption names the connection and the file of the page's editor.
+    UpdateCaption(pageMemo ? pageMemo->toolTip() : QString());
     if (FActiveMemo && (page == QueryTab || page == HistoryTab))
         StatusPanels[0]->setText(CaretText(FActiveMemo->CaretPos()));
     // The help, administration, incident and memo-viewer pages refresh here with their parts.
@@ -785,14 +808,11 @@ void TOveltForm::FormClose()
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     FStatements.clear();
-    // The object lists free their items' objects here once they exist.
-    if (FConnected && OveltDM1) {
-        // The full disconnect command (with the management login) replaces this with connecting.
-        OveltDM1->CloseAllQueries();
-        if (OveltDM1->MySQLDatabase1->Connected())
-            OveltDM1->MySQLDatabase1->Disconnect();
-        FConnected = false;
-    }
+    // The list items own their objects: clearing the lists frees them.
+    FieldsListBox->clear();
+    TablesListBox->clear();
+    if (FConnected && OveltDM1)
+        DisconnectFromDatabase();
     // Settings are saved, the viewers freed and the history cleared on request here with their parts.
 }
 

@@ -2,6 +2,7 @@
 // the window shell (menus, keys, status bar, start-up and orderly end).
 #pragma once
 
+#include "core/OdbcSources.h"
 #include "core/OveltCommon.h"
 #include "core/vhQueryThread.h"
 #include "platform/SysUtils.h"
@@ -22,6 +23,7 @@ class DataSetModel;
 class QAbstractItemDelegate;
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QGroupBox;
 class QSplitter;
 class QTreeWidget;
@@ -170,6 +172,57 @@ public:
     // source of the kind.
     void UseConnection(TServerKind kind);
 
+    // Connecting and disconnecting.
+    // Shows the connect dialog and takes over the connection it opened; off-line on cancel.
+    void ConnectToDatabase();
+    void DisconnectFromDatabase();
+    void Connect1Click();
+    void Disconnect1Click();
+    void WorkOffLine1Click();
+    // Offers to connect to a server of the named kind; an empty name does nothing.
+    void PromptToConnect(const QString& serverKindName);
+    TServerKind DetectMSSQLVersion();
+    TServerKind DetectMySQLVersion();
+    // The result grid and the object lists for the kind; an empty name means CurrentDatabase.
+    void BindMSSQLConnection();
+    void BindMSSQL7Connection(const QString& databaseName, bool loadDatabases);
+    void BindMySQLConnection(const QString& databaseName, bool loadDatabases);
+    void BindStandardConnection();
+    void BindAccessConnection();
+    // The object lists after a command (databaseName for the SQL Server 7 and MySQL kinds, which
+    // also reload the databases) and after a "use" statement (the new CurrentDatabase).
+    void RefreshObjectLists(const QString& databaseName);
+    void RebindCurrentDatabase();
+    void DBComboBoxChange();
+    // Enter and Tab switch to the combo's text; any other key marks it as typed. True when the
+    // key was swallowed.
+    bool dbcomboboxKeyPress(const QKeyEvent& key);
+    void UpdateCaption(const QString& fileName);
+    // A MySQL version text as numbers, each part up to its first non-digit; the parts end at the
+    // first one that holds more than digits ("10.11.6-MariaDB-0+deb12u1" is 10.11.6).
+    static TVersionNumbers MySQLVersionNumbers(const QString& versionText);
+    // Back-ticks quote names from MySQL 3.23.6 on.
+    static bool BacktickQuotesFor(const TVersionNumbers& version);
+    QString ServerVersionText() const { return FServerVersion; }
+    TVersionNumbers MySQLVersion() const { return FMySQLVersion; }
+    QString ServerName() const { return FServerName; }
+    QString ConnectionAlias() const { return FConnectionAlias; }
+    int ConnectWay() const { return FConnectWay; }
+    bool DatabaseTyped() const { return FDatabaseTyped; }
+    const dmo::TSQLServerPtr& DMOServer() const { return FDMOServer; }
+    const std::vector<bool>& CheckedOutProcs() const { return FCheckedOutProcs; }
+    bool Busy() const { return FBusy; }
+
+    // A minimal session log until the real one arrives: the lines in order, each with the level it
+    // was logged at (0 for the plain events).
+    struct TSessionLogLine {
+        int Level = 0;
+        QString Text;
+    };
+    void LogSessionEvent(const QString& text);
+    void LogMessage(const QString& text, int level);
+    const std::vector<TSessionLogLine>& SessionLog() const { return FSessionLog; }
+
     // Page navigation and shell commands.
     void BackButtonClick();
     void ResultsButtonClick();
@@ -273,6 +326,13 @@ public:
     // comma goes in double quotes with its double quotes doubled.
     static QString CommaText(const QStringList& items);
 
+    // Connection options the settings page will own; until then their stored defaults.
+    bool AutoConnectDialog = true;          // "Display Connection Dialog at Startup"
+    bool NoConnectDialogOnFileOpen = false; // "Do not Display Connect Dialog on File Open"
+    bool FilterSystemTables = true;         // "Filter System Tables (MSSQL/Oracle)"
+    QString ProcIncludeMasks = QStringLiteral("*");
+    QString ProcExcludeMasks;
+
     // Options the settings page will own; until then their stored defaults.
     bool EscapeClearsActiveMemo = true; // "Escape Key x2 Clears Active Memo"
     bool KeepQueryHistory = true;       // "Keep Session Query History"
@@ -330,6 +390,17 @@ private:
     bool FWorkingOffLine = false;
     TServerKind FServerKind = skUnknown;
 
+    // The open connection as the connect dialog reported it.
+    dmo::TSQLServerPtr FDMOServer;
+    QString FServerVersion;
+    TVersionNumbers FMySQLVersion;
+    QString FServerName;
+    QString FConnectionAlias;
+    int FConnectWay = -1;
+    bool FDatabaseTyped = false;
+    std::vector<bool> FCheckedOutProcs;
+    std::vector<TSessionLogLine> FSessionLog;
+
     TSyntaxMemo* FActiveMemo = nullptr;
     QPointer<QWidget> FQueryPage;
     TSyntaxMemo* FQueryMemo = nullptr;
@@ -358,7 +429,6 @@ private:
                     std::function<void(QPainter*, const QStyleOptionViewItem&, const QModelIndex&)> draw);
     void DrawStructureCell(const TStringGrid* grid, QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const;
-    dmo::TSQLServerPtr FDMOServer;
     QString FTableHintInfo;
     QString FLastSaveDir;
 };

@@ -130,14 +130,18 @@ void TOveltForm::RunQuery(const QString& text)
     FQueryEnd = QDateTime::currentDateTime();
     ++FSessionQueryCount;
     // Statistics, the session-log time and the grid's columns and navigator follow here.
-    // After rcCommandExecuted the object lists are refreshed here once they exist.
     if (result != rcQueryErrorShown)
         ShowRowsAffected(kind);
     if (FServerKind == skMSSQL7)
         ShowProviderMessages();
     if (result == rcQueryErrorShown || result == rcCommandErrorShown)
         return;
-    // After a "use" the object lists are rebuilt for CurrentDatabase here once they exist.
+    // The lists are read after the statement's own counts and messages: their queries would
+    // replace them.
+    if (result == rcCommandExecuted)
+        RefreshObjectLists(QString());
+    if (kind == qtChangingDatabase)
+        RebindCurrentDatabase();
     if (kind == qtCommand || kind == qtChangingDatabase || result == rcNoResultSet) {
         if (!SuppressInfoMessages)
             AddMessage(QStringLiteral("This command did not return any rows."));
@@ -175,12 +179,16 @@ void TOveltForm::RunScript()
         const TQueryType kind = GetQueryType(statement);
         FQueryStart = QDateTime::currentDateTime();
         // In-editor commands are not interpreted in a script: the runners report rcOther.
-        RunStatement(statement, kind);
+        const TQueryResultCode result = RunStatement(statement, kind);
         FQueryEnd = QDateTime::currentDateTime();
         FQueryHash = QueryHash(statement.toLower());
         AddToHistory(statement);
         ++FSessionQueryCount;
-        // Statistics, the session log and the object lists follow each statement here.
+        // Statistics and the session log follow each statement here.
+        if (result == rcCommandExecuted)
+            RefreshObjectLists(CurrentDatabase);
+        if (kind == qtChangingDatabase)
+            RebindCurrentDatabase();
     }
     if (!statements.isEmpty() && statements.last().left(8).toLower().contains(QLatin1String("select")))
         ShowPage(ResultsTab);
@@ -221,14 +229,16 @@ void TOveltForm::CompleteThreadedQuery(TSimpleQueryThread* Sender)
     // Extra result sets of SQL Server are shown here with the result grid's part.
     FQueryEnd = QDateTime::currentDateTime();
     ++FSessionQueryCount;
-    // Statistics, the session-log time, the grid's columns and the object lists follow here.
+    // Statistics, the session-log time and the grid's columns follow here.
     if (success)
         ShowRowsAffected(kind);
     ShowProviderMessages();
+    if (success && kind == qtCommand)
+        RefreshObjectLists(QString());
     // A failed "use" leaves the database as it was.
     if (kind == qtChangingDatabase && success) {
         CurrentDatabase = GetUseDatabaseName(text).trimmed();
-        // The object lists are rebuilt for the new database here once they exist.
+        RebindCurrentDatabase();
     }
     if (kind == qtCommand || kind == qtChangingDatabase) {
         if (!SuppressInfoMessages)

@@ -2,6 +2,8 @@
 // what it frees after it.
 #include "workbench/OveltMain.h"
 
+#include "core/NewConnectionUnit.h"
+#include "core/SQLConnectUnit.h"
 #include "core/SQLDataModule1.h"
 #include "platform/ui/Application.h"
 #include "workbench/SplashUnit.h"
@@ -9,6 +11,17 @@
 #include <memory>
 
 namespace {
+
+// A dialog reached through its global: the global forgets it when it goes.
+template <class T> QObject* Global(T*& global, T* form)
+{
+    global = form;
+    QObject::connect(form, &QObject::destroyed, [&global, form] {
+        if (global == form)
+            global = nullptr;
+    });
+    return form;
+}
 
 // One status line of the splash window and the dialogs created under it. A dialog joins its
 // group's list when it is built; the status lines and their order are fixed.
@@ -30,7 +43,9 @@ std::vector<TStartupGroup> DialogGroups()
         {"Preparing export features...", {}},
         // TAdvancedScriptOptions, TExportOptionsForm, TSQLConnectForm, TFindObjectForm,
         // TNewConnectionForm
-        {"Creating support forms...", {}},
+        {"Creating support forms...",
+         {{"TSQLConnectForm", [] { return Global(SQLConnectForm, new TSQLConnectForm); }},
+          {"TNewConnectionForm", [] { return Global(NewConnectionForm, new TNewConnectionForm); }}}},
     };
 }
 

@@ -1,6 +1,7 @@
 // Start-up of tavlo: module start-up, the program block, module shut-down.
 //
-// Developer switches, until the connect dialog exists (the password never goes on the command line):
+// Developer switches that open a connection instead of the connect dialog (the password never goes
+// on the command line):
 //   --connect "<OLE DB connection string>"   opens the ADO connection (password from $TAVLO_PASSWORD)
 //   --mysql host:port:user:database          opens MySQL with the password of $TAVLO_PASSWORD
 // With TAVLO_REPORT_FIRST_PAINT set, the program prints "first-paint <peak kB>" when the main window
@@ -42,6 +43,7 @@ void ApplyDeveloperConnection(const QStringList& args, TOveltForm* form)
         form->UseConnection(dbms == QLatin1String("MSSQL")      ? skMSSQL7
                             : dbms == QLatin1String("MDBTOOLS") ? skAccess
                                                                 : skStandard);
+        form->RefreshObjectLists(CurrentDatabase);
         return;
     }
     const QString mysql = ArgumentAfter(args, QStringLiteral("--mysql"));
@@ -56,6 +58,7 @@ void ApplyDeveloperConnection(const QStringList& args, TOveltForm* form)
         db->Connect();
         CurrentDatabase = db->Database();
         form->UseConnection(skMySQL);
+        form->RefreshObjectLists(CurrentDatabase);
     }
 }
 

@@ -3,9 +3,11 @@
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Application.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <QDir>
 #include <QFile>
@@ -166,6 +168,19 @@ bool UseTestApplication(const char* title, std::function<void()> setUp, std::fun
     gApplication->AfterSetUp = std::move(setUp);
     gApplication->BeforeTearDown = std::move(tearDown);
     return true;
+}
+
+void WhenModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start(5);
 }
 
 bool WaitFor(const std::function<bool()>& condition, int boundMs)

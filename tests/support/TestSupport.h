@@ -83,6 +83,10 @@ TApplication& TestApplication();
 // speed check).
 bool WaitFor(const std::function<bool()>& condition, int boundMs = 60000);
 
+class QWidget;
+// Acts on the modal dialog as soon as one is showing (polled from the event loop).
+void WhenModal(std::function<void(QWidget*)> act);
+
 class TZMySqlDatabase;
 // Connects the database component to the MariaDB test server's test database; false when it
 // cannot be reached.

@@ -97,6 +97,8 @@ TEST(Startup, SplashLinesFormsAndTheirEndInOrder)
                           QStringLiteral("status Initializing scripg options..."),
                           QStringLiteral("status Preparing export features..."),
                           QStringLiteral("status Creating support forms..."),
+                          QStringLiteral("create TSQLConnectForm"),
+                          QStringLiteral("create TNewConnectionForm"),
                           QStringLiteral("free TSplashForm"),
                       }));
     // The splash window showed each line while it was being reported.
