@@ -28,12 +28,16 @@ public:
     // Called after the error box for every exception the handler saw (the session log records it).
     std::function<void(const Exception&)> OnException;
 
-    // The application title: the caption of message boxes without one of their own.
-    QString Title() const { return applicationDisplayName(); }
-    void SetTitle(const QString& title) { setApplicationDisplayName(title); }
+    // The application title: the caption of message boxes without one of their own. Kept apart
+    // from Qt's display name, which the window system would append to every window caption.
+    QString Title() const { return FTitle.isEmpty() ? applicationName() : FTitle; }
+    void SetTitle(const QString& title) { FTitle = title; }
 
     // Lets the GUI thread deliver pending events during long work of its own.
     static void ProcessMessages();
+
+private:
+    QString FTitle;
 };
 
 // The running application object, or null when the program's QApplication is not a TApplication.

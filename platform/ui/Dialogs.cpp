@@ -1,5 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
+#include "platform/ui/Application.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -65,7 +67,9 @@ QMessageBox::StandardButton QtButtonOf(TMessageBoxResult id)
 // Messages without a caption of their own carry the application title.
 QString ApplicationTitle()
 {
-    return QApplication::applicationDisplayName();
+    if (const TApplication* app = Application())
+        return app->Title();
+    return QApplication::applicationName();
 }
 
 QWidget* DialogParent()

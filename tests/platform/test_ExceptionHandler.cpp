@@ -200,7 +200,8 @@ TEST_F(ExceptionHandler, ApplicationObjectAndTitle)
     EXPECT_EQ(Application(), &App());
     App().SetTitle(QStringLiteral("Tavlo Utility"));
     EXPECT_EQ(App().Title(), QStringLiteral("Tavlo Utility"));
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Tavlo Utility"));
+    // Qt's display name would be appended to every window caption by the window system.
+    EXPECT_NE(QGuiApplication::applicationDisplayName(), QStringLiteral("Tavlo Utility"));
 }
 
 } // namespace

@@ -315,7 +315,7 @@ TEST_F(Connect, SampleOverOdbcRunsDisconnectsAndConnectsAgain)
         ASSERT_TRUE(FForm->Connected());
         EXPECT_EQ(FForm->ServerKind(), skStandard);
         EXPECT_EQ(FForm->windowTitle(), QStringLiteral("Tavlo - Sample"));
-        EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Tavlo Utility - Sample"));
+        EXPECT_EQ(TestApplication().Title(), QStringLiteral("Tavlo Utility - Sample"));
         EXPECT_EQ(FForm->ConnectWay(), 3);
         const QStringList tables = Items(FForm->TablesListBox);
         EXPECT_TRUE(tables.contains(QStringLiteral("customers")) && tables.contains(QStringLiteral("orders")))
