@@ -5,22 +5,22 @@ BEGIN;
 
 CREATE TABLE customers (
     customer_id INTEGER PRIMARY KEY,
-    name        TEXT NOT NULL,
-    email       TEXT UNIQUE,
-    city        TEXT,
-    country     TEXT NOT NULL DEFAULT 'DE',
-    created_at  TEXT NOT NULL
+    name        VARCHAR(100) NOT NULL,
+    email       VARCHAR(100) UNIQUE,
+    city        VARCHAR(100),
+    country     VARCHAR(2) NOT NULL DEFAULT 'DE',
+    created_at  DATE NOT NULL
 );
 
 CREATE TABLE categories (
     category_id INTEGER PRIMARY KEY,
-    name        TEXT NOT NULL UNIQUE
+    name        VARCHAR(100) NOT NULL UNIQUE
 );
 
 CREATE TABLE products (
     product_id  INTEGER PRIMARY KEY,
     category_id INTEGER NOT NULL REFERENCES categories(category_id),
-    name        TEXT NOT NULL,
+    name        VARCHAR(100) NOT NULL,
     price       NUMERIC(10, 2) NOT NULL CHECK (price >= 0),
     in_stock    INTEGER NOT NULL DEFAULT 0,
     description TEXT
@@ -29,9 +29,9 @@ CREATE TABLE products (
 CREATE TABLE orders (
     order_id    INTEGER PRIMARY KEY,
     customer_id INTEGER NOT NULL REFERENCES customers(customer_id),
-    ordered_at  TEXT NOT NULL,
-    shipped_at  TEXT,
-    status      TEXT NOT NULL CHECK (status IN ('open', 'shipped', 'cancelled'))
+    ordered_at  DATETIME NOT NULL,
+    shipped_at  DATETIME,
+    status      VARCHAR(10) NOT NULL CHECK (status IN ('open', 'shipped', 'cancelled'))
 );
 
 CREATE TABLE order_lines (
