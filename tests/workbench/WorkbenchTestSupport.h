@@ -3,9 +3,15 @@
 #pragma once
 
 #include "core/OveltCommon.h"
+#include "core/SQLDataModule1.h"
+#include "platform/ui/Dialogs.h"
 #include "tests/support/TestSupport.h"
+#include "workbench/OveltMain.h"
+
+#include <gtest/gtest.h>
 
 #include <clocale>
+#include <memory>
 
 inline bool UseWorkbenchTestApplication()
 {
@@ -20,3 +26,41 @@ inline bool UseWorkbenchTestApplication()
         },
         [] { DoneOveltCommon(); });
 }
+
+// A data module and a shown main window with scripted dialogs, made anew for each test; a
+// statement still running at the end is cancelled and waited for.
+class WorkbenchWindowTest : public ::testing::Test {
+protected:
+    explicit WorkbenchWindowTest(bool activate = true) : FActivate(activate) {}
+
+    void SetUp() override
+    {
+        auto scripted = std::make_unique<TScriptedDialogs>();
+        FDialogs = scripted.get();
+        FOldDialogs = SetDialogService(std::move(scripted));
+        OveltDM1 = new TOveltDM1();
+        CurrentDatabase.clear();
+        FForm = new TOveltForm({QStringLiteral("tavlo")});
+        FForm->show();
+        if (FActivate)
+            FForm->FormActivate();
+    }
+    void TearDown() override
+    {
+        if (FForm->QueryThread()) {
+            FForm->CancelButtonClick();
+            WaitFor([&] { return !FForm->QueryRunning(); });
+        }
+        delete FForm;
+        delete OveltDM1;
+        OveltDM1 = nullptr;
+        SetDialogService(std::move(FOldDialogs));
+    }
+
+    TScriptedDialogs* FDialogs = nullptr;
+    std::unique_ptr<TDialogService> FOldDialogs;
+    TOveltForm* FForm = nullptr;
+
+private:
+    bool FActivate;
+};

@@ -70,27 +70,8 @@ QStringList Tree(const QTreeWidget* tree)
     return roots;
 }
 
-class Browser : public ::testing::Test {
+class Browser : public WorkbenchWindowTest {
 protected:
-    void SetUp() override
-    {
-        auto scripted = std::make_unique<TScriptedDialogs>();
-        FDialogs = scripted.get();
-        FOldDialogs = SetDialogService(std::move(scripted));
-        OveltDM1 = new TOveltDM1();
-        CurrentDatabase.clear();
-        FForm = new TOveltForm({QStringLiteral("tavlo")});
-        FForm->show();
-        FForm->FormActivate();
-    }
-    void TearDown() override
-    {
-        delete FForm;
-        delete OveltDM1;
-        OveltDM1 = nullptr;
-        SetDialogService(std::move(FOldDialogs));
-    }
-
     void Pick(QListWidget* list, const QString& text)
     {
         const auto found = list->findItems(text, Qt::MatchExactly);
@@ -104,9 +85,6 @@ protected:
     }
 
     TempEnvironment FEnv;
-    TScriptedDialogs* FDialogs = nullptr;
-    std::unique_ptr<TDialogService> FOldDialogs;
-    TOveltForm* FForm = nullptr;
 };
 
 // ---- MariaDB ------------------------------------------------------------------------------

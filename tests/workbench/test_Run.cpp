@@ -57,31 +57,8 @@ const char* const kScenario = R"json({
   ]
 })json";
 
-class Run : public ::testing::Test {
+class Run : public WorkbenchWindowTest {
 protected:
-    void SetUp() override
-    {
-        auto scripted = std::make_unique<TScriptedDialogs>();
-        FDialogs = scripted.get();
-        FOldDialogs = SetDialogService(std::move(scripted));
-        OveltDM1 = new TOveltDM1();
-        CurrentDatabase.clear();
-        FForm = new TOveltForm({QStringLiteral("tavlo")});
-        FForm->show();
-        FForm->FormActivate();
-    }
-    void TearDown() override
-    {
-        if (FForm->QueryThread()) {
-            FForm->CancelButtonClick();
-            WaitFor([&] { return !FForm->QueryRunning(); });
-        }
-        delete FForm;
-        delete OveltDM1;
-        OveltDM1 = nullptr;
-        SetDialogService(std::move(FOldDialogs));
-    }
-
     bool ConnectMySQL()
     {
         if (!ConnectMySQLTestServer(OveltDM1->MySQLDatabase1))
@@ -154,9 +131,6 @@ protected:
 
     TempEnvironment FEnv;
     TdsServer FTds;
-    TScriptedDialogs* FDialogs = nullptr;
-    std::unique_ptr<TDialogService> FOldDialogs;
-    TOveltForm* FForm = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -38,25 +38,9 @@ QString Dashes(int n)
     return QString(n, u'-');
 }
 
-class Structure : public ::testing::Test {
+class Structure : public WorkbenchWindowTest {
 protected:
-    void SetUp() override
-    {
-        auto scripted = std::make_unique<TScriptedDialogs>();
-        FDialogs = scripted.get();
-        FOldDialogs = SetDialogService(std::move(scripted));
-        OveltDM1 = new TOveltDM1();
-        CurrentDatabase.clear();
-        FForm = new TOveltForm({QStringLiteral("tavlo")});
-        FForm->show();
-    }
-    void TearDown() override
-    {
-        delete FForm;
-        delete OveltDM1;
-        OveltDM1 = nullptr;
-        SetDialogService(std::move(FOldDialogs));
-    }
+    Structure() : WorkbenchWindowTest(false) {}
 
     // The column grid of a picked table, its title row first.
     void FillGrid(const QString& table, const std::vector<QStringList>& rows)
@@ -73,9 +57,6 @@ protected:
     }
 
     TempEnvironment FEnv;
-    TScriptedDialogs* FDialogs = nullptr;
-    std::unique_ptr<TDialogService> FOldDialogs;
-    TOveltForm* FForm = nullptr;
 };
 
 TEST_F(Structure, TextPadsCellsAndRulesTheTitleByKind)
