@@ -183,6 +183,10 @@ public:
     void PromptToConnect(const QString& serverKindName);
     TServerKind DetectMSSQLVersion();
     TServerKind DetectMySQLVersion();
+    // The controls each kind's binding shows or hides; buildScriptAs -1 leaves that one as it is,
+    // and the database box is only ever shown here.
+    void ShowKindControls(bool databaseBox, bool buildScripts, bool buildScriptsMySQL, int buildScriptAs,
+                          bool mysqlAdmin, bool indexPanel);
     // The result grid and the object lists for the kind; an empty name means CurrentDatabase.
     void BindMSSQLConnection();
     void BindMSSQL7Connection(const QString& databaseName, bool loadDatabases);

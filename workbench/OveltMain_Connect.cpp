@@ -280,20 +280,30 @@ void TOveltForm::ConnectToDatabase()
 // ---------------------------------------------------------------------------------------------
 // Binding per kind
 
+void TOveltForm::ShowKindControls(bool databaseBox, bool buildScripts, bool buildScriptsMySQL, int buildScriptAs,
+                                  bool mysqlAdmin, bool indexPanel)
+{
+    if (databaseBox) {
+        dbcombobox->setVisible(true);
+        Label4->setVisible(true);
+    }
+    BuildScripts1->setVisible(buildScripts);
+    BuildScriptsMySQL1->setVisible(buildScriptsMySQL);
+    if (buildScriptAs >= 0)
+        BuildScriptAs1->setVisible(buildScriptAs != 0);
+    SetTabShown(PageControl1, MySQLAdminTab, mysqlAdmin);
+    ServerStatus1->setVisible(mysqlAdmin);
+    MySQLVariables1->setVisible(mysqlAdmin);
+    IndexPanel->setVisible(indexPanel);
+}
+
 void TOveltForm::BindMSSQLConnection()
 {
     DBResultsModel->SetDataSource(OveltDM1->DataSource1);
     FieldsListBox->clear();
     LoadMSSQLTables(TablesListBox, FilterSystemTables);
     LoadDatabases(skMSSQL, dbcombobox);
-    dbcombobox->setVisible(true);
-    Label4->setVisible(true);
-    BuildScripts1->setVisible(false);
-    BuildScriptsMySQL1->setVisible(false);
-    PageControl1->setTabVisible(PageControl1->indexOf(MySQLAdminTab), false);
-    ServerStatus1->setVisible(false);
-    MySQLVariables1->setVisible(false);
-    IndexPanel->setVisible(false);
+    ShowKindControls(true, false, false, -1, false, false);
 }
 
 void TOveltForm::BindMSSQL7Connection(const QString& databaseName, bool loadDatabases)
@@ -316,15 +326,7 @@ void TOveltForm::BindMSSQL7Connection(const QString& databaseName, bool loadData
     if (loadDatabases && dmo)
         LoadDMODatabases(FDMOServer.get(), dbcombobox);
     dbcombobox->setEditText(database);
-    dbcombobox->setVisible(true);
-    Label4->setVisible(true);
-    BuildScripts1->setVisible(true);
-    BuildScriptsMySQL1->setVisible(true);
-    BuildScriptAs1->setVisible(false);
-    PageControl1->setTabVisible(PageControl1->indexOf(MySQLAdminTab), false);
-    ServerStatus1->setVisible(false);
-    MySQLVariables1->setVisible(false);
-    IndexPanel->setVisible(true);
+    ShowKindControls(true, true, true, false, false, true);
 }
 
 void TOveltForm::BindMySQLConnection(const QString& databaseName, bool loadDatabases)
@@ -356,15 +358,7 @@ void TOveltForm::BindMySQLConnection(const QString& databaseName, bool loadDatab
                 delete item;
         }
     }
-    dbcombobox->setVisible(true);
-    Label4->setVisible(true);
-    BuildScripts1->setVisible(true);
-    BuildScriptsMySQL1->setVisible(true);
-    BuildScriptAs1->setVisible(true);
-    PageControl1->setTabVisible(PageControl1->indexOf(MySQLAdminTab), true);
-    ServerStatus1->setVisible(true);
-    MySQLVariables1->setVisible(true);
-    IndexPanel->setVisible(true);
+    ShowKindControls(true, true, true, true, true, true);
 }
 
 void TOveltForm::BindStandardConnection()
@@ -374,13 +368,7 @@ void TOveltForm::BindStandardConnection()
     // Every standard connection here is an ODBC source (there is no driver for Paradox folders),
     // so its tables come from the driver's catalogue, not from the files of a folder.
     LoadADOTables(TablesListBox);
-    BuildScripts1->setVisible(false);
-    BuildScriptsMySQL1->setVisible(false);
-    BuildScriptAs1->setVisible(false);
-    PageControl1->setTabVisible(PageControl1->indexOf(MySQLAdminTab), false);
-    ServerStatus1->setVisible(false);
-    MySQLVariables1->setVisible(false);
-    IndexPanel->setVisible(false);
+    ShowKindControls(false, false, false, false, false, false);
 }
 
 void TOveltForm::BindAccessConnection()
@@ -389,15 +377,7 @@ void TOveltForm::BindAccessConnection()
     FieldsListBox->clear();
     LoadADOTables(TablesListBox);
     LoadDatabases(skAccess, dbcombobox);
-    dbcombobox->setVisible(true);
-    Label4->setVisible(true);
-    BuildScripts1->setVisible(true);
-    BuildScriptsMySQL1->setVisible(true);
-    BuildScriptAs1->setVisible(true);
-    PageControl1->setTabVisible(PageControl1->indexOf(MySQLAdminTab), false);
-    ServerStatus1->setVisible(false);
-    MySQLVariables1->setVisible(false);
-    IndexPanel->setVisible(true);
+    ShowKindControls(true, true, true, true, false, true);
 }
 
 void TOveltForm::RefreshObjectLists(const QString& databaseName)
