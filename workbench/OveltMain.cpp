@@ -149,6 +149,8 @@ void TOveltForm::CreateStructureControls()
     indexLayout->addWidget(StringGrid2);
     StructureSplitter->setStretchFactor(0, 1);
     StructureSplitter->setStretchFactor(1, 0);
+    // The index panel starts at its stored default height.
+    StructureSplitter->setSizes({400, 80});
     TableInfoTree = new QTreeWidget(TableInfoSplitter);
     TableInfoTree->setObjectName(QStringLiteral("TableInfoTree"));
     TableInfoTree->setHeaderHidden(true);
