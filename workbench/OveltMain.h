@@ -183,6 +183,9 @@ public:
     void PromptToConnect(const QString& serverKindName);
     TServerKind DetectMSSQLVersion();
     TServerKind DetectMySQLVersion();
+    // The binding of the connection kind: the lists of databaseName, the databases box filled
+    // when asked; an Access connection is bound again only when asked.
+    void BindForKind(const QString& databaseName, bool loadDatabases, bool rebindAccess);
     // The controls each kind's binding shows or hides; buildScriptAs -1 leaves that one as it is,
     // and the database box is only ever shown here.
     void ShowKindControls(bool databaseBox, bool buildScripts, bool buildScriptsMySQL, int buildScriptAs,

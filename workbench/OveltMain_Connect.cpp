@@ -380,32 +380,32 @@ void TOveltForm::BindAccessConnection()
     ShowKindControls(true, true, true, true, false, true);
 }
 
-void TOveltForm::RefreshObjectLists(const QString& databaseName)
+void TOveltForm::BindForKind(const QString& databaseName, bool loadDatabases, bool rebindAccess)
 {
     // A script runs off-line too: then there is nothing to list.
     if (!FConnected)
         return;
     switch (FServerKind) {
     case skMSSQL: BindMSSQLConnection(); break;
-    case skMSSQL7: BindMSSQL7Connection(databaseName, true); break;
-    case skMySQL: BindMySQLConnection(databaseName, true); break;
+    case skMSSQL7: BindMSSQL7Connection(databaseName, loadDatabases); break;
+    case skMySQL: BindMySQLConnection(databaseName, loadDatabases); break;
     case skStandard: BindStandardConnection(); break;
-    case skAccess: BindAccessConnection(); break;
+    case skAccess:
+        if (rebindAccess)
+            BindAccessConnection();
+        break;
     default: break;
     }
 }
 
+void TOveltForm::RefreshObjectLists(const QString& databaseName)
+{
+    BindForKind(databaseName, true, true);
+}
+
 void TOveltForm::RebindCurrentDatabase()
 {
-    if (!FConnected)
-        return;
-    switch (FServerKind) {
-    case skMSSQL: BindMSSQLConnection(); break;
-    case skMSSQL7: BindMSSQL7Connection(CurrentDatabase, false); break;
-    case skMySQL: BindMySQLConnection(CurrentDatabase, false); break;
-    case skStandard: BindStandardConnection(); break;
-    default: break;
-    }
+    BindForKind(CurrentDatabase, false, false);
 }
 
 // ---------------------------------------------------------------------------------------------
