@@ -74,3 +74,11 @@ long ProcStatusKb(const char* key)
             return std::strtol(line.c_str() + n, nullptr, 10);
     return -1;
 }
+
+void ResetPeakMemory()
+{
+    if (FILE* c = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", c);
+        std::fclose(c);
+    }
+}

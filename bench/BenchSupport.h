@@ -3,6 +3,12 @@
 
 #include <QString>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <type_traits>
+
 class TZMySqlDatabase;
 
 // The test server's port (TAVLO_TEST_MYSQL_PORT, default 33306).
@@ -17,3 +23,30 @@ void BenchExec(TZMySqlDatabase& db, const QString& sql);
 void EnsureFetchTable(TZMySqlDatabase& db, int rows);
 // A "kB" figure of /proc/self/status such as "VmRSS:" or "VmHWM:"; -1 when unreadable.
 long ProcStatusKb(const char* key);
+// Starts the peak figure ("VmHWM:") again from the current resident size.
+void ResetPeakMemory();
+
+// Runs work in a forked child, so that its peak memory is its own; its result (plain data)
+// comes back through a pipe.
+template <class Work>
+auto RunInChild(Work work) -> decltype(work())
+{
+    using T = decltype(work());
+    static_assert(std::is_trivially_copyable_v<T>);
+    int fds[2];
+    if (pipe(fds) != 0)
+        std::exit(1);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const T result = work();
+        (void)!write(fds[1], &result, sizeof result);
+        _exit(0);
+    }
+    close(fds[1]);
+    T result{};
+    (void)!read(fds[0], &result, sizeof result);
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return result;
+}

@@ -40,12 +40,7 @@ struct Figures {
 
 Figures ExportInChild(int rows)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        std::exit(1);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
+    return RunInChild([&] {
         Figures f;
         try {
             static int argc = 1;
@@ -75,10 +70,7 @@ Figures ExportInChild(int rows)
             const QString file = dir.path() + QStringLiteral("/bench.htm");
             exporter.SetExportFile(file);
             // The peak counts from here: what the export adds to the opened result.
-            if (FILE* c = std::fopen("/proc/self/clear_refs", "w")) {
-                std::fputs("5", c);
-                std::fclose(c);
-            }
+            ResetPeakMemory();
             const long before = ProcStatusKb("VmRSS:");
             QElapsedTimer timer;
             timer.start();
@@ -91,15 +83,8 @@ Figures ExportInChild(int rows)
         } catch (const std::exception& e) {
             std::fprintf(stderr, "export failed: %s\n", e.what());
         }
-        (void)!write(fds[1], &f, sizeof f);
-        _exit(0);
-    }
-    close(fds[1]);
-    Figures f;
-    (void)!read(fds[0], &f, sizeof f);
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return f;
+        return f;
+    });
 }
 
 void Measure(int rows)

@@ -32,12 +32,7 @@ struct Figures {
 // One fetch in a forked child; the figures come back through a pipe.
 Figures FetchInChild(const QString& sql)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        std::exit(1);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
+    return RunInChild([&] {
         Figures f;
         try {
             TZMySqlDatabase db;
@@ -47,10 +42,7 @@ Figures FetchInChild(const QString& sql)
             q.SetDatabase(&db);
             q.SQL() << sql;
             // Start the peak from here: the fetch's growth is all that counts.
-            if (FILE* c = std::fopen("/proc/self/clear_refs", "w")) {
-                std::fputs("5", c);
-                std::fclose(c);
-            }
+            ResetPeakMemory();
             const long before = ProcStatusKb("VmRSS:");
             QElapsedTimer timer;
             timer.start();
@@ -62,15 +54,8 @@ Figures FetchInChild(const QString& sql)
         } catch (const std::exception& e) {
             std::fprintf(stderr, "fetch failed: %s\n", e.what());
         }
-        (void)!write(fds[1], &f, sizeof f);
-        _exit(0);
-    }
-    close(fds[1]);
-    Figures f;
-    (void)!read(fds[0], &f, sizeof f);
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return f;
+        return f;
+    });
 }
 
 // Runs a shell command; its time and peak resident memory.

@@ -163,10 +163,13 @@ QString Normalize(const QString& dbms, const QString& driver)
     return u;
 }
 
+// Only these states of the connection class mean the link itself is gone; others come from a
+// live server (FreeTDS reports a missing database as 08004).
 bool IsConnectionLost(const QList<TADOError>& errors)
 {
+    static const QStringList lost{QStringLiteral("08S01"), QStringLiteral("08003"), QStringLiteral("08007")};
     for (const TADOError& e : errors)
-        if (!e.Informational && e.SQLState.startsWith(QLatin1String("08")))
+        if (!e.Informational && lost.contains(e.SQLState, Qt::CaseInsensitive))
             return true;
     return false;
 }

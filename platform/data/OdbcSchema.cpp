@@ -247,15 +247,19 @@ void TADOConnection::OpenSchema(TSchemaInfo Schema, const QVariantList& Restrict
 
     std::vector<TRow> rows;
     std::vector<TRecordStore::Column> layout;
+    // libmdb reads a whole table; the name restriction is applied here.
+    auto keepMatching = [&](std::vector<TRow> found, const QByteArray& wanted, int nameColumn) {
+        for (TRow& r : found)
+            if (Matches(wanted, r[nameColumn].toString()))
+                rows.push_back(std::move(r));
+    };
     switch (Schema) {
     case siColumns: {
         layout = ColumnsLayout();
         QByteArray catalog = Restriction(Restrictions, 0), owner = Restriction(Restrictions, 1),
                    table = Restriction(Restrictions, 2), column = Restriction(Restrictions, 3);
         if (access) {
-            for (TRow& r : MdbColumns(file, QString::fromUtf8(table)))
-                if (Matches(column, r[colColumnName].toString()))
-                    rows.push_back(std::move(r));
+            keepMatching(MdbColumns(file, QString::fromUtf8(table)), column, colColumnName);
             break;
         }
         const TRecordStorePtr found = RunCatalog([&](void* stmt) {
@@ -318,9 +322,7 @@ void TADOConnection::OpenSchema(TSchemaInfo Schema, const QVariantList& Restrict
         QByteArray catalog = Restriction(Restrictions, 0), owner = Restriction(Restrictions, 1),
                    index = Restriction(Restrictions, 2), table = Restriction(Restrictions, 4);
         if (access) {
-            for (TRow& r : MdbIndexes(file, QString::fromUtf8(table)))
-                if (Matches(index, r[idxIndexName].toString()))
-                    rows.push_back(std::move(r));
+            keepMatching(MdbIndexes(file, QString::fromUtf8(table)), index, idxIndexName);
             break;
         }
         // SQLStatistics needs one table at a time.

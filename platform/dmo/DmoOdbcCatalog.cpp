@@ -142,6 +142,20 @@ private:
     TRecordStorePtr Select(const QString& sql);
     void Use(const QString& database);
     std::vector<TObjectRow> Objects(const QString& database, const QString& xtypes);
+    // The list level of one kind of object: name, owner and system flag of each.
+    template <class TFacts>
+    std::vector<TFacts> ObjectList(const QString& database, const QString& xtypes)
+    {
+        std::vector<TFacts> out;
+        for (TObjectRow& o : Objects(database, xtypes)) {
+            TFacts f;
+            f.Name = std::move(o.Name);
+            f.Owner = std::move(o.Owner);
+            f.SystemObject = o.SystemObject;
+            out.push_back(std::move(f));
+        }
+        return out;
+    }
     // defaultIds, when given, gets each column's default object id (0 for none).
     std::vector<TDMOColumnFacts> Columns(const QString& ref, std::vector<long long>* defaultIds = nullptr);
     QString ModuleText(const QString& ref);
@@ -232,8 +246,7 @@ TRecordStorePtr TOdbcCatalog::Select(const QString& sql)
     if (!Connected())
         throw EDMOError(QStringLiteral("[SQL-DMO]The server object is not connected."));
     return Guarded([&] {
-        // The data layer drops a connection it takes for dead (FreeTDS reports a missing database
-        // like a lost link); the new one starts in master again.
+        // The data layer drops a connection whose link went; the new one starts in master again.
         if (!FConnection->Connected()) {
             FDatabase.clear();
             FConnection->Open();
@@ -305,58 +318,26 @@ std::vector<TOdbcCatalog::TObjectRow> TOdbcCatalog::Objects(const QString& datab
 
 std::vector<TDMOTableFacts> TOdbcCatalog::Tables(const QString& database)
 {
-    std::vector<TDMOTableFacts> out;
-    for (TObjectRow& o : Objects(database, QStringLiteral("'U', 'S'"))) {
-        TDMOTableFacts t;
-        t.Name = o.Name;
-        t.Owner = o.Owner;
-        t.SystemObject = o.SystemObject;
-        out.push_back(std::move(t));
-    }
-    return out;
+    return ObjectList<TDMOTableFacts>(database, QStringLiteral("'U', 'S'"));
 }
 
 std::vector<TDMOViewFacts> TOdbcCatalog::Views(const QString& database)
 {
-    std::vector<TDMOViewFacts> out;
-    for (TObjectRow& o : Objects(database, QStringLiteral("'V'"))) {
-        TDMOViewFacts v;
-        v.Name = o.Name;
-        v.Owner = o.Owner;
-        v.SystemObject = o.SystemObject;
-        out.push_back(std::move(v));
-    }
-    return out;
+    return ObjectList<TDMOViewFacts>(database, QStringLiteral("'V'"));
 }
 
 std::vector<TDMOProcedureFacts> TOdbcCatalog::Procedures(const QString& database)
 {
-    std::vector<TDMOProcedureFacts> out;
-    for (TObjectRow& o : Objects(database, QStringLiteral("'P'"))) {
-        TDMOProcedureFacts p;
-        p.Name = o.Name;
-        p.Owner = o.Owner;
-        p.SystemObject = o.SystemObject;
-        out.push_back(std::move(p));
-    }
-    return out;
+    return ObjectList<TDMOProcedureFacts>(database, QStringLiteral("'P'"));
 }
 
 std::vector<TDMOFunctionFacts> TOdbcCatalog::Functions(const QString& database)
 {
     if (!Connected())
         throw EDMOError(QStringLiteral("[SQL-DMO]The server object is not connected."));
-    std::vector<TDMOFunctionFacts> out;
     if (FMajor < 8)
-        return out; // user-defined functions came with SQL Server 2000
-    for (TObjectRow& o : Objects(database, QStringLiteral("'FN', 'IF', 'TF'"))) {
-        TDMOFunctionFacts f;
-        f.Name = o.Name;
-        f.Owner = o.Owner;
-        f.SystemObject = o.SystemObject;
-        out.push_back(std::move(f));
-    }
-    return out;
+        return {}; // user-defined functions came with SQL Server 2000
+    return ObjectList<TDMOFunctionFacts>(database, QStringLiteral("'FN', 'IF', 'TF'"));
 }
 
 std::vector<TDMOColumnFacts> TOdbcCatalog::Columns(const QString& ref, std::vector<long long>* defaultIds)
