@@ -2,7 +2,7 @@
 // (LoadMySQLTables) and the columns of one table (list and grid), with the peak memory they
 // add. The database tavlo_bench_catalog is created once and reused. Needs the test server
 // (scripts/mariadb-test.sh start); without it the program says so and ends.
-#include "core/SQLDataModule1.h"
+#include "core/session/DataModule.h"
 
 #include "platform/data/ZMySql.h"
 #include "platform/ui/StringGrid.h"

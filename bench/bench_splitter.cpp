@@ -1,7 +1,7 @@
 // Splits generated scripts of 10 and 50 MB (statements, quoted strings, comments, GO lines)
 // with the splitter as the main window sets it up, and prints the throughput of each size.
 // Equal figures for both sizes mean the time grows linearly with the script.
-#include "core/SQLParserComp.h"
+#include "core/sql/StatementSplitter.h"
 
 #include <QElapsedTimer>
 

@@ -2,7 +2,7 @@
 // the GUI thread and once on the statement worker while the GUI event loop runs, and prints the
 // longest gap between event-loop ticks during the worker's fetch and the two fetch times.
 // The table tavlo_bench.t is made by bench_mysql_fetch; without it this prints a note.
-#include "core/vhQueryThread.h"
+#include "core/session/StatementWorker.h"
 #include "platform/data/ADODB.h"
 
 #include <QCoreApplication>

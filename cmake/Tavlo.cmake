@@ -24,10 +24,10 @@ function(tavlo_add_executable name)
   tavlo_warnings(${name})
 endfunction()
 
-# Every tests/<folder>/test_<unit>.cpp becomes one GoogleTest executable.
+# Every test_<unit>.cpp under tests/<folder>/ becomes one GoogleTest executable.
 function(tavlo_add_test_folder prefix)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   foreach(src ${sources})
     get_filename_component(unit ${src} NAME_WE)
     set(target ${prefix}_${unit})

@@ -6,12 +6,12 @@
 //   --mysql host:port:user:database          opens MySQL with the password of $TAVLO_PASSWORD
 // With TAVLO_REPORT_FIRST_PAINT set, the program prints "first-paint <peak kB>" when the main window
 // has painted once and quits (bench/bench_startup).
-#include "core/OveltCommon.h"
-#include "core/SQLDataModule1.h"
+#include "core/sql/StatementText.h"
+#include "core/session/DataModule.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Application.h"
-#include "workbench/OveltMain.h"
+#include "workbench/MainWindow.h"
 
 #include <QFile>
 #include <QTimer>

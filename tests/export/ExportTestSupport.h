@@ -2,7 +2,7 @@
 // grid over it, the scripted dialogs, and a real HTML parser that reads an exported page back.
 #pragma once
 
-#include "export/EC_DBGrid.h"
+#include "export/GridExportSource.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "platform/data/ADODB.h"

@@ -1,6 +1,6 @@
 // Feeds arbitrary text to the statement splitter set up as the main window uses it, and checks
 // that no character of the text is lost: the statements, joined, hold every non-blank character.
-#include "core/SQLParserComp.h"
+#include "core/sql/StatementSplitter.h"
 #include "platform/SysUtils.h"
 
 #include <cstdint>

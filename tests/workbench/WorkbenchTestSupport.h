@@ -2,11 +2,11 @@
 // shipped keyword file loaded, since the statement classifier needs them.
 #pragma once
 
-#include "core/OveltCommon.h"
-#include "core/SQLDataModule1.h"
+#include "core/sql/StatementText.h"
+#include "core/session/DataModule.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/TestSupport.h"
-#include "workbench/OveltMain.h"
+#include "workbench/MainWindow.h"
 
 #include <gtest/gtest.h>
 

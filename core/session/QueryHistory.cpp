@@ -1,0 +1,146 @@
+// The query history ring in the settings store: slots "0" to "254" under "Query History", each
+// holding a generation digit, ":" and the statement. The "Overwrite Flag" names the digit of the
+// entries not yet overwritten in the current pass, so the ring is overwritten in slot order.
+#include "core/sql/StatementText.h"
+
+#include "platform/Registry.h"
+#include "platform/SysUtils.h"
+
+#include <QListWidget>
+
+const QString SettingsKey = QStringLiteral("\\Software\\Varnholt Research\\Tavlo");
+
+namespace {
+
+const int kMaxSlots = 255;
+
+QString HistoryKey()
+{
+    return SettingsKey + QStringLiteral("\\Query History");
+}
+
+QString OtherDigit(const QString& digit)
+{
+    return digit == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1");
+}
+
+// Every value of the ring in the store's order.
+QStringList HistoryValues()
+{
+    QStringList values;
+    TRegistry reg;
+    if (!reg.OpenKeyReadOnly(HistoryKey()))
+        return values;
+    QStringList names;
+    reg.GetValueNames(names);
+    for (const QString& name : names)
+        values << reg.ReadString(name);
+    return values;
+}
+
+} // namespace
+
+QString GetHistoryGeneration(const QString& Value)
+{
+    const qsizetype colon = Value.indexOf(QLatin1Char(':'));
+    return colon < 0 ? QStringLiteral("0") : Value.left(colon);
+}
+
+QString GetHistoryStatement(const QString& Value)
+{
+    const qsizetype colon = Value.indexOf(QLatin1Char(':'));
+    return colon < 0 ? QString() : Value.mid(colon + 1);
+}
+
+QString ReadOverwriteFlag()
+{
+    TRegistry reg;
+    if (!reg.OpenKeyReadOnly(SettingsKey + QStringLiteral("\\Initialization")) ||
+        !reg.ValueExists(QStringLiteral("Overwrite Flag")))
+        return QStringLiteral("0");
+    return reg.ReadString(QStringLiteral("Overwrite Flag"));
+}
+
+void WriteOverwriteFlag(const QString& Flag)
+{
+    TRegistry reg;
+    reg.OpenKey(SettingsKey + QStringLiteral("\\Initialization"), true);
+    reg.WriteString(QStringLiteral("Overwrite Flag"), Flag);
+    reg.CloseKey();
+}
+
+bool FindInQueryHistory(const QString& Statement)
+{
+    const QString wanted = Statement.toLower();
+    for (const QString& v : HistoryValues())
+        if (GetHistoryStatement(v).toLower() == wanted)
+            return true;
+    return false;
+}
+
+void LoadQueryHistory(QListWidget* ListBox)
+{
+    ListBox->clear();
+    for (const QString& v : HistoryValues())
+        ListBox->addItem(GetHistoryStatement(v));
+}
+
+void ClearQueryHistory()
+{
+    TRegistry reg;
+    reg.DeleteKey(HistoryKey());
+}
+
+void AddToQueryHistory(const QString& Statement, int Limit, bool AllowDuplicates)
+{
+    const QString statement = Trim(Statement);
+    if (!AllowDuplicates && FindInQueryHistory(statement))
+        return;
+    QString flag = ReadOverwriteFlag();
+
+    TRegistry reg;
+    reg.OpenKey(HistoryKey(), true);
+    QStringList names;
+    reg.GetValueNames(names);
+    const int n = static_cast<int>(names.size());
+    const int capacity = std::min(Limit, kMaxSlots);
+    auto value = [&](int slot) {
+        const QString name = QString::number(slot);
+        return reg.ValueExists(name) ? reg.ReadString(name) : QString();
+    };
+
+    int slot;
+    QString digit = flag;
+    if (n == 0) {
+        slot = 0;
+    } else if (n < capacity) {
+        int highest = 0;
+        for (const QString& name : names) {
+            bool ok = false;
+            const int number = name.toInt(&ok);
+            if (ok)
+                highest = std::max(highest, number);
+        }
+        slot = std::max(highest + 1, 1);
+    } else {
+        slot = -1;
+        for (int i = 0; i < n && slot < 0; ++i)
+            if (GetHistoryGeneration(value(i)) == flag) {
+                slot = i;
+                digit = OtherDigit(flag);
+            }
+        if (slot < 0) {
+            // Every entry was overwritten in this pass: a new pass begins at slot 0.
+            const QString first = value(0), last = value(n - 1);
+            if (!first.isEmpty() && !last.isEmpty() && first.front() == last.front()) {
+                slot = 0;
+                flag = OtherDigit(flag);
+            } else {
+                slot = 1;
+            }
+        }
+    }
+    reg.WriteString(QString::number(slot), digit + QLatin1Char(':') + statement);
+    reg.CloseKey();
+    WriteOverwriteFlag(flag);
+}

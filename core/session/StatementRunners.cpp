@@ -1,0 +1,196 @@
+// The statement runners of OveltCommon: each runs one classified statement on the data module's
+// component for the connection kind and reports the outcome as a result code.
+#include "core/sql/StatementText.h"
+#include "core/sql/StatementScan_p.h"
+#include "core/session/DataModule.h"
+#include "platform/SysUtils.h"
+#include "platform/data/ADODB.h"
+#include "platform/data/ZMySql.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+bool IsWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+// True when the word at i is `word` (any case) and ends there.
+bool WordAt(QStringView t, qsizetype i, QLatin1StringView word)
+{
+    const qsizetype n = word.size();
+    return i + n <= t.size() && t.mid(i, n).compare(word, Qt::CaseInsensitive) == 0 &&
+           (i + n == t.size() || !IsWordChar(t[i + n]));
+}
+
+void ShowError(const Exception& e)
+{
+    Dialogs().MessageDlg(e.Message(), mtError, mbOK);
+}
+
+// The MySQL runner's text: without block comments and "#" comments.
+QString StripForMySQL(const QString& text)
+{
+    QString s = text;
+    StripBlockComments(s);
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QString joined;
+    StripHashComments(s.split(lineBreak), joined);
+    return joined;
+}
+
+} // namespace
+
+QString QuoteIdentifier(const QString& name, TServerKind kind, const QString& odbcQuote)
+{
+    switch (kind) {
+    case skMSSQL:
+    case skMSSQL7:
+    case skAccess: {
+        QString inner = name;
+        inner.replace(QLatin1Char(']'), QLatin1String("]]"));
+        return QLatin1Char('[') + inner + QLatin1Char(']');
+    }
+    case skMySQL: {
+        QString inner = name;
+        inner.replace(QLatin1Char('`'), QLatin1String("``"));
+        return QLatin1Char('`') + inner + QLatin1Char('`');
+    }
+    default: {
+        const QString q = odbcQuote.trimmed().isEmpty() ? QStringLiteral("\"") : odbcQuote.trimmed();
+        QString inner = name;
+        inner.replace(q, q + q);
+        return q + inner + q;
+    }
+    }
+}
+
+QString RemoveSelectLive(const QString& text, bool* found)
+{
+    if (found)
+        *found = false;
+    const QStringView t(text);
+    const qsizetype s = SkipWhiteAndComments(t, 0);
+    if (!WordAt(t, s, QLatin1StringView("select")))
+        return text;
+    const qsizetype l = SkipWhiteAndComments(t, s + 6);
+    if (l == s + 6 || !WordAt(t, l, QLatin1StringView("live")))
+        return text;
+    if (found)
+        *found = true;
+    QString result = text;
+    result.remove(l, 4);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void PrepareADOQuery(const QString& SQLText)
+{
+    TADOQuery* q = OveltDM1->ADOQuery;
+    q->Close();
+    q->SQL().clear();
+    q->SQL() << RemoveSelectLive(SQLText);
+}
+
+TQueryResultCode ExecuteADOQuery(const QString& SQLText, TQueryType QueryType)
+{
+    PrepareADOQuery(SQLText);
+    TADOQuery* q = OveltDM1->ADOQuery;
+    switch (QueryType) {
+    case qtQuery:
+        try {
+            q->Open();
+            return rcRowsReturned;
+        } catch (const Exception& e) {
+            ShowError(e);
+            return rcQueryErrorShown;
+        }
+    case qtCommand:
+        try {
+            q->ExecSQL();
+            return rcCommandExecuted;
+        } catch (const Exception& e) {
+            ShowError(e);
+            return rcCommandErrorShown;
+        }
+    case qtUnknown:
+        try {
+            q->Open();
+            return rcOther;
+        } catch (const ENoResultSet&) {
+            return rcNoResultSet;
+        } catch (const Exception& e) {
+            // A failed statement must not pass for one that merely returned no rows.
+            ShowError(e);
+            return rcCommandErrorShown;
+        }
+    case qtChangingDatabase:
+        try {
+            q->ExecSQL();
+            CurrentDatabase = GetUseDatabaseName(q->SQLText());
+            return rcDatabaseChanged;
+        } catch (const Exception& e) {
+            ShowError(e);
+            return rcCommandErrorShown;
+        }
+    default: return rcOther;
+    }
+}
+
+namespace {
+
+// The road of the two runners that let failures pass to the caller: the MySQL query and the
+// main ADO query behave alike once the text is prepared.
+template <typename TQuery> TQueryResultCode RunPassingFailures(TQuery* q, const QString& text, TQueryType QueryType)
+{
+    q->SQL().clear();
+    q->SQL() << Trim(text);
+    switch (QueryType) {
+    case qtQuery:
+        try {
+            q->Open();
+        } catch (const ENoResultSet&) {
+            return rcOther;
+        }
+        return rcRowsReturned;
+    case qtCommand: q->ExecSQL(); return rcCommandExecuted;
+    case qtUnknown:
+        try {
+            q->Open();
+        } catch (const ENoResultSet&) {
+            // It ran and simply returned no rows.
+            return rcNoResultSet;
+        }
+        return rcOther;
+    case qtChangingDatabase:
+        q->ExecSQL();
+        CurrentDatabase = GetUseDatabaseName(q->SQLText());
+        return rcDatabaseChanged;
+    default: return rcOther;
+    }
+}
+
+} // namespace
+
+TQueryResultCode ExecuteMainQuery(const QString& SQLText, TQueryType QueryType)
+{
+    QString text = SQLText;
+    StripBlockComments(text);
+    TADOQuery* q = OveltDM1->MainQuery;
+    q->Close();
+    return RunPassingFailures(q, RemoveSelectLive(text), QueryType);
+}
+
+TQueryResultCode ExecuteMySQLQuery(const QString& SQLText, TQueryType QueryType)
+{
+    QString text = StripForMySQL(SQLText);
+    TZMySqlQuery* q = OveltDM1->MySQLQuery1;
+    q->Close();
+    bool live = false;
+    text = RemoveSelectLive(text, &live);
+    q->SetRequestLive(live);
+    return RunPassingFailures(q, text, QueryType);
+}

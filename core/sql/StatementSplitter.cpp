@@ -1,0 +1,336 @@
+#include "core/sql/StatementSplitter.h"
+
+#include "platform/SysUtils.h"
+
+namespace {
+
+enum : std::uint8_t {
+    kSeparator = 1,
+    kSpecial = 2,
+    kQuote = 4,
+    kSemicolon = 8,
+    kCommentChar = 16, // "/" or "-", which may open a comment
+};
+
+constexpr char16_t kSeparators[] = {u'\t', u'\n', u'\r', u' ', u','};
+
+bool IsSeparator(QChar c)
+{
+    for (char16_t s : kSeparators)
+        if (c.unicode() == s)
+            return true;
+    return false;
+}
+
+const char* const kNoText = "You must set the TextToParse property first.";
+
+// A delimiter made of letters and digits ("GO") is a word that cuts only on a line of its own.
+bool IsWordDelimiter(const QString& d)
+{
+    if (d.isEmpty())
+        return false;
+    for (QChar c : d)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('_'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+TQueryParserComp::TQueryParserComp(QObject* owner)
+    : QObject(owner), FStatementDelimiters{QStringLiteral("GO"), QStringLiteral(";")}
+{
+    RebuildClassTable();
+}
+
+TQueryParserComp::~TQueryParserComp() = default;
+
+void TQueryParserComp::SetTextToParse(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    FText = text;
+    FHasText = true;
+    Reset();
+}
+
+void TQueryParserComp::SetStatementDelimiters(const QStringList& delimiters)
+{
+    FStatementDelimiters = delimiters;
+}
+
+void TQueryParserComp::SetStringDelimiters(const QString& delimiters)
+{
+    for (QChar c : delimiters) {
+        bool clash = IsSeparator(c) || FSpecialCharacters.contains(c);
+        for (const QString& d : FStatementDelimiters)
+            clash = clash || d.contains(c, Qt::CaseInsensitive); // delimiters match in any case
+        if (clash)
+            throw Exception(QStringLiteral("Illegal string delimiter."));
+    }
+    FStringDelimiters = delimiters;
+    RebuildClassTable();
+}
+
+void TQueryParserComp::SetSpecialCharacters(const QString& characters)
+{
+    for (QChar c : characters) {
+        bool clash = IsSeparator(c) || FStringDelimiters.contains(c);
+        for (const QString& d : FStatementDelimiters)
+            clash = clash || d.contains(c, Qt::CaseInsensitive); // delimiters match in any case
+        if (clash)
+            throw Exception(QStringLiteral("Illegal special character."));
+    }
+    FSpecialCharacters = characters;
+    RebuildClassTable();
+}
+
+void TQueryParserComp::RebuildClassTable()
+{
+    std::fill(std::begin(FClass), std::end(FClass), 0);
+    for (char16_t s : kSeparators)
+        FClass[s] |= kSeparator;
+    FClass[u';'] |= kSemicolon;
+    FClass[u'/'] |= kCommentChar;
+    FClass[u'-'] |= kCommentChar;
+    // Characters beyond ASCII are looked up in the setting strings themselves.
+    for (QChar c : FSpecialCharacters)
+        if (c.unicode() < 128)
+            FClass[c.unicode()] |= kSpecial;
+    for (QChar c : FStringDelimiters)
+        if (c.unicode() < 128)
+            FClass[c.unicode()] |= kQuote;
+}
+
+void TQueryParserComp::Reset()
+{
+    FPos = 0;
+    FTokenStart = 0;
+    FTokenLength = 0;
+    FTokenType = ptString;
+    FEof = false;
+    FWordCount = 0;
+    FInComment = false;
+    FLineComment = false;
+    FStatementStart = 0;
+}
+
+void TQueryParserComp::First()
+{
+    if (!FHasText)
+        throw Exception(QString::fromLatin1(kNoText));
+    Reset();
+    Next();
+}
+
+QString TQueryParserComp::Token() const
+{
+    QString t = FText.mid(FTokenStart, FTokenLength);
+    if (FTokenType == ptString && FRemoveStrDelimiter)
+        for (QChar d : FStringDelimiters)
+            t.remove(d);
+    return t;
+}
+
+void TQueryParserComp::Next()
+{
+    if (FEof)
+        return;
+    if (!FHasText)
+        throw Exception(QString::fromLatin1(kNoText));
+
+    ScanToken();
+    if (FTokenType == ptWord)
+        ++FWordCount;
+    TestDelimiter();
+
+    if (FPos >= FText.size())
+        FEof = true;
+    if (FEof) {
+        FInComment = false;
+        if (FIsEOFStmtDelimiter)
+            DoStatementDelimiter();
+    }
+}
+
+bool TQueryParserComp::IsOpenerAt(qsizetype i) const
+{
+    const QChar* d = FText.constData();
+    if (i + 1 >= FText.size())
+        return false;
+    const char16_t a = d[i].unicode(), b = d[i + 1].unicode();
+    return (a == u'/' && (b == u'*' || b == u'/')) || (a == u'-' && b == u'-');
+}
+
+void TQueryParserComp::ScanToken()
+{
+    const qsizetype n = FText.size();
+    FTokenStart = FPos;
+    FTokenLength = 0;
+    if (FPos >= n)
+        return;
+    if (FInComment) {
+        ScanComment();
+        return;
+    }
+    const QChar c = FText.at(FPos);
+    const std::uint8_t cls = c.unicode() < 128 ? FClass[c.unicode()] : 0;
+    if (cls & kSeparator) {
+        FTokenLength = 1;
+        FTokenType = ptSeparator;
+        ++FPos;
+        return;
+    }
+    const bool special = (cls & kSpecial) || (c.unicode() >= 128 && FSpecialCharacters.contains(c));
+    if (special) {
+        FTokenLength = 1;
+        FTokenType = ptSpecial;
+        ++FPos;
+        return;
+    }
+    if ((cls & kCommentChar) && IsOpenerAt(FPos)) {
+        FInComment = true;
+        FLineComment = !(FText.at(FPos + 1) == QLatin1Char('*'));
+        FTokenLength = 2;
+        FTokenType = ptCommentMark;
+        FPos += 2;
+        return;
+    }
+    if (cls & kSemicolon) {
+        FTokenLength = 1;
+        FTokenType = ptDelimiter;
+        ++FPos;
+        return;
+    }
+    ScanWordOrString();
+}
+
+void TQueryParserComp::ScanComment()
+{
+    const qsizetype n = FText.size();
+    const QChar* d = FText.constData();
+    qsizetype i = FPos;
+    if (FLineComment) {
+        while (i < n && d[i] != QLatin1Char('\r') && d[i] != QLatin1Char('\n'))
+            ++i;
+        FInComment = false; // the line break that ends it is read as a separator
+        FTokenType = ptComment;
+    } else if (i + 1 < n && d[i] == QLatin1Char('*') && d[i + 1] == QLatin1Char('/')) {
+        FInComment = false;
+        FTokenType = ptCommentMark;
+        i += 2;
+    } else {
+        const qsizetype close = QStringView(FText).indexOf(u"*/", i);
+        i = close < 0 ? n : close;
+        FTokenType = ptComment;
+    }
+    FTokenLength = i - FPos;
+    FPos = i;
+}
+
+void TQueryParserComp::ScanWordOrString()
+{
+    const qsizetype n = FText.size();
+    const QChar* d = FText.constData();
+    qsizetype i = FPos;
+    FTokenType = ptWord;
+    while (i < n) {
+        const char16_t c = d[i].unicode();
+        std::uint8_t cls;
+        if (c < 128)
+            cls = FClass[c];
+        else
+            cls = (FSpecialCharacters.contains(QChar(c)) ? kSpecial : 0) |
+                  (FStringDelimiters.contains(QChar(c)) ? kQuote : 0);
+        if (cls == 0) {
+            ++i;
+            continue;
+        }
+        if (cls & kSeparator)
+            break;
+        if (cls & kSpecial)
+            break;
+        if ((cls & kCommentChar) && IsOpenerAt(i))
+            break;
+        if (cls & kSemicolon) {
+            // The characters before it stay in the statement; the token is the delimiter alone.
+            FTokenStart = i;
+            FTokenLength = 1;
+            FTokenType = ptDelimiter;
+            FPos = i + 1;
+            return;
+        }
+        if (cls & kQuote) {
+            // A literal runs to its closing quote, across lines; a doubled quote stays inside.
+            FTokenType = ptString;
+            ++i;
+            for (;;) {
+                while (i < n && d[i].unicode() != c)
+                    ++i;
+                if (i >= n)
+                    break;
+                if (i + 1 < n && d[i + 1].unicode() == c) {
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            break; // a closed string completes the token
+        }
+        ++i;
+    }
+    FTokenLength = i - FTokenStart;
+    FPos = i;
+}
+
+bool TQueryParserComp::AloneOnLine(qsizetype start, qsizetype end) const
+{
+    const QChar* d = FText.constData();
+    const qsizetype n = FText.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    auto lineEnd = [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
+    qsizetype b = start;
+    while (b > 0 && blank(d[b - 1]))
+        --b;
+    if (b > 0 && !lineEnd(d[b - 1]))
+        return false;
+    qsizetype e = end;
+    while (e < n && blank(d[e]))
+        ++e;
+    return e >= n || lineEnd(d[e]);
+}
+
+void TQueryParserComp::TestDelimiter()
+{
+    // Strings and comments never cut, whatever their text.
+    if (FTokenType != ptWord && FTokenType != ptDelimiter)
+        return;
+    const QStringView token = QStringView(FText).mid(FTokenStart, FTokenLength);
+    for (const QString& d : FStatementDelimiters) {
+        if (d.size() != token.size() || token.compare(d, Qt::CaseInsensitive) != 0)
+            continue;
+        if (FTokenType == ptWord && IsWordDelimiter(d) && !AloneOnLine(FTokenStart, FTokenStart + FTokenLength))
+            return;
+        if (FCountFromStatement)
+            FWordCount = 0;
+        DoStatementDelimiter();
+        FTokenType = ptDelimiter;
+        return;
+    }
+}
+
+void TQueryParserComp::DoStatementDelimiter()
+{
+    if (!OnStatementDelimiter)
+        return;
+    // The statement keeps its delimiter; the next one begins directly behind it.
+    const qsizetype p = FPos;
+    QString statement = Trim(QStringView(FText).mid(FStatementStart, p - FStatementStart));
+    FStatementStart = p;
+    if (p >= FText.size())
+        FEof = true;
+    if (FCountFromStatement)
+        FWordCount = 0;
+    OnStatementDelimiter(this, std::move(statement));
+}

@@ -1,0 +1,198 @@
+#include "export/DataSetExportSource.h"
+
+TExportDataSet::TExportDataSet(QObject* owner) : TExportXComponent(owner)
+{
+    UnsupportedOptions.Include(ExportAllWhenNoneSelected);
+    SetOptions(Options());
+}
+
+void TExportDataSet::SetColWidths(const QStringList& value)
+{
+    QStringList list = value;
+    while (!list.isEmpty() && IsBlank(list.last()))
+        list.removeLast();
+    for (QString& entry : list) {
+        entry = Trim(entry);
+        if (entry.isEmpty())
+            continue;
+        bool ok = false;
+        const int width = entry.toInt(&ok);
+        if (!ok || width <= 0)
+            throw Exception(Format(QStringLiteral("ColWidths Property Error\r\n\r\n\"%s\" is an Invalid Column Width. "
+                                                  "It must be a Positive Integer Number greater than Zero."),
+                                   {entry}));
+    }
+    FColWidths = list;
+}
+
+int TExportDataSet::ConfiguredColumnWidth(int k) const
+{
+    if (k < 0 || k >= FColWidths.size() || IsBlank(FColWidths[k]))
+        return 0;
+    return FColWidths[k].toInt();
+}
+
+bool TExportDataSet::IsExportedType(TFieldType type)
+{
+    switch (type) {
+    case ftUnknown:
+    case ftBytes:
+    case ftVarBytes:
+    case ftBlob:
+    case ftGraphic:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftCursor:
+    case ftADT:
+    case ftArray:
+    case ftReference:
+    case ftDataSet: return false;
+    default: return true;
+    }
+}
+
+bool TExportDataSet::IsFieldExported(TField* field)
+{
+    return field && IsExportedType(field->DataType()) && (Options().Contains(ExportInvisibleCols) || field->Visible());
+}
+
+std::uint8_t TExportDataSet::DateTimeKind(const QString& displayFormat)
+{
+    QString f = displayFormat.toLower().trimmed();
+    for (const char* mark : {"am/pm", "a/p", "ampm"}) {
+        const qsizetype at = f.indexOf(QLatin1String(mark));
+        if (at >= 0)
+            f.remove(at, static_cast<qsizetype>(qstrlen(mark)));
+    }
+    if (f.isEmpty() || f.contains(QLatin1Char('c')))
+        return ckDateTime;
+    auto any = [&](const char* letters) {
+        for (const char* l = letters; *l; ++l)
+            if (f.contains(QLatin1Char(*l)))
+                return true;
+        return false;
+    };
+    const bool date = any("dmy");
+    const bool time = any("hnst");
+    if (date && time)
+        return ckDateTime;
+    if (date)
+        return ckDateOnly;
+    if (time)
+        return ckTimeOnly;
+    return ckDateTime;
+}
+
+std::uint8_t TExportDataSet::FieldKind(const TField* field)
+{
+    const TFieldType type = field->DataType();
+    if ((type == ftFloat || type == ftCurrency || type == ftBCD) && field->Currency())
+        return ckMoney;
+    switch (type) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftLargeint: return ckText;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc: return ckNumber;
+    case ftBoolean: return ckBoolean;
+    case ftDate: return ckDate;
+    case ftTime: return ckTime;
+    case ftDateTime: return DateTimeKind(field->DisplayFormat());
+    case ftMemo: return ckMemo;
+    case ftFmtMemo: return ckFormattedMemo;
+    default: return ckOther;
+    }
+}
+
+void TExportDataSet::OpenSource()
+{
+    TExportXComponent::OpenSource();
+    OpenedItemCount = GetItemCount();
+    FExportedFields.clear();
+    for (int i = 0, n = GetFieldCount(); i < n; ++i)
+        if (TField* f = GetField(i); IsFieldExported(f))
+            FExportedFields.push_back(f);
+    if (!FDataSet)
+        return;
+    Bookmark = FDataSet->RecNo();
+    FDataSet->DisableControls();
+    if (OpenedItemCount != 1)
+        FDataSet->First();
+}
+
+void TExportDataSet::CloseSource()
+{
+    TExportXComponent::CloseSource();
+    FExportedFields.clear();
+    if (!FDataSet)
+        return;
+    if (FDataSet->Active() && Bookmark > 0 && Bookmark <= FDataSet->RecordCount())
+        FDataSet->SetRecNo(Bookmark);
+    FDataSet->EnableControls();
+    Bookmark = 0;
+}
+
+void TExportDataSet::GetColumns(TExportColumnList& list)
+{
+    TExportXComponent::GetColumns(list);
+    for (int i = 0, n = GetFieldCount(); i < n; ++i) {
+        TField* f = GetField(i);
+        if (IsFieldExported(f))
+            list.push_back(TExportColumn{GetColumnCaption(i), TExportColumnInfo{FieldKind(f)}});
+    }
+}
+
+void TExportDataSet::ReadItemValues(TAutoCleanupStringList& values)
+{
+    TDataSet* ds = FDataSet;
+    if (!ds)
+        return;
+    // Browsing reads the stored cells directly; the texts are those the fields give.
+    const TRecordStore* store = ds->Store();
+    const qsizetype row = ds->CurrentRow();
+    const bool direct = store && row >= 0 && ds->State() == dsBrowse;
+    for (TField* f : FExportedFields) {
+        const TFieldType type = f->DataType();
+        const int col = f->Index();
+        TExportValue v;
+        bool null;
+        if (direct) {
+            null = store->IsNull(row, col);
+            if (!null)
+                v.Value = type == ftBoolean
+                              ? (store->Int64At(row, col) ? QStringLiteral("True") : QStringLiteral("False"))
+                              : store->TextAt(row, col);
+        } else {
+            null = f->IsNull();
+            v.Value = f->AsString();
+        }
+        TExportItemInfo info;
+        info.HasText = type != ftMemo && type != ftFmtMemo;
+        if (info.HasText)
+            info.DisplayText = direct && !IsBlobType(type) ? v.Value : f->DisplayText();
+        if (type == ftBoolean)
+            info.BoolState = null ? 0 : (v.Value == QLatin1String("True") ? 2 : 1);
+        v.Info = std::move(info);
+        values.push_back(std::move(v));
+    }
+    ds->Next();
+}
+
+bool TExportDataSet::HasMoreItems()
+{
+    if (Options().Contains(SelectedRowsOnly))
+        return TExportXComponent::HasMoreItems();
+    return FDataSet && !FDataSet->Eof();
+}
+
+bool TExportDataSet::EndOfSource()
+{
+    return !FDataSet || FDataSet->Eof();
+}

@@ -1,0 +1,258 @@
+#include "core/sql/StatementSplitter.h"
+
+#include "platform/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+// The splitter as the main window sets it up.
+class MainWindowParser {
+public:
+    MainWindowParser()
+    {
+        FParser.SetStatementDelimiters({QStringLiteral("GO"), QStringLiteral(";")});
+        FParser.SetStringDelimiters(QStringLiteral("'\""));
+        FParser.SetSpecialCharacters(QStringLiteral(":=(.)"));
+        FParser.SetIsEOFStmtDelimiter(true);
+        FParser.OnStatementDelimiter = [this](TQueryParserComp*, QString s) { FStatements << s; };
+    }
+
+    QStringList Split(const QString& text)
+    {
+        FStatements.clear();
+        FParser.SetTextToParse(text);
+        FParser.First();
+        while (!FParser.Eof())
+            FParser.Next();
+        return FStatements;
+    }
+
+    TQueryParserComp FParser;
+    QStringList FStatements;
+};
+
+struct SplitCase {
+    const char* name;
+    const char* text;
+    std::vector<const char*> statements;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SplitTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitTest, DeliversStatements)
+{
+    MainWindowParser p;
+    QStringList expected;
+    for (const char* s : GetParam().statements)
+        expected << QString::fromUtf8(s);
+    EXPECT_EQ(p.Split(QString::fromUtf8(GetParam().text)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Splitter, SplitTest,
+    ::testing::Values(
+        SplitCase{"semicolon_then_line", "select 1;\r\nselect 2", {"select 1;", "select 2"}},
+        SplitCase{"semicolon_in_string", "select 'a;b' from t; select 2", {"select 'a;b' from t;", "select 2"}},
+        SplitCase{"go_line_stays_in_statement", "select 1\r\nGO\r\nselect 2", {"select 1\r\nGO", "select 2"}},
+        SplitCase{"go_any_case", "a\ngo\nb\nGo\nc", {"a\ngo", "b\nGo", "c"}},
+        SplitCase{"go_with_blanks_around", "a\n  \tGO  \r\nb", {"a\n  \tGO", "b"}},
+        SplitCase{"go_first_line", "GO\nselect 1", {"GO", "select 1"}},
+        SplitCase{"go_inside_words_does_not_cut", "select ago, gone, GO1 from t", {"select ago, gone, GO1 from t"}},
+        SplitCase{"go_beside_other_words_does_not_cut", "a go b\nselect 1 go", {"a go b\nselect 1 go"}},
+        SplitCase{"doubled_quote_stays_in_string", "select 'it''s;' ; x", {"select 'it''s;' ;", "x"}},
+        SplitCase{"double_quoted_string", "select \"a;b\", 'c\";' ; x", {"select \"a;b\", 'c\";' ;", "x"}},
+        SplitCase{"semicolon_in_line_comment", "select 1 -- a;b\r\nselect 2", {"select 1 -- a;b\r\nselect 2"}},
+        SplitCase{"semicolon_in_block_comment", "select /* ; \n GO \n */ 1; x", {"select /* ; \n GO \n */ 1;", "x"}},
+        SplitCase{"ends_with_delimiter_gives_empty_statement", "select 1;", {"select 1;", ""}},
+        SplitCase{"no_delimiter_whole_text", "  select *\r\n from t  ", {"select *\r\n from t"}},
+        SplitCase{"unclosed_string_runs_to_end", "select 'abc; x\nGO\ny", {"select 'abc; x\nGO\ny"}},
+        SplitCase{"unclosed_block_comment_runs_to_end", "select 1 /* ; ", {"select 1 /* ;"}},
+        SplitCase{"special_characters_do_not_cut", "x:=(t.a);y", {"x:=(t.a);", "y"}},
+        SplitCase{"non_ascii_text", "select 'Grüße; ÿ' as \"名\"; select 2", {"select 'Grüße; ÿ' as \"名\";", "select 2"}},
+        // Regression: the scan skipped the characters behind a delimiter.
+        SplitCase{"text_directly_behind_semicolon_kept", "select 1;select 2;;x", {"select 1;", "select 2;", ";", "x"}},
+        SplitCase{"text_directly_behind_go_line_kept", "a\nGO\nb", {"a\nGO", "b"}},
+        // Regression: a string ended at its line's end, so a ";" in its second line cut it.
+        SplitCase{"string_spans_lines", "insert into t values ('line1\r\nline2; z'); x",
+                  {"insert into t values ('line1\r\nline2; z');", "x"}},
+        // Regression: a comment whose text equalled a delimiter ended the statement.
+        SplitCase{"comment_text_equal_to_delimiter_does_not_cut", "select 1 --;\r\nselect 2 --GO\n/*GO*/ 3",
+                  {"select 1 --;\r\nselect 2 --GO\n/*GO*/ 3"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Splitter, EmptyTextKeepsPreviousText)
+{
+    MainWindowParser p;
+    EXPECT_EQ(p.Split(QStringLiteral("a;b")), (QStringList{"a;", "b"}));
+    p.FStatements.clear();
+    p.FParser.SetTextToParse(QString());
+    p.FParser.First();
+    while (!p.FParser.Eof())
+        p.FParser.Next();
+    EXPECT_EQ(p.FStatements, (QStringList{"a;", "b"}));
+}
+
+TEST(Splitter, WithoutTextFirstAndNextRaise)
+{
+    TQueryParserComp parser;
+    for (auto call : {&TQueryParserComp::First, &TQueryParserComp::Next}) {
+        try {
+            (parser.*call)();
+            FAIL() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("You must set the TextToParse property first."));
+        }
+    }
+}
+
+TEST(Splitter, IllegalDelimiterSettingsRaiseAndKeepOldValue)
+{
+    TQueryParserComp parser;
+    parser.SetStringDelimiters(QStringLiteral("'"));
+    parser.SetSpecialCharacters(QStringLiteral("(."));
+    struct Case {
+        bool stringSetter;
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {true, "\";", "Illegal string delimiter."}, // part of the ";" delimiter
+        {true, "o", "Illegal string delimiter."},   // part of "GO"
+        {true, ",", "Illegal string delimiter."},   // a separator
+        {true, ".", "Illegal string delimiter."},   // a special character
+        {false, "'", "Illegal special character."},
+        {false, "\t", "Illegal special character."},
+        {false, "g", "Illegal special character."},
+    };
+    for (const Case& c : cases) {
+        try {
+            if (c.stringSetter)
+                parser.SetStringDelimiters(QString::fromUtf8(c.value));
+            else
+                parser.SetSpecialCharacters(QString::fromUtf8(c.value));
+            ADD_FAILURE() << "accepted " << c.value;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.message)) << c.value;
+        }
+    }
+    EXPECT_EQ(parser.StringDelimiters(), QStringLiteral("'"));
+    EXPECT_EQ(parser.SpecialCharacters(), QStringLiteral("(."));
+}
+
+TEST(Splitter, DefaultsAtCreation)
+{
+    TQueryParserComp parser;
+    EXPECT_EQ(parser.StatementDelimiters(), (QStringList{"GO", ";"}));
+    EXPECT_TRUE(parser.StringDelimiters().isEmpty());
+    EXPECT_TRUE(parser.SpecialCharacters().isEmpty());
+    EXPECT_FALSE(parser.RemoveStrDelimiter());
+    EXPECT_TRUE(parser.CountFromStatement());
+    EXPECT_FALSE(parser.IsEOFStmtDelimiter());
+}
+
+TEST(Splitter, TokensAndTheirKinds)
+{
+    MainWindowParser p;
+    p.FParser.OnStatementDelimiter = nullptr;
+    p.FParser.SetTextToParse(QStringLiteral("select N'x''y', t.a -- c\r\n/*b*/;"));
+    std::vector<std::pair<QString, TParserTokenType>> tokens;
+    p.FParser.First();
+    tokens.emplace_back(p.FParser.Token(), p.FParser.TokenType());
+    while (!p.FParser.Eof()) {
+        p.FParser.Next();
+        tokens.emplace_back(p.FParser.Token(), p.FParser.TokenType());
+    }
+    const std::vector<std::pair<QString, TParserTokenType>> expected = {
+        {"select", ptWord},     {" ", ptSeparator}, {"N'x''y'", ptString}, {",", ptSeparator},
+        {" ", ptSeparator},     {"t", ptWord},      {".", ptSpecial},      {"a", ptWord},
+        {" ", ptSeparator},     {"--", ptCommentMark}, {" c", ptComment},  {"\r", ptSeparator},
+        {"\n", ptSeparator},    {"/*", ptCommentMark}, {"b", ptComment},   {"*/", ptCommentMark},
+        {";", ptDelimiter},
+    };
+    EXPECT_EQ(tokens, expected);
+}
+
+TEST(Splitter, RemoveStrDelimiterStripsQuotesFromTokenOnly)
+{
+    MainWindowParser p;
+    p.FParser.SetRemoveStrDelimiter(true);
+    p.FParser.SetTextToParse(QStringLiteral("'ab'"));
+    p.FParser.First();
+    EXPECT_EQ(p.FParser.TokenType(), ptString);
+    EXPECT_EQ(p.FParser.Token(), QStringLiteral("ab"));
+    EXPECT_EQ(p.FStatements, QStringList{QStringLiteral("'ab'")});
+}
+
+TEST(Splitter, WordCountRestartsAtEachStatement)
+{
+    MainWindowParser p;
+    std::vector<int> counts;
+    p.FParser.OnStatementDelimiter = [&](TQueryParserComp* sender, QString) { counts.push_back(sender->WordCount()); };
+    p.FParser.SetTextToParse(QStringLiteral("a b c; d e"));
+    p.FParser.First();
+    while (!p.FParser.Eof())
+        p.FParser.Next();
+    EXPECT_EQ(p.FParser.WordCount(), 0);
+    EXPECT_EQ(counts.size(), 2u);
+}
+
+TEST(Splitter, WithoutHandlerNothingIsDelivered)
+{
+    TQueryParserComp parser;
+    parser.SetIsEOFStmtDelimiter(true);
+    parser.SetTextToParse(QStringLiteral("a;b;c"));
+    parser.First();
+    while (!parser.Eof())
+        parser.Next();
+    EXPECT_TRUE(parser.Eof());
+}
+
+TEST(Splitter, HandlerExceptionReachesCaller)
+{
+    MainWindowParser p;
+    p.FParser.OnStatementDelimiter = [](TQueryParserComp*, QString) { throw Exception(QStringLiteral("stop")); };
+    p.FParser.SetTextToParse(QStringLiteral("a; b"));
+    EXPECT_THROW(
+        {
+            p.FParser.First();
+            while (!p.FParser.Eof())
+                p.FParser.Next();
+        },
+        Exception);
+}
+
+// Every character of a script reaches exactly one statement: only the blanks trimmed off the
+// statements' ends may go missing.
+TEST(Splitter, NoCharacterLostOnGeneratedScripts)
+{
+    const char* pieces[] = {"select", " ", "\r\n", "GO", "\n", ";", "'", "''", "\"", "--", "/*", "*/", "x",
+                            ",", "t.a", "go", "\t", "#", "N'", "é", ":=", "(", ")", "-", "/", "*"};
+    std::mt19937 rng(20261216);
+    std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> length(1, 60);
+    auto squeeze = [](const QString& s) {
+        QString r;
+        for (QChar c : s)
+            if (!IsBlankOrControl(c))
+                r += c;
+        return r;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        for (int i = length(rng); i > 0; --i)
+            text += QString::fromUtf8(pieces[pick(rng)]);
+        MainWindowParser p;
+        const QStringList statements = p.Split(text);
+        ASSERT_EQ(squeeze(statements.join(QString())), squeeze(text)) << text.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+#include "core/sql/StatementText.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Loads the keyword lists from a keyword file written into a fresh working directory.
+class Keywords : public ::testing::Test {
+protected:
+    void Load(const QByteArray& ini)
+    {
+        FOldCwd = QDir::currentPath();
+        if (!ini.isNull())
+            FEnv.WriteFile(QStringLiteral("tavlocq.ini"), ini);
+        QDir::setCurrent(FEnv.WorkDir());
+        InitOveltCommon();
+    }
+    void TearDown() override
+    {
+        DoneOveltCommon();
+        if (!FOldCwd.isEmpty())
+            QDir::setCurrent(FOldCwd);
+    }
+
+    TempEnvironment FEnv;
+    QString FOldCwd;
+};
+
+const QByteArray kKeywords = "[Commands]\ninsert=\nuse=\nupdate\n[Queries]\nselect=\nshow=\n";
+
+struct TypeCase {
+    const char* statement;
+    TQueryType type;
+};
+
+TEST_F(Keywords, ClassifiesStatements)
+{
+    Load(kKeywords);
+    const TypeCase cases[] = {
+        {"exit", qtVarnholtCommand},
+        {"EXIT;", qtVarnholtCommand},
+        {"  help  ", qtVarnholtCommand},
+        {"exits", qtUnknown},
+        {"http://example.org/x", qtVarnholtCommand},
+        {"select * from t :>> @file=x.csv", qtExportQuery},
+        {"insert into t select 1 :>> @x", qtExportQuery},
+        {"GenerateQueryHash: select 1", qtVarnholtCommand},
+        {"USE pubs", qtChangingDatabase},
+        {"Insert into t values (1)", qtCommand},
+        {"update t set a = 1", qtCommand}, // a key without "=" counts too
+        {"show tables", qtQuery},
+        {"explain select 1", qtUnknown},
+        {"/* note */ select 1", qtQuery},
+        {"/* only a comment */", qtUnknown},
+        {"select 1 /* unclosed", qtQuery},
+        // Words are separated by any white space, not only by blanks.
+        {"select\t*\tfrom\tt", qtQuery},
+        {"select\r\n1", qtQuery},
+        {"use\npubs", qtChangingDatabase},
+        {"exit\tnow", qtUnknown},
+    };
+    for (const TypeCase& c : cases)
+        EXPECT_EQ(GetQueryType(QString::fromUtf8(c.statement)), c.type) << c.statement;
+}
+
+TEST_F(Keywords, FewerThanTwoQueryKeywordsKnowOnlySelect)
+{
+    Load("[Commands]\nuse=\n[Queries]\nshow=\n");
+    EXPECT_EQ(QueryKeywords, QStringList{QStringLiteral("show")});
+    EXPECT_EQ(GetQueryType(QStringLiteral("select * from t")), qtQuery);
+    EXPECT_EQ(GetQueryType(QStringLiteral("show tables")), qtUnknown);
+}
+
+TEST_F(Keywords, MissingFileGivesEmptyLists)
+{
+    Load(QByteArray());
+    EXPECT_TRUE(CommandKeywords.isEmpty());
+    EXPECT_TRUE(QueryKeywords.isEmpty());
+    EXPECT_EQ(GetQueryType(QStringLiteral("select 1")), qtQuery);
+    EXPECT_EQ(GetQueryType(QStringLiteral("use pubs")), qtUnknown);
+    EXPECT_EQ(GetQueryType(QStringLiteral("delete from t")), qtUnknown);
+}
+
+TEST_F(Keywords, WorkingDirectoryFileIsUsedByFullPath)
+{
+    Load(kKeywords);
+    EXPECT_EQ(KeywordIniFileName, QDir(FEnv.WorkDir()).filePath(QStringLiteral("tavlocq.ini")));
+}
+
+TEST_F(Keywords, ShippedKeywordFileFoundInSystemFolder)
+{
+    qputenv("TAVLO_SYSTEM_DIR", QFile::encodeName(BuildDataDir()));
+    Load(QByteArray());
+    EXPECT_EQ(KeywordIniFileName, QStringLiteral("tavlocq.ini"));
+    for (const char* k : {"use", "insert", "update", "delete", "create", "drop", "alter"})
+        EXPECT_TRUE(CommandKeywords.contains(QLatin1String(k))) << k;
+    for (const char* k : {"select", "show", "describe", "explain"})
+        EXPECT_TRUE(QueryKeywords.contains(QLatin1String(k))) << k;
+    for (const QString& k : CommandKeywords + QueryKeywords)
+        EXPECT_EQ(k, k.toLower()) << "keywords are compared with lower-cased words";
+    EXPECT_EQ(GetQueryType(QStringLiteral("USE pubs")), qtChangingDatabase);
+    EXPECT_EQ(GetQueryType(QStringLiteral("exec sp_x")), qtUnknown);
+}
+
+TEST_F(Keywords, ShutDownClearsModuleState)
+{
+    Load(kKeywords);
+    CurrentDatabase = QStringLiteral("pubs");
+    InstallDir = QStringLiteral("/x");
+    DoneOveltCommon();
+    EXPECT_TRUE(CommandKeywords.isEmpty());
+    EXPECT_TRUE(KeywordIniFileName.isEmpty());
+    EXPECT_TRUE(CurrentDatabase.isEmpty());
+    EXPECT_TRUE(InstallDir.isEmpty());
+    EXPECT_EQ(KeywordIniFile, nullptr);
+}
+
+struct StripCase {
+    const char* in;
+    const char* out;
+};
+
+TEST(StripBlockComments, RemovesCommentsOutsideLiteralsAndOneTrailingSemicolon)
+{
+    const StripCase cases[] = {
+        {"", ""},
+        {"select /* a */1 /* b */", "select 1 "},
+        {"select 1;", "select 1"},
+        {"select 1;\r\n\r\n", "select 1\r\n\r\n"},
+        {"select 1; ", "select 1; "}, // a ";" followed by blanks stays
+        {"select 1;;", "select 1;"},
+        {"select 1 /* open ;", "select 1 /* open ;"},
+        {"/* a */ select 1 /* open;", " select 1 /* open;"},
+        {"/* x */", ""},
+        {";", ""},
+        // Regression: comment markers inside literals were taken for comments.
+        {"select '/* not */' /* yes */", "select '/* not */' "},
+        {"select \"a/*\", `b*/`", "select \"a/*\", `b*/`"},
+        {"select 'it''s /* x */'", "select 'it''s /* x */'"},
+        {"select 'a\\' /* x */ '", "select 'a\\' /* x */ '"},
+        {"select 1 -- don't /* x\n, 2", "select 1 -- don't /* x\n, 2"},
+    };
+    for (const StripCase& c : cases) {
+        QString text = QString::fromUtf8(c.in);
+        StripBlockComments(text);
+        EXPECT_EQ(text, QString::fromUtf8(c.out)) << c.in;
+    }
+}
+
+TEST(StripHashComments, DropsHashCommentsOutsideLiterals)
+{
+    struct Case {
+        QStringList lines;
+        const char* out;
+    };
+    const Case cases[] = {
+        {{"select a", "# note", "from t # tail"}, "select a\r\nfrom t"},
+        {{"select '\\#x' # c"}, "select '\\#x'"},
+        {{"select a\\#b # c"}, "select a\\#b # c"}, // a "#" behind a backslash keeps the line
+        {{"  # indented", "select 1"}, "select 1"},
+        {{"select 1 -- no # cut"}, "select 1 -- no # cut"},
+        // Regression: a "#" inside a literal cut the statement.
+        {{"select 'a # b' from t"}, "select 'a # b' from t"},
+        {{"insert into t values ('x", "# kept", "y') # gone"}, "insert into t values ('x\r\n# kept\r\ny')"},
+        {{"select /* don't", "# c */ 1 # gone"}, "select /* don't\r\n# c */ 1"},
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        QString text = QStringLiteral("old");
+        StripHashComments(c.lines, text);
+        EXPECT_EQ(text, QString::fromUtf8(c.out)) << c.lines.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+TEST(StripTrailingGo, RemovesGoAloneOnTheLastLine)
+{
+    const StripCase cases[] = {
+        {"create proc p as select 1\r\nGO\r\n", "create proc p as select 1\r\n"},
+        {"x\n  go", "x\n  "},
+        {"go", ""},
+        {"x\ngO  ", "x\n"},
+        // Regression: any text ending in the two letters lost them.
+        {"select logo", "select logo"},
+        {"select 1 go", "select 1 go"},
+        {"x\ngo;", "x\ngo;"},
+        {"", ""},
+    };
+    for (const StripCase& c : cases)
+        EXPECT_EQ(StripTrailingGo(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(GetUseDatabaseName, ReturnsTheNameAlone)
+{
+    const QString longName(200, QLatin1Char('d'));
+    const StripCase cases[] = {
+        {"USE pubs", "pubs"},
+        {"use pubs;", "pubs"},
+        {"use\tpubs ; ", "pubs"},
+        {"use [my db];", "my db"},
+        {"use [a]]b]", "a]b"},
+        {"use `x``y`;", "x`y"},
+        {"use \"q\"", "q"},
+        {"/* use x */ use y", "y"},
+        {"-- use x\r\nuse y", "y"},
+        {"use /* c */ z", "z"},
+        {"use z -- c", "z"},
+        {"users", ""},
+        {"select 1", ""},
+        {"use", ""},
+        {"", ""},
+    };
+    for (const StripCase& c : cases)
+        EXPECT_EQ(GetUseDatabaseName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    // Regression: long names were cut at 96 characters.
+    EXPECT_EQ(GetUseDatabaseName(QStringLiteral("use ") + longName + QStringLiteral(";")), longName);
+}
+
+TEST(Names, QueryTypeAndServerKindNames)
+{
+    const std::pair<TQueryType, const char*> types[] = {
+        {qtQuery, "qtQuery"},
+        {qtCommand, "qtCommand"},
+        {qtUnknown, "qtUnknown"},
+        {qtChangingDatabase, "qtChangingDatabase"},
+        {qtVarnholtCommand, "qtVarnholtCommand"},
+        {qtExportQuery, ""},
+    };
+    for (auto [t, name] : types)
+        EXPECT_EQ(QueryTypeName(t), QString::fromUtf8(name));
+    const std::pair<TServerKind, const char*> kinds[] = {
+        {skMSSQL, "MSSQL"}, {skMSSQL7, "MSSQL-7.0"}, {skMySQL, "MySQL"},
+        {skStandard, "Standard"}, {skAccess, ""}, {skUnknown, ""},
+    };
+    for (auto [k, name] : kinds)
+        EXPECT_EQ(ServerKindName(k), QString::fromUtf8(name));
+    EXPECT_EQ(static_cast<int>(skAccess), 6);
+    EXPECT_EQ(static_cast<int>(skUnknown), 8);
+}
+
+} // namespace

@@ -1,0 +1,526 @@
+// The object browser of the main window against real servers and the management-object
+// catalogue: what a table pick fills per connection kind, procedure parameters and sources,
+// function texts by server version, the pop-up menus and the clipboard commands.
+#include "workbench/MainWindow.h"
+
+#include "core/catalog/ListItemObjects.h"
+#include "core/connect/ConnectDialog.h"
+#include "core/session/DataModule.h"
+#include "platform/data/ADODB.h"
+#include "platform/data/ZMySql.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/StringGrid.h"
+#include "platform/ui/SyntaxMemo.h"
+#include "tests/support/FakeDmo.h"
+#include "tests/support/TestSupport.h"
+#include "tests/workbench/WorkbenchTestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QListWidget>
+#include <QPainter>
+#include <QSplitter>
+#include <QStyleOptionViewItem>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const bool registered = UseWorkbenchTestApplication();
+
+QString S(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QStringList Texts(const QListWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts.append(list->item(i)->text());
+    return texts;
+}
+
+QString Row(const TStringGrid* grid, int row)
+{
+    QStringList cells;
+    for (int col = 0; col < grid->ColCount(); ++col)
+        cells.append(grid->Cells(col, row));
+    return cells.join(u'|');
+}
+
+// Each root of the tree with its children: "General: Owner: dbo; Rows: 3".
+QStringList Tree(const QTreeWidget* tree)
+{
+    QStringList roots;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* root = tree->topLevelItem(i);
+        QStringList children;
+        for (int c = 0; c < root->childCount(); ++c)
+            children.append(root->child(c)->text(0));
+        roots.append(root->text(0) + QStringLiteral(": ") + children.join(QStringLiteral("; ")));
+    }
+    return roots;
+}
+
+class Browser : public WorkbenchWindowTest {
+protected:
+    void Pick(QListWidget* list, const QString& text)
+    {
+        const auto found = list->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text.toStdString();
+        list->setCurrentItem(found.first());
+    }
+    void PickTable(const QString& name)
+    {
+        Pick(FForm->TablesListBox, name);
+        FForm->TablesListBoxClick();
+    }
+
+    TempEnvironment FEnv;
+};
+
+// ---- MariaDB ------------------------------------------------------------------------------
+
+class MySQLBrowser : public Browser {
+protected:
+    void SetUp() override
+    {
+        Browser::SetUp();
+        if (!ConnectMySQLTestServer(OveltDM1->MySQLDatabase1))
+            GTEST_SKIP() << "the MariaDB test server is not reachable";
+        FForm->UseConnection(skMySQL);
+        Exec("drop table if exists `brw items`, brw_notes");
+        Exec("create table `brw items` (id int primary key, name varchar(40), qty int)");
+        Exec("insert into `brw items` values (1, 'a', 2), (2, 'b', 3)");
+        Exec("create table brw_notes (note text)");
+        LoadMySQLTables(FForm->TablesListBox);
+    }
+    void TearDown() override
+    {
+        if (OveltDM1->MySQLDatabase1->Connected()) {
+            Exec("drop view if exists brw_failing");
+            Exec("drop table if exists `brw items`, brw_notes");
+        }
+        Browser::TearDown();
+    }
+    void Exec(const char* sql)
+    {
+        TZMySqlQuery* q = OveltDM1->MySQLAdminQuery;
+        q->Close();
+        q->SQL() = QStringList{S(sql)};
+        q->ExecSQL();
+    }
+};
+
+TEST_F(MySQLBrowser, TablePickFillsFieldsGridsAndTheRowCountHint)
+{
+    FForm->ShowTableHints = true;
+    FForm->ShowTableHintCount = true;
+    // Picked twice: the second pick replaces the first one's columns instead of adding to them.
+    PickTable(S("brw items"));
+    PickTable(S("brw items"));
+    EXPECT_EQ(Texts(FForm->FieldsListBox), (QStringList{S("id"), S("name"), S("qty")}));
+    EXPECT_NE(ItemObject<TSimpleFieldDef>(FForm->FieldsListBox, 1), nullptr);
+    EXPECT_FALSE(FForm->StringGrid1->isHidden());
+    EXPECT_FALSE(FForm->StringGrid2->isHidden());
+    EXPECT_EQ(FForm->StringGrid1->Cells(1, 0), S("Field"));
+    EXPECT_EQ(FForm->StringGrid1->Cells(1, 2), S("name"));
+    EXPECT_EQ(FForm->StringGrid2->Cells(3, 1), S("PRIMARY"));
+    // The name holds a blank: the count statement must quote it.
+    EXPECT_EQ(FForm->TableHintInfo(), S("Rows=2"));
+    EXPECT_TRUE(FForm->TableInfoTree->isHidden());
+
+    // A MySQL column's hint is its type text alone.
+    Pick(FForm->FieldsListBox, S("name"));
+    FForm->FieldsListBoxClick();
+    EXPECT_EQ(FForm->FieldsListBox->toolTip(), S("varchar(40)"));
+
+    // A view whose rows fail to come while its columns list: the count's failure stays in the hint.
+    Exec("create or replace view brw_failing as select 1 as a from dual where (select 1 union select 2) = 1");
+    FForm->TablesListBox->addItem(S("brw_failing"));
+    PickTable(S("brw_failing"));
+    EXPECT_EQ(Texts(FForm->FieldsListBox), QStringList{S("a")});
+    EXPECT_EQ(FForm->TableHintInfo(), S("Rows=??"));
+
+    // A loader's failure passes on, and the hourglass does not stay behind.
+    FForm->TablesListBox->addItem(S("brw_missing"));
+    Pick(FForm->TablesListBox, S("brw_missing"));
+    EXPECT_ANY_THROW(FForm->TablesListBoxClick());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // Without the row count box the hint has no facts.
+    FForm->ShowTableHintCount = false;
+    PickTable(S("brw_notes"));
+    EXPECT_EQ(Texts(FForm->FieldsListBox), QStringList{S("note")});
+    EXPECT_TRUE(FForm->TableHintInfo().isEmpty());
+}
+
+TEST_F(MySQLBrowser, ClipboardCommands)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    PickTable(S("brw items"));
+    const struct {
+        QStringList selected;
+        const char* asList;
+        const char* asComma;
+    } cases[] = {
+        {{S("id"), S("qty")}, "id\r\nqty\r\n", "id,qty"},
+        {{}, "", ""},
+    };
+    for (const auto& c : cases) {
+        FForm->FieldsListBox->clearSelection();
+        for (const QString& name : c.selected)
+            FForm->FieldsListBox->findItems(name, Qt::MatchExactly).first()->setSelected(true);
+        clipboard->setText(S("before"));
+        FForm->ToClipboard1->trigger();
+        EXPECT_EQ(clipboard->text(), S(c.asList));
+        clipboard->setText(S("before"));
+        FForm->AsCommaList->trigger();
+        EXPECT_EQ(clipboard->text(), S(c.asComma));
+    }
+
+    FForm->TablesListBox->clear();
+    FForm->TablesListBox->addItems({S("Order Details"), S("Customers")});
+    FForm->TablesListBox->setCurrentRow(0);
+    FForm->AsList1->trigger();
+    EXPECT_EQ(clipboard->text(), S("Order Details\r\nCustomers\r\n"));
+    FForm->AsCommaList1->trigger();
+    EXPECT_EQ(clipboard->text(), S("\"Order Details\",Customers"));
+    FForm->SelectedTableOnly1->trigger();
+    EXPECT_EQ(clipboard->text(), S("Order Details"));
+    // Without a selected table the clipboard is left alone.
+    FForm->TablesListBox->setCurrentRow(-1);
+    clipboard->setText(S("kept"));
+    FForm->SelectedTableOnly1->trigger();
+    EXPECT_EQ(clipboard->text(), S("kept"));
+}
+
+TEST(CommaText, QuotesWhatWouldSplitOrBlur)
+{
+    const struct {
+        QStringList items;
+        const char* text;
+    } cases[] = {
+        {{S("Order Details"), S("Customers")}, "\"Order Details\",Customers"},
+        {{S("a,b"), S("say \"hi\""), S("tab\there")}, "\"a,b\",\"say \"\"hi\"\"\",\"tab\there\""},
+        {{S("x"), S(""), S("y")}, "x,,y"},
+        {{S("")}, "\"\""},
+        {{}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TOveltForm::CommaText(c.items), S(c.text)) << c.text;
+}
+
+// ---- SQLite through ODBC and Access through MDB Tools ---------------------------------------
+
+TEST_F(Browser, SQLiteTablePickShowsTheTableStructureAndRowCount)
+{
+    const QString db = QDir(FEnv.WorkDir()).filePath(QStringLiteral("browser.db"));
+    OveltDM1->MainADOConnection->SetConnectionString(
+        QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1\"").arg(db));
+    OveltDM1->MainADOConnection->Open();
+    FForm->UseConnection(skStandard);
+    OveltDM1->MainADOConnection->Execute(S("create table people (id integer primary key, name varchar(20))"));
+    OveltDM1->MainADOConnection->Execute(S("insert into people values (1, 'Ann')"));
+    LoadADOTables(FForm->TablesListBox);
+    FForm->ShowTableHints = true;
+    FForm->ShowTableHintCount = true;
+
+    PickTable(S("people"));
+    EXPECT_EQ(Texts(FForm->FieldsListBox), (QStringList{S("id"), S("name")}));
+    EXPECT_EQ(Row(FForm->StringGrid1, 0), S("#|Field Name|Field Type|Size|Key|Required"));
+    EXPECT_EQ(FForm->StringGrid1->Cells(1, 2), S("name"));
+    EXPECT_FALSE(FForm->StringGrid1->isHidden());
+    EXPECT_EQ(FForm->TableHintInfo(), S("Rows=1"));
+}
+
+TEST_F(Browser, AccessTablePickFillsColumnAndIndexGrids)
+{
+    const QString file = QDir(FEnv.WorkDir()).filePath(QStringLiteral("test.mdb"));
+    QFile::copy(QStringLiteral("/work/shared/fixtures/access/testV2000.mdb"), file);
+    if (!QFile::exists(file))
+        GTEST_SKIP() << "the Access fixture testV2000.mdb is missing";
+    OveltDM1->MainADOConnection->SetConnectionString(
+        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(file));
+    OveltDM1->MainADOConnection->Open();
+    FForm->UseConnection(skAccess);
+    LoadADOTables(FForm->TablesListBox);
+    FForm->ShowTableHints = true;
+    FForm->ShowTableHintCount = true;
+
+    PickTable(S("Table1"));
+    EXPECT_EQ(Texts(FForm->FieldsListBox).join(u','), S("A,B,C,D,E,F,G,H,I"));
+    EXPECT_EQ(Row(FForm->StringGrid1, 1), S("1|A|Text|50||106|"));
+    EXPECT_EQ(Row(FForm->StringGrid2, 2), S("|Table1|Unique|PrimaryKey||A||"));
+    EXPECT_FALSE(FForm->StringGrid2->isHidden());
+    EXPECT_TRUE(FForm->TableHintInfo().startsWith(u"Rows="));
+    EXPECT_NE(FForm->TableHintInfo(), S("Rows=-1"));
+}
+
+// ---- SQL Server before 7.0 through FreeTDS ----------------------------------------------------
+
+const char* const TdsScenario = R"json({
+  "databases": ["master", "shop"],
+  "statements": [
+    {"sql": "select syscolumns.name from syscolumns,sysobjects where sysobjects.name = 'orders' and sysobjects.id = syscolumns.id",
+     "response": [{"columns": [{"name": "name", "type": "NVARCHAR(128)"}], "rows": [["id"], ["city"]]}]},
+    {"regex": "select syscolumns\\.name,systypes\\.name,.* and sysobjects\\.name = ?'orders'",
+     "response": [{"columns": [{"name": "name", "type": "NVARCHAR(128)"}, {"name": "name", "type": "NVARCHAR(128)"},
+       {"name": "length", "type": "SMALLINT"}, {"name": "status", "type": "TINYINT"},
+       {"name": "colid", "type": "SMALLINT"}, {"name": "cdefault", "type": "INT"}],
+       "rows": [["id", "int", 4, 0, 1, 0], ["city", "varchar", 40, 8, 1, null]]}]}
+  ]
+})json";
+
+TEST_F(Browser, MSSQLTablePickShowsTheTreeUnfilled)
+{
+    qputenv("FREETDSCONF", (SourceDir() + QStringLiteral("/tests/tds/freetds.conf")).toUtf8());
+    TdsServer tds;
+    const QString reason = tds.Start(QJsonDocument::fromJson(TdsScenario).object());
+    if (!reason.isEmpty())
+        GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
+    OveltDM1->MainADOConnection->SetConnectionString(
+        tds.ConnectionString(QStringLiteral("sa"), QStringLiteral("secret"), QStringLiteral("shop")));
+    OveltDM1->MainADOConnection->Open();
+    FForm->UseConnection(skMSSQL);
+    FForm->TablesListBox->addItem(S("orders"));
+    FForm->ShowTableHints = true;
+    FForm->ShowTableHintCount = true;
+
+    PickTable(S("orders"));
+    EXPECT_EQ(Texts(FForm->FieldsListBox), (QStringList{S("id"), S("city")}));
+    EXPECT_EQ(Row(FForm->StringGrid1, 2), S("2|city|varchar|40|8|1|"));
+    EXPECT_FALSE(FForm->TableInfoTree->isHidden());
+    EXPECT_EQ(FForm->TableInfoTree->topLevelItemCount(), 0);
+    EXPECT_TRUE(FForm->TableHintInfo().isEmpty());
+}
+
+// ---- SQL Server 7 and later through the management objects -----------------------------------
+
+class DMOBrowser : public Browser {
+protected:
+    void SetUp() override
+    {
+        Browser::SetUp();
+        TFakeDMOServer& s = FFake.Server();
+        s.AcceptedLogins.insert(S("sa"), S("secret"));
+        TFakeDMODatabase& sales = s.AddDatabase(S("Sales"));
+        dmo::TDMOTableFacts orders = FakeTable(
+            S("Orders"), {FakeColumn(S("ID"), S("int"), 4, false, true), FakeColumn(S("Note"), S("varchar"), 50)});
+        orders.FileGroup = S("PRIMARY");
+        orders.Rows = 1234;
+        orders.Indexes = {{S("PK_Orders"),
+                           dmo::SQLDMOIndex_Clustered | dmo::SQLDMOIndex_DRIPrimaryKey,
+                           1,
+                           S("PRIMARY"),
+                           {S("ID")},
+                           {},
+                           0}};
+        orders.Checks = {{S("CK_Note"), S("([Note] <> '')")}};
+        orders.Keys = {{S("PK_Orders"), dmo::SQLDMOKey_Primary, true, {S("ID")}, {}, {}, {}}};
+        sales.Tables.push_back(orders);
+        dmo::TDMOViewFacts view;
+        view.Name = S("vOrders");
+        view.Owner = S("reports");
+        view.Text = S("create view vOrders as select ID from Orders");
+        view.Columns = {FakeColumn(S("ID"), S("int"), 4, false, false)};
+        sales.Views.push_back(view);
+        sales.Procedures = {{S("spTotal"),
+                             S("dbo"),
+                             false,
+                             S("create procedure spTotal @id int, @total money output as\r\nselect 4\r\nGO"),
+                             {{S("@id"), S("int"), 4, false}, {S("@total"), S("money"), 8, true}}}};
+        sales.Functions = {
+            {S("fnTax"), S("dbo"), false, S("create function fnTax() returns int as begin return 1 end")}};
+        ASSERT_TRUE(ConnectDMOServer(FServer, S("srv"), S("sa"), S("secret")));
+        CurrentDatabase = S("Sales");
+        FForm->SetDMOServer(FServer);
+        FForm->UseConnection(skMSSQL7);
+        LoadMSSQLTablesADOFromFake();
+    }
+    void TearDown() override
+    {
+        delete SQLConnectForm;
+        SQLConnectForm = nullptr;
+        Browser::TearDown();
+    }
+    // The tables list as the connect step leaves it for this server.
+    void LoadMSSQLTablesADOFromFake()
+    {
+        AddItemObject(FForm->TablesListBox, S("Orders"),
+                      std::make_unique<TSimpleTableDef>(TSimpleTableDef{S("Orders"), false}));
+        AddItemObject(FForm->TablesListBox, S("vOrders"),
+                      std::make_unique<TSimpleTableDef>(TSimpleTableDef{S("vOrders"), true}));
+        FForm->StoredProcsListBox->addItem(S("spTotal"));
+        FForm->UDFListBox->addItem(S("fnTax"));
+    }
+
+    TFakeDMOInstall FFake;
+    dmo::TSQLServerPtr FServer;
+};
+
+TEST_F(DMOBrowser, TableThenViewPick)
+{
+    FForm->ShowTableHints = true;
+    PickTable(S("Orders"));
+    EXPECT_EQ(Texts(FForm->FieldsListBox), (QStringList{S("ID"), S("Note")}));
+    EXPECT_EQ(FForm->StringGrid1->Cells(1, 0), S("Field"));
+    EXPECT_EQ(FForm->StringGrid1->Cells(1, 2), S("Note"));
+    EXPECT_EQ(FForm->StringGrid2->Cells(1, 1), S("PK_Orders"));
+    EXPECT_FALSE(FForm->StringGrid2->isHidden());
+    EXPECT_FALSE(FForm->TableInfoTree->isHidden());
+    // A table without triggers still has its root.
+    EXPECT_EQ(Tree(FForm->TableInfoTree),
+              (QStringList{S("General: Owner: dbo; FileGroup: PRIMARY; Rows: 1234"), S("Indexes: PK_Orders"),
+                           S("Triggers: "), S("Checks: CK_Note"), S("Keys: PK_Orders")}));
+    EXPECT_TRUE(FForm->TableInfoTree->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(FForm->TableHintInfo(), S("\"Owner= dbo\",\"FileGroup= PRIMARY\",\"Rows= 1234\""));
+
+    // A SQL Server column's hint is its type and size.
+    Pick(FForm->FieldsListBox, S("Note"));
+    FForm->FieldsListBoxClick();
+    EXPECT_EQ(FForm->FieldsListBox->toolTip(), S("varchar 50"));
+
+    // The view blanks the table's indexes and shows its owner only.
+    const int indexRows = FForm->StringGrid2->RowCount();
+    PickTable(S("vOrders"));
+    EXPECT_EQ(Texts(FForm->FieldsListBox), QStringList{S("ID")});
+    EXPECT_EQ(FForm->StringGrid2->RowCount(), indexRows);
+    for (int row = 0; row < FForm->StringGrid2->RowCount(); ++row)
+        EXPECT_EQ(Row(FForm->StringGrid2, row).remove(u'|'), QString()) << row;
+    EXPECT_EQ(Tree(FForm->TableInfoTree), QStringList{S("General: Owner: reports")});
+    EXPECT_FALSE(FForm->TableInfoTree->topLevelItem(0)->isExpanded());
+    EXPECT_TRUE(FForm->TableHintInfo().isEmpty());
+}
+
+TEST_F(DMOBrowser, PopupsFollowTheSelection)
+{
+    const struct {
+        const char* table;
+        bool viewSource;
+    } cases[] = {{"vOrders", true}, {"Orders", false}};
+    for (const auto& c : cases) {
+        Pick(FForm->TablesListBox, S(c.table));
+        FForm->TablesPopUpPopup();
+        EXPECT_EQ(FForm->ShowViewSource1->isVisible(), c.viewSource) << c.table;
+    }
+    // An entry without a description leaves the item as it was.
+    FForm->TablesListBox->addItem(S("plain"));
+    Pick(FForm->TablesListBox, S("plain"));
+    FForm->TablesPopUpPopup();
+    EXPECT_FALSE(FForm->ShowViewSource1->isVisible());
+
+    Pick(FForm->StoredProcsListBox, S("spTotal"));
+    FForm->ProcsPopUpPopup();
+    EXPECT_EQ(FForm->Alter1->text(), S("Alter spTotal"));
+}
+
+TEST_F(DMOBrowser, ProcedureParametersAndSources)
+{
+    FForm->PageControl2->setTabVisible(FForm->PageControl2->indexOf(FForm->ProcsTab), true);
+    FForm->PageControl2->setCurrentWidget(FForm->ProcsTab);
+    Pick(FForm->StoredProcsListBox, S("spTotal"));
+    FForm->StoredProcsListBoxClick();
+    EXPECT_EQ(Texts(FForm->FieldsListBox), (QStringList{S("@id "), S("@total (output)")}));
+    const struct {
+        const char* item;
+        const char* hint;
+    } hints[] = {{"@total (output)", "money 8 (output)"}, {"@id ", "int 4 "}};
+    for (const auto& h : hints) {
+        Pick(FForm->FieldsListBox, S(h.item));
+        FForm->FieldsListBoxClick();
+        EXPECT_EQ(FForm->FieldsListBox->toolTip(), S(h.hint));
+    }
+
+    TSyntaxMemo* memo = FForm->ActiveMemo();
+    ASSERT_NE(memo, nullptr);
+    for (QAction* command : {FForm->ShowSource1, FForm->Alter1}) {
+        memo->SetText(S("old text"));
+        command->trigger();
+        EXPECT_EQ(memo->Text(), S("create procedure spTotal @id int, @total money output as\r\nselect 4\r\n"));
+        EXPECT_EQ(memo->SelStart(), 0);
+    }
+
+    Pick(FForm->TablesListBox, S("vOrders"));
+    FForm->ShowViewSource1->trigger();
+    EXPECT_EQ(memo->Text(), S("create view vOrders as select ID from Orders"));
+}
+
+TEST_F(DMOBrowser, FunctionTextOnlyFromSQLServer2000)
+{
+    SQLConnectForm = new TSQLConnectForm;
+    TSyntaxMemo* memo = FForm->ActiveMemo();
+    ASSERT_NE(memo, nullptr);
+    const struct {
+        std::int32_t version;
+        const char* text;
+    } cases[] = {
+        {0x70000, "kept"},
+        {0x80000, "create function fnTax() returns int as begin return 1 end"},
+    };
+    for (const auto& c : cases) {
+        SQLConnectForm->ServerVersion = c.version;
+        memo->SetText(S("kept"));
+        Pick(FForm->UDFListBox, S("fnTax"));
+        FForm->UDFListBoxClick();
+        EXPECT_EQ(memo->Text(), S(c.text)) << c.version;
+    }
+}
+
+TEST_F(Browser, ClearActiveMemoIsOneUndoStep)
+{
+    TSyntaxMemo* memo = FForm->ActiveMemo();
+    ASSERT_NE(memo, nullptr);
+    memo->SetText(S("select 1\nselect 2"));
+    FForm->ClearActiveMemo();
+    EXPECT_EQ(memo->Text(), QString());
+    memo->Undo();
+    EXPECT_EQ(memo->Text(), S("select 1\nselect 2"));
+}
+
+TEST_F(Browser, OutputParametersDrawnBoldInTheOutputColour)
+{
+    FForm->OutputParamColor = QColor(0, 200, 0);
+    FForm->FieldsListBox->addItem(S("@id "));
+    FForm->FieldsListBox->addItem(S("@total (output)"));
+    // Green-dominant ink: the output colour, also where the text is smoothed into the background.
+    auto greenInk = [&](int row) {
+        QImage image(240, 24, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(FForm->FieldsListBox);
+        option.rect = image.rect();
+        option.font = FForm->FieldsListBox->font();
+        option.palette.setColor(QPalette::Base, Qt::white);
+        FForm->FieldsListBoxDrawItem(&painter, option, FForm->FieldsListBox->model()->index(row, 0));
+        painter.end();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.green() - c.red() > 60 && c.green() - c.blue() > 60)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(greenInk(1));
+    EXPECT_FALSE(greenInk(0));
+
+    QColor picked(10, 20, 30);
+    FDialogs->ColorAnswers.push_back(picked);
+    FForm->OutputParamColorPanelClick();
+    EXPECT_EQ(FForm->OutputParamColor, picked);
+    FDialogs->ColorAnswers.push_back(std::nullopt);
+    FForm->OutputParamColorPanelClick();
+    EXPECT_EQ(FForm->OutputParamColor, picked);
+}
+
+} // namespace

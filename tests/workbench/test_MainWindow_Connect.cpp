@@ -1,0 +1,582 @@
+// Connecting and disconnecting the main window end to end: the real connect dialog shown modally
+// and driven as a user would, against MariaDB, the bundled SQLite sample over ODBC, an Access
+// file through MDB Tools and the TDS test server as SQL Server 6.5 and 7 or later.
+#include "workbench/MainWindow.h"
+
+#include "core/connect/ConnectDialog.h"
+#include "core/session/DataModule.h"
+#include "core/connect/SavedConnectionCombo.h"
+#include "core/connect/SavedConnections.h"
+#include "platform/Registry.h"
+#include "platform/data/ADODB.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/data/ZMySql.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/SyntaxMemo.h"
+#include "tests/support/FakeDmo.h"
+#include "tests/support/TestSupport.h"
+#include "tests/workbench/WorkbenchTestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const bool registered = UseWorkbenchTestApplication();
+
+QStringList Items(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+QStringList Items(const QComboBox* combo)
+{
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemText(i);
+    return out;
+}
+
+QStringList LogTexts(const TOveltForm* f)
+{
+    QStringList out;
+    for (const auto& line : f->SessionLog())
+        out << line.Text;
+    return out;
+}
+
+// A SQL Server of the given product version with two databases, its tables and its own
+// "select @@version" answer (no row when versionText is empty).
+QJsonObject SqlServerScenario(int productVersion, const QString& versionText)
+{
+    const QJsonArray versionRows = versionText.isEmpty() ? QJsonArray{} : QJsonArray{QJsonArray{versionText}};
+    const QString json = QStringLiteral(R"json({
+      "users": {"sa": "pw"},
+      "procedures": [
+        {"name": "sp_tables", "response": [{"rows": [
+          ["shop", "dbo", "orders", "TABLE", null],
+          ["shop", "dbo", "sysobjects", "SYSTEM TABLE", null],
+          ["shop", "dbo", "order view", "VIEW", null]]}]},
+        {"name": "sp_databases", "response": [{"columns": [{"name": "DATABASE_NAME", "type": "SYSNAME"},
+          {"name": "DATABASE_SIZE", "type": "INT"}, {"name": "REMARKS", "type": "VARCHAR(254)"}],
+          "rows": [["master", 1, null], ["shop", 2, null]]}]}
+      ],
+      "statements": [
+        {"sql": "master.dbo.xp_msver productversion", "response": [{"columns": [
+          {"name": "Index", "type": "SMALLINT"}, {"name": "Name", "type": "NVARCHAR(50)"},
+          {"name": "Internal_Value", "type": "INT"}, {"name": "Character_Value", "type": "NVARCHAR(100)"}],
+          "rows": [[2, "ProductVersion", %1, "%2"]]}]},
+        {"sql": "select @@servername", "response": [{"columns": [{"name": "", "type": "NVARCHAR(128)"}],
+          "rows": [["SALES01"]]}]}
+      ]
+    })json")
+                             .arg(productVersion)
+                             .arg(productVersion >= 0x80000 ? QStringLiteral("8.00.2039") : QStringLiteral("6.50.201"));
+    QJsonObject scenario = QJsonDocument::fromJson(json.toUtf8()).object();
+    QJsonArray statements = scenario.value(QStringLiteral("statements")).toArray();
+    statements.append(
+        QJsonObject{{QStringLiteral("sql"), QStringLiteral("select @@version")},
+                    {QStringLiteral("response"),
+                     QJsonObject{{QStringLiteral("columns"),
+                                  QJsonArray{QJsonObject{{QStringLiteral("name"), QString()},
+                                                         {QStringLiteral("type"), QStringLiteral("NVARCHAR(200)")}}}},
+                                 {QStringLiteral("rows"), versionRows}}}});
+    scenario.insert(QStringLiteral("statements"), statements);
+    return scenario;
+}
+
+class Connect : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto scripted = std::make_unique<TScriptedDialogs>();
+        FDialogs = scripted.get();
+        FOldDialogs = SetDialogService(std::move(scripted));
+        OveltDM1 = new TOveltDM1();
+        CurrentDatabase.clear();
+        // The saved connections lie in the data directory.
+        InstallDir = FEnv.WorkDir();
+        QFile::copy(SourceDir() + QStringLiteral("/data/tavlodrv.conf"),
+                    FEnv.WorkDir() + QStringLiteral("/tavlodrv.conf"));
+        SQLConnectForm = new TSQLConnectForm;
+        FForm = new TOveltForm({QStringLiteral("tavlo")});
+    }
+    void TearDown() override
+    {
+        if (FForm->QueryThread())
+            WaitFor([&] { return !FForm->QueryRunning(); });
+        delete FForm;
+        delete SQLConnectForm;
+        SQLConnectForm = nullptr;
+        delete OveltDM1;
+        OveltDM1 = nullptr;
+        InstallDir.clear();
+        SetDialogService(std::move(FOldDialogs));
+    }
+
+    void WriteSavedConnections(const QString& text) const
+    {
+        FEnv.WriteFile(QStringLiteral("tavlodb.conf"), text.toUtf8());
+    }
+
+    // Shows the window off-line, as after a start without the connect dialog.
+    void ShowOffLine()
+    {
+        FForm->AutoConnectDialog = false;
+        FForm->show();
+        FForm->FormActivate();
+    }
+
+    // Runs the connect command; in the dialog, choose() picks the way and Connect is pressed.
+    // A failure of the drivers is recorded and the dialog cancelled.
+    void RunConnect(const std::function<void(TSQLConnectForm*)>& choose)
+    {
+        FConnectError.clear();
+        WhenModal([this, choose](QWidget* w) {
+            auto* dialog = qobject_cast<TSQLConnectForm*>(w);
+            if (!dialog) {
+                FConnectError = QStringLiteral("another dialog was shown");
+                w->close();
+                return;
+            }
+            try {
+                choose(dialog);
+                dialog->ConnectBtn->click();
+            } catch (const Exception& e) {
+                FConnectError = e.Message();
+            }
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        FForm->Connect1Click();
+    }
+
+    void ConnectSaved(const QString& name)
+    {
+        RunConnect(
+            [name](TSQLConnectForm* d) { d->TavloAliasCombo1->setCurrentIndex(d->TavloAliasCombo1->findText(name)); });
+    }
+
+    void RunAndWait(const QString& text)
+    {
+        FForm->RunQuery(text);
+        ASSERT_TRUE(WaitFor([&] { return !FForm->QueryRunning(); }));
+    }
+
+    static void Key(QWidget* target, int key, const QString& text = {})
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &press);
+    }
+
+    bool Shown(QAction* a) const { return a->isVisible(); }
+    bool PageShown(QTabWidget* tabs, QWidget* page) const { return tabs->isTabVisible(tabs->indexOf(page)); }
+
+    // Every component of the data module is closed.
+    void ExpectAllClosed()
+    {
+        EXPECT_FALSE(OveltDM1->MainADOConnection->Connected());
+        EXPECT_TRUE(OveltDM1->MainADOConnection->ConnectionString().isEmpty());
+        for (TDataSet* q : std::initializer_list<TDataSet*>{
+                 OveltDM1->ADOQuery, OveltDM1->MainQuery, OveltDM1->InfoQuery, OveltDM1->ADOInfoQuery,
+                 OveltDM1->MSSQLQuery, OveltDM1->MySQLQuery1, OveltDM1->MySQLInfoQuery})
+            EXPECT_FALSE(q->Active()) << q->objectName().toStdString();
+        EXPECT_FALSE(OveltDM1->MySQLDatabase1->Connected());
+        if (FForm->DMOServer()) {
+            EXPECT_EQ(FForm->DMOServer()->Status(), 0);
+        }
+        EXPECT_TRUE(FForm->TablesListBox->count() == 0 && FForm->FieldsListBox->count() == 0 &&
+                    FForm->StoredProcsListBox->count() == 0 && FForm->UDFListBox->count() == 0);
+        EXPECT_FALSE(FForm->Connected());
+        EXPECT_TRUE(FForm->WorkingOffLine());
+        EXPECT_TRUE(FForm->Connect1->isEnabled());
+        EXPECT_FALSE(FForm->Disconnect1->isEnabled());
+        EXPECT_TRUE(FForm->WorkOffLine1->isChecked());
+        EXPECT_FALSE(FForm->WorkOffLine1->isEnabled());
+        EXPECT_TRUE(FForm->dbcombobox->isHidden());
+        EXPECT_EQ(FForm->dbcombobox->count(), 0);
+        EXPECT_TRUE(CurrentDatabase.isEmpty());
+        EXPECT_TRUE(FForm->StatusPanelText(4).isEmpty());
+        EXPECT_TRUE(FForm->ConnectionAlias().isEmpty());
+    }
+
+    TempEnvironment FEnv;
+    TScriptedDialogs* FDialogs = nullptr;
+    std::unique_ptr<TDialogService> FOldDialogs;
+    TOveltForm* FForm = nullptr;
+    QString FConnectError;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(ConnectRules, MySQLVersionsAndBacktickQuotes)
+{
+    struct Case {
+        const char* Text;
+        TVersionNumbers Version;
+        bool Backticks;
+    };
+    const Case cases[] = {
+        {"3.23.49", {3, 23, 49, 0}, true},
+        {"3.23.6", {3, 23, 6, 0}, true},
+        {"3.23.5-log", {3, 23, 5, 0}, false},
+        {"3.22.99", {3, 22, 99, 0}, false},
+        // Later versions whose minor or release part is small still quote.
+        {"4.0.12", {4, 0, 12, 0}, true},
+        {"10.11.6-MariaDB-0+deb12u1", {10, 11, 6, 0}, true},
+        {"8.0.36-0ubuntu0.22.04.1", {8, 0, 36, 0}, true},
+        {"", {0, 0, 0, 0}, false},
+        {"garbage", {0, 0, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        const TVersionNumbers v = TOveltForm::MySQLVersionNumbers(QString::fromLatin1(c.Text));
+        EXPECT_EQ(v, c.Version) << c.Text;
+        EXPECT_EQ(TOveltForm::BacktickQuotesFor(v), c.Backticks) << c.Text;
+    }
+}
+
+TEST_F(Connect, CancelAtStartUpWorksOffLine)
+{
+    // The first activation shows the dialog, as "Display Connection Dialog at Startup" says.
+    bool dialogShown = false;
+    WhenModal([&](QWidget* w) {
+        dialogShown = w == SQLConnectForm;
+        SQLConnectForm->CancelBtn->click();
+    });
+    FForm->show();
+    FForm->FormActivate();
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(FDialogs->Texts(), QStringList{QStringLiteral("Database not connected.  Editor set to work off line.")});
+    EXPECT_FALSE(FForm->Connected());
+    EXPECT_TRUE(FForm->WorkingOffLine());
+    EXPECT_TRUE(FForm->WorkOffLine1->isChecked());
+    EXPECT_TRUE(FForm->WorkOffLine1->isEnabled());
+    EXPECT_FALSE(FForm->Disconnect1->isEnabled());
+    EXPECT_FALSE(FForm->Busy());
+    EXPECT_EQ(LogTexts(FForm).value(1), QStringLiteral("Showing connection window."));
+
+    // The menu item toggles the off-line mode.
+    FForm->WorkOffLine1->trigger();
+    EXPECT_FALSE(FForm->WorkingOffLine());
+    FForm->WorkOffLine1->trigger();
+    EXPECT_TRUE(FForm->WorkingOffLine());
+}
+
+TEST_F(Connect, AFailedAttemptKeepsTheDialogOpenThenCancelWorksOffLine)
+{
+    ShowOffLine();
+    bool stayedOpen = false;
+    RunConnect([&](TSQLConnectForm* d) {
+        d->SetItemIndex(2);
+        d->DirectoryEdit->setText(FEnv.WorkDir() + QStringLiteral("/missing.mdb"));
+        try {
+            d->ConnectBtn->click();
+        } catch (const Exception&) {
+            stayedOpen = d->isVisible();
+            throw;
+        }
+    });
+    EXPECT_FALSE(FConnectError.isEmpty());
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_FALSE(OveltDM1->MainADOConnection->Connected());
+    EXPECT_EQ(FDialogs->Texts(), QStringList{QStringLiteral("Database not connected.  Editor set to work off line.")});
+    EXPECT_FALSE(FForm->Connected());
+    EXPECT_TRUE(FForm->WorkingOffLine());
+    EXPECT_FALSE(FForm->Busy());
+}
+
+TEST_F(Connect, SampleOverOdbcRunsDisconnectsAndConnectsAgain)
+{
+    WriteSavedConnections(QStringLiteral("[Sample]\r\ndriver=odbc/ado\r\n"
+                                         "conn-str=Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;"
+                                         "Database=%1\"\r\ncommand=\r\n")
+                              .arg(BuildDataDir() + QStringLiteral("/sample.db")));
+    ShowOffLine();
+    for (int round = 0; round < 2; ++round) {
+        ConnectSaved(QStringLiteral("Sample"));
+        ASSERT_TRUE(FConnectError.isEmpty()) << FConnectError.toStdString();
+        ASSERT_TRUE(FForm->Connected());
+        EXPECT_EQ(FForm->ServerKind(), skStandard);
+        EXPECT_EQ(FForm->windowTitle(), QStringLiteral("Tavlo - Sample"));
+        EXPECT_EQ(TestApplication().Title(), QStringLiteral("Tavlo Utility - Sample"));
+        EXPECT_EQ(FForm->ConnectWay(), 3);
+        const QStringList tables = Items(FForm->TablesListBox);
+        EXPECT_TRUE(tables.contains(QStringLiteral("customers")) && tables.contains(QStringLiteral("orders")))
+            << tables.join(QLatin1Char(',')).toStdString();
+        EXPECT_FALSE(tables.contains(QStringLiteral("sample"))) << "the file itself is no table";
+        EXPECT_FALSE(FForm->Connect1->isEnabled());
+        EXPECT_TRUE(FForm->Disconnect1->isEnabled());
+        EXPECT_FALSE(FForm->WorkOffLine1->isChecked());
+        EXPECT_FALSE(FForm->WorkOffLine1->isEnabled());
+        EXPECT_TRUE(FForm->Export1->isEnabled());
+        EXPECT_FALSE(Shown(FForm->BuildScripts1) || Shown(FForm->BuildScriptsMySQL1) || Shown(FForm->BuildScriptAs1) ||
+                     Shown(FForm->ServerStatus1) || Shown(FForm->FindColumn1));
+        EXPECT_TRUE(FForm->IndexPanel->isHidden());
+        EXPECT_FALSE(PageShown(FForm->PageControl1, FForm->MySQLAdminTab));
+        EXPECT_TRUE(FForm->dbcombobox->isHidden()) << "a standard connection lists no databases";
+
+        RunAndWait(QStringLiteral("select name from customers order by name"));
+        EXPECT_GT(FForm->DBResultsModel->rowCount(), 0);
+        EXPECT_EQ(FForm->PageControl1->currentWidget(), FForm->ResultsTab);
+
+        FForm->PageControl1->setCurrentWidget(FForm->QueryTab);
+        FForm->SyntaxMemo1->setToolTip(QStringLiteral("/tmp/q.sql"));
+        FForm->Disconnect1->trigger();
+        ExpectAllClosed();
+        EXPECT_EQ(FForm->windowTitle(), QStringLiteral("Tavlo -   [/tmp/q.sql]"));
+        EXPECT_TRUE(LogTexts(FForm).contains(QStringLiteral("Disconnected from database ")));
+    }
+}
+
+TEST_F(Connect, MariaDbListsSwitchesDatabasesAndKeepsTheAdminList)
+{
+    {
+        TZMySqlDatabase probe;
+        if (!ConnectMySQLTestServer(&probe))
+            GTEST_SKIP() << "MariaDB test server not reachable";
+    }
+    const QString table = QStringLiteral("wbc_connect_%1").arg(QCoreApplication::applicationPid());
+    const QString saved = QStringLiteral("[MySQL]\r\ndriver=MySQL\r\nhost=127.0.0.1\r\nport=%1\r\nuser=tavlo\r\n"
+                                         "pass=%2\r\ncatalog=tavlo_test\r\n")
+                              .arg(MySqlTestPort(), ProtectPassword(QStringLiteral("tavlo-test")));
+    WriteSavedConnections(saved + QStringLiteral("[MySQL use]\r\ndriver=MySQL\r\nhost=127.0.0.1\r\nport=%1\r\n"
+                                                 "user=tavlo\r\npass=%2\r\ncatalog=tavlo_test\r\n"
+                                                 "command=use information_schema\r\n")
+                                      .arg(MySqlTestPort(), ProtectPassword(QStringLiteral("tavlo-test"))));
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(SettingsKey + QStringLiteral("\\DBInfo\\AliasInfo\\MySQL"), true));
+        reg.WriteString(QStringLiteral("tavlo_test"), QString());
+    }
+    ShowOffLine();
+    ConnectSaved(QStringLiteral("MySQL"));
+    ASSERT_TRUE(FConnectError.isEmpty()) << FConnectError.toStdString();
+    ASSERT_TRUE(FForm->Connected());
+    RunAndWait(QStringLiteral("create table %1 (id int)").arg(table));
+    EXPECT_TRUE(Items(FForm->TablesListBox).contains(table)) << "a command refreshes the lists";
+
+    EXPECT_EQ(FForm->ServerKind(), skMySQL);
+    EXPECT_TRUE(FForm->StatusPanelText(4).startsWith(QStringLiteral("MySQL Server ")));
+    EXPECT_TRUE(FForm->ServerVersionText().isEmpty()) << "the binding empties it; the panel keeps it";
+    EXPECT_GE(FForm->MySQLVersion().Major, 5);
+    EXPECT_TRUE(UseBacktickQuotes);
+    EXPECT_EQ(CurrentDatabase, QStringLiteral("tavlo_test"));
+    EXPECT_EQ(FForm->dbcombobox->currentText(), QStringLiteral("tavlo_test"));
+    EXPECT_TRUE(Items(FForm->dbcombobox).contains(QStringLiteral("information_schema")));
+    EXPECT_EQ(Items(FForm->lbAdminDatabases), QStringList{QStringLiteral("tavlo_test")});
+    EXPECT_FALSE(Items(FForm->lbAvailableDatabases).contains(QStringLiteral("tavlo_test")));
+    EXPECT_TRUE(Items(FForm->lbAvailableDatabases).contains(QStringLiteral("information_schema")));
+    EXPECT_TRUE(Shown(FForm->BuildScripts1) && Shown(FForm->BuildScriptsMySQL1) && Shown(FForm->BuildScriptAs1) &&
+                Shown(FForm->ServerStatus1) && Shown(FForm->MySQLVariables1) && Shown(FForm->FindColumn1));
+    EXPECT_TRUE(PageShown(FForm->PageControl1, FForm->MySQLAdminTab));
+    EXPECT_FALSE(FForm->IndexPanel->isHidden());
+    EXPECT_FALSE(FForm->dbcombobox->isHidden());
+    EXPECT_EQ(FForm->windowTitle(), QStringLiteral("Tavlo - MySQL"));
+    const QStringList log = LogTexts(FForm);
+    EXPECT_TRUE(log.contains(QStringLiteral("Default Database: tavlo_test")));
+    EXPECT_TRUE(log.contains(QStringLiteral("MySQL")));
+
+    // Typed text switches nothing until Enter.
+    QLineEdit* edit = FForm->dbcombobox->lineEdit();
+    FForm->dbcombobox->setEditText(QString());
+    for (QChar c : QStringLiteral("information_schema"))
+        Key(edit, Qt::Key_unknown, QString(c));
+    EXPECT_EQ(FForm->dbcombobox->currentText(), QStringLiteral("information_schema"));
+    EXPECT_TRUE(FForm->DatabaseTyped());
+    EXPECT_EQ(CurrentDatabase, QStringLiteral("tavlo_test"));
+    Key(edit, Qt::Key_Return);
+    EXPECT_FALSE(FForm->DatabaseTyped());
+    EXPECT_EQ(CurrentDatabase, QStringLiteral("information_schema"));
+    EXPECT_TRUE(Items(FForm->TablesListBox).contains(QStringLiteral("TABLES")));
+    EXPECT_TRUE(LogTexts(FForm).contains(QStringLiteral("Changed Database to information_schema")));
+
+    // A name the server refuses is reported and switches nothing.
+    FDialogs->Messages.clear();
+    FForm->dbcombobox->setEditText(QStringLiteral("wbc_no_such_database"));
+    Key(edit, Qt::Key_Tab);
+    EXPECT_EQ(FDialogs->Messages.size(), 1U);
+    EXPECT_EQ(CurrentDatabase, QStringLiteral("information_schema"));
+    EXPECT_TRUE(Items(FForm->TablesListBox).contains(QStringLiteral("TABLES")));
+
+    // A pick from the list switches at once.
+    FForm->dbcombobox->setCurrentIndex(FForm->dbcombobox->findText(QStringLiteral("tavlo_test")));
+    emit FForm->dbcombobox->activated(FForm->dbcombobox->currentIndex());
+    EXPECT_EQ(CurrentDatabase, QStringLiteral("tavlo_test"));
+    EXPECT_TRUE(Items(FForm->TablesListBox).contains(table));
+    RunAndWait(QStringLiteral("drop table %1").arg(table));
+
+    // Disconnecting writes the administration list back and closes the native session too.
+    FForm->lbAdminDatabases->addItem(QStringLiteral("information_schema"));
+    FForm->Disconnect1Click();
+    ExpectAllClosed();
+    EXPECT_EQ(Items(FForm->lbAdminDatabases), QStringList{});
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKeyReadOnly(SettingsKey + QStringLiteral("\\DBInfo\\AliasInfo\\MySQL")));
+        QStringList names;
+        reg.GetValueNames(names);
+        names.sort();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("information_schema"), QStringLiteral("tavlo_test")}));
+    }
+
+    // An on-connect "use" switches the database once connected.
+    ConnectSaved(QStringLiteral("MySQL use"));
+    ASSERT_TRUE(FConnectError.isEmpty()) << FConnectError.toStdString();
+    EXPECT_EQ(CurrentDatabase, QStringLiteral("information_schema"));
+    EXPECT_EQ(FForm->dbcombobox->currentText(), QStringLiteral("information_schema"));
+    EXPECT_TRUE(Items(FForm->TablesListBox).contains(QStringLiteral("TABLES")));
+    EXPECT_TRUE(LogTexts(FForm).contains(QStringLiteral("OnConnectCommand: use information_schema")));
+    FForm->Disconnect1Click();
+    ExpectAllClosed();
+}
+
+TEST_F(Connect, AccessFileByDirectory)
+{
+    const QString file = FEnv.WorkDir() + QStringLiteral("/shop.mdb");
+    if (!QFile::copy(QStringLiteral("/work/shared/fixtures/access/testV2000.mdb"), file))
+        GTEST_SKIP() << "the Access fixture is missing";
+    ShowOffLine();
+    RunConnect([&](TSQLConnectForm* d) {
+        d->SetItemIndex(2);
+        d->DirectoryEdit->setText(file);
+    });
+    ASSERT_TRUE(FConnectError.isEmpty()) << FConnectError.toStdString();
+    ASSERT_TRUE(FForm->Connected());
+    EXPECT_EQ(FForm->ServerKind(), skAccess);
+    EXPECT_TRUE(FForm->StatusPanelText(4).startsWith(QStringLiteral("MS Access Version ")));
+    EXPECT_EQ(FForm->windowTitle(), QStringLiteral("Tavlo - ") + file);
+    const QStringList log = LogTexts(FForm);
+    EXPECT_TRUE(log.contains(QStringLiteral("Connecting via directory.")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Connected to ") + file));
+    ASSERT_GT(FForm->TablesListBox->count(), 0);
+    EXPECT_TRUE(Shown(FForm->BuildScripts1) && Shown(FForm->BuildScriptsMySQL1) && Shown(FForm->BuildScriptAs1));
+    EXPECT_FALSE(Shown(FForm->ServerStatus1) || Shown(FForm->FindColumn1));
+    EXPECT_FALSE(FForm->IndexPanel->isHidden());
+    EXPECT_FALSE(FForm->dbcombobox->isHidden());
+
+    // Statements of Access connections run on the worker.
+    RunAndWait(QStringLiteral("select * from [%1]").arg(FForm->TablesListBox->item(0)->text()));
+    EXPECT_EQ(FForm->PageControl1->currentWidget(), FForm->ResultsTab);
+    FForm->Disconnect1Click();
+    ExpectAllClosed();
+}
+
+TEST_F(Connect, SqlServerVersionsDecideTheKind)
+{
+    qputenv("FREETDSCONF", (SourceDir() + QStringLiteral("/tests/tds/freetds.conf")).toUtf8());
+    struct Case {
+        const char* Name;
+        int ProductVersion;
+        QString VersionText;
+        int Answer; // to "Could not determine MSSQL Version."
+        TServerKind Kind;
+        QString Panel;
+    };
+    const Case cases[] = {
+        {"6.5 answering", 0x60032, QStringLiteral("Microsoft SQL Server  6.50 - 6.50.201 (Intel X86)"), mrOk, skMSSQL,
+         QStringLiteral("Microsoft SQL Server Version 6.50 - 6.50.201 ")},
+        {"6.5 silent, taken as 6.5", 0x60032, QString(), mrCancel, skMSSQL,
+         QStringLiteral("Server did not report version.(6.5?)")},
+        {"6.5 silent, taken as 7.x", 0x60032, QString(), mrOk, skMSSQL7,
+         QStringLiteral("Server did not report version.(7.x?)")},
+    };
+    ShowOffLine();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TdsServer server;
+        if (const QString why = server.Start(SqlServerScenario(c.ProductVersion, c.VersionText)); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        WriteSavedConnections(QStringLiteral("[Old]\r\ndriver=odbc/ado\r\nconn-str=%1\r\n")
+                                  .arg(server.ConnectionString(QStringLiteral("sa"), QStringLiteral("pw"))));
+        FDialogs->Messages.clear();
+        FDialogs->Answers = {c.Answer};
+        ConnectSaved(QStringLiteral("Old"));
+        ASSERT_TRUE(FConnectError.isEmpty()) << FConnectError.toStdString();
+        ASSERT_TRUE(FForm->Connected());
+        EXPECT_EQ(FForm->ServerKind(), c.Kind);
+        EXPECT_EQ(FForm->StatusPanelText(4), c.Panel);
+        EXPECT_EQ(FDialogs->Messages.size(), c.VersionText.isEmpty() ? 1U : 0U);
+        EXPECT_TRUE(Shown(FForm->FindColumn1));
+        EXPECT_EQ(Items(FForm->TablesListBox), (QStringList{QStringLiteral("orders"), QStringLiteral("order view")}))
+            << "system tables are filtered";
+        if (c.Kind == skMSSQL) {
+            EXPECT_EQ(Items(FForm->dbcombobox), (QStringList{QStringLiteral("master"), QStringLiteral("shop")}));
+            EXPECT_FALSE(Shown(FForm->BuildScripts1));
+            EXPECT_TRUE(FForm->IndexPanel->isHidden());
+        } else {
+            // Without a management login there is nothing of it to list.
+            EXPECT_EQ(FForm->StoredProcsListBox->count(), 0);
+            EXPECT_TRUE(Shown(FForm->BuildScripts1));
+        }
+        EXPECT_FALSE(PageShown(FForm->PageControl2, FForm->ProcsTab));
+        FForm->Disconnect1Click();
+        ExpectAllClosed();
+    }
+}
+
+TEST_F(Connect, SqlServer7ListsThroughTheManagementObjects)
+{
+    qputenv("FREETDSCONF", (SourceDir() + QStringLiteral("/tests/tds/freetds.conf")).toUtf8());
+    TdsServer server;
+    if (const QString why = server.Start(SqlServerScenario(0x80000 | 2039, QString())); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TFakeDMOInstall fake;
+    fake.Server().AcceptedLogins.insert(QStringLiteral("sa"), QStringLiteral("pw"));
+    fake.Server().Logins = {{QStringLiteral("sa"), QStringLiteral("Sales")}};
+    TFakeDMODatabase& sales = fake.Server().AddDatabase(QStringLiteral("Sales"));
+    for (const char* name : {"spOrders", "spTotals"}) {
+        dmo::TDMOProcedureFacts p;
+        p.Name = QLatin1String(name);
+        p.Owner = QStringLiteral("dbo");
+        sales.Procedures.push_back(p);
+    }
+    dmo::TDMOFunctionFacts fn;
+    fn.Name = QStringLiteral("fnTax");
+    fn.Owner = QStringLiteral("dbo");
+    sales.Functions.push_back(fn);
+    fake.Server().AddDatabase(QStringLiteral("master"));
+    WriteSavedConnections(QStringLiteral("[Sales]\r\ndriver=odbc/ado\r\nconn-str=%1\r\n")
+                              .arg(server.ConnectionString(QStringLiteral("sa"), QStringLiteral("pw"))));
+    ShowOffLine();
+    ConnectSaved(QStringLiteral("Sales"));
+    ASSERT_TRUE(FConnectError.isEmpty()) << FConnectError.toStdString();
+    ASSERT_TRUE(FForm->Connected());
+    EXPECT_EQ(FForm->ServerKind(), skMSSQL7);
+    EXPECT_EQ(FForm->StatusPanelText(4), QStringLiteral("MSSQL Server Version 8.00.2039"));
+    EXPECT_EQ(CurrentDatabase, QStringLiteral("Sales")) << "the login's default database";
+    EXPECT_EQ(Items(FForm->StoredProcsListBox), (QStringList{QStringLiteral("spOrders"), QStringLiteral("spTotals")}));
+    EXPECT_EQ(FForm->CheckedOutProcs(), (std::vector<bool>{false, false}));
+    EXPECT_EQ(Items(FForm->UDFListBox), QStringList{QStringLiteral("fnTax")});
+    EXPECT_TRUE(PageShown(FForm->PageControl2, FForm->ProcsTab));
+    EXPECT_TRUE(PageShown(FForm->PageControl2, FForm->UDFTab));
+    EXPECT_EQ(Items(FForm->dbcombobox), (QStringList{QStringLiteral("master"), QStringLiteral("Sales")}));
+    EXPECT_EQ(FForm->dbcombobox->currentText(), QStringLiteral("Sales"));
+    EXPECT_EQ(Items(FForm->TablesListBox), (QStringList{QStringLiteral("orders"), QStringLiteral("order view")}));
+    EXPECT_TRUE(Shown(FForm->BuildScripts1) && Shown(FForm->BuildScriptsMySQL1) && Shown(FForm->FindColumn1));
+    EXPECT_FALSE(Shown(FForm->BuildScriptAs1) || Shown(FForm->ServerStatus1));
+    EXPECT_FALSE(FForm->IndexPanel->isHidden());
+    ASSERT_TRUE(FForm->DMOServer());
+    EXPECT_EQ(FForm->DMOServer()->Status(), 1);
+    FForm->Disconnect1Click();
+    ExpectAllClosed();
+    EXPECT_EQ(FForm->DMOServer()->Status(), 0);
+}
+
+} // namespace

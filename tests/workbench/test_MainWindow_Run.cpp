@@ -1,0 +1,533 @@
+// The run road of the main window against real servers: scripts and single statements on
+// MariaDB (native and ODBC), the worker through FreeTDS and the TDS test server, SQLite through
+// ODBC; result texts, provider messages, cancel, errors and the batch separator.
+#include "workbench/MainWindow.h"
+
+#include "core/session/DataModule.h"
+#include "platform/data/ADODB.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/data/ZMySql.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/SyntaxMemo.h"
+#include "tests/support/TestSupport.h"
+#include "tests/workbench/WorkbenchTestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+namespace {
+
+const bool registered = UseWorkbenchTestApplication();
+
+
+QJsonObject Json(const char* text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+// The scenario of the TDS test server that the SQL Server cases share.
+const char* const kScenario = R"json({
+  "databases": ["master", "shop"],
+  "database": "master",
+  "statements": [
+    {"sql": "select id, name from users",
+     "response": [{"columns": [{"name": "id", "type": "INT"}, {"name": "name", "type": "NVARCHAR(50)"}],
+                   "rows": [[1, "Anna"], [2, "Bo"]]}]},
+    {"sql": "select hello",
+     "response": [{"info": {"number": 0, "message": "Hello from the server"}},
+                  {"columns": [{"name": "x", "type": "INT"}], "rows": [[1]]}]},
+    {"sql": "waitfor delay '00:00:30'", "response": [{"sleep": 30}, {"rowcount": 0}]},
+    {"regex": "update users set .*", "response": {"rowcount": 3}},
+    {"regex": "insert into t values \\(\\d+\\)", "response": {"rowcount": 1}}
+  ]
+})json";
+
+class Run : public WorkbenchWindowTest {
+protected:
+    bool ConnectMySQL()
+    {
+        if (!ConnectMySQLTestServer(OveltDM1->MySQLDatabase1))
+            return false;
+        FForm->UseConnection(skMySQL);
+        return true;
+    }
+
+    bool ConnectMariaDbOdbc()
+    {
+        OveltDM1->MainADOConnection->SetConnectionString(
+            QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB Unicode};Server=127.0.0.1;Port=%1;"
+                           "Database=tavlo_test;CHARSET=utf8mb4\";User ID=tavlo;Password=tavlo-test")
+                .arg(MySqlTestPort()));
+        try {
+            OveltDM1->MainADOConnection->Open();
+        } catch (const Exception&) {
+            return false;
+        }
+        // The ADO kinds run single statements on the worker.
+        FForm->UseConnection(skAccess);
+        return true;
+    }
+
+    void ConnectSQLite()
+    {
+        const QString db = QDir(FEnv.WorkDir()).filePath(QStringLiteral("run.db"));
+        OveltDM1->MainADOConnection->SetConnectionString(
+            QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1\"").arg(db));
+        OveltDM1->MainADOConnection->Open();
+        FForm->UseConnection(skStandard);
+    }
+
+    // Starts the TDS server and connects as SQL Server 7 or later; empty or the reason it cannot.
+    QString ConnectTds(const QStringList& extraArgs = {})
+    {
+        const QString problem = FTds.Start(Json(kScenario), extraArgs);
+        if (!problem.isEmpty())
+            return problem;
+        OveltDM1->MainADOConnection->SetConnectionString(
+            FTds.ConnectionString(QStringLiteral("sa"), QStringLiteral("pw")));
+        OveltDM1->MainADOConnection->Open();
+        FForm->UseConnection(skMSSQL7);
+        return {};
+    }
+
+    // Runs a text and waits for the worker, when one started, to finish.
+    void RunAndWait(const QString& text)
+    {
+        FForm->RunQuery(text);
+        ASSERT_TRUE(WaitFor([&] { return !FForm->QueryRunning(); }));
+    }
+
+    QStringList MessageLines(QWidget* page) const
+    {
+        TMessagesForm* w = FForm->MessagesWindowOf(page);
+        return w ? w->MessagesText().split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+    }
+
+    int MySqlCount(const QString& table)
+    {
+        TZMySqlQuery* q = OveltDM1->MySQLInfoQuery;
+        q->Close();
+        q->SQL() = QStringList{QStringLiteral("select count(*) from ") + table};
+        q->Open();
+        const int n = q->Fields(0)->AsInteger();
+        q->Close();
+        return n;
+    }
+
+    TempEnvironment FEnv;
+    TdsServer FTds;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Texts that run nothing, off-line and splitting
+
+TEST_F(Run, TextsThatRunNothing)
+{
+    ASSERT_FALSE(CommandKeywords.isEmpty()) << "the keyword file was not loaded: statements would not be classified";
+    // Off-line, a single statement does nothing at all.
+    FForm->SyntaxMemo1->SetText(QStringLiteral("select 1"));
+    FForm->RunButtonClick();
+    EXPECT_TRUE(FDialogs->Messages.empty());
+    EXPECT_EQ(FForm->SessionQueryCount(), 0);
+
+    ConnectSQLite();
+    struct Case {
+        QString Text;
+        bool ByRunButton;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("  x "), true}, // two characters or fewer: Run ignores it
+        {QString(), false},             // Ctrl+E in an empty editor
+        {QStringLiteral(" ; "), false}, // only a separator
+        {QStringLiteral("GO\n;\nGO"), false},
+    };
+    for (const Case& c : cases) {
+        FForm->SyntaxMemo1->SetText(c.Text);
+        c.ByRunButton ? FForm->RunButtonClick() : FForm->Execute1Click();
+        EXPECT_EQ(FForm->SessionQueryCount(), 0) << c.Text.toStdString();
+        EXPECT_TRUE(FDialogs->Messages.empty()) << c.Text.toStdString();
+    }
+}
+
+TEST_F(Run, ScriptWhileOffLineReachesTheRunnerAndFails)
+{
+    FForm->SyntaxMemo1->SetText(QStringLiteral("select 1;\nselect 2"));
+    FForm->RunButtonClick();
+    EXPECT_EQ(FDialogs->Messages.size(), 1u) << "the closed connection's failure is shown";
+    EXPECT_TRUE(FForm->Statements().isEmpty());
+}
+
+TEST_F(Run, SingleStatementsAndScriptsOnSQLite)
+{
+    ConnectSQLite();
+    // "select 1;" alone is one statement.
+    FForm->RunQuery(QStringLiteral("select 1 as a;"));
+    EXPECT_EQ(FForm->SessionQueryCount(), 1);
+    EXPECT_EQ(OveltDM1->MainQuery->RecordCount(), 1);
+    EXPECT_EQ(FForm->PageControl1->currentWidget(), FForm->ResultsTab);
+    EXPECT_EQ(FForm->DBResultsModel->rowCount(), 1);
+    EXPECT_EQ(FForm->LastQueryHash(), TOveltForm::QueryHash(QStringLiteral("select 1 as a")));
+
+    // Two lines, two statements: a script.
+    FForm->PageControl1->setCurrentWidget(FForm->QueryTab);
+    FForm->RunQuery(QStringLiteral(
+        "create table s (a int);\ninsert into s values (1);\ninsert into s values (2);\nselect a from s"));
+    EXPECT_EQ(FForm->SessionQueryCount(), 5);
+    EXPECT_TRUE(FForm->Statements().isEmpty());
+    EXPECT_EQ(FForm->PageControl1->currentWidget(), FForm->ResultsTab) << "the last statement was a select";
+    EXPECT_EQ(OveltDM1->MainQuery->RecordCount(), 2);
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+
+    // The same statement in another letter case has the same hash.
+    FForm->RunQuery(QStringLiteral("SELECT 1 AS A"));
+    EXPECT_EQ(FForm->LastQueryHash(), TOveltForm::QueryHash(QStringLiteral("select 1 as a")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// MariaDB
+
+TEST_F(Run, ScriptOfSeveralStatementsOnMariaDb)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    const int historyBefore = FForm->HistoryListBox->count();
+    FForm->SyntaxMemo1->SetText(QStringLiteral("drop table if exists om_script;\n"
+                                               "create table om_script (id int, name varchar(20));\n"
+                                               "insert into om_script values (1, 'Grüße'), (2, 'b');\n"
+                                               "select id, name from om_script order by id"));
+    FForm->RunButtonClick();
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    EXPECT_EQ(FForm->SessionQueryCount(), 4);
+    EXPECT_EQ(FForm->HistoryListBox->count(), historyBefore + 4);
+    EXPECT_EQ(FForm->PageControl1->currentWidget(), FForm->ResultsTab);
+    ASSERT_EQ(FForm->DBResultsModel->rowCount(), 2);
+    EXPECT_EQ(FForm->DBResultsModel->index(0, 1).data().toString(), QStringLiteral("Grüße"));
+    EXPECT_EQ(FForm->LastQueryHash(),
+              TOveltForm::QueryHash(QStringLiteral("select id, name from om_script order by id")));
+}
+
+TEST_F(Run, ErrorInsideScriptEndsItAtThatStatement)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    FForm->RunQuery(QStringLiteral("drop table if exists om_err;\ncreate table om_err (a int)"));
+    FForm->SyntaxMemo1->SetText(QStringLiteral("insert into om_err values (1);\n"
+                                               "select * from om_no_such_table;\n"
+                                               "insert into om_err values (2)"));
+    FForm->RunButtonClick();
+    ASSERT_EQ(FDialogs->Messages.size(), 1u);
+    EXPECT_TRUE(FDialogs->Texts().first().contains(QLatin1String("om_no_such_table")))
+        << FDialogs->Texts().first().toStdString();
+    EXPECT_EQ(FDialogs->Messages.front().Type, mtError);
+    EXPECT_EQ(MySqlCount(QStringLiteral("om_err")), 1) << "the statement after the error must not run";
+    EXPECT_TRUE(FForm->Statements().isEmpty());
+}
+
+TEST_F(Run, BatchSeparatorNeverReachesMariaDb)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    // MariaDB rejects "GO": any separator that reached it would fail the run.
+    FForm->RunQuery(QStringLiteral("drop table if exists om_go\nGO\ncreate table om_go (a int);\nGO\n"
+                                   "insert into om_go values (1)\ngo\ninsert into om_go values (2)\nGO\n"));
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    EXPECT_EQ(MySqlCount(QStringLiteral("om_go")), 2);
+    // One statement and its separator: the statement alone runs.
+    FForm->RunQuery(QStringLiteral("select a from om_go order by a\nGO"));
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    EXPECT_EQ(OveltDM1->MySQLQuery1->RecordCount(), 2);
+}
+
+TEST_F(Run, SingleStatementOnTheWorkerThroughMariaDbOdbc)
+{
+    if (!ConnectMariaDbOdbc())
+        GTEST_SKIP() << "MariaDB test server not reachable through ODBC";
+    OveltDM1->MainADOConnection->Execute(QStringLiteral("drop table if exists om_worker"));
+    OveltDM1->MainADOConnection->Execute(QStringLiteral("create table om_worker (a int)"));
+    OveltDM1->MainADOConnection->Execute(QStringLiteral("insert into om_worker values (1), (2), (3)"));
+    FForm->RunQuery(QStringLiteral("select a from om_worker order by a"));
+    EXPECT_TRUE(FForm->QueryRunning());
+    EXPECT_FALSE(FForm->RunButton->isEnabled());
+    EXPECT_TRUE(FForm->CancelButton->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return !FForm->QueryRunning(); }));
+    EXPECT_TRUE(FForm->RunButton->isEnabled());
+    EXPECT_FALSE(FForm->CancelButton->isEnabled());
+    EXPECT_EQ(FForm->QueryThread(), nullptr);
+    EXPECT_EQ(FForm->SessionQueryCount(), 1);
+    EXPECT_EQ(FForm->PageControl1->currentWidget(), FForm->ResultsTab);
+    EXPECT_EQ(FForm->DBResultsModel->rowCount(), 3);
+    EXPECT_EQ(FForm->StatusPanelText(5), QStringLiteral("3 rows"));
+    EXPECT_TRUE(MessageLines(FForm->QueryTab).contains(QStringLiteral("3 rows affected.")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// SQL Server through the TDS test server
+
+TEST_F(Run, SingleStatementOnTheWorkerThroughFreeTds)
+{
+    const QString problem = ConnectTds();
+    if (!problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    FForm->RunQuery(QStringLiteral("select id, name from users"));
+    EXPECT_TRUE(FForm->QueryRunning());
+    EXPECT_NE(FForm->QueryThread(), nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !FForm->QueryRunning(); }));
+    EXPECT_EQ(FForm->PageControl1->currentWidget(), FForm->ResultsTab);
+    ASSERT_EQ(FForm->DBResultsModel->rowCount(), 2);
+    EXPECT_EQ(FForm->DBResultsModel->index(1, 1).data().toString(), QStringLiteral("Bo"));
+    EXPECT_EQ(FForm->StatusPanelText(5), QStringLiteral("2 rows"));
+    EXPECT_TRUE(FDialogs->Messages.empty());
+}
+
+TEST_F(Run, RowsAffectedTexts)
+{
+    struct Case {
+        const char* Connection;
+        QString Statement;
+        QString Status;
+        QStringList Messages;
+    };
+    const QString none = QStringLiteral("This command did not return any rows.");
+    const std::vector<Case> cases = {
+        {"sqlite",
+         QStringLiteral("create table r (a int)"),
+         QStringLiteral("0 rows affected"),
+         {QStringLiteral("0 rows affected"), none}},
+        {"sqlite",
+         QStringLiteral("insert into r values (1)"),
+         QStringLiteral("1 row affected"),
+         {QStringLiteral("1 row affected"), none}},
+        {"sqlite",
+         QStringLiteral("insert into r select a + 1 from r union all select a + 2 from r"),
+         QStringLiteral("2 rows affected"),
+         {QStringLiteral("2 rows affected"), none}},
+        {"sqlite", QStringLiteral("select a from r where a = 1"), QStringLiteral("1 row"), {QStringLiteral("1 row")}},
+        {"sqlite", QStringLiteral("select a from r"), QStringLiteral("3 rows"), {QStringLiteral("3 rows")}},
+        {"tds",
+         QStringLiteral("select id, name from users"),
+         QStringLiteral("2 rows"),
+         {QStringLiteral("2 rows affected.")}},
+        {"tds", QStringLiteral("select hello"), QStringLiteral("1 row"), {QStringLiteral("1 row affected.")}},
+        {"tds",
+         QStringLiteral("update users set name = 'x'"),
+         QStringLiteral("3 rows affected"),
+         {QStringLiteral("3 rows affected"), none}},
+        {"mysql",
+         QStringLiteral("drop table if exists om_rows"),
+         QStringLiteral("0 rows affected"),
+         {QStringLiteral("0 rows affected"), none}},
+        {"mysql",
+         QStringLiteral("create table om_rows (a int)"),
+         QStringLiteral("0 rows affected"),
+         {QStringLiteral("0 rows affected"), none}},
+        {"mysql",
+         QStringLiteral("insert into om_rows values (1)"),
+         QStringLiteral("1 row affected"),
+         {QStringLiteral("1 row affected"), none}},
+        {"mysql",
+         QStringLiteral("insert into om_rows values (2), (3)"),
+         QStringLiteral("2 rows affected"),
+         {QStringLiteral("2 rows affected"), none}},
+        {"mysql",
+         QStringLiteral("select a from om_rows"),
+         QStringLiteral("3 rows affected"),
+         {QStringLiteral("3 rows affected")}},
+    };
+    QString current;
+    for (const Case& c : cases) {
+        if (current != QLatin1String(c.Connection)) {
+            current = QLatin1String(c.Connection);
+            OveltDM1->CloseAllQueries();
+            if (current == QLatin1String("sqlite")) {
+                ConnectSQLite();
+            } else if (current == QLatin1String("tds")) {
+                const QString problem = ConnectTds();
+                if (!problem.isEmpty()) {
+                    ADD_FAILURE() << "TDS server: " << problem.toStdString();
+                    continue;
+                }
+            } else if (!ConnectMySQL()) {
+                GTEST_SKIP() << "MariaDB test server not reachable";
+            }
+        }
+        // Only the provider's own messages may come before the result text.
+        FForm->SetStatusPanelText(5, QString());
+        RunAndWait(c.Statement);
+        QStringList lines = MessageLines(FForm->QueryTab);
+        if (current == QLatin1String("tds")) {
+            lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                       [](const QString& l) {
+                                           return l.startsWith(QLatin1Char('[')) ||
+                                                  l.contains(QLatin1String("Hello")) ||
+                                                  l.contains(QLatin1String("database context"));
+                                       }),
+                        lines.end());
+        }
+        EXPECT_EQ(FForm->StatusPanelText(5), c.Status) << c.Statement.toStdString();
+        EXPECT_EQ(lines, c.Messages) << c.Statement.toStdString();
+    }
+
+    // A closed connection shows nothing.
+    OveltDM1->MySQLDatabase1->Disconnect();
+    FForm->SetStatusPanelText(5, QStringLiteral("kept"));
+    FForm->ClearMessages(false);
+    FForm->ShowRowsAffected(qtCommand);
+    EXPECT_EQ(FForm->StatusPanelText(5), QStringLiteral("kept"));
+    EXPECT_TRUE(MessageLines(FForm->QueryTab).isEmpty());
+}
+
+TEST_F(Run, ProviderMessagesReachTheWindowOfTheStartingPage)
+{
+    const QString problem = ConnectTds();
+    if (!problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    // Started from the History page: its window gets the messages, the query page's does not.
+    FForm->PageControl1->setCurrentWidget(FForm->HistoryTab);
+    FForm->HistoryMemo->SetText(QStringLiteral("select hello"));
+    FForm->RunButtonClick();
+    ASSERT_TRUE(WaitFor([&] { return !FForm->QueryRunning(); }));
+    EXPECT_EQ(FForm->QueryPage(), FForm->HistoryTab);
+
+    const QStringList history = MessageLines(FForm->HistoryTab);
+    const qsizetype at = history.indexOf(QStringLiteral("Hello from the server"));
+    ASSERT_GE(at, 1) << history.join('|').toStdString();
+    // Each entry gives its source first, then its description.
+    QString source;
+    for (const TADOError& e : OveltDM1->MainADOConnection->Errors())
+        if (e.Description == QLatin1String("Hello from the server"))
+            source = e.Source.trimmed();
+    EXPECT_FALSE(source.isEmpty());
+    EXPECT_EQ(history.at(at - 1), source);
+    EXPECT_FALSE(MessageLines(FForm->QueryTab).contains(QStringLiteral("Hello from the server")));
+}
+
+TEST_F(Run, CancelKeepsTheWindowBusyUntilTheWorkersLastCallback)
+{
+    const QString problem = ConnectTds();
+    if (!problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    FForm->RunQuery(QStringLiteral("waitfor delay '00:00:30'"));
+    ASSERT_TRUE(FForm->QueryRunning());
+    QPointer<TSimpleQueryThread> worker = FForm->QueryThread();
+    ASSERT_TRUE(worker);
+    ASSERT_TRUE(WaitFor([&] { return worker && worker->Running.load(); }));
+
+    FForm->CancelButtonClick();
+    EXPECT_TRUE(MessageLines(FForm->QueryTab).contains(QStringLiteral("Query cancelled by user.")));
+    // Cancelled, but the statement has not returned yet: still busy, one worker only.
+    EXPECT_TRUE(FForm->QueryRunning());
+    EXPECT_TRUE(FForm->QueryCancelling());
+    EXPECT_FALSE(FForm->RunButton->isEnabled());
+    EXPECT_FALSE(FForm->CancelButton->isEnabled());
+    EXPECT_EQ(FForm->CancelButton->text(), QStringLiteral("Cancelling..."));
+    FForm->RunQuery(QStringLiteral("select id, name from users"));
+    EXPECT_EQ(FForm->QueryThread(), worker.data()) << "a second worker was started";
+
+    ASSERT_TRUE(WaitFor([&] { return !FForm->QueryRunning(); }));
+    EXPECT_FALSE(FForm->QueryCancelling());
+    EXPECT_TRUE(FForm->RunButton->isEnabled());
+    EXPECT_FALSE(FForm->CancelButton->isEnabled());
+    EXPECT_EQ(FForm->CancelButton->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(FForm->QueryThread(), nullptr);
+    EXPECT_EQ(FForm->SessionQueryCount(), 1);
+
+    // The connection serves the next statement.
+    RunAndWait(QStringLiteral("select id, name from users"));
+    EXPECT_EQ(FForm->DBResultsModel->rowCount(), 2);
+}
+
+TEST_F(Run, StaleCallbackDoesNotEndTheRunningStatement)
+{
+    const QString problem = ConnectTds();
+    if (!problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    FForm->RunQuery(QStringLiteral("waitfor delay '00:00:30'"));
+    ASSERT_TRUE(FForm->QueryRunning());
+    // A worker that is not the recorded one (an older statement's) reports in.
+    auto* stale = new TSimpleQueryThread(nullptr, nullptr, nullptr, nullptr, qtQuery, true);
+    FForm->ThreadedQueryDone(stale);
+    FForm->ThreadedQueryFailed(stale);
+    FForm->ThreadedQueryCancelled(stale);
+    EXPECT_TRUE(FForm->QueryRunning());
+    EXPECT_FALSE(FForm->RunButton->isEnabled());
+    EXPECT_FALSE(MessageLines(FForm->QueryTab).contains(QStringLiteral("Query cancelled by user.")));
+    delete stale;
+    ASSERT_TRUE(WaitFor([&] { return FForm->QueryThread() && FForm->QueryThread()->Running.load(); }));
+    FForm->CancelButtonClick();
+    ASSERT_TRUE(WaitFor([&] { return !FForm->QueryRunning(); }));
+}
+
+TEST_F(Run, FailedUseOnTheWorkerKeepsTheCurrentDatabase)
+{
+    const QString problem = ConnectTds();
+    if (!problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    CurrentDatabase = QStringLiteral("master");
+    RunAndWait(QStringLiteral("use nowhere"));
+    EXPECT_EQ(CurrentDatabase, QStringLiteral("master"));
+    const QStringList failed = MessageLines(FForm->QueryTab);
+    EXPECT_TRUE(std::any_of(failed.begin(), failed.end(), [](const QString& l) {
+        return l.contains(QLatin1String("nowhere"));
+    })) << failed.join('|').toStdString();
+    EXPECT_TRUE(failed.contains(QStringLiteral("This command did not return any rows.")));
+    EXPECT_TRUE(FForm->RunButton->isEnabled());
+
+    RunAndWait(QStringLiteral("use shop"));
+    EXPECT_EQ(CurrentDatabase, QStringLiteral("shop"));
+}
+
+TEST_F(Run, BatchSeparatorNeverReachesSqlServer)
+{
+    const QString log = QDir(FEnv.WorkDir()).filePath(QStringLiteral("requests.jsonl"));
+    const QString problem = ConnectTds({QStringLiteral("--log-file"), log});
+    if (!problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    // An install script of hundreds of batches runs through.
+    QString script;
+    for (int i = 1; i <= 300; ++i)
+        script += QStringLiteral("insert into t values (%1)\nGO\n").arg(i);
+    FForm->RunQuery(script);
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().mid(0, 3).join('|').toStdString();
+    EXPECT_EQ(FForm->SessionQueryCount(), 300);
+    // One statement with its separator runs alone, on the worker.
+    RunAndWait(QStringLiteral("select id, name from users\nGO\n"));
+    EXPECT_EQ(FForm->DBResultsModel->rowCount(), 2);
+
+    FTds.Stop();
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    int inserts = 0;
+    QStringList sent;
+    static const QRegularExpression go(QStringLiteral("^\\s*go\\s*$"),
+                                       QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QJsonObject request = QJsonDocument::fromJson(line).object();
+        const QString sql = request.value(QStringLiteral("sql")).toString();
+        if (sql.isEmpty())
+            continue;
+        sent << sql;
+        EXPECT_FALSE(go.match(sql).hasMatch()) << "sent to the server: " << sql.toStdString();
+        if (sql.startsWith(QLatin1String("insert into t values")))
+            ++inserts;
+    }
+    EXPECT_EQ(inserts, 300);
+    EXPECT_TRUE(sent.contains(QStringLiteral("select id, name from users")))
+        << sent.mid(sent.size() - 3).join('|').toStdString();
+}
+
+} // namespace

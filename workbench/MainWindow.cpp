@@ -1,0 +1,888 @@
+// The main window's layout, creation, first activation, keys, page changes and orderly end.
+// The run road is in OveltMain_Run.cpp, the program's start-up in OveltMain_Startup.cpp.
+#include "workbench/MainWindow.h"
+
+#include "core/connect/StoredLogins.h"
+#include "core/session/DataModule.h"
+#include "core/sql/StatementSplitter.h"
+#include "core/util/TextFileStream.h"
+#include "core/session/StatementWorker.h"
+#include "platform/data/ADODB.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/data/ZMySql.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/StringGrid.h"
+#include "platform/ui/SyntaxMemo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TOveltForm* OveltForm = nullptr;
+
+namespace {
+
+QString WithoutAmpersands(QString caption)
+{
+    return caption.remove(QLatin1Char('&'));
+}
+
+QString CaretText(const TCaretPos& caret)
+{
+    return QString::asprintf("%6d:%4d", caret.Line + 1, caret.Column + 1);
+}
+
+} // namespace
+
+TOveltForm::TOveltForm(const QStringList& arguments, QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("OveltForm"));
+    OveltForm = this;
+    CreateControls();
+    CreateMenus();
+    CreateStatusBar();
+    FormCreate(arguments);
+}
+
+TOveltForm::~TOveltForm()
+{
+    FormDestroy();
+    if (OveltForm == this)
+        OveltForm = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+QWidget* TOveltForm::NewPage(const QString& name)
+{
+    auto* page = new QWidget;
+    page->setObjectName(name);
+    return page;
+}
+
+void TOveltForm::CreateBrowserControls()
+{
+    GroupBox1 = new QGroupBox(QStringLiteral("Tables/Columns"), MainSplitter);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto* split = new QSplitter(Qt::Vertical, GroupBox1);
+    PageControl2 = new QTabWidget(split);
+    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    PageControl2->setDocumentMode(true);
+    auto page = [&](QWidget*& tab, QListWidget*& list, const char* tabName, const char* listName,
+                    const QString& caption) {
+        tab = NewPage(QString::fromLatin1(tabName));
+        list = new QListWidget(tab);
+        list->setObjectName(QString::fromLatin1(listName));
+        auto* layout = new QVBoxLayout(tab);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(list);
+        PageControl2->addTab(tab, caption);
+    };
+    page(TablesTab, TablesListBox, "TablesTab", "TablesListBox", QStringLiteral("Tables"));
+    page(ProcsTab, StoredProcsListBox, "ProcsTab", "StoredProcsListBox", QStringLiteral("Procs"));
+    page(UDFTab, UDFListBox, "UDFTab", "UDFListBox", QStringLiteral("UDFs"));
+    // Procedures and functions are shown for the SQL Server versions that have them.
+    PageControl2->setTabVisible(PageControl2->indexOf(ProcsTab), false);
+    PageControl2->setTabVisible(PageControl2->indexOf(UDFTab), false);
+    FieldsListBox = new QListWidget(split);
+    FieldsListBox->setObjectName(QStringLiteral("FieldsListBox"));
+    FieldsListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto* layout = new QVBoxLayout(GroupBox1);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(split);
+
+    TablesPopUp = new QMenu(TablesListBox);
+    TablesPopUp->setObjectName(QStringLiteral("TablesPopUp"));
+    ProcsPopUp = new QMenu(StoredProcsListBox);
+    ProcsPopUp->setObjectName(QStringLiteral("ProcsPopUp"));
+    FieldsPopUp = new QMenu(FieldsListBox);
+    FieldsPopUp->setObjectName(QStringLiteral("FieldsPopUp"));
+    WireBrowserControls();
+}
+
+void TOveltForm::CreateStructureControls()
+{
+    auto grid = [](const char* name, QWidget* parent) {
+        auto* g = new TStringGrid(parent);
+        g->setObjectName(QString::fromLatin1(name));
+        g->SetColCount(6);
+        g->SetRowCount(2);
+        g->SetFixedRows(1);
+        g->verticalHeader()->setDefaultSectionSize(16);
+        g->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        g->setVisible(false);
+        return g;
+    };
+    TableInfoSplitter = new QSplitter(Qt::Horizontal, StructureTab);
+    TableInfoSplitter->setObjectName(QStringLiteral("TableInfoSplitter"));
+    StructureSplitter = new QSplitter(Qt::Vertical, TableInfoSplitter);
+    StringGrid1 = grid("StringGrid1", StructureSplitter);
+    IndexPanel = new QWidget(StructureSplitter);
+    IndexPanel->setObjectName(QStringLiteral("IndexPanel"));
+    StringGrid2 = grid("StringGrid2", IndexPanel);
+    auto* indexLayout = new QVBoxLayout(IndexPanel);
+    indexLayout->setContentsMargins(0, 0, 0, 0);
+    indexLayout->addWidget(StringGrid2);
+    StructureSplitter->setStretchFactor(0, 1);
+    StructureSplitter->setStretchFactor(1, 0);
+    // The index panel starts at its stored default height.
+    StructureSplitter->setSizes({400, 80});
+    TableInfoTree = new QTreeWidget(TableInfoSplitter);
+    TableInfoTree->setObjectName(QStringLiteral("TableInfoTree"));
+    TableInfoTree->setHeaderHidden(true);
+    TableInfoTree->setVisible(false);
+    TableInfoSplitter->setStretchFactor(0, 1);
+    TableInfoSplitter->setStretchFactor(1, 0);
+    auto* layout = new QVBoxLayout(StructureTab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(TableInfoSplitter);
+    StructureStringGridPopUp = new QMenu(StructureTab);
+    StructureStringGridPopUp->setObjectName(QStringLiteral("StructureStringGridPopUp"));
+    WireStructureControls();
+}
+
+void TOveltForm::CreateControls()
+{
+    setWindowTitle(QStringLiteral("Varnholt Research - Ovelt/Utility"));
+    resize(649, 527);
+    setMinimumSize(485, 301);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    QStyle* st = style();
+
+    // Toolbars sit on the window, so Run serves the History page as well as the query page.
+    ToolBar1 = addToolBar(QStringLiteral("Main/SQL"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ToolBar1->setMovable(false);
+    RunButton = ToolBar1->addAction(st->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Run SQL"));
+    RunButton->setObjectName(QStringLiteral("RunButton"));
+    RunButton->setToolTip(QStringLiteral("Run the statements of the editor"));
+    CancelButton = ToolBar1->addAction(st->standardIcon(QStyle::SP_BrowserStop), QStringLiteral("Cancel"));
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->setEnabled(false);
+    ToolBar1->addSeparator();
+    BackButton = ToolBar1->addAction(st->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Query/Script"));
+    BackButton->setObjectName(QStringLiteral("BackButton"));
+    ResultsButton = ToolBar1->addAction(st->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Results"));
+    ResultsButton->setObjectName(QStringLiteral("ResultsButton"));
+    ToolBar1->addSeparator();
+    TimerLabel1 = new QLabel(QStringLiteral("00:00:00.00"), ToolBar1);
+    TimerLabel1->setObjectName(QStringLiteral("TimerLabel1"));
+    TimerLabel1->setContentsMargins(8, 0, 8, 0);
+    ToolBar1->addWidget(TimerLabel1);
+    ProgressBar1 = new QProgressBar(ToolBar1);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setMaximumWidth(120);
+    ProgressBar1->setMaximumHeight(14);
+    ToolBar1->addWidget(ProgressBar1);
+
+    ToolPanel = addToolBar(QStringLiteral("Editing"));
+    ToolPanel->setObjectName(QStringLiteral("ToolPanel"));
+    ToolPanel->setMovable(false);
+    // The editing commands act on the editor of the active page; none: nothing happens.
+    auto edit = [this](const QString& caption, const QKeySequence& key, void (TSyntaxMemo::*command)()) {
+        QAction* a = ToolPanel->addAction(caption);
+        a->setToolTip(QStringLiteral("%1 (%2)").arg(caption, key.toString(QKeySequence::NativeText)));
+        connect(a, &QAction::triggered, this, [this, command] {
+            if (FActiveMemo)
+                (FActiveMemo->*command)();
+        });
+    };
+    edit(QStringLiteral("Undo"), QKeySequence::Undo, &TSyntaxMemo::Undo);
+    edit(QStringLiteral("Redo"), QKeySequence::Redo, &TSyntaxMemo::Redo);
+    ToolPanel->addSeparator();
+    edit(QStringLiteral("Cut"), QKeySequence::Cut, &TSyntaxMemo::CutToClipboard);
+    edit(QStringLiteral("Copy"), QKeySequence::Copy, &TSyntaxMemo::CopyToClipboard);
+    edit(QStringLiteral("Paste"), QKeySequence::Paste, &TSyntaxMemo::PasteFromClipboard);
+
+    dbToolBar = addToolBar(QStringLiteral("DB Tools"));
+    dbToolBar->setObjectName(QStringLiteral("dbToolBar"));
+    dbToolBar->setMovable(false);
+    // In a plain box, so each of the two can be shown and hidden on its own.
+    auto* databases = new QWidget(dbToolBar);
+    auto* databasesLayout = new QHBoxLayout(databases);
+    databasesLayout->setContentsMargins(4, 0, 4, 0);
+    Label4 = new QLabel(QStringLiteral("Databases:"), databases);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    dbcombobox = new QComboBox(databases);
+    dbcombobox->setObjectName(QStringLiteral("dbcombobox"));
+    dbcombobox->setEditable(true);
+    dbcombobox->setInsertPolicy(QComboBox::NoInsert);
+    dbcombobox->setMinimumWidth(160);
+    databasesLayout->addWidget(Label4);
+    databasesLayout->addWidget(dbcombobox);
+    dbToolBar->addWidget(databases);
+    // Shown once a connection lists its databases.
+    Label4->setVisible(false);
+    dbcombobox->setVisible(false);
+    // Only the user's own changes switch the database: a pick from the list or typed text.
+    connect(dbcombobox, &QComboBox::activated, this, [this](int) { Guarded([this] { DBComboBoxChange(); }); });
+    connect(dbcombobox->lineEdit(), &QLineEdit::textEdited, this,
+            [this](const QString&) { Guarded([this] { DBComboBoxChange(); }); });
+
+    connect(RunButton, &QAction::triggered, this, [this] { RunButtonClick(); });
+    connect(CancelButton, &QAction::triggered, this, [this] { CancelButtonClick(); });
+    connect(BackButton, &QAction::triggered, this, [this] { BackButtonClick(); });
+    connect(ResultsButton, &QAction::triggered, this, [this] { ResultsButtonClick(); });
+
+    // The object browser stays beside every page.
+    MainSplitter = new QSplitter(Qt::Horizontal, this);
+    MainSplitter->setObjectName(QStringLiteral("MainSplitter"));
+    setCentralWidget(MainSplitter);
+    CreateBrowserControls();
+    PageControl1 = new QTabWidget(MainSplitter);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setDocumentMode(true);
+    MainSplitter->setStretchFactor(0, 0);
+    MainSplitter->setStretchFactor(1, 1);
+    MainSplitter->setSizes({qRound(width() * 0.18), width() - qRound(width() * 0.18)});
+
+    // Query page: the editor over its messages panel.
+    SyntaxMemo1 = new TSyntaxMemo;
+    SyntaxMemo1->setObjectName(QStringLiteral("SyntaxMemo1"));
+    QueryTab = new TQueryPage(SyntaxMemo1, QStringLiteral("QueryTab"), QStringLiteral("MessagesPanel"));
+    MessagesPanel = QueryTab->MessagesPanel();
+    PageControl1->addTab(QueryTab, QStringLiteral("&Query/SQL"));
+
+    // Results page: the grid shows the data set of the connection kind's data source.
+    ResultsTab = NewPage(QStringLiteral("ResultsTab"));
+    ResultsPageControl = new QTabWidget(ResultsTab);
+    ResultsPageControl->setObjectName(QStringLiteral("ResultsPageControl"));
+    ResultsPageControl->setTabPosition(QTabWidget::South);
+    ResultsPageControl->setDocumentMode(true);
+    DBResultsGrid = new QTableView;
+    DBResultsGrid->setObjectName(QStringLiteral("DBResultsGrid"));
+    DBResultsGrid->setAlternatingRowColors(true);
+    DBResultsGrid->verticalHeader()->setDefaultSectionSize(DBResultsGrid->fontMetrics().height() + 6);
+    DBResultsModel = new DataSetModel(DBResultsGrid);
+    DBResultsGrid->setModel(DBResultsModel);
+    ResultsPageControl->addTab(DBResultsGrid, QStringLiteral("Main Results"));
+    auto* resultsLayout = new QVBoxLayout(ResultsTab);
+    resultsLayout->setContentsMargins(0, 0, 0, 0);
+    resultsLayout->addWidget(ResultsPageControl);
+    PageControl1->addTab(ResultsTab, QStringLiteral("&Results"));
+
+    StructureTab = NewPage(QStringLiteral("StructureTab"));
+    CreateStructureControls();
+    PageControl1->addTab(StructureTab, QStringLiteral("&Structure"));
+
+    // History page: the stored statements beside the editor that runs one again.
+    auto* historySplit = new QSplitter(Qt::Horizontal);
+    HistoryListBox = new QListWidget(historySplit);
+    HistoryListBox->setObjectName(QStringLiteral("HistoryListBox"));
+    HistoryMemo = new TSyntaxMemo(historySplit);
+    HistoryMemo->setObjectName(QStringLiteral("HistoryMemo"));
+    historySplit->setStretchFactor(0, 1);
+    historySplit->setStretchFactor(1, 2);
+    HistoryTab = new TQueryPage(historySplit, QStringLiteral("HistoryTab"), QStringLiteral("HistoryMessagesPanel"));
+    HistoryMessagesPanel = HistoryTab->MessagesPanel();
+    PageControl1->addTab(HistoryTab, QStringLiteral("H&istory"));
+
+    // Pages whose content arrives with their own features.
+    SettingsTab = NewPage(QStringLiteral("SettingsTab"));
+    PageControl1->addTab(SettingsTab, QStringLiteral("S&ettings"));
+    HelpTab = NewPage(QStringLiteral("HelpTab"));
+    PageControl1->addTab(HelpTab, QStringLiteral("&Help"));
+    MySQLAdminTab = NewPage(QStringLiteral("MySQLAdminTab"));
+    {
+        auto* adminSplit = new QSplitter(Qt::Horizontal, MySQLAdminTab);
+        DBTreeView = new QTreeWidget(adminSplit);
+        DBTreeView->setObjectName(QStringLiteral("DBTreeView"));
+        DBTreeView->setHeaderHidden(true);
+        auto* adminLists = new QSplitter(Qt::Vertical, adminSplit);
+        lbAdminDatabases = new QListWidget(adminLists);
+        lbAdminDatabases->setObjectName(QStringLiteral("lbAdminDatabases"));
+        lbAvailableDatabases = new QListWidget(adminLists);
+        lbAvailableDatabases->setObjectName(QStringLiteral("lbAvailableDatabases"));
+        sgAdminStruct = new TStringGrid(adminSplit);
+        sgAdminStruct->setObjectName(QStringLiteral("sgAdminStruct"));
+        auto* adminLayout = new QVBoxLayout(MySQLAdminTab);
+        adminLayout->setContentsMargins(0, 0, 0, 0);
+        adminLayout->addWidget(adminSplit);
+    }
+    PageControl1->addTab(MySQLAdminTab, QStringLiteral("MySQL Admin"));
+    PageControl1->setTabVisible(PageControl1->indexOf(MySQLAdminTab), false);
+    IncidentTab = NewPage(QStringLiteral("IncidentTab"));
+    PageControl1->addTab(IncidentTab, QStringLiteral("S&ubmit Incident"));
+    StatsTab = NewPage(QStringLiteral("StatsTab"));
+    PageControl1->addTab(StatsTab, QStringLiteral("Stats/&Log"));
+
+    QueryParserComp1 = new TQueryParserComp(this);
+    QueryParserComp1->setObjectName(QStringLiteral("QueryParserComp1"));
+    // The last statement of a text needs no delimiter of its own.
+    QueryParserComp1->SetIsEOFStmtDelimiter(true);
+    QueryParserComp1->OnStatementDelimiter = [this](TQueryParserComp* sender, QString statement) {
+        QueryParserComp1StatementDelimiter(sender, std::move(statement));
+    };
+
+    ThreadedQueryTimer = new QTimer(this);
+    ThreadedQueryTimer->setObjectName(QStringLiteral("ThreadedQueryTimer"));
+    ThreadedQueryTimer->setInterval(1000);
+    connect(ThreadedQueryTimer, &QTimer::timeout, this, [this] { ThreadedQueryTimerTimer(); });
+    FTimerLabelRefresh = new QTimer(this);
+    FTimerLabelRefresh->setInterval(50);
+    connect(FTimerLabelRefresh, &QTimer::timeout, this, [this] { UpdateTimerLabel(); });
+
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+    connect(HistoryListBox, &QListWidget::currentTextChanged, this, [this](const QString& text) {
+        if (!text.isEmpty())
+            HistoryMemo->SetText(text);
+    });
+    HistoryMemo->OnChange = [this] {
+        if (PageControl1->currentWidget() == HistoryTab && !FQueryRunning)
+            RunButton->setEnabled(!HistoryMemo->Text().isEmpty());
+    };
+}
+
+void TOveltForm::CreateMenus()
+{
+    QStyle* st = style();
+    QMenuBar* bar = menuBar();
+
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    Exit1 = file->addAction(st->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("E&xit"));
+    Exit1->setObjectName(QStringLiteral("Exit1"));
+    connect(Exit1, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* database = bar->addMenu(QStringLiteral("&Database"));
+    Connect1 = database->addAction(QStringLiteral("&Connect..."));
+    Connect1->setObjectName(QStringLiteral("Connect1"));
+    WorkOffLine1 = database->addAction(QStringLiteral("Work &Off-Line"));
+    WorkOffLine1->setObjectName(QStringLiteral("WorkOffLine1"));
+    WorkOffLine1->setCheckable(true);
+    Disconnect1 = database->addAction(QStringLiteral("&Disconnect"));
+    Disconnect1->setObjectName(QStringLiteral("Disconnect1"));
+    Disconnect1->setEnabled(false);
+    database->addSeparator();
+    auto item = [&](QAction*& action, const char* name, const QString& caption, bool visible) {
+        action = database->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setVisible(visible);
+    };
+    item(Export1, "Export1", QStringLiteral("&Export..."), true);
+    Export1->setEnabled(false);
+    item(FindColumn1, "FindColumn1", QStringLiteral("Find &Column..."), false);
+    item(BuildScripts1, "BuildScripts1", QStringLiteral("Build Scripts..."), false);
+    item(BuildScriptsMySQL1, "BuildScriptsMySQL1", QStringLiteral("Build Script"), false);
+    item(BuildScriptAs1, "BuildScriptAs1", QStringLiteral("Build Script As"), false);
+    item(ServerStatus1, "ServerStatus1", QStringLiteral("Server Status"), false);
+    item(MySQLVariables1, "MySQLVariables1", QStringLiteral("MySQL Variables"), false);
+    connect(Connect1, &QAction::triggered, this, [this] { Connect1Click(); });
+    connect(Disconnect1, &QAction::triggered, this, [this] { Disconnect1Click(); });
+    connect(WorkOffLine1, &QAction::triggered, this, [this] { WorkOffLine1Click(); });
+
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    QMenu* toolbars = view->addMenu(QStringLiteral("&Toolbars"));
+    auto toggle = [&](QAction*& item, const char* name, const QString& caption, QToolBar* toolbar) {
+        item = toolbars->addAction(caption);
+        item->setObjectName(QLatin1String(name));
+        item->setCheckable(true);
+        // The check mark follows the toolbar, however it was shown or hidden.
+        connect(item, &QAction::triggered, toolbar, &QToolBar::setVisible);
+        connect(toolbar, &QToolBar::visibilityChanged, item,
+                [item, toolbar] { item->setChecked(!toolbar->isHidden()); });
+    };
+    toggle(MainSQL1, "MainSQL1", QStringLiteral("Main/SQL"), ToolBar1);
+    toggle(Editing1, "Editing1", QStringLiteral("Editing"), ToolPanel);
+    toggle(DBTools1, "DBTools1", QStringLiteral("DB Tools"), dbToolBar);
+    view->addSeparator();
+    view->addAction(BackButton);
+    view->addAction(ResultsButton);
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    About1 = help->addAction(st->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("&About"));
+    About1->setObjectName(QStringLiteral("About1"));
+    // Shows the about box once it exists.
+    About1->setEnabled(false);
+
+    // The hidden "SQL" menu: never shown, its shortcuts work through the window.
+    sql1 = new QMenu(QStringLiteral("SQL"), this);
+    sql1->setObjectName(QStringLiteral("sql1"));
+    auto shortcut = [&](QAction*& item, const char* name, const QString& caption, const QKeySequence& key,
+                        std::function<void()> handler) {
+        item = sql1->addAction(caption);
+        item->setObjectName(QLatin1String(name));
+        item->setShortcut(key);
+        item->setShortcutContext(Qt::WindowShortcut);
+        addAction(item);
+        connect(item, &QAction::triggered, this, std::move(handler));
+    };
+    shortcut(Execute1, "Execute1", QStringLiteral("Execute"), QKeySequence(Qt::CTRL | Qt::Key_E),
+             [this] { Execute1Click(); });
+    shortcut(GotoQueryTab, "GotoQueryTab", QStringLiteral("Query"), QKeySequence(Qt::ALT | Qt::Key_Q),
+             [this] { ShowPage(QueryTab); });
+    shortcut(GotoResultsTab, "GotoResultsTab", QStringLiteral("Results"), QKeySequence(Qt::ALT | Qt::Key_R),
+             [this] { ShowPage(ResultsTab); });
+    shortcut(GotoStructureTab, "GotoStructureTab", QStringLiteral("Structure"), QKeySequence(Qt::ALT | Qt::Key_S),
+             [this] { ShowPage(StructureTab); });
+    shortcut(GotoHistoryTab, "GotoHistoryTab", QStringLiteral("History"), QKeySequence(Qt::ALT | Qt::Key_I),
+             [this] { ShowPage(HistoryTab); });
+    shortcut(GottoSettingsTab, "GottoSettingsTab", QStringLiteral("Settings"), QKeySequence(Qt::ALT | Qt::Key_E),
+             [this] { ShowPage(SettingsTab); });
+    shortcut(GotoHelpTab, "GotoHelpTab", QStringLiteral("Help"), QKeySequence(Qt::ALT | Qt::Key_H),
+             [this] { ShowPage(HelpTab); });
+    shortcut(GotoSubmitTab, "GotoSubmitTab", QStringLiteral("Submit Incident"), QKeySequence(Qt::ALT | Qt::Key_U),
+             [this] { ShowPage(IncidentTab); });
+    shortcut(GotoStatsTab1, "GotoStatsTab1", QStringLiteral("Stats/Log"), QKeySequence(Qt::ALT | Qt::Key_L),
+             [this] { ShowPage(StatsTab); });
+    // The tab captions' own mnemonics would fight the shortcuts above for the same keys.
+    for (int i = 0; i < PageControl1->count(); ++i)
+        PageControl1->tabBar()->setShortcutEnabled(i, false);
+}
+
+void TOveltForm::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    const int widths[6] = {65, 80, 50, 50, 190, 50};
+    for (int i = 0; i < 6; ++i) {
+        StatusPanels[i] = new QLabel(bar);
+        StatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        StatusPanels[i]->setFrameShape(QFrame::StyledPanel);
+        StatusPanels[i]->setFrameShadow(QFrame::Sunken);
+        StatusPanels[i]->setMinimumWidth(widths[i]);
+        if (i < 5)
+            StatusPanels[i]->setMaximumWidth(widths[i]);
+        bar->addWidget(StatusPanels[i], i == 5 ? 1 : 0);
+    }
+    StatusPanels[0]->setText(CaretText({}));
+    StatusPanels[2]->setText(QStringLiteral("INS"));
+    StatusPanels[2]->setAlignment(Qt::AlignCenter);
+    StatusPanels[3]->setAlignment(Qt::AlignCenter);
+}
+
+QString TOveltForm::StatusPanelText(int panel) const
+{
+    return panel >= 0 && panel < 6 ? StatusPanels[panel]->text() : QString();
+}
+
+void TOveltForm::SetStatusPanelText(int panel, const QString& text)
+{
+    if (panel >= 0 && panel < 6)
+        StatusPanels[panel]->setText(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation and activation
+
+void TOveltForm::FormCreate(const QStringList& arguments)
+{
+    // The session log records "Creating main form." here once it exists.
+    // The one-time offer to convert the stored logins.
+    CheckEncryptionUpgrade();
+    if (TApplication* app = Application())
+        app->OnException = [this](const Exception& e) { ApplicationException(e); };
+
+    FBusy = true;
+    try {
+        ReadCommandLine(arguments);
+        // The highlighter styles of the settings store are applied here with the settings page.
+        FActiveMemo = SyntaxMemo1;
+        FCodeTemplatesFile = JoinPath({QDir::currentPath(), QStringLiteral("codetmp.dat")});
+        FAutoReplaceFile = JoinPath({QDir::currentPath(), QStringLiteral("autorep.dat")});
+
+        // The two messages windows belong to the program, not to a page: a page only docks them.
+        MessagesForm = new TMessagesForm(nullptr, QStringLiteral("MessagesForm"));
+        MessagesForm->SetMemoFont(SyntaxMemo1->Font());
+        MessagesPanel->SetMessagesWindow(MessagesForm);
+        FHistoryMessagesForm = new TMessagesForm(nullptr, QStringLiteral("HistoryMessagesForm"));
+        FHistoryMessagesForm->SetMemoFont(SyntaxMemo1->Font());
+        HistoryMessagesPanel->SetMessagesWindow(FHistoryMessagesForm);
+        FRouter.SetPanels(MessagesPanel, HistoryMessagesPanel);
+        FRouter.SetMainWindow(this);
+
+        // Settings, session log, default tab and the help index are read here with their pages.
+        PageControl1->setCurrentWidget(QueryTab);
+
+        MainSQL1->setChecked(true);
+        Editing1->setChecked(true);
+        DBTools1->setChecked(false);
+        dbToolBar->hide();
+
+        if (!FStartupFile.isEmpty()) {
+            SyntaxMemo1->LoadFromFile(FStartupFile);
+            SyntaxMemo1->setToolTip(FStartupFile);
+        }
+    } catch (const Exception& e) {
+        // A start-up file that cannot be read must not cost the user the window.
+        ReportException(e);
+    }
+    FBusy = false;
+    FFirstActivation = true;
+
+    // Export hooks, statistics and the application's message hook are set here with their parts.
+    FQueryPage = QueryTab;
+    FQueryMemo = SyntaxMemo1;
+
+    SyntaxMemo1->OnCaretMove = [this](int line, int column) {
+        if (FActiveMemo == SyntaxMemo1)
+            StatusPanels[0]->setText(CaretText({line, column}));
+    };
+    SyntaxMemo1->OnChange = [this] {
+        StatusPanels[1]->setText(SyntaxMemo1->Modified() ? QStringLiteral("Modified") : QString());
+    };
+    qApp->installEventFilter(this);
+}
+
+void TOveltForm::ReadCommandLine(const QStringList& arguments)
+{
+    FStartupFile.clear();
+    if (arguments.size() > 1) {
+        const QFileInfo first(arguments.at(1));
+        if (first.exists() && first.isFile())
+            FStartupFile = first.absoluteFilePath();
+    }
+    // Paths begin with "/" here, so only the whole argument counts as the switch.
+    FShowSourceControl = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        if (a.compare(QLatin1String("-scc"), Qt::CaseInsensitive) == 0 ||
+            a.compare(QLatin1String("/scc"), Qt::CaseInsensitive) == 0)
+            FShowSourceControl = true;
+    }
+    // FShowSourceControl shows the "Source Control" menu of the procedure list when it exists.
+}
+
+void TOveltForm::ApplicationException(const Exception& e)
+{
+    // TApplication has shown the error box; the session log records e here once it exists.
+    Q_UNUSED(e);
+}
+
+void TOveltForm::FormActivate()
+{
+    if (!FFirstActivation)
+        return;
+    MessagesPanel->DockWindow();
+    HistoryMessagesPanel->DockWindow();
+    FMessagesDocked = true;
+    FFirstActivation = false;
+    // A connection adopted before the first activation (the developer switches) stays.
+    if (FConnected)
+        return;
+    if (AutoConnectDialog && !(NoConnectDialogOnFileOpen && !FStartupFile.isEmpty())) {
+        activateWindow();
+        raise();
+        ConnectToDatabase();
+        return;
+    }
+    WorkOffLine();
+}
+
+void TOveltForm::WorkOffLine()
+{
+    FWorkingOffLine = true;
+    WorkOffLine1->setChecked(true);
+    WorkOffLine1->setEnabled(true);
+    FConnected = false;
+    Disconnect1->setEnabled(false);
+}
+
+void TOveltForm::UseConnection(TServerKind kind)
+{
+    FConnected = true;
+    FWorkingOffLine = false;
+    FServerKind = kind;
+    OveltDM1->ServerKind = kind;
+    WorkOffLine1->setChecked(false);
+    WorkOffLine1->setEnabled(false);
+    Connect1->setEnabled(false);
+    Disconnect1->setEnabled(true);
+    Export1->setEnabled(true);
+    switch (kind) {
+    case skMSSQL7:
+    case skAccess: DBResultsModel->SetDataSource(OveltDM1->ADODataSource); break;
+    case skMySQL: DBResultsModel->SetDataSource(OveltDM1->MySQLDataSource); break;
+    default: DBResultsModel->SetDataSource(OveltDM1->DataSource1); break;
+    }
+    if (kind == skMySQL) {
+        FMySQLVersion = MySQLVersionNumbers(OveltDM1->MySQLDatabase1->ServerVersion());
+        StatusPanels[4]->setText(OveltDM1->MySQLDatabase1->ServerVersion());
+    } else if (OveltDM1->MainADOConnection->Connected()) {
+        StatusPanels[4]->setText(OveltDM1->MainADOConnection->DbmsVersion());
+    }
+}
+
+bool TOveltForm::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        Guarded([this] { FormActivate(); });
+    return QMainWindow::event(e);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys, size and pages
+
+bool TOveltForm::eventFilter(QObject* watched, QEvent* e)
+{
+    // The window sees each key first, once, at the widget that receives it.
+    if (e->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        QWidget* focus = QApplication::focusWidget();
+        if (w->window() == this && (w == focus || (!focus && w == this))) {
+            bool consumed = false;
+            Guarded([&] { consumed = FormKeyDown(*static_cast<QKeyEvent*>(e)); });
+            if (consumed)
+                return true;
+        }
+        // The databases combo's own keys, after the window has seen them.
+        if (watched == dbcombobox->lineEdit() && dbcomboboxKeyPress(*static_cast<QKeyEvent*>(e)))
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+bool TOveltForm::FormKeyDown(QKeyEvent& key)
+{
+    if (key.key() == Qt::Key_F3) {
+        // "Find Again" runs here, except on the pages without an editor, once find exists.
+        return false;
+    }
+    if (key.key() != Qt::Key_Escape) {
+        FEscapePending = false;
+        StatusPanels[3]->clear();
+        return false;
+    }
+    if (!EscapeClearsActiveMemo) {
+        BackButtonClick();
+        if (FQueryMemo)
+            FQueryMemo->setFocus();
+        return false;
+    }
+    if (!FEscapePending) {
+        // Going back first: the page change it causes would forget the mark.
+        BackButtonClick();
+        FEscapePending = true;
+        StatusPanels[3]->setText(QStringLiteral("ESC"));
+        if (FQueryPage == HistoryTab)
+            HistoryMemo->setFocus();
+        else if (FQueryMemo)
+            FQueryMemo->setFocus();
+        return false;
+    }
+    StatusPanels[3]->clear();
+    if (FActiveMemo)
+        FActiveMemo->Clear();
+    FEscapePending = false;
+    return false;
+}
+
+void TOveltForm::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    FormResize();
+}
+
+void TOveltForm::FormResize()
+{
+    const int w = std::max(width(), 485);
+    const int h = height() <= 300 ? 301 : height();
+    if (w != width() || h != height())
+        resize(w, h);
+}
+
+void TOveltForm::ShowPage(QWidget* page)
+{
+    if (page)
+        PageControl1->setCurrentWidget(page);
+}
+
+void TOveltForm::BackButtonClick()
+{
+    ShowPage(FQueryPage ? FQueryPage.data() : QueryTab);
+}
+
+void TOveltForm::ResultsButtonClick()
+{
+    ShowPage(ResultsTab);
+}
+
+void TOveltForm::PageControl1Change()
+{
+    // The editor's pending key-sequence flags are cleared here once the query tabs exist.
+    FEscapePending = false;
+    StatusPanels[3]->clear();
+    QWidget* page = PageControl1->currentWidget();
+    if (page == HistoryTab) {
+        LoadQueryHistory(HistoryListBox);
+        if (!FQueryRunning)
+            RunButton->setEnabled(!HistoryMemo->Text().isEmpty());
+        FActiveMemo = HistoryMemo;
+    } else if (!FQueryRunning) {
+        RunButton->setEnabled(true);
+    }
+    // The settings page's file filters follow here with that page.
+    auto* pageMemo = page ? page->findChild<TSyntaxMemo*>() : nullptr;
+    if (page != HistoryTab && pageMemo)
+        FActiveMemo = pageMemo;
+    // The caption names the connection and the file of the page's editor.
+    UpdateCaption(pageMemo ? pageMemo->toolTip() : QString());
+    if (FActiveMemo && (page == QueryTab || page == HistoryTab))
+        StatusPanels[0]->setText(CaretText(FActiveMemo->CaretPos()));
+    // The help, administration, incident and memo-viewer pages refresh here with their parts.
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+bool TOveltForm::FormCloseQuery()
+{
+    // The added query tabs are offered for saving here too once they exist.
+    if (!SyntaxMemo1->Modified())
+        return true;
+    const QString name = !SyntaxMemo1->FileTitle().isEmpty()
+                             ? SyntaxMemo1->FileTitle()
+                             : WithoutAmpersands(PageControl1->tabText(PageControl1->indexOf(QueryTab)));
+    const int answer = Dialogs().MessageDlg(QStringLiteral("Save changes to ") + name + QStringLiteral("?"),
+                                            mtConfirmation, mbYes | mbNo | mbCancel);
+    if (answer == mrCancel)
+        return false;
+    if (answer != mrYes)
+        return true;
+    QString path = SyntaxMemo1->toolTip();
+    if (path.isEmpty()) {
+        TFileDialogOptions options;
+        options.Filter = QStringLiteral("SQL (*.sql)|*.sql|Text (*.txt)|*.txt|All Files (*.*)|*.*|");
+        options.DefaultExt = QStringLiteral(".sql");
+        path = Dialogs().SaveFileDialog(options);
+        // Closing without the file the user meant to save would lose the text.
+        if (path.isEmpty())
+            return false;
+    }
+    SyntaxMemo1->SaveToFile(path);
+    SyntaxMemo1->setToolTip(path);
+    return true;
+}
+
+void TOveltForm::closeEvent(QCloseEvent* e)
+{
+    bool mayClose = false;
+    Guarded([&] { mayClose = FormCloseQuery(); });
+    if (!mayClose) {
+        e->ignore();
+        return;
+    }
+    Guarded([this] { FormClose(); });
+    e->accept();
+}
+
+void TOveltForm::FormClose()
+{
+    // A running worker shares the data module's query: let it end before anything closes.
+    if (FQueryThread) {
+        QPointer<TSimpleQueryThread> worker = FQueryThread;
+        if (worker->Running && worker->CanCancel()) {
+            try {
+                worker->Cancel();
+            } catch (const Exception&) {
+            }
+        }
+        while (worker && !worker->Finished)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    FStatements.clear();
+    // The list items own their objects: clearing the lists frees them.
+    FieldsListBox->clear();
+    TablesListBox->clear();
+    if (FConnected && OveltDM1)
+        DisconnectFromDatabase();
+    // Settings are saved, the viewers freed and the history cleared on request here with their parts.
+}
+
+void TOveltForm::FormDestroy()
+{
+    qApp->removeEventFilter(this);
+    if (TApplication* app = Application())
+        app->OnException = nullptr;
+    // The program owns the messages windows; they go before the window that docks them.
+    delete FHistoryMessagesForm.data();
+    delete MessagesForm;
+    MessagesForm = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Run and Cancel commands
+
+void TOveltForm::RunButtonClick()
+{
+    Guarded([this] {
+        if (!FActiveMemo || FActiveMemo->Text().trimmed().size() <= 2)
+            return;
+        const QString text = PageControl1->currentWidget() == HistoryTab ? HistoryMemo->Text() : FActiveMemo->Text();
+        // The caption of an added query tab follows its first line here once added tabs exist.
+        RunQuery(text);
+    });
+}
+
+void TOveltForm::Execute1Click()
+{
+    Guarded([this] {
+        if (!FActiveMemo)
+            return;
+        RunQuery(FActiveMemo->SelLength() > 0 ? FActiveMemo->SelText() : FActiveMemo->Text());
+    });
+}
+
+void TOveltForm::CancelButtonClick()
+{
+    Guarded([this] {
+        if (!FQueryThread) {
+            SetQueryRunning(false);
+            return;
+        }
+        if (!FQueryThread->Running)
+            return;
+        ThreadedQueryTimer->stop();
+        // Run stays off until the worker's own last callback: the statement is still running.
+        FQueryCancelling = true;
+        CancelButton->setEnabled(false);
+        CancelButton->setText(QStringLiteral("Cancelling..."));
+        try {
+            FQueryThread->Cancel();
+        } catch (...) {
+            FQueryCancelling = false;
+            CancelButton->setText(QStringLiteral("Cancel"));
+            CancelButton->setEnabled(FQueryRunning);
+            if (FQueryRunning)
+                ThreadedQueryTimer->start();
+            throw;
+        }
+    });
+}
+
+void TOveltForm::ReportException(const Exception& e)
+{
+    if (TApplication* app = Application())
+        app->HandleException(e);
+    else
+        Dialogs().MessageDlg(e.Message(), mtError, mbOK);
+}

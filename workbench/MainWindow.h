@@ -1,0 +1,472 @@
+// The main window of tavlo: the query pages, the run road of the user's SQL, the result grid and
+// the window shell (menus, keys, status bar, start-up and orderly end).
+#pragma once
+
+#include "core/connect/OdbcDataSources.h"
+#include "core/sql/StatementText.h"
+#include "core/session/StatementWorker.h"
+#include "platform/SysUtils.h"
+#include "workbench/MessagesPanel.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class DataSetModel;
+class QAbstractItemDelegate;
+class QAction;
+class QComboBox;
+class QKeyEvent;
+class QGroupBox;
+class QSplitter;
+class QTreeWidget;
+class TStringGrid;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QModelIndex;
+class QPainter;
+class QStyleOptionViewItem;
+class QProgressBar;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TQueryParserComp;
+class TSyntaxMemo;
+
+class TOveltForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // arguments: the program's command line, the program name first (as QCoreApplication gives it).
+    explicit TOveltForm(const QStringList& arguments, QWidget* parent = nullptr);
+    ~TOveltForm() override;
+
+    // Pages of PageControl1, in tab order.
+    QTabWidget* PageControl1;
+    TQueryPage* QueryTab;
+    QWidget* ResultsTab;
+    QWidget* StructureTab;
+    TQueryPage* HistoryTab;
+    QWidget* SettingsTab;
+    QWidget* HelpTab;
+    QWidget* MySQLAdminTab;
+    QWidget* IncidentTab;
+    QWidget* StatsTab;
+
+    // Query page and its toolbar.
+    QToolBar* ToolBar1;
+    QToolBar* ToolPanel;
+    QToolBar* dbToolBar;
+    QAction* RunButton;
+    QAction* CancelButton;
+    QAction* BackButton;
+    QAction* ResultsButton;
+    QLabel* TimerLabel1;
+    QProgressBar* ProgressBar1;
+    TSyntaxMemo* SyntaxMemo1;
+    TMessageWindowPanel* MessagesPanel;
+    TMessagesForm* MessagesForm = nullptr;
+
+    // Results page.
+    QTabWidget* ResultsPageControl;
+    QTableView* DBResultsGrid;
+    DataSetModel* DBResultsModel;
+
+    // Object browser at the left of the pages: tables, procedures and functions over the fields.
+    QSplitter* MainSplitter;
+    QGroupBox* GroupBox1; // "Tables/Columns"
+    QTabWidget* PageControl2;
+    QWidget* TablesTab;
+    QWidget* ProcsTab;
+    QWidget* UDFTab;
+    QListWidget* TablesListBox;
+    QListWidget* StoredProcsListBox;
+    QListWidget* UDFListBox;
+    QListWidget* FieldsListBox;
+    QMenu* TablesPopUp;
+    QMenu* ProcsPopUp;
+    QMenu* FieldsPopUp;
+
+    // The database box of the DB Tools bar.
+    QLabel* Label4; // "Databases:"
+    QComboBox* dbcombobox;
+
+    // Structure page: the column grid over the index panel, the information tree at the right.
+    QSplitter* TableInfoSplitter;
+    QSplitter* StructureSplitter;
+    TStringGrid* StringGrid1;
+    QWidget* IndexPanel;
+    TStringGrid* StringGrid2;
+    QTreeWidget* TableInfoTree;
+    QMenu* StructureStringGridPopUp;
+
+    // MySQL administration page (its commands arrive with that page).
+    QTreeWidget* DBTreeView;
+    QListWidget* lbAdminDatabases;
+    QListWidget* lbAvailableDatabases;
+    TStringGrid* sgAdminStruct;
+
+    // History page.
+    QListWidget* HistoryListBox;
+    TSyntaxMemo* HistoryMemo;
+    TMessageWindowPanel* HistoryMessagesPanel;
+
+    QLabel* StatusPanels[6];
+
+    // Menus.
+    QAction* Exit1;
+    QAction* About1;
+    QAction* MainSQL1;
+    QAction* Editing1;
+    QAction* DBTools1;
+    QAction* Connect1;
+    QAction* WorkOffLine1;
+    QAction* Disconnect1;
+    QAction* Export1;
+    QAction* FindColumn1;
+    QAction* BuildScripts1;
+    QAction* BuildScriptsMySQL1;
+    QAction* BuildScriptAs1;
+    QAction* ServerStatus1;
+    QAction* MySQLVariables1;
+    QMenu* sql1;
+    QAction* Execute1;
+    QAction* GotoQueryTab;
+    QAction* GotoResultsTab;
+    QAction* GotoStructureTab;
+    QAction* GotoHistoryTab;
+    QAction* GottoSettingsTab;
+    QAction* GotoHelpTab;
+    QAction* GotoSubmitTab;
+    QAction* GotoStatsTab1;
+
+    TQueryParserComp* QueryParserComp1;
+    QTimer* ThreadedQueryTimer;
+
+    // Window life.
+    void FormCreate(const QStringList& arguments);
+    void FormActivate();
+    // True when the window may close; asks to save a modified editor.
+    bool FormCloseQuery();
+    void FormClose();
+    void FormDestroy();
+    // Sees every key of the window first; true when the key was consumed.
+    bool FormKeyDown(QKeyEvent& key);
+    void FormResize();
+    void PageControl1Change();
+    void ReadCommandLine(const QStringList& arguments);
+    void ApplicationException(const Exception& e);
+
+    // Takes over a connection that the caller opened on the data module (the connect dialog's
+    // result until that dialog exists): the connection state, and the grid bound to the data
+    // source of the kind.
+    void UseConnection(TServerKind kind);
+
+    // Connecting and disconnecting.
+    // Shows the connect dialog and takes over the connection it opened; off-line on cancel.
+    void ConnectToDatabase();
+    void DisconnectFromDatabase();
+    void Connect1Click();
+    void Disconnect1Click();
+    void WorkOffLine1Click();
+    // Offers to connect to a server of the named kind; an empty name does nothing.
+    void PromptToConnect(const QString& serverKindName);
+    TServerKind DetectMSSQLVersion();
+    TServerKind DetectMySQLVersion();
+    // The binding of the connection kind: the lists of databaseName, the databases box filled
+    // when asked; an Access connection is bound again only when asked.
+    void BindForKind(const QString& databaseName, bool loadDatabases, bool rebindAccess);
+    // The controls each kind's binding shows or hides; buildScriptAs -1 leaves that one as it is,
+    // and the database box is only ever shown here.
+    void ShowKindControls(bool databaseBox, bool buildScripts, bool buildScriptsMySQL, int buildScriptAs,
+                          bool mysqlAdmin, bool indexPanel);
+    // The result grid and the object lists for the kind; an empty name means CurrentDatabase.
+    void BindMSSQLConnection();
+    void BindMSSQL7Connection(const QString& databaseName, bool loadDatabases);
+    void BindMySQLConnection(const QString& databaseName, bool loadDatabases);
+    void BindStandardConnection();
+    void BindAccessConnection();
+    // The object lists after a command (databaseName for the SQL Server 7 and MySQL kinds, which
+    // also reload the databases) and after a "use" statement (the new CurrentDatabase).
+    void RefreshObjectLists(const QString& databaseName);
+    void RebindCurrentDatabase();
+    void DBComboBoxChange();
+    // Enter and Tab switch to the combo's text; any other key marks it as typed. True when the
+    // key was swallowed.
+    bool dbcomboboxKeyPress(const QKeyEvent& key);
+    void UpdateCaption(const QString& fileName);
+    // A MySQL version text as numbers, each part up to its first non-digit; the parts end at the
+    // first one that holds more than digits ("10.11.6-MariaDB-0+deb12u1" is 10.11.6).
+    static TVersionNumbers MySQLVersionNumbers(const QString& versionText);
+    // Back-ticks quote names from MySQL 3.23.6 on.
+    static bool BacktickQuotesFor(const TVersionNumbers& version);
+    QString ServerVersionText() const { return FServerVersion; }
+    TVersionNumbers MySQLVersion() const { return FMySQLVersion; }
+    QString ServerName() const { return FServerName; }
+    QString ConnectionAlias() const { return FConnectionAlias; }
+    int ConnectWay() const { return FConnectWay; }
+    bool DatabaseTyped() const { return FDatabaseTyped; }
+    const dmo::TSQLServerPtr& DMOServer() const { return FDMOServer; }
+    const std::vector<bool>& CheckedOutProcs() const { return FCheckedOutProcs; }
+    bool Busy() const { return FBusy; }
+
+    // A minimal session log until the real one arrives: the lines in order, each with the level it
+    // was logged at (0 for the plain events).
+    struct TSessionLogLine {
+        int Level = 0;
+        QString Text;
+    };
+    void LogSessionEvent(const QString& text);
+    void LogMessage(const QString& text, int level);
+    const std::vector<TSessionLogLine>& SessionLog() const { return FSessionLog; }
+
+    // Page navigation and shell commands.
+    void BackButtonClick();
+    void ResultsButtonClick();
+
+    // The run road.
+    void RunButtonClick();
+    void Execute1Click();
+    void RunQuery(const QString& text);
+    void RunScript();
+    void QueryParserComp1StatementDelimiter(TQueryParserComp* Sender, QString SQLStatement);
+    void ThreadedQueryDone(TSimpleQueryThread* Sender);
+    void ThreadedQueryCancelled(TSimpleQueryThread* Sender);
+    void ThreadedQueryFailed(TSimpleQueryThread* Sender);
+    void CancelButtonClick();
+    void SetQueryRunning(bool running);
+    void ThreadedQueryTimerTimer();
+    void ShowRowsAffected(TQueryType kind);
+    void ShowProviderMessages();
+    static QString QueryHash(const QString& text);
+
+    // The messages window of the page of the last statement.
+    void AddMessage(const QString& text);
+    void ClearMessages(bool searchResults);
+    void ShowMessagesWindow(const QString& title = QString());
+    TMessagesForm* MessagesWindowOf(QWidget* page) const;
+
+    // State for the callers and the tests.
+    QString StartupFile() const { return FStartupFile; }
+    bool ShowSourceControl() const { return FShowSourceControl; }
+    bool FirstActivation() const { return FFirstActivation; }
+    bool MessagesDocked() const { return FMessagesDocked; }
+    bool Connected() const { return FConnected; }
+    bool WorkingOffLine() const { return FWorkingOffLine; }
+    TServerKind ServerKind() const { return FServerKind; }
+    bool QueryRunning() const { return FQueryRunning; }
+    // True from a cancel until the cancelled worker's last callback.
+    bool QueryCancelling() const { return FQueryCancelling; }
+    TSimpleQueryThread* QueryThread() const { return FQueryThread; }
+    bool EscapePending() const { return FEscapePending; }
+    QString LastQueryHash() const { return FQueryHash; }
+    QWidget* QueryPage() const { return FQueryPage; }
+    TSyntaxMemo* ActiveMemo() const { return FActiveMemo; }
+    const QStringList& Statements() const { return FStatements; }
+    int SessionQueryCount() const { return FSessionQueryCount; }
+    QString StatusPanelText(int panel) const;
+    void SetStatusPanelText(int panel, const QString& text);
+
+    // Object browser and structure page.
+    QAction* ShowViewSource1;    // "Show View Source"
+    QAction* SelectedTableOnly1; // "Copy to Clipboard..." / "Selected Table Only"
+    QAction* AsList1;            // "All Tables as List"
+    QAction* AsCommaList1;       // "All Tables as Comma List"
+    QAction* Alter1;             // "Alter Procedure"
+    QAction* ShowSource1;        // "Show Source"
+    QAction* ToClipboard1;       // "Copy to Clipboard..." / "As List"
+    QAction* AsCommaList;        // "As Comma List"
+    QAction* PrintStructure1;    // "Print Structure"
+    QAction* PrinttoFile1;       // "Print to File"
+    // The column templates of the fields menu; null until the templates arrive.
+    QAction* SelectFieldFromTable1 = nullptr;
+    QAction* UpdateTableSetField1 = nullptr;
+    QAction* InsertintocolcolValues1 = nullptr;
+    void TablesListBoxClick();
+    void FieldsListBoxClick();
+    void FieldsListBoxDrawItem(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void StoredProcsListBoxClick();
+    void UDFListBoxClick();
+    void TablesPopUpPopup();
+    void ProcsPopUpPopup();
+    void FieldsPopUpPopup();
+    void ShowViewSource1Click();
+    void ShowSource1Click();
+    void Alter1Click();
+    void OutputParamColorPanelClick();
+    void ToClipboard1Click();
+    void AsCommaListClick();
+    void SelectedTableOnly1Click();
+    void AsList1Click();
+    void AsCommaList1Click();
+    // Items own their objects, so clearing or refilling a list frees them; this stays for the
+    // callers that free before they clear and does nothing more.
+    void FreeListBoxObjects(QListWidget* ListBox);
+    void ClearActiveMemo();
+    // Fills the information tree for a table; HintInfo gets the General lines as comma text.
+    void BuildTableInfoTree(dmo::TSQLServer* Server, const QString& Database, QString& HintInfo, const QString& Table);
+    void AddTableInfoNodes(dmo::TSQLServer* Server, const QString& Database, const QString& View);
+    void StringGrid1DrawCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void StringGrid2DrawCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void PrintStructure1Click();
+    void PrinttoFile1Click();
+    void PrintTableStructure(TServerKind ServerKind);
+    void SaveTableStructureToFile(TServerKind ServerKind);
+    // The printed and saved form of the column grid, line by line.
+    QStringList TableStructureText(TServerKind ServerKind) const;
+    // The facts the table hint window shows for the last table picked; empty for none.
+    QString TableHintInfo() const { return FTableHintInfo; }
+    QString LastSaveDir() const { return FLastSaveDir; }
+    // The SQL Server management object of a SQL Server 7 or later connection.
+    void SetDMOServer(dmo::TSQLServerPtr server) { FDMOServer = std::move(server); }
+    // Items joined by ","; an item holding a blank or control character, a double quote or a
+    // comma goes in double quotes with its double quotes doubled.
+    static QString CommaText(const QStringList& items);
+
+    // Connection options the settings page will own; until then their stored defaults.
+    bool AutoConnectDialog = true;          // "Display Connection Dialog at Startup"
+    bool NoConnectDialogOnFileOpen = false; // "Do not Display Connect Dialog on File Open"
+    bool FilterSystemTables = true;         // "Filter System Tables (MSSQL/Oracle)"
+    QString ProcIncludeMasks = QStringLiteral("*");
+    QString ProcExcludeMasks;
+
+    // Options the settings page will own; until then their stored defaults.
+    bool EscapeClearsActiveMemo = true; // "Escape Key x2 Clears Active Memo"
+    bool KeepQueryHistory = true;       // "Keep Session Query History"
+    int QueryHistoryLimit = 255;
+    bool AllowHistoryDuplicates = false;
+    bool SuppressInfoMessages = false; // "Suppress Informational Messages"
+    int CommandTimeout = 30;           // seconds, the settings page's time-out edit
+
+    // Browser options the settings page will own; until then their stored defaults.
+    bool ShowTableHints = false;        // "ShowTableHints"
+    bool ShowTableHintCount = false;    // "ShowTableHintCount", the row count of the hint
+    QColor OutputParamColor = Qt::blue; // "OutputParamColor", the "(output)" panel's font colour
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void CreateControls();
+    void CreateMenus();
+    void CreateStatusBar();
+    void CreateBrowserControls();
+    void CreateStructureControls();
+    QWidget* NewPage(const QString& name);
+    void ShowPage(QWidget* page);
+    void WorkOffLine();
+    // The worker's callback belongs to the statement now running.
+    bool IsCurrentWorker(TSimpleQueryThread* Sender) const;
+    void CompleteThreadedQuery(TSimpleQueryThread* Sender);
+    TQueryResultCode RunStatement(const QString& statement, TQueryType kind);
+    void AddToHistory(const QString& statement);
+    void UpdateTimerLabel();
+    // Runs a handler and shows what it raised in the application's error box.
+    template <typename F> void Guarded(F&& f)
+    {
+        try {
+            f();
+        } catch (const Exception& e) {
+            ReportException(e);
+        } catch (const std::exception& e) {
+            ReportException(Exception(QString::fromUtf8(e.what())));
+        }
+    }
+    void ReportException(const Exception& e);
+
+    QString FStartupFile;
+    bool FShowSourceControl = false;
+    bool FFirstActivation = false;
+    bool FBusy = false;
+    bool FEscapePending = false;
+    bool FMessagesDocked = false;
+    bool FConnected = false;
+    bool FWorkingOffLine = false;
+    TServerKind FServerKind = skUnknown;
+
+    // The open connection as the connect dialog reported it.
+    dmo::TSQLServerPtr FDMOServer;
+    QString FServerVersion;
+    TVersionNumbers FMySQLVersion;
+    QString FServerName;
+    QString FConnectionAlias;
+    int FConnectWay = -1;
+    bool FDatabaseTyped = false;
+    std::vector<bool> FCheckedOutProcs;
+    std::vector<TSessionLogLine> FSessionLog;
+
+    TSyntaxMemo* FActiveMemo = nullptr;
+    QPointer<QWidget> FQueryPage;
+    TSyntaxMemo* FQueryMemo = nullptr;
+    QPointer<TMessagesForm> FHistoryMessagesForm;
+    TMessagesRouter FRouter;
+    QString FCodeTemplatesFile;
+    QString FAutoReplaceFile;
+
+    QStringList FStatements;
+    bool FQueryRunning = false;
+    bool FQueryCancelling = false;
+    QPointer<TSimpleQueryThread> FQueryThread;
+    quint64 FQueryThreadTag = 0;
+    TQueryType FThreadQueryType = qtUnknown;
+    QString FQueryHash;
+    QDateTime FQueryStart, FQueryEnd;
+    int FSessionQueryCount = 0;
+    QElapsedTimer FTimerLabelClock;
+    QTimer* FTimerLabelRefresh = nullptr;
+
+    // Object browser and structure page.
+    void WireBrowserControls();
+    void WireStructureControls();
+    static QAbstractItemDelegate*
+    NewDrawDelegate(QObject* parent,
+                    std::function<void(QPainter*, const QStyleOptionViewItem&, const QModelIndex&)> draw);
+    void DrawStructureCell(const TStringGrid* grid, QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const;
+    QString FTableHintInfo;
+    QString FLastSaveDir;
+};
+
+extern TOveltForm* OveltForm;
+
+class TOveltDM1;
+class TSplashForm;
+
+// The program block of tavlo: the splash window's status lines, the data module, the main window
+// and the dialogs in their order, the message loop and the orderly end.
+class TTavloProgram {
+public:
+    // Each status line and each creation and freeing, for the program's start-up checks:
+    // "status <text>", "create <class>", "free <class>".
+    std::function<void(const QString& event)> OnEvent;
+
+    // Creates everything up to the message loop; the splash window is freed at the end.
+    void Start(const QStringList& arguments);
+    // Shows the main window and runs the message loop until it closes.
+    int Run();
+    // Frees what the program owns, newest first, the data module last.
+    void Finish();
+
+    TOveltForm* MainForm() const { return FMainForm; }
+
+private:
+    void Report(const QString& event) const;
+
+    TOveltDM1* FDataModule = nullptr;
+    QPointer<TOveltForm> FMainForm;
+    // The dialogs of the later steps, in creation order, with their class names.
+    std::vector<std::pair<QString, QPointer<QObject>>> FForms;
+};

@@ -1,0 +1,378 @@
+// The main window's road from a Run command to a result: splitting, single statements on the
+// worker or in the GUI thread, scripts, the worker's callbacks, cancel and the result texts.
+#include "workbench/MainWindow.h"
+
+#include "core/util/MessageDigests.h"
+#include "core/session/DataModule.h"
+#include "core/sql/StatementSplitter.h"
+#include "core/util/TextFileStream.h"
+#include "core/session/StatementWorker.h"
+#include "platform/data/ADODB.h"
+#include "platform/data/ZMySql.h"
+#include "platform/ui/SyntaxMemo.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+// Removes one trailing ";" (after trimming).
+QString WithoutTrailingSemicolon(const QString& text)
+{
+    QString s = text.trimmed();
+    if (s.endsWith(QLatin1Char(';')))
+        s.chop(1);
+    return s.trimmed();
+}
+
+QString Rows(int n, const char* one, const char* many)
+{
+    return QString::number(n) + QLatin1String(n == 1 ? one : many);
+}
+
+// Clears the statement list however the script ends.
+struct TClearOnExit {
+    QStringList& List;
+    ~TClearOnExit() { List.clear(); }
+};
+
+} // namespace
+
+QString TOveltForm::QueryHash(const QString& text)
+{
+    return ::QueryHash(text);
+}
+
+void TOveltForm::QueryParserComp1StatementDelimiter(TQueryParserComp* Sender, QString SQLStatement)
+{
+    Q_UNUSED(Sender);
+    // The server must never see the batch separator: a statement loses its closing "GO" line as
+    // well as one ";", and one that was only a separator is dropped.
+    const QString statement = WithoutTrailingSemicolon(StripTrailingGo(SQLStatement.trimmed()));
+    if (!statement.isEmpty())
+        FStatements << statement;
+}
+
+void TOveltForm::RunQuery(const QString& text)
+{
+    if (FQueryRunning)
+        return;
+    // The session log records "Running query: " + text here once it exists.
+    FQueryHash.clear();
+    FRouter.SetLastPage(FQueryPage);
+    ClearMessages(false);
+    OveltDM1->MainADOConnection->SetCommandTimeout(CommandTimeout);
+    OveltDM1->ADOQuery->SetCommandTimeout(CommandTimeout);
+
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    FStatements.clear();
+    QueryParserComp1->SetTextToParse(trimmed);
+    QueryParserComp1->First();
+    while (!QueryParserComp1->Eof())
+        QueryParserComp1->Next();
+
+    if (FStatements.size() >= 2) {
+        RunScript();
+        return;
+    }
+    // Only separators: nothing to run.
+    if (FStatements.isEmpty())
+        return;
+    const QString statement = FStatements.takeFirst();
+    const TQueryType kind = GetQueryType(statement);
+    if (kind == qtVarnholtCommand) {
+        // The in-editor command interpreter takes the statement here once it exists.
+        return;
+    }
+    if (!FConnected)
+        return;
+
+    FQueryHash = QueryHash(statement.toLower());
+    AddToHistory(statement);
+    FEscapePending = false;
+    // The memo viewer is detached from its field here once the viewers exist.
+    QWidget* active = PageControl1->currentWidget();
+    FQueryPage = active == ResultsTab || !active ? static_cast<QWidget*>(QueryTab) : active;
+    FRouter.SetLastPage(FQueryPage);
+    FQueryMemo = FActiveMemo ? FActiveMemo : SyntaxMemo1;
+    // The session log records the statement here once it exists.
+    FQueryStart = QDateTime::currentDateTime();
+
+    if ((FServerKind == skMSSQL7 || FServerKind == skAccess) && kind != qtExportQuery) {
+        PrepareADOQuery(statement);
+        SetQueryRunning(true);
+        FThreadQueryType = kind;
+        QPointer<TOveltForm> self(this);
+        auto call = [self](void (TOveltForm::*handler)(TSimpleQueryThread*)) {
+            return [self, handler](TSimpleQueryThread* sender) {
+                if (self)
+                    self->Guarded([&] { (self->*handler)(sender); });
+            };
+        };
+        auto* worker = new TSimpleQueryThread(OveltDM1->ADOQuery, call(&TOveltForm::ThreadedQueryDone),
+                                              call(&TOveltForm::ThreadedQueryCancelled),
+                                              call(&TOveltForm::ThreadedQueryFailed), kind, true);
+        FQueryThread = worker;
+        FQueryThreadTag = worker->Tag;
+        worker->Resume();
+        return;
+    }
+
+    // The export directive hands the statement to the query exporter here once it exists.
+    const TQueryResultCode result = RunStatement(statement, kind);
+    // Extra result sets of SQL Server are shown here with the result grid's part.
+    FQueryEnd = QDateTime::currentDateTime();
+    ++FSessionQueryCount;
+    // Statistics, the session-log time and the grid's columns and navigator follow here.
+    if (result != rcQueryErrorShown)
+        ShowRowsAffected(kind);
+    if (FServerKind == skMSSQL7)
+        ShowProviderMessages();
+    if (result == rcQueryErrorShown || result == rcCommandErrorShown)
+        return;
+    // The lists are read after the statement's own counts and messages: their queries would
+    // replace them.
+    if (result == rcCommandExecuted)
+        RefreshObjectLists(QString());
+    if (kind == qtChangingDatabase)
+        RebindCurrentDatabase();
+    if (kind == qtCommand || kind == qtChangingDatabase || result == rcNoResultSet) {
+        if (!SuppressInfoMessages)
+            AddMessage(QStringLiteral("This command did not return any rows."));
+    } else if (kind != qtExportQuery) {
+        ShowPage(ResultsTab);
+        // The grid layout saved for FQueryHash is restored here with saved grid layouts.
+    }
+}
+
+TQueryResultCode TOveltForm::RunStatement(const QString& statement, TQueryType kind)
+{
+    switch (FServerKind) {
+    case skMSSQL7:
+    case skAccess: return ExecuteADOQuery(statement, kind);
+    case skMySQL: return ExecuteMySQLQuery(statement, kind);
+    default: return ExecuteMainQuery(statement, kind);
+    }
+}
+
+void TOveltForm::AddToHistory(const QString& statement)
+{
+    if (!KeepQueryHistory)
+        return;
+    AddToQueryHistory(statement, QueryHistoryLimit, AllowHistoryDuplicates);
+    HistoryListBox->addItem(statement);
+}
+
+void TOveltForm::RunScript()
+{
+    // A failure a runner passes on ends the script at that statement and reaches the caller's
+    // error box; the statements after it do not run.
+    const QStringList statements = FStatements;
+    TClearOnExit clear{FStatements};
+    for (const QString& statement : statements) {
+        const TQueryType kind = GetQueryType(statement);
+        FQueryStart = QDateTime::currentDateTime();
+        // In-editor commands are not interpreted in a script: the runners report rcOther.
+        const TQueryResultCode result = RunStatement(statement, kind);
+        FQueryEnd = QDateTime::currentDateTime();
+        FQueryHash = QueryHash(statement.toLower());
+        AddToHistory(statement);
+        ++FSessionQueryCount;
+        // Statistics and the session log follow each statement here.
+        if (result == rcCommandExecuted)
+            RefreshObjectLists(CurrentDatabase);
+        if (kind == qtChangingDatabase)
+            RebindCurrentDatabase();
+    }
+    if (!statements.isEmpty() && statements.last().left(8).toLower().contains(QLatin1String("select")))
+        ShowPage(ResultsTab);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The worker's callbacks
+
+bool TOveltForm::IsCurrentWorker(TSimpleQueryThread* Sender) const
+{
+    return Sender && FQueryThread == Sender && Sender->Tag == FQueryThreadTag;
+}
+
+void TOveltForm::ThreadedQueryDone(TSimpleQueryThread* Sender)
+{
+    // A late callback of an older statement must not finish the one now running.
+    if (Sender && !IsCurrentWorker(Sender))
+        return;
+    CompleteThreadedQuery(Sender);
+}
+
+void TOveltForm::CompleteThreadedQuery(TSimpleQueryThread* Sender)
+{
+    SaveAndSetCursor(Qt::WaitCursor);
+    struct TRestore {
+        ~TRestore() { RestoreDefaultCursor(); }
+    } restore;
+
+    const bool success = Sender && Sender->Succeeded;
+    const TQueryType kind = Sender ? Sender->QueryType : FThreadQueryType;
+    const QString text = Sender ? Sender->SQLText : QString();
+
+    if (Sender)
+        Sender->requestInterruption();
+    ThreadedQueryTimer->stop();
+    SetQueryRunning(false);
+
+    // Extra result sets of SQL Server are shown here with the result grid's part.
+    FQueryEnd = QDateTime::currentDateTime();
+    ++FSessionQueryCount;
+    // Statistics, the session-log time and the grid's columns follow here.
+    if (success)
+        ShowRowsAffected(kind);
+    ShowProviderMessages();
+    if (success && kind == qtCommand)
+        RefreshObjectLists(QString());
+    // A failed "use" leaves the database as it was.
+    if (kind == qtChangingDatabase && success) {
+        CurrentDatabase = GetUseDatabaseName(text).trimmed();
+        RebindCurrentDatabase();
+    }
+    if (kind == qtCommand || kind == qtChangingDatabase) {
+        if (!SuppressInfoMessages)
+            AddMessage(QStringLiteral("This command did not return any rows."));
+    } else if (success) {
+        ShowPage(ResultsTab);
+        // The grid layout saved for FQueryHash is restored here with saved grid layouts.
+    }
+}
+
+void TOveltForm::ThreadedQueryCancelled(TSimpleQueryThread* Sender)
+{
+    if (Sender && !IsCurrentWorker(Sender))
+        return;
+    AddMessage(QStringLiteral("Query cancelled by user."));
+    // The statement still runs until its own last callback; the window stays busy until then.
+}
+
+void TOveltForm::ThreadedQueryFailed(TSimpleQueryThread* Sender)
+{
+    if (Sender && !IsCurrentWorker(Sender))
+        return;
+    if (Sender && Sender->LastError)
+        AddMessage(Sender->LastError->Message());
+    CompleteThreadedQuery(Sender);
+}
+
+void TOveltForm::SetQueryRunning(bool running)
+{
+    if (running) {
+        ProgressBar1->setValue(0);
+        FTimerLabelClock.start();
+        UpdateTimerLabel();
+        FTimerLabelRefresh->start();
+    } else {
+        FTimerLabelRefresh->stop();
+        UpdateTimerLabel();
+    }
+    FQueryRunning = running;
+    FQueryCancelling = false;
+    CancelButton->setText(QStringLiteral("Cancel"));
+    // The database combo of the object browser follows RunButton once it exists.
+    RunButton->setEnabled(!running);
+    CancelButton->setEnabled(running);
+    if (running)
+        ThreadedQueryTimer->start();
+    else
+        ThreadedQueryTimer->stop();
+    FQueryThread = nullptr;
+    FQueryThreadTag = 0;
+}
+
+void TOveltForm::ThreadedQueryTimerTimer()
+{
+    const int next = ProgressBar1->value() + 10;
+    ProgressBar1->setValue(next > ProgressBar1->maximum() ? 0 : next);
+}
+
+void TOveltForm::UpdateTimerLabel()
+{
+    const double ms = FTimerLabelClock.isValid() ? double(FTimerLabelClock.elapsed()) : 0.0;
+    TimerLabel1->setText(FormatMSecs(QStringLiteral("%s:%s:%s.%s"), ms));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Result texts
+
+void TOveltForm::ShowRowsAffected(TQueryType kind)
+{
+    if (kind == qtExportQuery || !OveltDM1)
+        return;
+    int n = 0;
+    QString status, message;
+    const bool ado = FServerKind == skMSSQL7 || FServerKind == skAccess;
+    if (FServerKind == skMySQL) {
+        if (!OveltDM1->MySQLDatabase1->Connected())
+            return;
+        n = OveltDM1->MySQLQuery1->RowsAffected();
+        status = message = Rows(n, " row affected", " rows affected");
+    } else {
+        if (!OveltDM1->MainADOConnection->Connected())
+            return;
+        TADOQuery* q = ado ? OveltDM1->ADOQuery : OveltDM1->MainQuery;
+        if (kind == qtQuery) {
+            n = q->Active() ? q->RecordCount() : 0;
+            status = Rows(n, " row", " rows");
+            message = ado ? Rows(n, " row affected.", " rows affected.") : status;
+        } else {
+            n = q->RowsAffected();
+            status = message = Rows(n, " row affected", " rows affected");
+        }
+    }
+    StatusPanels[5]->setText(status);
+    AddMessage(message);
+}
+
+void TOveltForm::ShowProviderMessages()
+{
+    if (!FQueryPage || !OveltDM1 || !OveltDM1->MainADOConnection->Connected())
+        return;
+    FRouter.SetLastPage(FQueryPage);
+    for (const TADOError& e : OveltDM1->MainADOConnection->Errors()) {
+        AddMessage(TrimRight(e.Source));
+        AddMessage(TrimRight(e.Description));
+    }
+    ShowMessagesWindow();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The messages window of the last statement's page
+
+void TOveltForm::AddMessage(const QString& text)
+{
+    FRouter.SetLastPage(FQueryPage);
+    FRouter.AddMessage(text);
+}
+
+void TOveltForm::ClearMessages(bool searchResults)
+{
+    FRouter.SetLastPage(FQueryPage);
+    FRouter.ClearMessages(searchResults);
+}
+
+void TOveltForm::ShowMessagesWindow(const QString& title)
+{
+    FRouter.SetLastPage(FQueryPage);
+    FRouter.ShowMessagesWindow(title);
+}
+
+TMessagesForm* TOveltForm::MessagesWindowOf(QWidget* page) const
+{
+    if (page == HistoryTab)
+        return HistoryMessagesPanel->MessagesWindow();
+    if (page == QueryTab)
+        return MessagesPanel->MessagesWindow();
+    return nullptr;
+}
