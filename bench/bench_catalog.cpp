@@ -2,8 +2,10 @@
 // (LoadMySQLTables) and the columns of one table (list and grid), with the peak memory they
 // add. The database tavlo_bench_catalog is created once and reused. Needs the test server
 // (scripts/mariadb-test.sh start); without it the program says so and ends.
+#include "bench/BenchSupport.h"
+#include "core/catalog/CatalogLists.h"
 #include "core/session/DataModule.h"
-
+#include "core/session/ServerKind.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/StringGrid.h"
 
@@ -15,8 +17,6 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
-
-#include "bench/BenchSupport.h"
 
 namespace {
 

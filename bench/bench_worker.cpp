@@ -3,6 +3,7 @@
 // longest gap between event-loop ticks during the worker's fetch and the two fetch times.
 // The table tavlo_bench.t is made by bench_mysql_fetch; without it this prints a note.
 #include "core/session/StatementWorker.h"
+#include "core/sql/StatementText.h"
 #include "platform/data/ADODB.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,7 @@
 #include "export/DataSetExportSource.h"
 
+#include "export/ExportWriter.h"
+
 TExportDataSet::TExportDataSet(QObject* owner) : TExportXComponent(owner)
 {
     UnsupportedOptions.Include(ExportAllWhenNoneSelected);

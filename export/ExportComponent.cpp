@@ -1,7 +1,8 @@
 #include "export/ExportComponent.h"
 
 #include "export/ExportTexts.h"
-#include "export/HtmlWriter.h"
+#include "export/ExportWriter.h"
+#include "export/ExportWriterFactory.h"
 #include "platform/Shell.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -342,13 +343,4 @@ void TExportXComponent::ApplicationActivated()
 {
     if (MinimizedForViewer)
         RestoreAfterViewer();
-}
-
-std::unique_ptr<TCustomExport> CreateExportWriter(TExportXComponent* source, TExportType type, const QString& fileName)
-{
-    switch (type) {
-    case xHTML: return std::make_unique<THTMLExport>(source, type, fileName);
-    default: break;
-    }
-    throw Exception(Format(QStringLiteral("The %s export is not available."), {ExportTypeNames[type]}));
 }

@@ -1,6 +1,6 @@
 // The writer base: the run loop, cell values, spreadsheet patterns, file output and the
 // temporary files of viewing exports.
-#include "export/ExportComponent.h"
+#include "export/ExportWriter.h"
 
 #include "export/ExportTexts.h"
 #include "platform/Locale.h"

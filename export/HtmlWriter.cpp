@@ -1,5 +1,7 @@
 #include "export/HtmlWriter.h"
 
+#include "export/ExportWriter.h"
+
 const std::array<QString, 9> HTMLTemplateTexts = {
     QStringLiteral("#333399;#69EF7D;#FF00FF;#00FF00;#FFFFFF;Arial,Helvetica;#FF0000;#FFFFFF;#006BCE;#FFFFFF;007AEC"),
     QStringLiteral("#FFFFFF;blue;purple;red;#004080;Arial,Helvetica;#336699;#FFFFFF;#FFFFFF;#000000;#FFFFCF"),

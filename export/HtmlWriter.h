@@ -1,7 +1,7 @@
 // The HTML writer: one page with a table, coloured by a template of eleven ";"-separated fields.
 #pragma once
 
-#include "export/ExportComponent.h"
+#include "export/ExportWriter.h"
 
 #include <array>
 

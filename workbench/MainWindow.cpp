@@ -4,9 +4,11 @@
 
 #include "core/connect/StoredLogins.h"
 #include "core/session/DataModule.h"
-#include "core/sql/StatementSplitter.h"
-#include "core/util/TextFileStream.h"
+#include "core/session/QueryHistory.h"
+#include "core/session/ServerKind.h"
 #include "core/session/StatementWorker.h"
+#include "core/sql/StatementSplitter.h"
+#include "core/util/JoinPath.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/ZMySql.h"

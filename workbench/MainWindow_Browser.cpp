@@ -1,17 +1,22 @@
 // The object browser of the main window: picking tables, procedures and functions, their
 // sources into the editor, the lists' pop-up menus and the names they copy to the clipboard.
-#include "workbench/MainWindow.h"
-
+#include "core/catalog/CatalogLists.h"
+#include "core/catalog/GridRoutines.h"
 #include "core/catalog/ListItemObjects.h"
-#include "core/sql/StatementText.h"
+#include "core/catalog/SqlServerCatalog.h"
+#include "core/catalog/TableAndFieldDefs.h"
+#include "core/catalog/TableStructureGrid.h"
 #include "core/connect/ConnectDialog.h"
 #include "core/session/DataModule.h"
-#include "core/catalog/TableStructureGrid.h"
-#include "core/util/TextFileStream.h"
+#include "core/session/ServerKind.h"
+#include "core/session/SessionState.h"
+#include "core/sql/Quoting.h"
+#include "core/sql/StatementText.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/SyntaxMemo.h"
+#include "workbench/MainWindow.h"
 
 #include <QAction>
 #include <QClipboard>

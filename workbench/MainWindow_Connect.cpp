@@ -1,12 +1,19 @@
 // The main window's side of a connection: the connect command and what it takes over from the
 // connect dialog, the version questions, the binding of the grid and the object lists per kind,
 // the databases combo, the caption, the off-line mode and the disconnect command.
-#include "workbench/MainWindow.h"
-
+#include "core/catalog/CatalogLists.h"
+#include "core/catalog/GridRoutines.h"
+#include "core/catalog/ServerVersion.h"
+#include "core/catalog/SqlServerCatalog.h"
 #include "core/connect/ConnectDialog.h"
-#include "core/session/DataModule.h"
 #include "core/connect/SavedConnectionCombo.h"
-#include "core/util/TextFileStream.h"
+#include "core/session/DataModule.h"
+#include "core/session/ServerKind.h"
+#include "core/session/SessionState.h"
+#include "core/util/JoinPath.h"
+#include "core/util/ScreenCursor.h"
+#include "core/util/SettingsKey.h"
+#include "core/util/VersionNumbers.h"
 #include "platform/Registry.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/DataSetModel.h"
@@ -15,6 +22,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/SyntaxMemo.h"
+#include "workbench/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,15 +1,20 @@
 // The main window's road from a Run command to a result: splitting, single statements on the
 // worker or in the GUI thread, scripts, the worker's callbacks, cancel and the result texts.
-#include "workbench/MainWindow.h"
-
-#include "core/util/MessageDigests.h"
 #include "core/session/DataModule.h"
-#include "core/sql/StatementSplitter.h"
-#include "core/util/TextFileStream.h"
+#include "core/session/QueryHistory.h"
+#include "core/session/ServerKind.h"
+#include "core/session/SessionState.h"
+#include "core/session/StatementRunners.h"
 #include "core/session/StatementWorker.h"
+#include "core/sql/StatementSplitter.h"
+#include "core/sql/StatementText.h"
+#include "core/util/ElapsedTime.h"
+#include "core/util/MessageDigests.h"
+#include "core/util/ScreenCursor.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/SyntaxMemo.h"
+#include "workbench/MainWindow.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,14 +1,14 @@
 // The structure page of the main window: the information tree of SQL Server tables, the drawing
 // of the column and index grids, and the column grid printed or written to a text file.
-#include "workbench/MainWindow.h"
-
-#include "core/session/DataModule.h"
+#include "core/catalog/SqlServerCatalog.h"
+#include "core/session/ServerKind.h"
 #include "core/util/TextFileStream.h"
 #include "platform/Locale.h"
 #include "platform/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/SyntaxMemo.h"
+#include "workbench/MainWindow.h"
 
 #include <QAction>
 #include <QDir>

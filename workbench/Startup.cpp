@@ -1,11 +1,12 @@
 // The program block of tavlo: what the process creates before its message loop, in order, and
 // what it frees after it.
-#include "workbench/MainWindow.h"
+#include "workbench/Startup.h"
 
-#include "core/connect/SavedConnectionEditor.h"
 #include "core/connect/ConnectDialog.h"
+#include "core/connect/SavedConnectionEditor.h"
 #include "core/session/DataModule.h"
 #include "platform/ui/Application.h"
+#include "workbench/MainWindow.h"
 #include "workbench/SplashWindow.h"
 
 #include <memory>

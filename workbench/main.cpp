@@ -6,12 +6,15 @@
 //   --mysql host:port:user:database          opens MySQL with the password of $TAVLO_PASSWORD
 // With TAVLO_REPORT_FIRST_PAINT set, the program prints "first-paint <peak kB>" when the main window
 // has painted once and quits (bench/bench_startup).
-#include "core/sql/StatementText.h"
 #include "core/session/DataModule.h"
+#include "core/session/ServerKind.h"
+#include "core/session/SessionState.h"
+#include "core/sql/StatementText.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Application.h"
 #include "workbench/MainWindow.h"
+#include "workbench/Startup.h"
 
 #include <QFile>
 #include <QTimer>

@@ -1,10 +1,14 @@
 // The catalogue lists and the column and index grids of the data module's unit.
-#include "core/session/DataModule.h"
+#include "core/catalog/CatalogLists.h"
 
-#include "core/catalog/MySqlColumnType.h"
+#include "core/catalog/GridRoutines.h"
 #include "core/catalog/ListItemObjects.h"
-#include "core/sql/StatementText.h"
-
+#include "core/catalog/MySqlColumnType.h"
+#include "core/catalog/TableAndFieldDefs.h"
+#include "core/session/DataModule.h"
+#include "core/session/ServerKind.h"
+#include "core/session/SessionState.h"
+#include "core/sql/Quoting.h"
 #include "platform/IniFile.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"

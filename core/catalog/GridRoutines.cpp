@@ -1,38 +1,9 @@
-// The shared string-grid and name routines of OveltCommon.
-#include "core/sql/StatementText.h"
+// Blanking the cells of string grids.
+#include "core/catalog/GridRoutines.h"
 
 #include "platform/ui/StringGrid.h"
 
 #include <algorithm>
-
-QString QuoteStringLiteral(const QString& text)
-{
-    QString inner = text;
-    inner.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + inner + QLatin1Char('\'');
-}
-
-namespace {
-bool IsRegularIdentifier(const QString& name)
-{
-    if (name.isEmpty() || name.at(0).isDigit())
-        return false;
-    return std::all_of(name.begin(), name.end(), [](QChar c) {
-        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#') ||
-               c == QLatin1Char('$');
-    });
-}
-} // namespace
-
-QString QuoteObjectName(const QString& Name)
-{
-    // Not only a blank breaks a statement: quotes, brackets, dots and the like do too.
-    if (IsRegularIdentifier(Name))
-        return Name;
-    QString inner = Name;
-    inner.replace(QLatin1Char(']'), QLatin1String("]]"));
-    return QLatin1Char('[') + inner + QLatin1Char(']');
-}
 
 void ClearGridCells(TStringGrid* Grid)
 {
@@ -46,4 +17,17 @@ void ClearGridFrom(TStringGrid* Grid, int FirstCol, int FirstRow)
     for (int r = std::max(0, FirstRow); r < Grid->RowCount(); ++r)
         for (int c = std::max(0, FirstCol); c < Grid->ColCount(); ++c)
             Grid->SetCells(c, r, QString());
+}
+
+void ClearStringGrid(TStringGrid* Grid, int Col, int Row, bool Shrink)
+{
+    if (!Grid)
+        return;
+    for (int c = std::max(0, Col); c < Grid->ColCount(); ++c)
+        for (int r = std::max(0, Row); r < Grid->RowCount(); ++r)
+            Grid->SetCells(c, r, QString());
+    if (Shrink) {
+        Grid->SetColCount(Col + 1);
+        Grid->SetRowCount(Row + 1);
+    }
 }

@@ -1,9 +1,16 @@
 // Object lists, texts and table information of skMSSQL7 connections, read through the server
 // management objects.
-#include "core/session/DataModule.h"
+#include "core/catalog/SqlServerCatalog.h"
 
+#include "core/catalog/GridRoutines.h"
 #include "core/catalog/ListItemObjects.h"
 #include "core/catalog/SqlServerColumns.h"
+#include "core/catalog/SqlServerLoginAndScripts.h"
+#include "core/catalog/TableAndFieldDefs.h"
+#include "core/session/ServerKind.h"
+#include "core/sql/NameMask.h"
+#include "core/sql/Quoting.h"
+#include "core/sql/StatementText.h"
 #include "core/util/TextFileStream.h"
 #include "platform/Paths.h"
 #include "platform/ui/StringGrid.h"

@@ -1,5 +1,5 @@
 // Logging in the SQL Server management objects, a login's default database and table scripts.
-#include "core/sql/StatementText.h"
+#include "core/catalog/SqlServerLoginAndScripts.h"
 
 namespace {
 

@@ -5,8 +5,9 @@
 // fields for the main window.
 #pragma once
 
-#include "core/sql/StatementText.h"
+#include "core/connect/OdbcDataSources.h"
 #include "core/connect/SavedConnections.h"
+#include "core/session/ServerKind.h"
 #include "platform/dmo/SQLDMO.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "core/connect/ConnectionStringDialog.h"
 
-#include "core/connect/OdbcDataSources.h"
 #include "platform/data/ADODB.h"
+#include "platform/data/OdbcEnvironment.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "core/connect/OdbcDataSources.h"
 
-#include "core/sql/StatementText.h"
-#include "core/util/TextFileStream.h"
+#include "core/util/SettingsKey.h"
+#include "platform/data/OdbcEnvironment.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QDir>
@@ -9,9 +9,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-
-#include <sql.h>
-#include <sqlext.h>
 
 #include <optional>
 
@@ -76,55 +73,6 @@ QString ReadInitializationString(const QString& name)
 }
 
 } // namespace
-
-QStringList OdbcDataSourceNames()
-{
-    QStringList names;
-    SQLHENV env = SQL_NULL_HENV;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
-        return names;
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLCHAR dsn[SQL_MAX_DSN_LENGTH * 4 + 1];
-    SQLCHAR description[1024];
-    SQLSMALLINT dsnLength = 0, descriptionLength = 0;
-    SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(SQLDataSources(env, direction, dsn, SQLSMALLINT(sizeof dsn), &dsnLength, description,
-                                        SQLSMALLINT(sizeof description), &descriptionLength))) {
-        direction = SQL_FETCH_NEXT;
-        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(dsn));
-        // The driver manager also lists the settings section "[ODBC]" of odbc.ini; that and the
-        // index section are no data sources. One defined for user and system is one name.
-        if (name.isEmpty() || name.compare(QLatin1String("ODBC"), Qt::CaseInsensitive) == 0 ||
-            name.compare(QLatin1String("ODBC Data Sources"), Qt::CaseInsensitive) == 0)
-            continue;
-        if (!names.contains(name, Qt::CaseInsensitive))
-            names.append(name);
-    }
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-    return names;
-}
-
-QStringList OdbcDriverNames()
-{
-    QStringList names;
-    SQLHENV env = SQL_NULL_HENV;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
-        return names;
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLCHAR driver[512];
-    SQLCHAR attributes[2048];
-    SQLSMALLINT driverLength = 0, attributesLength = 0;
-    SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(SQLDrivers(env, direction, driver, SQLSMALLINT(sizeof driver), &driverLength, attributes,
-                                    SQLSMALLINT(sizeof attributes), &attributesLength))) {
-        direction = SQL_FETCH_NEXT;
-        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(driver));
-        if (!name.isEmpty() && !names.contains(name, Qt::CaseInsensitive))
-            names.append(name);
-    }
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-    return names;
-}
 
 void TOdbcDsn::LoadValues()
 {
@@ -208,45 +156,4 @@ void RunBDEAdministrator()
     const QString program = QDir(dir).filePath(QStringLiteral("bdeadmin"));
     if (QFileInfo(program).isExecutable())
         Dialogs().StartProgram(program, {});
-}
-
-namespace {
-
-int VersionPart(const QString& part)
-{
-    try {
-        return StrToIntIfNumeric(part);
-    } catch (const EConvertError&) {
-        return 0; // too large for a version number
-    }
-}
-
-// The part before the next "." (empty when there is none); removes it with its ".".
-QString TakePart(QString& rest)
-{
-    const qsizetype dot = rest.indexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return {};
-    const QString part = rest.left(dot);
-    rest.remove(0, dot + 1);
-    return part;
-}
-
-} // namespace
-
-TVersionNumbers ParseVersionNumbers(const QString& text)
-{
-    TVersionNumbers v;
-    if (text.isEmpty())
-        return v;
-    QString rest = text;
-    v.Major = VersionPart(TakePart(rest));
-    v.Minor = VersionPart(TakePart(rest));
-    if (!rest.contains(QLatin1Char('.'))) {
-        v.Release = VersionPart(rest.left(16));
-    } else {
-        v.Release = VersionPart(TakePart(rest));
-        v.Build = VersionPart(rest.left(16));
-    }
-    return v;
 }

@@ -1,5 +1,5 @@
-// The user's ODBC data sources as the driver manager knows them, the combo box that lists them,
-// the administrator commands of the main window, and dotted version numbers.
+// The settings of the user's ODBC data sources, the combo box that lists them and the
+// administrator commands of the main window.
 #pragma once
 
 #include "platform/Registry.h"
@@ -7,16 +7,6 @@
 #include <QComboBox>
 #include <QString>
 #include <QStringList>
-
-#include <compare>
-#include <cstdint>
-
-// The names of the data sources the driver manager lists (SQLDataSources): the user's
-// (ODBCINI, else ~/.odbc.ini) then the system's (ODBCSYSINI/odbc.ini, else /etc/odbc.ini), each
-// name once, in the driver manager's order.
-QStringList OdbcDataSourceNames();
-// The names of the installed ODBC drivers (SQLDrivers), in the driver manager's order.
-QStringList OdbcDriverNames();
 
 // The settings of one data source.
 class TOdbcDsn {
@@ -57,18 +47,3 @@ void RunODBCAdministrator();
 QString GetBDEDLLPath();
 bool BDEAdministratorAvailable();
 void RunBDEAdministrator();
-
-struct TVersionNumbers {
-    std::int32_t Major = 0;
-    std::int32_t Minor = 0;
-    std::int32_t Release = 0;
-    std::int32_t Build = 0;
-
-    // Part by part, Major first.
-    friend auto operator<=>(const TVersionNumbers&, const TVersionNumbers&) = default;
-    friend bool operator==(const TVersionNumbers&, const TVersionNumbers&) = default;
-};
-
-// "4.1" gives 4.0.1.0 (a two-part text puts its second part into Release); a part that is not
-// all digits gives 0.
-TVersionNumbers ParseVersionNumbers(const QString& text);

@@ -1,9 +1,9 @@
 #include "core/connect/SavedConnectionEditor.h"
 
+#include "core/catalog/GridRoutines.h"
 #include "core/connect/ConnectionStringDialog.h"
 #include "core/connect/SavedConnectionCombo.h"
 #include "core/connect/SavedConnections.h"
-#include "core/util/TextFileStream.h"
 #include "platform/IniFile.h"
 #include "platform/data/ADODB.h"
 #include "platform/ui/Dialogs.h"

@@ -1,6 +1,6 @@
 #include "core/connect/StoredLogins.h"
 
-#include "core/sql/StatementText.h"
+#include "core/util/SettingsKey.h"
 #include "platform/Registry.h"
 #include "platform/ui/Dialogs.h"
 

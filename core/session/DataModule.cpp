@@ -1,8 +1,7 @@
 #include "core/session/DataModule.h"
 
-#include "core/util/TextFileStream.h"
-#include "core/sql/NameMask.h"
-
+#include "core/session/ServerKind.h"
+#include "core/sql/Quoting.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/DB.h"
 #include "platform/data/ZMySql.h"
@@ -132,55 +131,4 @@ int GetRowCount(const QString& TableName)
     } catch (const Exception&) {
         return -1;
     }
-}
-
-namespace {
-// Runs a statement on one of the module's queries and leaves the query open on its first row.
-void OpenOn(TADOQuery* q, const QString& sql)
-{
-    q->Close();
-    q->SQL().clear();
-    q->SQL() << sql;
-    q->Open();
-    q->First();
-}
-} // namespace
-
-int GetSQLServerVersionNumber()
-{
-    TADOQuery* q = OveltDM1->InfoQuery;
-    OpenOn(q, QStringLiteral("master.dbo.xp_msver productversion"));
-    return q->FieldByName(QStringLiteral("Internal_Value"))->AsInteger();
-}
-
-QString GetSQLServerVersionText()
-{
-    TADOQuery* q = OveltDM1->ADOInfoQuery;
-    OpenOn(q, QStringLiteral("master.dbo.xp_msver productversion"));
-    const QString text = QStringLiteral("MSSQL Server Version ") + q->FieldByName(QStringLiteral("Character_Value"))->AsString();
-    q->Close();
-    return text;
-}
-
-QString GetServerName()
-{
-    TADOQuery* q = OveltDM1->InfoQuery;
-    OpenOn(q, QStringLiteral("select @@servername"));
-    return q->Fields(0)->AsString();
-}
-
-bool MatchesMaskList(const QString& Name, const QString& IncludeMasks, const QString& ExcludeMasks)
-{
-    QStringList include, exclude;
-    SplitToList(QLatin1Char(';'), IncludeMasks, &include);
-    SplitToList(QLatin1Char(';'), ExcludeMasks, &exclude);
-    for (const QString& mask : include) {
-        if (!MatchesMask(Name, mask))
-            continue;
-        for (const QString& ex : exclude)
-            if (MatchesMask(Name, ex))
-                return false;
-        return true;
-    }
-    return false;
 }

@@ -1,14 +1,13 @@
 // The query history ring in the settings store: slots "0" to "254" under "Query History", each
 // holding a generation digit, ":" and the statement. The "Overwrite Flag" names the digit of the
 // entries not yet overwritten in the current pass, so the ring is overwritten in slot order.
-#include "core/sql/StatementText.h"
+#include "core/session/QueryHistory.h"
 
+#include "core/util/SettingsKey.h"
 #include "platform/Registry.h"
 #include "platform/SysUtils.h"
 
 #include <QListWidget>
-
-const QString SettingsKey = QStringLiteral("\\Software\\Varnholt Research\\Tavlo");
 
 namespace {
 

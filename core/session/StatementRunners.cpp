@@ -1,8 +1,12 @@
-// The statement runners of OveltCommon: each runs one classified statement on the data module's
+// The statement runners: each runs one classified statement on the data module's
 // component for the connection kind and reports the outcome as a result code.
-#include "core/sql/StatementText.h"
-#include "core/sql/StatementScan_p.h"
+#include "core/session/StatementRunners.h"
+
 #include "core/session/DataModule.h"
+#include "core/session/SessionState.h"
+#include "core/sql/Quoting.h"
+#include "core/sql/StatementScan_p.h"
+#include "core/sql/StatementText.h"
 #include "platform/SysUtils.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
@@ -42,30 +46,6 @@ QString StripForMySQL(const QString& text)
 }
 
 } // namespace
-
-QString QuoteIdentifier(const QString& name, TServerKind kind, const QString& odbcQuote)
-{
-    switch (kind) {
-    case skMSSQL:
-    case skMSSQL7:
-    case skAccess: {
-        QString inner = name;
-        inner.replace(QLatin1Char(']'), QLatin1String("]]"));
-        return QLatin1Char('[') + inner + QLatin1Char(']');
-    }
-    case skMySQL: {
-        QString inner = name;
-        inner.replace(QLatin1Char('`'), QLatin1String("``"));
-        return QLatin1Char('`') + inner + QLatin1Char('`');
-    }
-    default: {
-        const QString q = odbcQuote.trimmed().isEmpty() ? QStringLiteral("\"") : odbcQuote.trimmed();
-        QString inner = name;
-        inner.replace(q, q + q);
-        return q + inner + q;
-    }
-    }
-}
 
 QString RemoveSelectLive(const QString& text, bool* found)
 {

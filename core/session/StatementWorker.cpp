@@ -1,5 +1,6 @@
 #include "core/session/StatementWorker.h"
 
+#include "core/sql/StatementText.h"
 #include "platform/data/ADODB.h"
 
 #include <QCoreApplication>

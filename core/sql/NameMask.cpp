@@ -1,5 +1,7 @@
 #include "core/sql/NameMask.h"
 
+#include "core/util/TextRoutines.h"
+
 namespace {
 
 [[noreturn]] void Invalid(const QString& mask, qsizetype position)
@@ -115,4 +117,20 @@ bool TMask::Matches(const QString& name) const
 bool MatchesMask(const QString& name, const QString& mask)
 {
     return TMask(mask).Matches(name);
+}
+
+bool MatchesMaskList(const QString& Name, const QString& IncludeMasks, const QString& ExcludeMasks)
+{
+    QStringList include, exclude;
+    SplitToList(QLatin1Char(';'), IncludeMasks, &include);
+    SplitToList(QLatin1Char(';'), ExcludeMasks, &exclude);
+    for (const QString& mask : include) {
+        if (!MatchesMask(Name, mask))
+            continue;
+        for (const QString& ex : exclude)
+            if (MatchesMask(Name, ex))
+                return false;
+        return true;
+    }
+    return false;
 }

@@ -32,3 +32,7 @@ private:
 };
 
 bool MatchesMask(const QString& name, const QString& mask);
+
+// Whether a name passes the ";"-separated include masks and no exclude mask of the first
+// include mask it matches; raises EMaskException for a mask that is not well formed.
+bool MatchesMaskList(const QString& Name, const QString& IncludeMasks, const QString& ExcludeMasks);

@@ -1,16 +1,13 @@
 #include "core/sql/StatementText.h"
 
-#include "core/util/TextFileStream.h"
-#include "platform/IniFile.h"
+#include "core/session/SessionState.h"
 #include "core/sql/StatementScan_p.h"
+#include "core/util/JoinPath.h"
+#include "platform/IniFile.h"
 #include "platform/SysUtils.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-QString InstallDir;
-QString CurrentDatabase;
-bool UseBacktickQuotes = false;
 
 QString KeywordIniFileName;
 QStringList CommandKeywords;
@@ -299,19 +296,6 @@ QString QueryTypeName(TQueryType type)
     case qtChangingDatabase: return QStringLiteral("qtChangingDatabase");
     case qtVarnholtCommand: return QStringLiteral("qtVarnholtCommand");
     case qtExportQuery: break;
-    }
-    return {};
-}
-
-QString ServerKindName(TServerKind kind)
-{
-    switch (kind) {
-    case skMSSQL: return QStringLiteral("MSSQL");
-    case skMSSQL7: return QStringLiteral("MSSQL-7.0");
-    case skMySQL: return QStringLiteral("MySQL");
-    case skStandard: return QStringLiteral("Standard");
-    case skAccess:
-    case skUnknown: break;
     }
     return {};
 }

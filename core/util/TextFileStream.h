@@ -1,65 +1,12 @@
-// Small routines shared across the system: numeric text, grid blanking, elapsed-time texts,
-// file versions, command-line switches, splitting, URL encoding, paths, the screen cursor,
-// and a file stream that reads and writes CR LF terminated lines.
+// A file stream that reads and writes CR LF terminated lines, and the failures of file streams.
 #pragma once
 
 #include "platform/SysUtils.h"
 
 #include <QByteArray>
-#include <QChar>
 #include <QString>
-#include <QStringList>
-#include <Qt>
 
 #include <cstdint>
-#include <initializer_list>
-
-class TStringGrid;
-
-// Numeric text. Only the ASCII digits count: other scripts' digits are not numbers here.
-bool IsDigitChar(QChar c);
-bool IsNumberChar(QChar c, bool AllowSign);
-bool IsNumericStr(const QString& Text, bool AllowDecimal, bool AllowSign);
-// The value of an all-digit text, else 0; raises EConvertError beyond the 32-bit range.
-int StrToIntIfNumeric(const QString& Text);
-QString ExtractNumberChars(const QString& Text);
-
-// Blanks every cell from (Col, Row) to the grid's last column and row; with Shrink the grid
-// then keeps only columns 0..Col and rows 0..Row.
-void ClearStringGrid(TStringGrid* Grid, int Col, int Row, bool Shrink);
-
-// Elapsed-time texts. The four arguments are hours, minutes, seconds and hundredths of a
-// second of the time of day, as texts of at least two digits ("%s:%s:%s.%s").
-QString FormatTimeDiff(const QString& Fmt, TDateTime T1, TDateTime T2);
-double MSecsBetween(TDateTime T1, TDateTime T2);
-QString FormatMSecs(const QString& Fmt, double MSecs);
-// Days, hours, minutes and seconds as four integer arguments ("%.2d:%.2d:%.2d:%.2d").
-QString FormatSecondsDHMS(const QString& Fmt, int64_t Seconds);
-// 0 hour, 1 minute, 2 second, 3 millisecond of Time's time of day; other parts give 0.
-int GetTimePart(unsigned char Part, TDateTime Time);
-QString PadTwoDigits(const QString& Text);
-
-// "File not found" for a missing file; the version text of one of our executables; else "".
-QString GetFileVersionText(const QString& FileName);
-
-// Index (from 1) of the first command-line parameter that is the switch, else -1. Each
-// character of SwitchChars may introduce a switch; an empty SwitchChars accepts any.
-short FindCmdSwitch(const QString& Switch, const QString& SwitchChars, bool IgnoreCase);
-
-// Adds the pieces of Text cut at Separator to List, a trailing empty piece included.
-void SplitToList(QChar Separator, const QString& Text, QStringList* List);
-
-// URL form encoding of the text's UTF-8 bytes: blank as "+", letters and digits as they are.
-QString EncodeURLText(const QString& Text);
-
-// Joins path parts with single "/" between them; "/" and "\" at the joints count as present.
-QString JoinPath(std::initializer_list<QString> Parts);
-QString JoinPath(const QStringList& Parts);
-
-// The application-wide cursor; does nothing when there is no GUI application.
-void SaveAndSetCursor(Qt::CursorShape Cursor);
-void RestoreDefaultCursor();
-void SetScreenCursor(Qt::CursorShape Cursor);
 
 // Failures of file streams.
 class EStreamError : public Exception {

@@ -1,6 +1,7 @@
 #include "platform/data/ADODB.h"
 
 #include "platform/data/OdbcConnectionString.h"
+#include "platform/data/OdbcEnvironment_p.h"
 #include "platform/data/OdbcFetch.h"
 
 #include <QFileInfo>
@@ -123,20 +124,6 @@ int TADORecordset::RecordsAffected() const
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-
-SQLHENV Environment()
-{
-    static SQLHENV env = [] {
-        SQLHENV e = SQL_NULL_HENV;
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &e)))
-            return SQLHENV(SQL_NULL_HENV);
-        SQLSetEnvAttr(e, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        return e;
-    }();
-    if (env == SQL_NULL_HENV)
-        throw EDatabaseError(QStringLiteral("The ODBC driver manager could not be initialised."));
-    return env;
-}
 
 QString InfoText(SQLHDBC dbc, SQLUSMALLINT what)
 {
@@ -266,7 +253,7 @@ void TADOConnection::Open()
         loginTimeout = t.ConnectTimeout;
 
     SQLHDBC dbc = SQL_NULL_HDBC;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, Environment(), &dbc)))
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, odbc::Environment(), &dbc)))
         throw EDatabaseError(QStringLiteral("The ODBC driver manager could not allocate a connection."));
     if (loginTimeout > 0)
         SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,

@@ -5,6 +5,7 @@
 // No ODBC header is included here: handles live in the source file.
 #pragma once
 
+#include "platform/data/ADOError.h"
 #include "platform/data/DB.h"
 
 #include <QList>
@@ -17,15 +18,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-// One message of the driver or the server: an error, or information such as PRINT output.
-struct TADOError {
-    QString Description; // the text without the "[vendor][driver]" prefixes
-    QString SQLState;
-    int NativeError = 0;
-    QString Source; // the prefixes, e.g. "[unixODBC][FreeTDS][SQL Server]"
-    bool Informational = false;
-};
 
 // The outcome of one execution, everything already fetched: result sets and row counts in the
 // order the server sent them.

@@ -1,6 +1,7 @@
 #include "platform/data/OdbcConnectionString.h"
 
 #include "platform/data/DB.h"
+#include "platform/data/OdbcEnvironment_p.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -198,10 +199,9 @@ QString Quote(const QString& value, TQuoting quoting, const char* what)
 // The driver a data source name is set up with, from the driver manager's list.
 QString DriverOfDsn(const QString& dsn)
 {
-    SQLHENV env = SQL_NULL_HENV;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+    const SQLHENV env = EnvironmentOrNull();
+    if (env == SQL_NULL_HENV)
         return {};
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     QString driver;
     SQLCHAR name[SQL_MAX_DSN_LENGTH + 1];
     SQLCHAR description[512];
@@ -215,7 +215,6 @@ QString DriverOfDsn(const QString& dsn)
             break;
         }
     }
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
     return driver;
 }
 

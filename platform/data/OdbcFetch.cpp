@@ -1,5 +1,7 @@
 #include "platform/data/OdbcFetch.h"
 
+#include "platform/data/DB.h"
+
 #include <sqlext.h>
 
 #include <algorithm>

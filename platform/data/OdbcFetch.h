@@ -2,7 +2,11 @@
 // only source files include this header (and with it sql.h).
 #pragma once
 
-#include "platform/data/ADODB.h"
+#include "platform/data/ADOError.h"
+#include "platform/data/RecordStore.h"
+
+#include <QList>
+#include <QString>
 
 #include <sql.h>
 

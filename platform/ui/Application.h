@@ -11,6 +11,8 @@
 
 class TApplication : public QApplication {
     Q_OBJECT
+    Q_PROPERTY(QString title READ Title WRITE SetTitle)
+
 public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;

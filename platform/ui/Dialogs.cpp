@@ -1,8 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
-#include "platform/ui/Application.h"
-
 #include <QApplication>
+#include <QVariant>
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QDir>
@@ -64,12 +63,12 @@ QMessageBox::StandardButton QtButtonOf(TMessageBoxResult id)
     return QMessageBox::Ok;
 }
 
-// Messages without a caption of their own carry the application title.
+// Messages without a caption of their own carry the application title. It is read as the
+// application object's "title" property, so the dialogs need not know the application class.
 QString ApplicationTitle()
 {
-    if (const TApplication* app = Application())
-        return app->Title();
-    return QApplication::applicationName();
+    const QVariant title = QCoreApplication::instance() ? QCoreApplication::instance()->property("title") : QVariant();
+    return title.isValid() ? title.toString() : QApplication::applicationName();
 }
 
 QWidget* DialogParent()

@@ -1,6 +1,8 @@
 // The HTML writer end to end: real results from MariaDB (native components) and SQLite (ODBC)
 // exported through the grid source, read back as text and through a real HTML parser.
 #include "export/HtmlWriter.h"
+
+#include "export/ExportWriter.h"
 #include "tests/export/ExportTestSupport.h"
 
 #include <QDir>

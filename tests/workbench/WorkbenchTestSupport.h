@@ -2,8 +2,9 @@
 // shipped keyword file loaded, since the statement classifier needs them.
 #pragma once
 
-#include "core/sql/StatementText.h"
 #include "core/session/DataModule.h"
+#include "core/session/SessionState.h"
+#include "core/sql/StatementText.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/TestSupport.h"
 #include "workbench/MainWindow.h"

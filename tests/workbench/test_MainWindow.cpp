@@ -3,6 +3,8 @@
 #include "workbench/MainWindow.h"
 
 #include "core/session/DataModule.h"
+#include "core/session/QueryHistory.h"
+#include "core/session/ServerKind.h"
 #include "platform/data/ADODB.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -10,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
 #include "workbench/SplashWindow.h"
+#include "workbench/Startup.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,9 +3,14 @@
 // function texts by server version, the pop-up menus and the clipboard commands.
 #include "workbench/MainWindow.h"
 
+#include "core/catalog/CatalogLists.h"
 #include "core/catalog/ListItemObjects.h"
+#include "core/catalog/SqlServerLoginAndScripts.h"
+#include "core/catalog/TableAndFieldDefs.h"
 #include "core/connect/ConnectDialog.h"
 #include "core/session/DataModule.h"
+#include "core/session/ServerKind.h"
+#include "core/session/SessionState.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Dialogs.h"

@@ -4,6 +4,9 @@
 #include "workbench/MainWindow.h"
 
 #include "core/session/DataModule.h"
+#include "core/session/ServerKind.h"
+#include "core/session/SessionState.h"
+#include "core/sql/StatementText.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/ZMySql.h"

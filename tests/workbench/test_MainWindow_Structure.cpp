@@ -1,8 +1,7 @@
 // The structure page of the main window: the column grid as text (per connection kind), printed
 // into a PDF and read back, written to a file through the save dialog, and the grids' drawing.
-#include "workbench/MainWindow.h"
-
 #include "core/session/DataModule.h"
+#include "core/session/ServerKind.h"
 #include "core/util/TextFileStream.h"
 #include "platform/Locale.h"
 #include "platform/SysUtils.h"

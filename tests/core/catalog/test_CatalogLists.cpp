@@ -1,12 +1,17 @@
 // The catalogue lists, the column and index grids and the structure grid against the real
 // servers: MariaDB through the native client, SQLite through its ODBC driver, the Access
 // fixtures through MDB Tools and libmdb, and the scripted TDS server for SQL Server.
-#include "core/catalog/MySqlColumnType.h"
-#include "core/catalog/ListItemObjects.h"
-#include "core/sql/StatementText.h"
-#include "core/session/DataModule.h"
-#include "core/catalog/TableStructureGrid.h"
+#include "core/catalog/CatalogLists.h"
 
+#include "core/catalog/GridRoutines.h"
+#include "core/catalog/ListItemObjects.h"
+#include "core/catalog/MySqlColumnType.h"
+#include "core/catalog/TableAndFieldDefs.h"
+#include "core/catalog/TableStructureGrid.h"
+#include "core/session/DataModule.h"
+#include "core/session/ServerKind.h"
+#include "core/session/SessionState.h"
+#include "core/sql/Quoting.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Dialogs.h"

@@ -1,7 +1,8 @@
 // Server version number, version text and name of a SQL Server, asked through FreeTDS of the
 // TDS test server.
-#include "core/session/DataModule.h"
+#include "core/catalog/ServerVersion.h"
 
+#include "core/session/DataModule.h"
 #include "platform/data/ADODB.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,10 +1,12 @@
+#include "core/catalog/SqlServerCatalog.h"
+
 #include "core/catalog/ListItemObjects.h"
-#include "core/sql/StatementText.h"
-#include "core/session/DataModule.h"
 #include "core/catalog/SqlServerColumns.h"
+#include "core/catalog/SqlServerLoginAndScripts.h"
+#include "core/catalog/TableAndFieldDefs.h"
+#include "core/sql/NameMask.h"
 #include "core/util/TextFileStream.h"
 #include "platform/ui/StringGrid.h"
-
 #include "tests/support/FakeDmo.h"
 #include "tests/support/TestSupport.h"
 

@@ -3,11 +3,13 @@
 // Tools; questions and file pickers answered through the dialog service.
 #include "core/connect/ConnectDialog.h"
 
-#include "core/connect/StoredLogins.h"
-#include "core/connect/SavedConnectionEditor.h"
-#include "core/connect/OdbcDataSources.h"
-#include "core/session/DataModule.h"
+#include "core/catalog/SqlServerLoginAndScripts.h"
 #include "core/connect/SavedConnectionCombo.h"
+#include "core/connect/SavedConnectionEditor.h"
+#include "core/connect/StoredLogins.h"
+#include "core/session/DataModule.h"
+#include "core/session/ServerKind.h"
+#include "core/util/SettingsKey.h"
 #include "platform/Registry.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"

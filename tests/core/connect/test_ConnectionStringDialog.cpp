@@ -2,8 +2,8 @@
 // test button against real drivers, and the dialog as the service shows it.
 #include "core/connect/ConnectionStringDialog.h"
 
-#include "core/connect/OdbcDataSources.h"
 #include "platform/data/ADODB.h"
+#include "platform/data/OdbcEnvironment.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/TestSupport.h"
 

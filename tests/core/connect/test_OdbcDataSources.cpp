@@ -1,8 +1,11 @@
 // ODBC data sources through the real driver manager (unixODBC, pointed at test files), the
 // administrator commands and dotted version numbers.
 #include "core/connect/OdbcDataSources.h"
-#include "core/sql/StatementText.h"
+
+#include "core/util/SettingsKey.h"
+#include "core/util/VersionNumbers.h"
 #include "platform/Registry.h"
+#include "platform/data/OdbcEnvironment.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/TestSupport.h"
 

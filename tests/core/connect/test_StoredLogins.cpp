@@ -1,7 +1,8 @@
 // Remembered logins: the scrambler, the store under DBInfo and the one-time conversion of
 // plain-text logins.
 #include "core/connect/StoredLogins.h"
-#include "core/sql/StatementText.h"
+
+#include "core/util/SettingsKey.h"
 #include "platform/Registry.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/TestSupport.h"

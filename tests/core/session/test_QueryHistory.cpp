@@ -1,5 +1,6 @@
-#include "core/sql/StatementText.h"
+#include "core/session/QueryHistory.h"
 
+#include "core/util/SettingsKey.h"
 #include "platform/Registry.h"
 #include "tests/support/TestSupport.h"
 

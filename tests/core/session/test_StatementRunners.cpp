@@ -1,7 +1,12 @@
 // The data module and the statement runners against real drivers: SQLite through its ODBC
 // driver, and the MariaDB test server through the native client and through ODBC.
-#include "core/sql/StatementText.h"
+#include "core/session/StatementRunners.h"
+
 #include "core/session/DataModule.h"
+#include "core/session/ServerKind.h"
+#include "core/session/SessionState.h"
+#include "core/sql/Quoting.h"
+#include "core/sql/StatementText.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Dialogs.h"

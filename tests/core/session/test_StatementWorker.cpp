@@ -2,6 +2,7 @@
 // running statement through the MariaDB ODBC driver and through FreeTDS and the TDS test server.
 #include "core/session/StatementWorker.h"
 
+#include "core/sql/StatementText.h"
 #include "platform/data/ADODB.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,4 +1,3 @@
-#include "core/session/DataModule.h"
 #include "core/sql/NameMask.h"
 
 #include <gtest/gtest.h>

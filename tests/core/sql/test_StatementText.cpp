@@ -1,5 +1,7 @@
 #include "core/sql/StatementText.h"
 
+#include "core/session/ServerKind.h"
+#include "core/session/SessionState.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

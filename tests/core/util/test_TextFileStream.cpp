@@ -1,5 +1,13 @@
 #include "core/util/TextFileStream.h"
 
+#include "core/catalog/GridRoutines.h"
+#include "core/util/CommandLine.h"
+#include "core/util/ElapsedTime.h"
+#include "core/util/FileVersion.h"
+#include "core/util/JoinPath.h"
+#include "core/util/NumericText.h"
+#include "core/util/ScreenCursor.h"
+#include "core/util/TextRoutines.h"
 #include "platform/ui/StringGrid.h"
 #include "tests/support/TestSupport.h"
 

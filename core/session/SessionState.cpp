@@ -1,0 +1,5 @@
+#include "core/session/SessionState.h"
+
+QString InstallDir;
+QString CurrentDatabase;
+bool UseBacktickQuotes = false;

@@ -1,0 +1,33 @@
+// The statement runners: each runs one classified statement on the data module's component for
+// the connection kind and reports the outcome as a result code.
+#pragma once
+
+#include "core/sql/StatementText.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// The outcome of a statement runner.
+enum TQueryResultCode : std::uint16_t {
+    rcCommandExecuted = 1001,
+    rcRowsReturned = 1002,
+    rcQueryErrorShown = 1003,
+    rcDatabaseChanged = 1004,
+    rcCommandErrorShown = 1005,
+    rcNoResultSet = 1006,
+    rcOther = 1010,
+};
+
+// Removes the word "live" that directly follows a leading "select" (outside literals and
+// comments), the request for an editable result; says whether it was there.
+QString RemoveSelectLive(const QString& text, bool* found = nullptr);
+
+// The statement runners: run one classified statement on the data module's component for the
+// connection kind. ExecuteADOQuery serves SQL Server 7 and Access (ADOQuery), ExecuteMySQLQuery
+// MySQL (MySQLQuery1), ExecuteMainQuery every other kind (MainQuery).
+TQueryResultCode ExecuteMainQuery(const QString& SQLText, TQueryType QueryType);
+TQueryResultCode ExecuteADOQuery(const QString& SQLText, TQueryType QueryType);
+TQueryResultCode ExecuteMySQLQuery(const QString& SQLText, TQueryType QueryType);
+// Readies ADOQuery for the statement worker; runs nothing.
+void PrepareADOQuery(const QString& SQLText);

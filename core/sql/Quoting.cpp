@@ -1,0 +1,58 @@
+#include "core/sql/Quoting.h"
+
+#include "core/session/ServerKind.h"
+
+#include <algorithm>
+
+QString QuoteIdentifier(const QString& name, TServerKind kind, const QString& odbcQuote)
+{
+    switch (kind) {
+    case skMSSQL:
+    case skMSSQL7:
+    case skAccess: {
+        QString inner = name;
+        inner.replace(QLatin1Char(']'), QLatin1String("]]"));
+        return QLatin1Char('[') + inner + QLatin1Char(']');
+    }
+    case skMySQL: {
+        QString inner = name;
+        inner.replace(QLatin1Char('`'), QLatin1String("``"));
+        return QLatin1Char('`') + inner + QLatin1Char('`');
+    }
+    default: {
+        const QString q = odbcQuote.trimmed().isEmpty() ? QStringLiteral("\"") : odbcQuote.trimmed();
+        QString inner = name;
+        inner.replace(q, q + q);
+        return q + inner + q;
+    }
+    }
+}
+
+QString QuoteStringLiteral(const QString& text)
+{
+    QString inner = text;
+    inner.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + inner + QLatin1Char('\'');
+}
+
+namespace {
+bool IsRegularIdentifier(const QString& name)
+{
+    if (name.isEmpty() || name.at(0).isDigit())
+        return false;
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#') ||
+               c == QLatin1Char('$');
+    });
+}
+} // namespace
+
+QString QuoteObjectName(const QString& Name)
+{
+    // Not only a blank breaks a statement: quotes, brackets, dots and the like do too.
+    if (IsRegularIdentifier(Name))
+        return Name;
+    QString inner = Name;
+    inner.replace(QLatin1Char(']'), QLatin1String("]]"));
+    return QLatin1Char('[') + inner + QLatin1Char(']');
+}

@@ -1,0 +1,3 @@
+#include "core/util/SettingsKey.h"
+
+const QString SettingsKey = QStringLiteral("\\Software\\Varnholt Research\\Tavlo");

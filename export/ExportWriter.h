@@ -1,0 +1,134 @@
+// The writer base all writers share: the run loop, cell values, spreadsheet patterns, file output
+// and the temporary files of viewing exports.
+#pragma once
+
+#include "export/ExportComponent.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <exception>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+class TCustomExport {
+public:
+    TCustomExport(TExportXComponent* source, TExportType type, const QString& fileName);
+    virtual ~TCustomExport();
+    TCustomExport(const TCustomExport&) = delete;
+    TCustomExport& operator=(const TCustomExport&) = delete;
+
+    virtual void WriteHeader(const TExportColumnList& columns);
+    virtual void WriteItem(const TAutoCleanupStringList& values, int itemNumber);
+    virtual void WriteFooter();
+    virtual void HandleError(const std::exception& e);
+
+    bool Run();
+
+    // Cell values.
+    static QString CellText(const TAutoCleanupStringList& values, int i);
+    QString CellNumberText(const QString& value, const std::optional<TExportItemInfo>& info) const;
+    QString CleanNumberText(const QString& text, const QString& fallback) const;
+    bool IsNumberText(const QString& text) const;
+    int GetCellKind(int column, const QString& text) const;
+    static QString ConvertControlChars(QStringView text, QStringView tabText, QStringView lineBreakText);
+    static QString KeepChars(QStringView text, QStringView allowed);
+    QString DotDecimal(const QString& text) const;
+    TDateTime ParseDate(const QString& text) const;
+    TDateTime ParseDateTime(const QString& text) const;
+    QString DatePattern() const;
+    QString TimePattern() const;
+    QString DateTimePattern() const { return DatePattern() + QLatin1Char(' ') + TimePattern(); }
+    QString MoneyPattern() const;
+    int ColumnTextWidth(int i) const;
+    void MaxCaptionLength();
+    QString TimeStampText() const;
+    // A new, empty temporary file "exp..." with the extension, recorded for deletion at exit.
+    static QString MakeTempFileName(const QString& extension);
+
+    int ViewerInstance = 0;
+    TExportXComponent* Source;
+    QStringList ColumnCaptions;
+    std::vector<int> ColumnWidths;
+    int LastItemNumber = 0;
+    TExportType WriterType;
+    QString FileName;
+    QString Extension;
+    bool Completed = false;
+    bool HasFileName = false;
+    bool Constructed = false;
+    int RuleLength = 0;
+    int CaptionWidth = 0;
+    // The user's regional settings, read once per run.
+    TFormatSettings Settings;
+
+protected:
+    // Creates or empties the target before the header is written; writes what is pending and
+    // closes it after the footer. Errors of both are errors of the run.
+    virtual void BeginOutput() {}
+    virtual void EndOutput() {}
+
+private:
+    QPointer<QWidget> FDisabledOwner;
+};
+
+class TCustomShellViewExport : public TCustomExport {
+public:
+    TCustomShellViewExport(TExportXComponent* source, TExportType type, const QString& fileName);
+    // Opens a completed temporary file in the registered program.
+    ~TCustomShellViewExport() override;
+
+    QString TargetFile;
+    QString ViewerErrorText;
+};
+
+class TCustomTextExport : public TCustomShellViewExport {
+public:
+    TCustomTextExport(TExportXComponent* source, TExportType type, const QString& fileName);
+    ~TCustomTextExport() override;
+
+    void HandleError(const std::exception& e) override;
+
+protected:
+    void BeginOutput() override;
+    void EndOutput() override;
+    // Text goes out as UTF-8; lines end with CR LF.
+    void Write(QStringView text);
+    void WriteLn(QStringView text);
+    void WriteLn() { WriteLn(QStringView()); }
+
+    // The open target (-1 when closed); written and closed with every result checked.
+    int TextFile = -1;
+    bool FileClosed = false;
+
+private:
+    void FlushBuffer();
+    QString FText;
+    QByteArray FBuffer;
+};
+
+// Text helpers of the writers.
+bool IsBlank(QStringView text);
+inline bool HasText(QStringView text)
+{
+    return !IsBlank(text);
+}
+QString DashLine(int n);
+QString InsertBeforeChar(QStringView text, QChar c, QChar prefix);
+// The n-th field (from 1) of a ";"-separated text; raises when there is none.
+QString GetToken(const QString& text, int n);
+QString GetExportTempDir(const QString& name);
+QString ChangeFileExtension(const QString& name, const QString& extension);
+// Writes a footer pattern with the number of items: "%%" and the number specifiers
+// ("%g", "%n", "%.0n", "%f", "%e" with width and precision) are replaced; every other "%" is
+// text, so a pattern can never fail an export that has written its data.
+QString FormatFooterText(const QString& pattern, double count, const TFormatSettings& settings);
+
+// Temporary files made by this process; deleted when it ends.
+QStringList ExportTempFiles();
+void DeleteExportTempFiles();
