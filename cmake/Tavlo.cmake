@@ -24,10 +24,15 @@ function(tavlo_add_executable name)
   tavlo_warnings(${name})
 endfunction()
 
-# Every test_<unit>.cpp under tests/<folder>/ becomes one GoogleTest executable.
+# Every test_<unit>.cpp in the calling folder and its sub-folders (FLAT: the folder alone)
+# becomes one GoogleTest executable.
 function(tavlo_add_test_folder prefix)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  cmake_parse_arguments(ARG "FLAT" "" "LIBS" ${ARGN})
+  if(ARG_FLAT)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  endif()
   foreach(src ${sources})
     get_filename_component(unit ${src} NAME_WE)
     set(target ${prefix}_${unit})
