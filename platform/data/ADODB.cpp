@@ -152,13 +152,10 @@ QString Normalize(const QString& dbms, const QString& driver)
 
 // Only these states of the connection class mean the link itself is gone; others come from a
 // live server (FreeTDS reports a missing database as 08004).
-bool IsConnectionLost(const QList<TADOError>& errors)
+bool IsConnectionLost(const EDatabaseError& error)
 {
     static const QStringList lost{QStringLiteral("08S01"), QStringLiteral("08003"), QStringLiteral("08007")};
-    for (const TADOError& e : errors)
-        if (!e.Informational && lost.contains(e.SQLState, Qt::CaseInsensitive))
-            return true;
-    return false;
+    return lost.contains(error.SQLState(), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -186,11 +183,11 @@ struct TADOConnection::Impl {
     }
 
     // After a failure: forget a connection the driver reports as dead, so Open() starts afresh.
-    void CheckAlive() noexcept
+    void CheckAlive(const EDatabaseError& error) noexcept
     {
         if (Dbc == SQL_NULL_HDBC)
             return;
-        bool dead = IsConnectionLost(Errors);
+        bool dead = IsConnectionLost(error);
         if (!dead) {
             SQLUINTEGER state = SQL_CD_FALSE;
             if (SQLGetConnectAttr(Dbc, SQL_ATTR_CONNECTION_DEAD, &state, 0, nullptr) == SQL_SUCCESS)
@@ -272,8 +269,10 @@ void TADOConnection::Open()
                 message += QStringLiteral(" (%1)").arg(t.Target);
                 break;
             }
+        const TADOError* first = diag.FirstErrorRecord();
         throw EDatabaseError(message.isEmpty() ? QStringLiteral("The connection could not be opened (%1).").arg(t.Target)
-                                               : message);
+                                               : message,
+                             first ? first->SQLState : QString(), first ? first->NativeError : 0);
     }
     d->Dbc = dbc;
     d->DbmsName = InfoText(dbc, SQL_DBMS_NAME);
@@ -432,8 +431,8 @@ std::shared_ptr<TADORecordset> TADOConnection::Run(const QString& commandText, i
         } else {
             results.push_back({nullptr, 0});
         }
-    } catch (const EDatabaseError&) {
-        d->CheckAlive();
+    } catch (const EDatabaseError& e) {
+        d->CheckAlive(e);
         throw;
     }
     return std::make_shared<TADORecordset>(std::move(results));
@@ -470,8 +469,8 @@ TRecordStorePtr TADOConnection::RunCatalog(const std::function<short(void* stmt)
         if (!SQL_SUCCEEDED(SQLNumResultCols(stmt.Handle, &columns)) || columns <= 0)
             return nullptr;
         return odbc::FetchAll(stmt.Handle, columns, options, diag);
-    } catch (const EDatabaseError&) {
-        d->CheckAlive();
+    } catch (const EDatabaseError& e) {
+        d->CheckAlive(e);
         throw;
     }
 }
@@ -540,8 +539,8 @@ void TADOConnection::FinishTransaction(bool commit)
     d->InTransaction = false;
     try {
         EndTransaction(d->Dbc, commit ? SQL_COMMIT : SQL_ROLLBACK, diag);
-    } catch (const EDatabaseError&) {
-        d->CheckAlive();
+    } catch (const EDatabaseError& e) {
+        d->CheckAlive(e);
         throw;
     }
 }

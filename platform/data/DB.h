@@ -15,12 +15,27 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
-// Failures of data access: the server's or the driver's message.
+// Failures of data access: the server's or the driver's message, with the facts it came with,
+// so callers decide on the SQLSTATE and the native code rather than on message texts or the
+// connection's message list. Failures found by the data layer itself carry neither ("", 0).
 class EDatabaseError : public Exception {
 public:
-    using Exception::Exception;
+    explicit EDatabaseError(QString message, QString sqlState = {}, int nativeError = 0)
+        : Exception(std::move(message)), FSQLState(std::move(sqlState)), FNativeError(nativeError)
+    {
+    }
+
+    // The five-character state, e.g. "42S02", "HY008" (cancelled), "HYT00" (timed out).
+    const QString& SQLState() const noexcept { return FSQLState; }
+    // The server's or the driver's own error number (a MySQL error code, a SQL Server message number).
+    int NativeError() const noexcept { return FNativeError; }
+
+private:
+    QString FSQLState;
+    int FNativeError = 0;
 };
 
 // Raised when a statement that was opened returns no rows.

@@ -7,6 +7,7 @@
 #include <mysqld_error.h>
 
 #include <cstring>
+#include <optional>
 
 namespace mysqlimpl {
 
@@ -60,6 +61,12 @@ QString ErrorText(MYSQL* m)
     return QStringLiteral("MySQL error %1").arg(mysql_errno(m));
 }
 
+// The handle's last error with its SQLSTATE and error code; read before the handle goes.
+EDatabaseError ErrorOf(MYSQL* m)
+{
+    return EDatabaseError(ErrorText(m), QString::fromLatin1(mysql_sqlstate(m)), static_cast<int>(mysql_errno(m)));
+}
+
 // Opens a session with our fixed options; raises with the server's message.
 MYSQL* OpenHandle(const Settings& s, bool withDatabase)
 {
@@ -85,9 +92,9 @@ MYSQL* OpenHandle(const Settings& s, bool withDatabase)
     if (!mysql_real_connect(m, host.isEmpty() ? nullptr : host.constData(), user.constData(), pass.constData(),
                             withDatabase && !db.isEmpty() ? db.constData() : nullptr, port, nullptr,
                             CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
-        const QString message = ErrorText(m);
+        const EDatabaseError error = ErrorOf(m);
         mysql_close(m);
-        throw EDatabaseError(message);
+        throw error;
     }
     return m;
 }
@@ -148,9 +155,9 @@ void Connection::Connect()
     const Settings s = Wanted();
     MYSQL* m = OpenHandle(s, true);
     if (mysql_autocommit(m, FAutoCommit ? 1 : 0)) {
-        const QString message = ErrorText(m);
+        const EDatabaseError error = ErrorOf(m);
         mysql_close(m);
-        throw EDatabaseError(message);
+        throw error;
     }
     {
         std::lock_guard lock(FMutex);
@@ -192,16 +199,16 @@ MYSQL* Connection::Use()
 void Connection::Fail()
 {
     MYSQL* m = FHandle;
-    Raise(m ? mysql_errno(m) : CR_SERVER_GONE_ERROR, m ? ErrorText(m) : QStringLiteral("Not connected"));
+    Raise(m ? ErrorOf(m) : EDatabaseError(QStringLiteral("Not connected"), QStringLiteral("HY000"), CR_SERVER_GONE_ERROR));
 }
 
-void Connection::Raise(unsigned err, const QString& message)
+void Connection::Raise(const EDatabaseError& error)
 {
-    if (IsConnectionLost(err)) {
+    if (IsConnectionLost(static_cast<unsigned>(error.NativeError()))) {
         std::lock_guard lock(FMutex);
         Close();
     }
-    throw EDatabaseError(message);
+    throw error;
 }
 
 void Connection::KillQuery()
@@ -218,11 +225,11 @@ void Connection::KillQuery()
     MYSQL* k = OpenHandle(s, false);
     const QByteArray sql = "KILL QUERY " + QByteArray::number(static_cast<qulonglong>(id));
     const bool failed = mysql_real_query(k, sql.constData(), static_cast<unsigned long>(sql.size())) != 0;
-    const QString message = failed ? ErrorText(k) : QString();
+    const std::optional<EDatabaseError> error = failed ? std::optional(ErrorOf(k)) : std::nullopt;
     mysql_close(k);
     // The session may have ended meanwhile; there is nothing left to stop then.
-    if (failed && !message.contains(QLatin1String("Unknown thread id")))
-        throw EDatabaseError(message);
+    if (error && error->NativeError() != ER_NO_SUCH_THREAD)
+        throw *error;
 }
 
 QByteArray Connection::Escape(QByteArrayView text)
@@ -273,11 +280,10 @@ RunResult Connection::Run(const QByteArray& sql, bool wantRows)
                 throw;
             }
             // A row stream ends early with the server's error (a killed query, a lost session).
-            const unsigned err = mysql_errno(m);
-            const QString message = err ? ErrorText(m) : QString();
+            const std::optional<EDatabaseError> error = mysql_errno(m) ? std::optional(ErrorOf(m)) : std::nullopt;
             mysql_free_result(res);
-            if (err)
-                Raise(err, message);
+            if (error)
+                Raise(*error);
             out.RowsAffected = n;
             out.Info.clear();
         } else {

@@ -13,6 +13,8 @@
 struct st_mysql;
 struct st_mysql_res;
 
+class EDatabaseError;
+
 namespace mysqlimpl {
 
 struct Settings {
@@ -73,7 +75,7 @@ public:
     // Raises the handle's last error; a lost connection is closed first, so that the next use
     // connects anew instead of failing again.
     [[noreturn]] void Fail();
-    [[noreturn]] void Raise(unsigned err, const QString& message);
+    [[noreturn]] void Raise(const EDatabaseError& error);
 
 private:
     void Close();

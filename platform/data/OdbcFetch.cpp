@@ -96,12 +96,26 @@ QString Diagnostics::FirstError() const
     return {};
 }
 
-void Diagnostics::Raise(const QString& fallback) const
+const TADOError* Diagnostics::FirstErrorRecord() const
+{
+    for (const TADOError& e : FOut)
+        if (!e.Informational)
+            return &e;
+    return nullptr;
+}
+
+EDatabaseError Diagnostics::Error(const QString& fallback) const
 {
     QString message = FirstError();
     if (message.isEmpty())
         message = fallback.isEmpty() ? QStringLiteral("The ODBC driver reported an error without a message.") : fallback;
-    throw EDatabaseError(message);
+    const TADOError* first = FirstErrorRecord();
+    return EDatabaseError(message, first ? first->SQLState : QString(), first ? first->NativeError : 0);
+}
+
+void Diagnostics::Raise(const QString& fallback) const
+{
+    throw Error(fallback);
 }
 
 void Diagnostics::Warn(const QString& text)
@@ -116,8 +130,8 @@ void CheckStop(const TFetchOptions& options)
         return;
     switch (options.Stop->load()) {
     case StopReason::None: return;
-    case StopReason::Cancelled: throw EDatabaseError(QStringLiteral("Operation cancelled"));
-    case StopReason::Timeout: throw EDatabaseError(QStringLiteral("Query timeout expired"));
+    case StopReason::Cancelled: throw EDatabaseError(QStringLiteral("Operation cancelled"), QStringLiteral("HY008"));
+    case StopReason::Timeout: throw EDatabaseError(QStringLiteral("Query timeout expired"), QStringLiteral("HYT00"));
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/data/ADOError.h"
+#include "platform/data/DB.h"
 #include "platform/data/RecordStore.h"
 
 #include <QList>
@@ -34,7 +35,10 @@ public:
     // Reads every record of the handle after a call that returned rc (nothing on SQL_SUCCESS).
     void Collect(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc);
     QString FirstError() const;
-    // Raises EDatabaseError with the first error's text (or fallback).
+    // The first record that is not information, or null.
+    const TADOError* FirstErrorRecord() const;
+    // EDatabaseError with the first error's text (or fallback), SQLSTATE and native code.
+    EDatabaseError Error(const QString& fallback = {}) const;
     [[noreturn]] void Raise(const QString& fallback = {}) const;
     // Adds a message of our own, as information.
     void Warn(const QString& text);

@@ -24,6 +24,7 @@
 #include <clocale>
 #include <functional>
 #include <future>
+#include <utility>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -86,6 +87,17 @@ QString ErrorText(const std::function<void()>& f)
         return e.Message();
     }
     return QStringLiteral("<no error>");
+}
+
+// The SQLSTATE and native code the raised error carries; "<no error>" when nothing was raised.
+std::pair<QString, int> ErrorFacts(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const EDatabaseError& e) {
+        return {e.SQLState(), e.NativeError()};
+    }
+    return {QStringLiteral("<no error>"), 0};
 }
 
 // Opens a query and returns the store; fails the test on an exception.
@@ -489,6 +501,16 @@ TEST_P(ADODriver, FailingStatementRaisesTheDriverTextAndKeepsTheConnection)
     EXPECT_TRUE(Conn.Errors().isEmpty()) << "messages are cleared at the start of each operation";
 }
 
+// The raised error carries the facts of the first error, so callers need not read the list.
+TEST_P(ADODriver, FailingStatementRaisesTheStateAndCodeOfItsFirstError)
+{
+    const auto [state, native] = ErrorFacts([&] { Select(Conn, Case.Bad); });
+    ASSERT_FALSE(Conn.Errors().isEmpty());
+    const TADOError& first = Conn.Errors().first();
+    EXPECT_EQ(state, first.SQLState);
+    EXPECT_EQ(native, first.NativeError);
+}
+
 TEST_P(ADODriver, ListsTableNames)
 {
     QStringList names;
@@ -810,6 +832,23 @@ TEST_F(ADOMariaDb, CancelFromAnotherThreadStopsTheStatement)
     EXPECT_EQ(Select(Conn, QStringLiteral("select 7"))->Int64At(0, 0), 7);
 }
 
+// A cancel and a time-out are told apart by their states, whatever the driver's texts.
+TEST_F(ADOMariaDb, CancelAndTimeoutCarryTheirStates)
+{
+    TADOQuery q;
+    q.SetConnection(&Conn);
+    q.SQL() << QStringLiteral("select sleep(20)");
+    auto cancelled = std::async(std::launch::async, [&] { return ErrorFacts([&] { q.Open(); }); });
+    std::this_thread::sleep_for(500ms);
+    q.CancelOperation();
+    ASSERT_EQ(cancelled.wait_for(15s), std::future_status::ready);
+    EXPECT_EQ(cancelled.get().first, QStringLiteral("HY008"));
+    q.SetCommandTimeout(1);
+    auto timedOut = std::async(std::launch::async, [&] { return ErrorFacts([&] { q.Open(); }); });
+    ASSERT_EQ(timedOut.wait_for(15s), std::future_status::ready);
+    EXPECT_EQ(timedOut.get().first, QStringLiteral("HYT00"));
+}
+
 TEST_F(ADOMariaDb, CommandTimeoutIsEnforcedByTheLayer)
 {
     TADOQuery q;
@@ -985,6 +1024,13 @@ TEST_F(ADOFreeTds, ServerGoingAwayMidQueryIsReportedAndReopens)
     EXPECT_FALSE(Conn.Connected()) << message.toStdString();
     Conn.Open();
     EXPECT_EQ(Select(Conn, Case.Rows)->RowCount(), 3);
+}
+
+TEST_F(ADOFreeTds, ServerErrorCarriesTheServersMessageNumber)
+{
+    const auto [state, native] = ErrorFacts([&] { Select(Conn, Case.Bad); });
+    EXPECT_EQ(native, 208);
+    EXPECT_EQ(state, QStringLiteral("42S02"));
 }
 
 TEST_F(ADOFreeTds, WrongPasswordIsRefusedWithoutShowingIt)

@@ -467,6 +467,31 @@ TEST_F(MySql, SyntaxErrorGivesTheServersMessage)
     EXPECT_EQ(Q.Fields(0)->AsInteger(), 1);
 }
 
+// Server failures carry the server's SQLSTATE and error code, so callers branch on facts.
+TEST_F(MySql, ServerFailuresCarryTheirStateAndCode)
+{
+    const struct {
+        const char* Sql;
+        const char* State;
+        int Code;
+    } cases[] = {
+        {"selec 1", "42000", 1064},                                      // syntax error
+        {"select * from no_such_table_anywhere", "42S02", 1146},         // unknown table
+        {"select no_such_column from (select 1 as a) t", "42S22", 1054}, // unknown column
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        try {
+            OpenQ(QString::fromUtf8(c.Sql));
+            ADD_FAILURE() << "opened";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.SQLState(), QLatin1String(c.State));
+            EXPECT_EQ(e.NativeError(), c.Code);
+        }
+    }
+    EXPECT_TRUE(Db.Connected());
+}
+
 TEST_F(MySql, TransactionCommitsAndRollsBack)
 {
     Exec(QStringLiteral("drop table if exists tr"));
@@ -695,6 +720,7 @@ TEST_F(MySql, KillQueryFromAnotherThreadInterruptsTheStatement)
             ADD_FAILURE() << "ran to its end";
         } catch (const EDatabaseError& e) {
             EXPECT_TRUE(e.Message().contains(QLatin1String("Query execution was interrupted"))) << e.what();
+            EXPECT_EQ(e.NativeError(), 1317); // ER_QUERY_INTERRUPTED
         }
         killer.join();
         EXPECT_TRUE(killed);
