@@ -1,5 +1,5 @@
 // The main window's layout, creation, first activation, keys, page changes and orderly end.
-// The run road is in OveltMain_Run.cpp, the program's start-up in OveltMain_Startup.cpp.
+// The run road is in MainWindow_Run.cpp, the program's start-up in Startup.cpp.
 #include "workbench/MainWindow.h"
 
 #include "core/connect/StoredLogins.h"
@@ -423,7 +423,7 @@ void TOveltForm::CreateMenus()
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     About1 = help->addAction(st->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("&About"));
     About1->setObjectName(QStringLiteral("About1"));
-    // Shows the about box once it exists.
+    // Later: shows the about box.
     About1->setEnabled(false);
 
     // The hidden "SQL" menu: never shown, its shortcuts work through the window.
@@ -498,7 +498,7 @@ void TOveltForm::SetStatusPanelText(int panel, const QString& text)
 
 void TOveltForm::FormCreate(const QStringList& arguments)
 {
-    // The session log records "Creating main form." here once it exists.
+    // Later: the session log records "Creating main form." here.
     // The one-time offer to convert the stored logins.
     CheckEncryptionUpgrade();
     if (TApplication* app = Application())
@@ -576,7 +576,7 @@ void TOveltForm::ReadCommandLine(const QStringList& arguments)
 
 void TOveltForm::ApplicationException(const Exception& e)
 {
-    // TApplication has shown the error box; the session log records e here once it exists.
+    // TApplication has shown the error box. Later: the session log records e here.
     Q_UNUSED(e);
 }
 
@@ -758,7 +758,7 @@ void TOveltForm::PageControl1Change()
 
 bool TOveltForm::FormCloseQuery()
 {
-    // The added query tabs are offered for saving here too once they exist.
+    // Later: the added query tabs are offered for saving here too.
     if (!SyntaxMemo1->Modified())
         return true;
     const QString name = !SyntaxMemo1->FileTitle().isEmpty()

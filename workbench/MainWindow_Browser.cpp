@@ -388,8 +388,8 @@ void TOveltForm::ShowSource1Click()
 
 void TOveltForm::Alter1Click()
 {
-    // Turning the header into "alter procedure" needs the header finder; until it arrives the
-    // command shows the source unchanged.
+    // Later: the header finder turns the header into "alter procedure"; until then the command
+    // shows the source unchanged.
     ShowSource1Click();
 }
 

@@ -266,7 +266,7 @@ void TOveltForm::ConnectToDatabase()
         LogSessionEvent(QStringLiteral("Connected to ") + FServerName);
     }
     UpdateCaption(QString());
-    // The memo and picture viewers are made anew here once they exist.
+    // Later: the memo and picture viewers are made anew here.
     Export1->setEnabled(true);
 
     switch (FServerKind) {
@@ -531,7 +531,7 @@ void TOveltForm::DisconnectFromDatabase()
     BuildScriptAs1->setVisible(false);
 
     LogSessionEvent(QStringLiteral("Disconnected from database ") + FServerName);
-    // The table hint is hidden here once it exists.
+    // Later: the table hint is hidden here.
     FConnectionAlias.clear();
 
     QWidget* page = PageControl1->currentWidget();

@@ -66,7 +66,7 @@ void TOveltForm::RunQuery(const QString& text)
 {
     if (FQueryRunning)
         return;
-    // The session log records "Running query: " + text here once it exists.
+    // Later: the session log records "Running query: " + text here.
     FQueryHash.clear();
     FRouter.SetLastPage(FQueryPage);
     ClearMessages(false);
@@ -92,7 +92,7 @@ void TOveltForm::RunQuery(const QString& text)
     const QString statement = FStatements.takeFirst();
     const TQueryType kind = GetQueryType(statement);
     if (kind == qtVarnholtCommand) {
-        // The in-editor command interpreter takes the statement here once it exists.
+        // Later: the in-editor command interpreter takes the statement here.
         return;
     }
     if (!FConnected)
@@ -106,7 +106,7 @@ void TOveltForm::RunQuery(const QString& text)
     FQueryPage = active == ResultsTab || !active ? static_cast<QWidget*>(QueryTab) : active;
     FRouter.SetLastPage(FQueryPage);
     FQueryMemo = FActiveMemo ? FActiveMemo : SyntaxMemo1;
-    // The session log records the statement here once it exists.
+    // Later: the session log records the statement here.
     FQueryStart = QDateTime::currentDateTime();
 
     if ((FServerKind == skMSSQL7 || FServerKind == skAccess) && kind != qtExportQuery) {
@@ -129,7 +129,7 @@ void TOveltForm::RunQuery(const QString& text)
         return;
     }
 
-    // The export directive hands the statement to the query exporter here once it exists.
+    // Later: the export directive hands the statement to the query exporter here.
     const TQueryResultCode result = RunStatement(statement, kind);
     // Extra result sets of SQL Server are shown here with the result grid's part.
     FQueryEnd = QDateTime::currentDateTime();
@@ -285,7 +285,7 @@ void TOveltForm::SetQueryRunning(bool running)
     FQueryRunning = running;
     FQueryCancelling = false;
     CancelButton->setText(QStringLiteral("Cancel"));
-    // The database combo of the object browser follows RunButton once it exists.
+    // Later: the database combo of the object browser follows RunButton.
     RunButton->setEnabled(!running);
     CancelButton->setEnabled(running);
     if (running)

@@ -37,6 +37,6 @@ private:
 
     TOveltDM1* FDataModule = nullptr;
     QPointer<TOveltForm> FMainForm;
-    // The dialogs of the later steps, in creation order, with their class names.
+    // The dialogs made after the main window, in creation order, with their class names.
     std::vector<std::pair<QString, QPointer<QObject>>> FForms;
 };

@@ -1,4 +1,4 @@
-// The catalogue lists and the column and index grids of the data module's unit.
+// The catalogue lists and the column and index grids, read through the data module's components.
 #include "core/catalog/CatalogLists.h"
 
 #include "core/catalog/GridRoutines.h"

@@ -1,4 +1,4 @@
-// Scanning helpers shared by the statement routines of OveltCommon.
+// Scanning helpers shared by the statement text routines and the statement runners.
 #pragma once
 
 #include <QStringView>
