@@ -372,6 +372,8 @@ private:
     bool IsCurrentWorker(TSimpleQueryThread* Sender) const;
     void CompleteThreadedQuery(TSimpleQueryThread* Sender);
     TQueryResultCode RunStatement(const QString& statement, TQueryType kind);
+    // The splitter follows the lexical rules of the connection's server.
+    void SetUpQueryParserForConnection();
     void AddToHistory(const QString& statement);
     void UpdateTimerLabel();
     // Runs a handler and shows what it raised in the application's error box.

@@ -57,6 +57,12 @@ void TOveltForm::QueryParserComp1StatementDelimiter(TQueryParserComp* Sender, QS
         FStatements << statement;
 }
 
+void TOveltForm::SetUpQueryParserForConnection()
+{
+    const QString dbms = OveltDM1 ? OveltDM1->MainADOConnection->NormalizedDbmsName() : QString();
+    SetUpQueryParser(*QueryParserComp1, FServerKind, dbms);
+}
+
 void TOveltForm::RunQuery(const QString& text)
 {
     if (FQueryRunning)
