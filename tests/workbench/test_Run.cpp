@@ -20,15 +20,20 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QThread>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <clocale>
+#include <thread>
 
 namespace {
 
@@ -201,12 +206,36 @@ TEST_F(Run, TextsThatRunNothing)
     }
 }
 
-TEST_F(Run, ScriptWhileOffLineReachesTheRunnerAndFails)
+// Regression: off-line, a script went to the runners, which failed on the closed connection
+// ("The connection string names no provider.").
+TEST_F(Run, OffLineAScriptIsNotSentAndTheWindowSaysSoOnce)
 {
+    const QString notConnected = QStringLiteral("You must connect to a database before submitting commands.");
+    // Off-line from the start.
     FForm->SyntaxMemo1->SetText(QStringLiteral("select 1;\nselect 2"));
     FForm->RunButtonClick();
-    EXPECT_EQ(FDialogs->Messages.size(), 1u) << "the closed connection's failure is shown";
+    EXPECT_EQ(FDialogs->Texts(), QStringList{notConnected});
     EXPECT_TRUE(FForm->Statements().isEmpty());
+    EXPECT_EQ(FForm->SessionQueryCount(), 0);
+
+    // After Disconnect: the server receives nothing of the script.
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    RunAndWait(QStringLiteral("drop table if exists om_offline;\ncreate table om_offline (a int)"));
+    ASSERT_TRUE(FDialogs->Messages.size() == 1u) << FDialogs->Texts().join('|').toStdString();
+    FForm->Disconnect1->trigger();
+    ASSERT_FALSE(FForm->Connected());
+    const int counted = FForm->SessionQueryCount();
+    FForm->SyntaxMemo1->SetText(
+        QStringLiteral("insert into om_offline values (1);\ninsert into om_offline values (2)"));
+    FForm->RunButtonClick();
+    EXPECT_EQ(FDialogs->Texts(), (QStringList{notConnected, notConnected}));
+    EXPECT_EQ(FForm->SessionQueryCount(), counted);
+    // A single statement stays silent.
+    FForm->SyntaxMemo1->SetText(QStringLiteral("insert into om_offline values (3)"));
+    FForm->RunButtonClick();
+    EXPECT_EQ(FDialogs->Messages.size(), 2u) << FDialogs->Texts().join('|').toStdString();
+    EXPECT_EQ(MariaDbClientRows(QStringLiteral("select count(*) from om_offline")), QStringList{QStringLiteral("0")});
 }
 
 TEST_F(Run, SingleStatementsAndScriptsOnSQLite)
@@ -703,6 +732,94 @@ TEST_F(Run, BracketedNamesStayWholeOnSqlServer)
                                   [](const QString& sql) { return !sql.startsWith(QLatin1String("insert into [")); }),
                    received.end());
     EXPECT_EQ(received, statements);
+}
+
+// ---------------------------------------------------------------------------------------------
+// One request, one run
+
+// Regression: a second click on Run (or Ctrl+E) that reached the window while a statement kept
+// the GUI thread busy ran the statement again afterwards, so an INSERT landed twice.
+TEST_F(Run, RequestsThatArriveWhileAStatementRunsAreNotRunAfterwards)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    MySqlExec(QStringLiteral("drop table if exists om_once"));
+    MySqlExec(QStringLiteral("create table om_once (a int)"));
+    FForm->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == FForm; }, 5000))
+        << "Ctrl+E needs the window active";
+    QWidget* runButton = FForm->ToolBar1->widgetForAction(FForm->RunButton);
+    ASSERT_TRUE(runButton);
+
+    // Input as the window system delivers it: posted, and handled when the event loop runs. The
+    // targets are found here, in the GUI thread; the late input is posted from another one.
+    FForm->SyntaxMemo1->setFocus();
+    ASSERT_TRUE(WaitFor([] { return QApplication::focusWidget() != nullptr; }, 5000));
+    QWidget* keyTarget = QApplication::focusWidget();
+    const QPointF at = QRectF(runButton->rect()).center();
+    const QPointF global = runButton->mapToGlobal(at);
+    auto click = [=](bool second) {
+        QCoreApplication::postEvent(runButton,
+                                    new QMouseEvent(second ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, at,
+                                                    global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(runButton, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                               Qt::NoButton, Qt::NoModifier));
+    };
+    auto ctrlE = [=](bool) {
+        QCoreApplication::postEvent(keyTarget, new QKeyEvent(QEvent::KeyPress, Qt::Key_E, Qt::ControlModifier));
+        QCoreApplication::postEvent(keyTarget, new QKeyEvent(QEvent::KeyRelease, Qt::Key_E, Qt::ControlModifier));
+    };
+    struct Case {
+        const char* Name;
+        std::function<void(bool)> First, Late;
+    };
+    const std::vector<Case> cases = {
+        {"double click on Run", click, click},
+        {"Ctrl+E twice", ctrlE, ctrlE},
+        {"Run, then Ctrl+E", click, ctrlE},
+    };
+    int expected = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The statement waits for a lock that a second session holds until the late input is in.
+        TZMySqlDatabase locker;
+        ASSERT_TRUE(ConnectMySQLTestServer(&locker));
+        TZMySqlQuery lockQuery;
+        lockQuery.SetDatabase(&locker);
+        lockQuery.SQL() = QStringList{QStringLiteral("select get_lock('om_once', 0)")};
+        lockQuery.Open();
+        ASSERT_EQ(lockQuery.Fields(0)->AsInteger(), 1);
+        lockQuery.Close();
+        FForm->SyntaxMemo1->SetText(QStringLiteral("insert into om_once values (get_lock('om_once', 30))"));
+
+        std::atomic<bool> lateSent{false};
+        std::thread helper([&] {
+            // Once the statement waits on the server, the late input comes in, then the lock goes.
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 30000 &&
+                   MariaDbClientRows(QStringLiteral("select count(*) from information_schema.processlist "
+                                                    "where info like 'insert into om_once%'")) != QStringList{"1"})
+                QThread::msleep(20);
+            c.Late(true);
+            lateSent = true;
+            lockQuery.SQL() = QStringList{QStringLiteral("do release_lock('om_once')")};
+            lockQuery.ExecSQL();
+        });
+        c.First(false);
+        ++expected;
+        const bool done = WaitFor([&] { return lateSent.load() && FForm->SessionQueryCount() >= expected; }, 60000);
+        helper.join();
+        ASSERT_TRUE(done);
+        // Whatever is still pending is handled; nothing more may run.
+        WaitFor([] { return false; }, 300);
+        EXPECT_EQ(FForm->SessionQueryCount(), expected);
+        EXPECT_EQ(MariaDbClientRows(QStringLiteral("select count(*) from om_once")),
+                  QStringList{QString::number(expected)});
+        EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+        // The window's session took the lock with the statement.
+        MySqlExec(QStringLiteral("do release_all_locks()"));
+    }
 }
 
 } // namespace
