@@ -92,6 +92,12 @@ class TZMySqlDatabase;
 // cannot be reached.
 bool ConnectMySQLTestServer(TZMySqlDatabase* db);
 
+// The rows of a query as the server's own command-line client reads them, for checks that must
+// not go through the product's data layer: one text per row, columns joined by tabs (the client's
+// escapes of tabs, line breaks and backslashes left in place; select hex() for exact texts).
+QStringList MariaDbClientRows(const QString& sql);
+QStringList SqliteClientRows(const QString& databaseFile, const QString& sql);
+
 // Readable failure output for texts.
 void PrintTo(const QString& s, std::ostream* os);
 
