@@ -1,6 +1,7 @@
 #include "platform/data/MySqlConnection.h"
 
 #include "platform/data/DB.h"
+#include "platform/data/Identifiers.h"
 
 #include <errmsg.h>
 #include <mysql.h>
@@ -96,9 +97,7 @@ MYSQL* OpenHandle(const Settings& s, bool withDatabase)
 
 QByteArray QuoteIdent(const QString& name)
 {
-    QByteArray q = name.toUtf8();
-    q.replace('`', "``");
-    return '`' + q + '`';
+    return DelimitIdentifier(name, QLatin1Char('`')).toUtf8();
 }
 
 Connection::Connection() = default;

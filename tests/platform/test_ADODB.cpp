@@ -2,6 +2,7 @@
 // (against the scripted TDS test server). One shared fixture runs the common cases on every
 // driver; driver-specific cases follow it.
 #include "platform/data/ADODB.h"
+#include "tests/support/HostileNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -307,6 +308,9 @@ protected:
         rules << Rule(QStringLiteral("select * from [adodb_items]"),
                       {ResultSet({Col("id", "INT"), Col("name", "NVARCHAR(40)")},
                                  {QJsonArray{1, "one"}, QJsonArray{2, "two"}, QJsonArray{3, "three"}})});
+        // Any one bracketed name: a name that broke out of its brackets would match nothing.
+        rules << QJsonObject{{QStringLiteral("regex"), QStringLiteral("(?s)select \\* from \\[(?:[^\\]]|\\]\\])*\\]")},
+                             {QStringLiteral("response"), QJsonArray{ResultSet({Col("c", "INT")}, {QJsonArray{1}})}}};
         rules << Rule(Case.Insert, {RowCount(1)});
         rules << Rule(Case.Update, {RowCount(3)});
         rules << Rule(QStringLiteral("select count(*) from adodb_items"),
@@ -368,15 +372,30 @@ protected:
             {QStringLiteral("procedures"),
              QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("sp_tables")},
                                     {QStringLiteral("response"), QJsonArray{tablesRow}}}}}};
-        const QString reason = Tds.Start(scenario);
+        TdsLog = Env.WorkDir() + QStringLiteral("/requests.jsonl");
+        const QString reason = Tds.Start(scenario, {QStringLiteral("--log-file"), TdsLog});
         if (!reason.isEmpty())
             GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
         Conn.SetConnectionString(TdsConnection(Tds.Port()));
         Conn.Open();
     }
 
+    // The SQL texts the TDS server received, in order.
+    QStringList TdsRequests() const
+    {
+        QStringList texts;
+        for (const QByteArray& line : ReadFileBytes(TdsLog).split('\n')) {
+            const QJsonObject request = QJsonDocument::fromJson(line).object();
+            const QString kind = request.value(QStringLiteral("kind")).toString();
+            if (kind == QLatin1String("batch") || kind == QLatin1String("statement"))
+                texts << request.value(QStringLiteral("sql")).toString();
+        }
+        return texts;
+    }
+
     TempEnvironment Env;
     TdsServer Tds;
+    QString TdsLog;
     TADOConnection Conn;
     DriverCase Case{"", "", false};
 };
@@ -535,6 +554,61 @@ TEST_P(ADODriver, TableOpensSelectStarOfTheQuotedName)
     t.SetTableName(Case.Table);
     t.Open();
     EXPECT_EQ(t.RecordCount(), Case.Writable ? 3 : 2);
+}
+
+// The table component quotes the whole name for the driver, whatever it begins with: the table
+// opened is the one of that name, and the victim the name tries to drop survives. MDB Tools is
+// read-only: there the names fail cleanly. The TDS server's log shows one name per statement.
+TEST_P(ADODriver, TableOfAHostileNameOpensThatTableOnly)
+{
+    const QString victim = QStringLiteral("adodb_victim");
+    const QList<THostileName> names = HostileNames(victim, 64);
+    const bool local = Case.Writable && Case.Normalized != QLatin1String("MSSQL");
+    auto quoted = [&](const QString& name) {
+        const QChar q = Case.Normalized == QLatin1String("MYSQL") ? QLatin1Char('`') : QLatin1Char('"');
+        return q + QString(name).replace(q, QString(2, q)) + q;
+    };
+    if (local) {
+        Prepare(
+            {QStringLiteral("drop table if exists ") + victim, QStringLiteral("create table %1 (v int)").arg(victim)});
+        for (int i = 0; i < names.size(); ++i)
+            Prepare({QStringLiteral("drop table if exists ") + quoted(names[i].Name),
+                     QStringLiteral("create table %1 (c%2 int)").arg(quoted(names[i].Name)).arg(i),
+                     QStringLiteral("insert into %1 values (%2)").arg(quoted(names[i].Name)).arg(i)});
+    }
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].Label);
+        TADOTable t;
+        t.SetConnection(&Conn);
+        t.SetTableName(names[i].Name);
+        if (!Case.Writable) {
+            EXPECT_THROW(t.Open(), EDatabaseError);
+            continue;
+        }
+        t.Open();
+        EXPECT_EQ(t.RecordCount(), 1);
+        if (local) {
+            EXPECT_EQ(t.Fields(0)->FieldName(), QStringLiteral("c%1").arg(i));
+            EXPECT_EQ(t.Fields(0)->AsInteger(), i);
+            EXPECT_NO_THROW(Conn.Execute(QStringLiteral("insert into %1 values (1)").arg(victim)));
+        }
+    }
+    EXPECT_NO_THROW(Select(Conn, Case.Rows));
+    if (local) {
+        for (const THostileName& n : names)
+            Conn.Execute(QStringLiteral("drop table ") + quoted(n.Name));
+        Conn.Execute(QStringLiteral("drop table ") + victim);
+    }
+    if (Case.Normalized == QLatin1String("MSSQL")) {
+        QStringList read;
+        for (const QString& sql : TdsRequests()) {
+            const TSqlReading reading = ReadTSqlText(sql);
+            EXPECT_TRUE(reading.IsOneStatement()) << sql.toStdString();
+            read << reading.Identifiers;
+        }
+        for (const THostileName& n : names)
+            EXPECT_TRUE(read.contains(n.Name)) << n.Label;
+    }
 }
 
 TEST_P(ADODriver, CancelWhenIdleDoesNothing)
