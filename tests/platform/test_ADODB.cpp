@@ -657,8 +657,14 @@ TEST(ADOConnectionString, TranslatesTheOleDbForms)
          "Driver=SQLite3;Database=/tmp/a.db;UID=u"},
         {"Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=/tmp/a.db\"",
          "Driver=SQLite3;Database=/tmp/a.db"},
+        // MariaDB runs one statement per call, whatever OPTION the string sets (67108864 is the
+        // multi-statement flag); the other flags stay.
         {"Provider=MSDASQL.1;Extended Properties=\"DRIVER={MariaDB Unicode};SERVER=h;UID=old\";User ID=new;Password=p",
-         "DRIVER={MariaDB Unicode};SERVER=h;UID={new};PWD={p};CHARSET=utf8mb4;Option=67108864"},
+         "DRIVER={MariaDB Unicode};SERVER=h;UID={new};PWD={p};CHARSET=utf8mb4;Option=0"},
+        {"Provider=MSDASQL.1;Extended Properties=\"DRIVER={MariaDB Unicode};OPTION=67108867;CHARSET=latin1\"",
+         "DRIVER={MariaDB Unicode};CHARSET=latin1;Option=3"},
+        {"DRIVER={MariaDB Unicode};SERVER=h;Options=67108864",
+         "DRIVER={MariaDB Unicode};SERVER=h;CHARSET=utf8mb4;Option=0"},
         {"DRIVER={SQLite3};Database=/tmp/b.db", "DRIVER={SQLite3};Database=/tmp/b.db"},
         {"DSN=Sales;UID=a", "DSN=Sales;UID=a"},
     };
@@ -842,14 +848,40 @@ TEST_F(ADOMariaDb, PasswordWithBracesSemicolonAndEqualsLogsIn)
     Conn.Execute(QStringLiteral("drop user 'adodb_odd'@'127.0.0.1'"));
 }
 
-TEST_F(ADOMariaDb, SeveralStatementsGiveEveryResultAndCount)
+// One statement per call: a text of several is refused by the server before any of it runs,
+// also when the data source sets the multi-statement flag (its other flags stay: 2 counts found
+// rows); CALL still gives every result.
+TEST_F(ADOMariaDb, SeveralStatementsInOneCallAreRefusedAndCallGivesEveryResult)
 {
     Conn.Execute(QStringLiteral("drop table if exists adodb_multi"));
     Conn.Execute(QStringLiteral("create table adodb_multi (a int)"));
+    TempEnvironment env;
+    const QString ini = env.WriteFile(QStringLiteral("odbc.ini"),
+                                      QStringLiteral("[AdodbMulti]\nDriver=MariaDB Unicode\nServer=127.0.0.1\nPort=%1\n"
+                                                     "Database=tavlo_test\nOPTION=67108866\n")
+                                          .arg(MariaDbPort())
+                                          .toUtf8());
+    const QByteArray oldIni = qgetenv("ODBCINI");
+    qputenv("ODBCINI", QFile::encodeName(ini));
+    TADOConnection viaDsn;
+    viaDsn.SetConnectionString(
+        QStringLiteral("Provider=MSDASQL.1;Data Source=AdodbMulti;User ID=tavlo;Password=tavlo-test"));
+    viaDsn.Open();
+    qputenv("ODBCINI", oldIni);
+    for (TADOConnection* c : {&Conn, &viaDsn}) {
+        TADOQuery q;
+        q.SetConnection(c);
+        q.SQL() << QStringLiteral("select 1 as a;") << QStringLiteral("drop table adodb_multi");
+        EXPECT_THROW(q.Open(), EDatabaseError);
+        EXPECT_EQ(Select(Conn, QStringLiteral("select count(*) from adodb_multi"))->TextAt(0, 0), QStringLiteral("0"));
+    }
+
+    Conn.Execute(QStringLiteral("drop procedure if exists adodb_results"));
+    Conn.Execute(QStringLiteral("create procedure adodb_results() begin select 1 as a; insert into adodb_multi "
+                                "values (1), (2); select 'x' as b union all select 'y'; end"));
     TADOQuery q;
     q.SetConnection(&Conn);
-    q.SQL() << QStringLiteral("select 1 as a;") << QStringLiteral("insert into adodb_multi values (1), (2);")
-            << QStringLiteral("select 'x' as b union all select 'y'");
+    q.SQL() << QStringLiteral("call adodb_results()");
     q.Open();
     EXPECT_EQ(q.FieldByName(QStringLiteral("a"))->AsInteger(), 1);
     const std::shared_ptr<TADORecordset> rs = q.Recordset();
@@ -861,13 +893,14 @@ TEST_F(ADOMariaDb, SeveralStatementsGiveEveryResultAndCount)
     TRecordStorePtr rows;
     int affected = 0;
     ASSERT_TRUE(rs->NextRecordset(rows, affected));
-    EXPECT_FALSE(rows);
-    EXPECT_EQ(affected, 2);
-    ASSERT_TRUE(rs->NextRecordset(rows, affected));
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->RowCount(), 2);
     EXPECT_EQ(rows->TextAt(1, 0), QStringLiteral("y"));
-    EXPECT_FALSE(rs->NextRecordset(rows, affected));
+    EXPECT_EQ(Select(Conn, QStringLiteral("select count(*) from adodb_multi"))->TextAt(0, 0), QStringLiteral("2"));
+    EXPECT_EQ(viaDsn.Execute(QStringLiteral("update adodb_multi set a = a")), 2);
+    EXPECT_EQ(Conn.Execute(QStringLiteral("update adodb_multi set a = a")), 0);
+    Conn.Execute(QStringLiteral("drop procedure adodb_results"));
+    Conn.Execute(QStringLiteral("drop table adodb_multi"));
 }
 
 TEST_F(ADOMariaDb, CancelFromAnotherThreadStopsTheStatement)
