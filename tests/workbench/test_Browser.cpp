@@ -266,6 +266,19 @@ TEST_F(Browser, AccessTablePickFillsColumnAndIndexGrids)
     EXPECT_FALSE(FForm->StringGrid2->isHidden());
     EXPECT_TRUE(FForm->TableHintInfo().startsWith(u"Rows="));
     EXPECT_NE(FForm->TableHintInfo(), S("Rows=-1"));
+
+    // The fixture is read-only and holds none of the hostile names (each trying to drop Table1):
+    // picked anyway, they find nothing and count nothing, and Table1 stays as it was.
+    for (const THostileName& n : HostileNames(S("Table1"), 64)) {
+        SCOPED_TRACE(n.Label);
+        FForm->TablesListBox->addItem(n.Name);
+        PickTable(n.Name);
+        EXPECT_EQ(FForm->FieldsListBox->count(), 0);
+        EXPECT_NE(FForm->TableHintInfo(), S("Rows=2")); // not Table1's count
+    }
+    PickTable(S("Table1"));
+    EXPECT_EQ(Texts(FForm->FieldsListBox).join(u','), S("A,B,C,D,E,F,G,H,I"));
+    EXPECT_TRUE(FDialogs->Messages.empty());
 }
 
 // ---- SQL Server before 7.0 through FreeTDS ----------------------------------------------------
