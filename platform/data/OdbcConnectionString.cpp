@@ -275,7 +275,10 @@ QString CompleteMariaDb(const QString& odbc)
     const QString driver = p.Has(QStringLiteral("driver")) ? p.Value(QStringLiteral("driver"))
                                                            : DriverOfDsn(p.Value(QStringLiteral("dsn")));
     const QString lower = driver.toLower();
-    if (!lower.contains(QLatin1String("mariadb")) && !lower.contains(QLatin1String("mysql")))
+    // Named as registered, or by the path of the driver library.
+    const bool mariaDb = lower.contains(QLatin1String("mariadb")) || lower.contains(QLatin1String("mysql")) ||
+                         lower.contains(QLatin1String("maodbc")) || lower.contains(QLatin1String("myodbc"));
+    if (!mariaDb)
         return odbc;
     constexpr quint32 multiStatements = 67108864;
     QString option =

@@ -665,6 +665,8 @@ TEST(ADOConnectionString, TranslatesTheOleDbForms)
          "DRIVER={MariaDB Unicode};CHARSET=latin1;Option=3"},
         {"DRIVER={MariaDB Unicode};SERVER=h;Options=67108864",
          "DRIVER={MariaDB Unicode};SERVER=h;CHARSET=utf8mb4;Option=0"},
+        {"Driver=/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so;Option=67108864",
+         "Driver=/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so;CHARSET=utf8mb4;Option=0"},
         {"DRIVER={SQLite3};Database=/tmp/b.db", "DRIVER={SQLite3};Database=/tmp/b.db"},
         {"DSN=Sales;UID=a", "DSN=Sales;UID=a"},
     };
