@@ -11,7 +11,7 @@ constexpr int kBuildScriptType = 167940;
 dmo::TTable* FindTableExactly(dmo::TSQLServer& Server, const QString& DatabaseName, const QString& TableName,
                               const QString& Owner)
 {
-    dmo::TDatabase& database = Server.Databases().Item(DatabaseName, Owner);
+    dmo::TDatabase& database = Server.Databases().Item(QuoteIdentifier(DatabaseName, skMSSQL7), Owner);
     auto& tables = database.Tables();
     const int count = tables.Count();
     for (int i = 1; i <= count; ++i) {

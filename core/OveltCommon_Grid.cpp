@@ -27,11 +27,7 @@ bool IsRegularIdentifier(const QString& name)
 QString QuoteObjectName(const QString& Name)
 {
     // Not only a blank breaks a statement: quotes, brackets, dots and the like do too.
-    if (IsRegularIdentifier(Name))
-        return Name;
-    QString inner = Name;
-    inner.replace(QLatin1Char(']'), QLatin1String("]]"));
-    return QLatin1Char('[') + inner + QLatin1Char(']');
+    return IsRegularIdentifier(Name) ? Name : QuoteIdentifier(Name, skMSSQL);
 }
 
 void ClearGridCells(TStringGrid* Grid)

@@ -5,6 +5,7 @@
 #include "core/SQLDataModule1.h"
 #include "platform/SysUtils.h"
 #include "platform/data/ADODB.h"
+#include "platform/data/Identifiers.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Dialogs.h"
 
@@ -46,21 +47,11 @@ QString QuoteIdentifier(const QString& name, TServerKind kind, const QString& od
     switch (kind) {
     case skMSSQL:
     case skMSSQL7:
-    case skAccess: {
-        QString inner = name;
-        inner.replace(QLatin1Char(']'), QLatin1String("]]"));
-        return QLatin1Char('[') + inner + QLatin1Char(']');
-    }
-    case skMySQL: {
-        QString inner = name;
-        inner.replace(QLatin1Char('`'), QLatin1String("``"));
-        return QLatin1Char('`') + inner + QLatin1Char('`');
-    }
+    case skAccess: return DelimitIdentifier(name, QLatin1Char('['));
+    case skMySQL: return DelimitIdentifier(name, QLatin1Char('`'));
     default: {
-        const QString q = odbcQuote.trimmed().isEmpty() ? QStringLiteral("\"") : odbcQuote.trimmed();
-        QString inner = name;
-        inner.replace(q, q + q);
-        return q + inner + q;
+        const QString q = odbcQuote.trimmed();
+        return DelimitIdentifier(name, q.size() == 1 ? q[0] : QLatin1Char('"'));
     }
     }
 }

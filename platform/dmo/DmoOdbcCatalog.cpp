@@ -31,6 +31,7 @@
 #include "platform/dmo/SQLDMO.h"
 
 #include "platform/data/ADODB.h"
+#include "platform/data/Identifiers.h"
 
 #include <algorithm>
 #include <map>
@@ -41,9 +42,7 @@ namespace {
 
 QString Bracket(const QString& name)
 {
-    QString n = name;
-    n.replace(QLatin1Char(']'), QLatin1String("]]"));
-    return QLatin1Char('[') + n + QLatin1Char(']');
+    return DelimitIdentifier(name, QLatin1Char('['));
 }
 
 QString Literal(const QString& text)
