@@ -1,6 +1,7 @@
 // Splits generated scripts of 10 and 50 MB (statements, quoted strings, comments, GO lines)
-// with the splitter as the main window sets it up, and prints the throughput of each size.
-// Equal figures for both sizes mean the time grows linearly with the script.
+// with the splitter as the main window sets it up for each family of servers, and prints the
+// throughput of each size. Equal figures for both sizes mean the time grows linearly.
+#include "core/session/ServerKind.h"
 #include "core/sql/StatementSplitter.h"
 
 #include <QElapsedTimer>
@@ -36,12 +37,10 @@ struct Result {
     qsizetype statements;
 };
 
-Result SplitOnce(const QString& text)
+Result SplitOnce(const QString& text, TServerKind kind)
 {
     TQueryParserComp parser;
-    parser.SetStringDelimiters(QStringLiteral("'\""));
-    parser.SetSpecialCharacters(QStringLiteral(":=(.)"));
-    parser.SetIsEOFStmtDelimiter(true);
+    SetUpQueryParser(parser, kind);
     QStringList statements;
     parser.OnStatementDelimiter = [&](TQueryParserComp*, QString s) { statements << std::move(s); };
     QElapsedTimer timer;
@@ -57,18 +56,21 @@ Result SplitOnce(const QString& text)
 
 int main()
 {
-    std::printf("%-10s %12s %12s %10s\n", "size", "statements", "best ms", "MB/s");
+    std::printf("%-10s %-10s %12s %12s %10s\n", "kind", "size", "statements", "best ms", "MB/s");
     for (qsizetype mb : {10, 50}) {
         const QString text = GenerateScript(mb * 1000 * 1000);
         const double megabytes = text.toUtf8().size() / 1e6;
-        Result best{1e9, 0};
-        for (int run = 0; run < 3; ++run) {
-            const Result r = SplitOnce(text);
-            if (r.seconds < best.seconds)
-                best = r;
+        for (TServerKind kind : {skStandard, skMySQL, skMSSQL7}) {
+            Result best{1e9, 0};
+            for (int run = 0; run < 3; ++run) {
+                const Result r = SplitOnce(text, kind);
+                if (r.seconds < best.seconds)
+                    best = r;
+            }
+            std::printf("%-10s %-10s %12lld %12.1f %10.1f\n", ServerKindName(kind).toUtf8().constData(),
+                        (QString::number(mb) + QStringLiteral(" MB")).toUtf8().constData(),
+                        static_cast<long long>(best.statements), best.seconds * 1000, megabytes / best.seconds);
         }
-        std::printf("%-10s %12lld %12.1f %10.1f\n", (QString::number(mb) + QStringLiteral(" MB")).toUtf8().constData(),
-                    static_cast<long long>(best.statements), best.seconds * 1000, megabytes / best.seconds);
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "export/DataSetExportSource.h"
 
+#include "export/ExportComponent.h"
 #include "export/ExportWriter.h"
 
 TExportDataSet::TExportDataSet(QObject* owner) : TExportXComponent(owner)

@@ -2,6 +2,7 @@
 // temporary files of viewing exports.
 #include "export/ExportWriter.h"
 
+#include "export/ExportComponent.h"
 #include "export/ExportTexts.h"
 #include "platform/Locale.h"
 #include "platform/ui/Application.h"

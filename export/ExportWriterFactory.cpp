@@ -1,5 +1,6 @@
 #include "export/ExportWriterFactory.h"
 
+#include "export/ExportComponent.h"
 #include "export/ExportWriter.h"
 #include "export/HtmlWriter.h"
 #include "platform/SysUtils.h"

@@ -1,5 +1,6 @@
 #include "export/HtmlWriter.h"
 
+#include "export/ExportComponent.h"
 #include "export/ExportWriter.h"
 
 const std::array<QString, 9> HTMLTemplateTexts = {

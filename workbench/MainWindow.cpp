@@ -340,8 +340,7 @@ void TOveltForm::CreateControls()
 
     QueryParserComp1 = new TQueryParserComp(this);
     QueryParserComp1->setObjectName(QStringLiteral("QueryParserComp1"));
-    // The last statement of a text needs no delimiter of its own.
-    QueryParserComp1->SetIsEOFStmtDelimiter(true);
+    SetUpQueryParserForConnection();
     QueryParserComp1->OnStatementDelimiter = [this](TQueryParserComp* sender, QString statement) {
         QueryParserComp1StatementDelimiter(sender, std::move(statement));
     };
@@ -615,6 +614,7 @@ void TOveltForm::UseConnection(TServerKind kind)
     FWorkingOffLine = false;
     FServerKind = kind;
     OveltDM1->ServerKind = kind;
+    SetUpQueryParserForConnection();
     WorkOffLine1->setChecked(false);
     WorkOffLine1->setEnabled(false);
     Connect1->setEnabled(false);

@@ -374,7 +374,13 @@ private:
     // The worker's callback belongs to the statement now running.
     bool IsCurrentWorker(TSimpleQueryThread* Sender) const;
     void CompleteThreadedQuery(TSimpleQueryThread* Sender);
+    // RunQuery's road for one text, behind its guard against requests made while it runs.
+    void RunQueryText(const QString& text);
     TQueryResultCode RunStatement(const QString& statement, TQueryType kind);
+    // Handles what queued up while a statement ran in the GUI thread, dropping its run requests.
+    void DropQueuedRunRequests();
+    // The splitter follows the lexical rules of the connection's server.
+    void SetUpQueryParserForConnection();
     void AddToHistory(const QString& statement);
     void UpdateTimerLabel();
     // Runs a handler and shows what it raised in the application's error box.
@@ -421,6 +427,8 @@ private:
 
     QStringList FStatements;
     bool FQueryRunning = false;
+    bool FRanInGuiThread = false;
+    bool FDroppingRunRequests = false;
     bool FQueryCancelling = false;
     QPointer<TSimpleQueryThread> FQueryThread;
     quint64 FQueryThreadTag = 0;

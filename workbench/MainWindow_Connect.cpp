@@ -248,6 +248,7 @@ void TOveltForm::ConnectToDatabase()
     }
 
     LogMessage(QStringLiteral("Connected to ") + FServerVersion, 2);
+    SetUpQueryParserForConnection();
     Connect1->setEnabled(false);
     Disconnect1->setEnabled(true);
     FConnected = true;

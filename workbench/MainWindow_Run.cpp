@@ -13,10 +13,12 @@
 #include "core/util/ScreenCursor.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/SyntaxMemo.h"
 #include "workbench/MainWindow.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -62,10 +64,45 @@ void TOveltForm::QueryParserComp1StatementDelimiter(TQueryParserComp* Sender, QS
         FStatements << statement;
 }
 
+void TOveltForm::SetUpQueryParserForConnection()
+{
+    const QString dbms = OveltDM1 ? OveltDM1->MainADOConnection->NormalizedDbmsName() : QString();
+    SetUpQueryParser(*QueryParserComp1, FServerKind, dbms);
+}
+
 void TOveltForm::RunQuery(const QString& text)
 {
-    if (FQueryRunning)
+    // One request runs once: none while a worker runs, and none of those that reached the window
+    // while a statement kept the GUI thread busy (a double click on Run).
+    if (FQueryRunning || FDroppingRunRequests)
         return;
+    FRanInGuiThread = false;
+    try {
+        RunQueryText(text);
+    } catch (...) {
+        DropQueuedRunRequests();
+        throw;
+    }
+    DropQueuedRunRequests();
+}
+
+void TOveltForm::DropQueuedRunRequests()
+{
+    // Only a statement run here blocks the event loop; behind a worker nothing queues up.
+    if (!FRanInGuiThread)
+        return;
+    FRanInGuiThread = false;
+    // The clicks and keys that came in meanwhile are handled now, so they do what they would
+    // have done while the statement ran: a Run among them finds the run still going.
+    QPointer<TOveltForm> self(this);
+    FDroppingRunRequests = true;
+    QCoreApplication::processEvents();
+    if (self)
+        FDroppingRunRequests = false;
+}
+
+void TOveltForm::RunQueryText(const QString& text)
+{
     // Later: the session log records "Running query: " + text here.
     FQueryHash.clear();
     FRouter.SetLastPage(FQueryPage);
@@ -83,6 +120,13 @@ void TOveltForm::RunQuery(const QString& text)
         QueryParserComp1->Next();
 
     if (FStatements.size() >= 2) {
+        if (!FConnected) {
+            // Off-line a script has nowhere to go: say so once rather than fail every statement.
+            FStatements.clear();
+            Dialogs().MessageDlg(QStringLiteral("You must connect to a database before submitting commands."),
+                                 mtInformation, mbOK);
+            return;
+        }
         RunScript();
         return;
     }
@@ -158,6 +202,7 @@ void TOveltForm::RunQuery(const QString& text)
 
 TQueryResultCode TOveltForm::RunStatement(const QString& statement, TQueryType kind)
 {
+    FRanInGuiThread = true;
     switch (FServerKind) {
     case skMSSQL7:
     case skAccess: return ExecuteADOQuery(statement, kind);

@@ -295,7 +295,11 @@ void ChangeDatabase(TServerKind Kind, const QString& DatabaseName)
         ExecStatement(OveltDM1->MySQLInfoQuery, QStringLiteral("use ") + name);
         return;
     }
-    default: ExecStatement(OveltDM1->InfoQuery, QStringLiteral("use ") + QuoteIdentifier(DatabaseName, Kind)); return;
+    default: {
+        const QString quote = OveltDM1->MainADOConnection->IdentifierQuote();
+        ExecStatement(OveltDM1->InfoQuery, QStringLiteral("use ") + QuoteIdentifier(DatabaseName, Kind, quote));
+        return;
+    }
     }
 }
 

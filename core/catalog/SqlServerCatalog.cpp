@@ -29,15 +29,16 @@ using dmo::TSQLServer;
 
 namespace {
 
-TDatabase& DatabaseOf(TSQLServer* Server, const QString& DatabaseName)
-{
-    return RequireDMOServer(Server).Databases().Item(DatabaseName, QString());
-}
-
-// A name as the collections take it in brackets; a "]" inside is doubled so it stays part of it.
+// A name as the collections take it in brackets; a "]" inside is doubled so it stays part of it,
+// and a name that begins with "[" itself is not mistaken for a bracketed one.
 QString Bracketed(const QString& Name)
 {
     return QuoteIdentifier(Name, skMSSQL7);
+}
+
+TDatabase& DatabaseOf(TSQLServer* Server, const QString& DatabaseName)
+{
+    return RequireDMOServer(Server).Databases().Item(Bracketed(DatabaseName), QString());
 }
 
 // The first item of the collection whose name equals Name without regard to case; null when none.
@@ -91,7 +92,7 @@ void ListTableNames(TSQLServer* Server, const QString& DatabaseName, const QStri
     if (!List)
         return;
     List->clear();
-    dmo::TTable& table = DatabaseOf(Server, DatabaseName).Tables().Item(TableName, QString());
+    dmo::TTable& table = DatabaseOf(Server, DatabaseName).Tables().Item(Bracketed(TableName), QString());
     AddNames(pick(table), List);
 }
 
@@ -177,7 +178,7 @@ void ShowDMOColumnGrid(TSQLServer* Server, const QString& DatabaseName, const QS
     TDatabase& database = DatabaseOf(Server, DatabaseName);
     std::unique_ptr<TDMOTableDef> def;
     if (IsView) {
-        def = std::make_unique<TDMOTableDef>(database.Views().Item(TableName, QString()));
+        def = std::make_unique<TDMOTableDef>(database.Views().Item(Bracketed(TableName), QString()));
     } else {
         dmo::TTable* table = FindTable(database, TableName);
         if (!table)
@@ -326,7 +327,7 @@ void GetTableGeneralInfo(TSQLServer* Server, const QString& DatabaseName, const 
     if (!List)
         return;
     List->clear();
-    dmo::TTable& table = DatabaseOf(Server, DatabaseName).Tables().Item(TableName, QString());
+    dmo::TTable& table = DatabaseOf(Server, DatabaseName).Tables().Item(Bracketed(TableName), QString());
     List->append(QStringLiteral("Owner: ") + table.Owner());
     List->append(QStringLiteral("FileGroup: ") + table.FileGroup());
     List->append(QStringLiteral("Rows: ") + QString::number(table.Rows()));
@@ -364,7 +365,7 @@ void GetViewGeneralInfo(TSQLServer* Server, const QString& DatabaseName, const Q
     if (!List)
         return;
     List->clear();
-    dmo::TView& view = DatabaseOf(Server, DatabaseName).Views().Item(ViewName, QString());
+    dmo::TView& view = DatabaseOf(Server, DatabaseName).Views().Item(Bracketed(ViewName), QString());
     List->append(QStringLiteral("Owner: ") + view.Owner());
 }
 

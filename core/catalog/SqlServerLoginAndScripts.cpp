@@ -1,6 +1,9 @@
 // Logging in the SQL Server management objects, a login's default database and table scripts.
 #include "core/catalog/SqlServerLoginAndScripts.h"
 
+#include "core/session/ServerKind.h"
+#include "core/sql/Quoting.h"
+
 namespace {
 
 // The flags of the "Build Script" table script: the create statement, guarded by an existence
@@ -11,7 +14,7 @@ constexpr int kBuildScriptType = 167940;
 dmo::TTable* FindTableExactly(dmo::TSQLServer& Server, const QString& DatabaseName, const QString& TableName,
                               const QString& Owner)
 {
-    dmo::TDatabase& database = Server.Databases().Item(DatabaseName, Owner);
+    dmo::TDatabase& database = Server.Databases().Item(QuoteIdentifier(DatabaseName, skMSSQL7), Owner);
     auto& tables = database.Tables();
     const int count = tables.Count();
     for (int i = 1; i <= count; ++i) {

@@ -123,7 +123,8 @@ int GetRowCount(const QString& TableName)
         q->Close();
         q->SQL().clear();
         // The connection knows its source's quote character.
-        q->SQL() << QStringLiteral("select count(*) from %1").arg(OveltDM1->MainADOConnection->QuoteIdentifier(TableName));
+        const QString quote = OveltDM1->MainADOConnection->IdentifierQuote();
+        q->SQL() << QStringLiteral("select count(*) from %1").arg(QuoteIdentifier(TableName, kind, quote));
         q->Open();
         const int n = q->Fields(0)->AsInteger();
         q->Close();

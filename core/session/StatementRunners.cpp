@@ -34,15 +34,13 @@ void ShowError(const Exception& e)
     Dialogs().MessageDlg(e.Message(), mtError, mbOK);
 }
 
-// The MySQL runner's text: without block comments and "#" comments.
+// The MySQL runner's text: without block comments and "#" comments, its line breaks as written
+// (joining the lines with CR LF would change the text of a literal that spans them).
 QString StripForMySQL(const QString& text)
 {
     QString s = text;
     StripBlockComments(s);
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    QString joined;
-    StripHashComments(s.split(lineBreak), joined);
-    return joined;
+    return StripHashCommentsKeepingBreaks(s);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/sql/Quoting.h"
 
 #include "core/session/ServerKind.h"
+#include "platform/data/Identifiers.h"
 
 #include <algorithm>
 
@@ -9,21 +10,11 @@ QString QuoteIdentifier(const QString& name, TServerKind kind, const QString& od
     switch (kind) {
     case skMSSQL:
     case skMSSQL7:
-    case skAccess: {
-        QString inner = name;
-        inner.replace(QLatin1Char(']'), QLatin1String("]]"));
-        return QLatin1Char('[') + inner + QLatin1Char(']');
-    }
-    case skMySQL: {
-        QString inner = name;
-        inner.replace(QLatin1Char('`'), QLatin1String("``"));
-        return QLatin1Char('`') + inner + QLatin1Char('`');
-    }
+    case skAccess: return DelimitIdentifier(name, QLatin1Char('['));
+    case skMySQL: return DelimitIdentifier(name, QLatin1Char('`'));
     default: {
-        const QString q = odbcQuote.trimmed().isEmpty() ? QStringLiteral("\"") : odbcQuote.trimmed();
-        QString inner = name;
-        inner.replace(q, q + q);
-        return q + inner + q;
+        const QString q = odbcQuote.trimmed();
+        return DelimitIdentifier(name, q.size() == 1 ? q[0] : QLatin1Char('"'));
     }
     }
 }
@@ -50,9 +41,5 @@ bool IsRegularIdentifier(const QString& name)
 QString QuoteObjectName(const QString& Name)
 {
     // Not only a blank breaks a statement: quotes, brackets, dots and the like do too.
-    if (IsRegularIdentifier(Name))
-        return Name;
-    QString inner = Name;
-    inner.replace(QLatin1Char(']'), QLatin1String("]]"));
-    return QLatin1Char('[') + inner + QLatin1Char(']');
+    return IsRegularIdentifier(Name) ? Name : QuoteIdentifier(Name, skMSSQL);
 }

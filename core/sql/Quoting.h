@@ -7,10 +7,11 @@
 
 // Quotes an identifier for SQL of the connection kind: [name] with "]]" for SQL Server and
 // Access, `name` with doubled back-ticks for MySQL, the source's own quote character (doubled
-// inside) for other ODBC sources. Every name our code puts into SQL goes through here.
+// inside; the connection's IdentifierQuote) for other ODBC sources. Every name our code puts into
+// SQL goes through here whole, whatever it begins with.
 QString QuoteIdentifier(const QString& name, TServerKind kind, const QString& odbcQuote = QStringLiteral("\""));
 // A text as an SQL string literal: in apostrophes, each apostrophe inside doubled.
 QString QuoteStringLiteral(const QString& text);
 // A table name for the SQL templates: unchanged when it is a regular identifier (letters,
-// digits, "_", "@", "#", "$", not beginning with a digit), else in brackets with "]" doubled.
+// digits, "_", "@", "#", "$", not beginning with a digit), else QuoteIdentifier's SQL Server form.
 QString QuoteObjectName(const QString& Name);

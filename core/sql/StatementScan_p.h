@@ -1,6 +1,7 @@
 // Scanning helpers shared by the statement text routines and the statement runners.
 #pragma once
 
+#include <QString>
 #include <QStringView>
 
 bool IsWhite(QChar c);
@@ -12,3 +13,6 @@ qsizetype LineEnd(QStringView t, qsizetype i);
 bool At(QStringView t, qsizetype i, char a, char b);
 // Index of the first character that is neither white space nor part of a comment.
 qsizetype SkipWhiteAndComments(QStringView t, qsizetype i);
+// StripHashComments over a whole text that keeps the text's own line breaks, so that a literal
+// spanning lines reaches the server as written.
+QString StripHashCommentsKeepingBreaks(const QString& text);

@@ -1,6 +1,9 @@
 #include "core/sql/StatementSplitter.h"
 
+#include "core/session/ServerKind.h"
 #include "platform/SysUtils.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -10,6 +13,8 @@ enum : std::uint8_t {
     kQuote = 4,
     kSemicolon = 8,
     kCommentChar = 16, // "/" or "-", which may open a comment
+    kHash = 32,        // "#", with hash comments on
+    kBracket = 64,     // "[", with bracketed names on
 };
 
 constexpr char16_t kSeparators[] = {u'\t', u'\n', u'\r', u' ', u','};
@@ -85,6 +90,18 @@ void TQueryParserComp::SetSpecialCharacters(const QString& characters)
     RebuildClassTable();
 }
 
+void TQueryParserComp::SetHashComments(bool value)
+{
+    FHashComments = value;
+    RebuildClassTable();
+}
+
+void TQueryParserComp::SetBracketIdentifiers(bool value)
+{
+    FBracketIdentifiers = value;
+    RebuildClassTable();
+}
+
 void TQueryParserComp::RebuildClassTable()
 {
     std::fill(std::begin(FClass), std::end(FClass), 0);
@@ -93,6 +110,10 @@ void TQueryParserComp::RebuildClassTable()
     FClass[u';'] |= kSemicolon;
     FClass[u'/'] |= kCommentChar;
     FClass[u'-'] |= kCommentChar;
+    if (FHashComments)
+        FClass[u'#'] |= kHash;
+    if (FBracketIdentifiers)
+        FClass[u'['] |= kBracket;
     // Characters beyond ASCII are looked up in the setting strings themselves.
     for (QChar c : FSpecialCharacters)
         if (c.unicode() < 128)
@@ -162,6 +183,12 @@ bool TQueryParserComp::IsOpenerAt(qsizetype i) const
     return (a == u'/' && (b == u'*' || b == u'/')) || (a == u'-' && b == u'-');
 }
 
+bool TQueryParserComp::IsHashCommentAt(qsizetype i) const
+{
+    // "\#" is no comment, as the MySQL runner's "#" stripping reads it.
+    return i == 0 || FText.at(i - 1) != QLatin1Char('\\');
+}
+
 void TQueryParserComp::ScanToken()
 {
     const qsizetype n = FText.size();
@@ -194,6 +221,14 @@ void TQueryParserComp::ScanToken()
         FTokenLength = 2;
         FTokenType = ptCommentMark;
         FPos += 2;
+        return;
+    }
+    if ((cls & kHash) && IsHashCommentAt(FPos)) {
+        FInComment = true;
+        FLineComment = true;
+        FTokenLength = 1;
+        FTokenType = ptCommentMark;
+        ++FPos;
         return;
     }
     if (cls & kSemicolon) {
@@ -252,6 +287,8 @@ void TQueryParserComp::ScanWordOrString()
             break;
         if ((cls & kCommentChar) && IsOpenerAt(i))
             break;
+        if ((cls & kHash) && IsHashCommentAt(i))
+            break;
         if (cls & kSemicolon) {
             // The characters before it stay in the statement; the token is the delimiter alone.
             FTokenStart = i;
@@ -266,9 +303,11 @@ void TQueryParserComp::ScanWordOrString()
             ++i;
             for (;;) {
                 while (i < n && d[i].unicode() != c)
-                    ++i;
-                if (i >= n)
+                    i += FBackslashEscapes && d[i] == QLatin1Char('\\') ? 2 : 1;
+                if (i >= n) {
+                    i = n;
                     break;
+                }
                 if (i + 1 < n && d[i + 1].unicode() == c) {
                     i += 2;
                     continue;
@@ -277,6 +316,21 @@ void TQueryParserComp::ScanWordOrString()
                 break;
             }
             break; // a closed string completes the token
+        }
+        if (cls & kBracket) {
+            // A bracketed name runs to its "]", across lines; "]]" stays inside; the word goes on.
+            ++i;
+            for (;;) {
+                while (i < n && d[i] != QLatin1Char(']'))
+                    ++i;
+                if (i + 1 < n && d[i + 1] == QLatin1Char(']')) {
+                    i += 2;
+                    continue;
+                }
+                i = std::min(i + 1, n);
+                break;
+            }
+            continue;
         }
         ++i;
     }
@@ -333,4 +387,25 @@ void TQueryParserComp::DoStatementDelimiter()
     if (FCountFromStatement)
         FWordCount = 0;
     OnStatementDelimiter(this, std::move(statement));
+}
+
+void SetUpQueryParser(TQueryParserComp& parser, TServerKind kind, const QString& dbmsName)
+{
+    const bool standard = kind == skStandard;
+    const bool mysql = kind == skMySQL || (standard && dbmsName == QLatin1String("MYSQL"));
+    const bool brackets = kind == skMSSQL || kind == skMSSQL7 || kind == skAccess ||
+                          (standard && (dbmsName == QLatin1String("MSSQL") || dbmsName == QLatin1String("MDBTOOLS")));
+    parser.SetStatementDelimiters({QStringLiteral("GO"), QStringLiteral(";")});
+    // Cleared first: the setters check each new value against the others.
+    parser.SetSpecialCharacters(QString());
+    // MySQL quotes names in back-ticks, which may hold ";" or a quote as well.
+    parser.SetStringDelimiters(mysql ? QStringLiteral("'\"`") : QStringLiteral("'\""));
+    parser.SetSpecialCharacters(QStringLiteral(":=(.)"));
+    parser.SetRemoveStrDelimiter(false);
+    parser.SetCountFromStatement(true);
+    // The last statement of a text needs no delimiter of its own.
+    parser.SetIsEOFStmtDelimiter(true);
+    parser.SetBackslashEscapes(mysql);
+    parser.SetHashComments(mysql);
+    parser.SetBracketIdentifiers(brackets);
 }

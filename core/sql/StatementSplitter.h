@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+enum TServerKind : std::uint8_t;
+
 enum TParserTokenType : std::uint8_t {
     ptString,      // a string literal with its quotes and any characters glued in front (N'x')
     ptWord,        // any other run of characters
@@ -48,6 +50,17 @@ public:
     bool IsEOFStmtDelimiter() const { return FIsEOFStmtDelimiter; }
     void SetIsEOFStmtDelimiter(bool value) { FIsEOFStmtDelimiter = value; }
 
+    // Lexical rules that differ between servers, all off at creation.
+    // Inside a literal a backslash takes the next character with it, as MySQL reads 'don\'t'.
+    bool BackslashEscapes() const { return FBackslashEscapes; }
+    void SetBackslashEscapes(bool value) { FBackslashEscapes = value; }
+    // "#" opens a comment to the end of its line (MySQL), except right behind a backslash.
+    bool HashComments() const { return FHashComments; }
+    void SetHashComments(bool value);
+    // "[" opens a name that runs to its "]", with "]]" inside it (SQL Server, Access).
+    bool BracketIdentifiers() const { return FBracketIdentifiers; }
+    void SetBracketIdentifiers(bool value);
+
     // Fired once per statement, the statement trimmed of blanks and control characters.
     TEndOfStatement OnStatementDelimiter;
 
@@ -74,6 +87,7 @@ private:
     void TestDelimiter();
     bool AloneOnLine(qsizetype start, qsizetype end) const;
     bool IsOpenerAt(qsizetype i) const;
+    bool IsHashCommentAt(qsizetype i) const;
 
     QString FText;
     bool FHasText = false;
@@ -83,6 +97,9 @@ private:
     bool FRemoveStrDelimiter = false;
     bool FCountFromStatement = true;
     bool FIsEOFStmtDelimiter = false;
+    bool FBackslashEscapes = false;
+    bool FHashComments = false;
+    bool FBracketIdentifiers = false;
 
     // Scanner state.
     qsizetype FPos = 0;
@@ -98,3 +115,10 @@ private:
     // Per-character classes of the ASCII range, rebuilt when the settings change.
     std::uint8_t FClass[128] = {};
 };
+
+// Sets the splitter up as the workbench splits the texts it runs on a connection of the given
+// kind: delimiters "GO" and ";", literals in ' and ", the special characters ":=(.)", the end of
+// the text closing the last statement, and the literal, comment and name rules of the server
+// behind the connection. dbmsName is the normalised DBMS name of an ODBC connection
+// (TADOConnection::NormalizedDbmsName), which tells the server behind a standard connection.
+void SetUpQueryParser(TQueryParserComp& parser, TServerKind kind, const QString& dbmsName = QString());

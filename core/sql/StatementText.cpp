@@ -126,13 +126,18 @@ void StripBlockComments(QString& text)
         text.remove(k, 1);
 }
 
-void StripHashComments(const QStringList& lines, QString& text)
+namespace {
+
+// The lines without MySQL "#" comments, each kept line followed by its entry of breaks, or by
+// CR LF without breaks.
+QString JoinWithoutHashComments(const QStringList& lines, const QStringList* breaks)
 {
     // Literals and block comments may span lines, so their state carries from line to line.
     enum { Code, Literal, Block } state = Code;
     QChar quote;
     QString joined;
-    for (const QString& line : lines) {
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        const QString& line = lines[l];
         const qsizetype n = line.size();
         qsizetype cut = -1;
         bool whole = false;
@@ -172,9 +177,37 @@ void StripHashComments(const QStringList& lines, QString& text)
         if (cut == 0)
             continue;
         joined += cut < 0 ? line : line.left(cut);
-        joined += QLatin1String("\r\n");
+        if (breaks)
+            joined += breaks->value(l);
+        else
+            joined += QLatin1String("\r\n");
     }
-    text = Trim(joined);
+    return Trim(joined);
+}
+
+} // namespace
+
+void StripHashComments(const QStringList& lines, QString& text)
+{
+    text = JoinWithoutHashComments(lines, nullptr);
+}
+
+QString StripHashCommentsKeepingBreaks(const QString& text)
+{
+    QStringList lines, breaks;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        const qsizetype len = c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n') ? 2 : 1;
+        lines << text.mid(start, i - start);
+        breaks << text.mid(i, len);
+        i += len - 1;
+        start = i + 1;
+    }
+    lines << text.mid(start);
+    return JoinWithoutHashComments(lines, &breaks);
 }
 
 QString StripTrailingGo(const QString& text)

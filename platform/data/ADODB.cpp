@@ -1,5 +1,6 @@
 #include "platform/data/ADODB.h"
 
+#include "platform/data/Identifiers.h"
 #include "platform/data/OdbcConnectionString.h"
 #include "platform/data/OdbcEnvironment_p.h"
 #include "platform/data/OdbcFetch.h"
@@ -330,20 +331,19 @@ QString TADOConnection::CurrentDatabase() const
     return QString::fromUtf8(buf, qstrnlen(buf, sizeof buf));
 }
 
+QChar TADOConnection::IdentifierQuote() const
+{
+    if (d->Normalized == QLatin1String("MSSQL") || d->Normalized == QLatin1String("MDBTOOLS"))
+        return QLatin1Char('[');
+    if (d->Normalized == QLatin1String("MYSQL"))
+        return QLatin1Char('`');
+    // A driver that names no quote character still gets the standard's rather than a bare name.
+    return d->QuoteChar.size() == 1 ? d->QuoteChar[0] : QLatin1Char('"');
+}
+
 QString TADOConnection::QuoteIdentifier(const QString& name) const
 {
-    auto wrap = [](const QString& s, QChar open, QChar close) {
-        QString inner = s;
-        inner.replace(close, QString(2, close));
-        return open + inner + close;
-    };
-    if (d->Normalized == QLatin1String("MSSQL") || d->Normalized == QLatin1String("MDBTOOLS"))
-        return wrap(name, QLatin1Char('['), QLatin1Char(']'));
-    if (d->Normalized == QLatin1String("MYSQL"))
-        return wrap(name, QLatin1Char('`'), QLatin1Char('`'));
-    if (d->QuoteChar.size() == 1)
-        return wrap(name, d->QuoteChar[0], d->QuoteChar[0]);
-    return name;
+    return DelimitIdentifier(name, IdentifierQuote());
 }
 
 namespace {
@@ -659,19 +659,9 @@ TRecordStorePtr TADOTable::DoOpen()
     if (FTableName.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("%1: Missing TableName").arg(ComponentName(this)));
     connection->Open();
-    QString quoted;
-    const QString first = FTableName.left(1);
-    if (first == QLatin1String("[") || first == QLatin1String("`") || first == QLatin1String("\"")) {
-        quoted = FTableName; // already quoted by the caller
-    } else if (connection->NormalizedDbmsName() == QLatin1String("MSSQL")) {
-        // owner.table: each part quoted on its own
-        QStringList parts = FTableName.split(QLatin1Char('.'));
-        for (QString& p : parts)
-            p = connection->QuoteIdentifier(p);
-        quoted = parts.join(QLatin1Char('.'));
-    } else {
-        quoted = connection->QuoteIdentifier(FTableName);
-    }
+    // The whole name is one identifier: the catalogue gives names without owners, and a name
+    // that looks quoted or holds a "." is still just a name.
+    const QString quoted = connection->QuoteIdentifier(FTableName);
     return OpenText(QStringLiteral("select * from ") + quoted);
 }
 

@@ -112,7 +112,10 @@ public:
     void RollbackTrans();
     bool InTransaction() const;
 
-    // Quotes an identifier for this connection's SQL ("[t]", "`t`", "\"t\"").
+    // How this connection's SQL delimits a name: "[" (SQL Server, Access), "`" (MySQL), else
+    // the driver's quote character, the standard's double quote when it names none.
+    QChar IdentifierQuote() const;
+    // The whole name as one identifier of this connection's SQL ("[t]", "`t`", "\"t\"").
     QString QuoteIdentifier(const QString& name) const;
 
     // Runs one statement text and fetches every result. Used by the data sets and the command;
@@ -216,6 +219,7 @@ class TADOTable : public TCustomADODataSet {
 public:
     explicit TADOTable(QObject* owner = nullptr);
 
+    // One name, opened as "select * from" that name quoted whole for the connection.
     QString TableName() const { return FTableName; }
     void SetTableName(const QString& name) { FTableName = name; }
 

@@ -1,6 +1,7 @@
 #include "platform/data/MySqlConnection.h"
 
 #include "platform/data/DB.h"
+#include "platform/data/Identifiers.h"
 
 #include <errmsg.h>
 #include <mysql.h>
@@ -89,9 +90,11 @@ MYSQL* OpenHandle(const Settings& s, bool withDatabase)
     const QByteArray user = s.Login.toUtf8();
     const QByteArray pass = s.Password.toUtf8();
     const QByteArray db = s.Database.toUtf8();
+    // One statement per call: a name or value that escaped its quotes could not start a second
+    // one. Further results stay on, as CALL returns them.
     if (!mysql_real_connect(m, host.isEmpty() ? nullptr : host.constData(), user.constData(), pass.constData(),
                             withDatabase && !db.isEmpty() ? db.constData() : nullptr, port, nullptr,
-                            CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
+                            CLIENT_MULTI_RESULTS)) {
         const EDatabaseError error = ErrorOf(m);
         mysql_close(m);
         throw error;
@@ -103,9 +106,7 @@ MYSQL* OpenHandle(const Settings& s, bool withDatabase)
 
 QByteArray QuoteIdent(const QString& name)
 {
-    QByteArray q = name.toUtf8();
-    q.replace('`', "``");
-    return '`' + q + '`';
+    return DelimitIdentifier(name, QLatin1Char('`')).toUtf8();
 }
 
 Connection::Connection() = default;

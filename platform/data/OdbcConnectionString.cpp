@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <unistd.h>
@@ -251,22 +252,47 @@ void Add(QStringList& out, const char* key, const QString& value, TQuoting quoti
         out << QLatin1String(key) + QLatin1Char('=') + Quote(value, quoting, what);
 }
 
-// MariaDB's driver needs the client character set and the multi-statement flag to be asked for.
-QString CompleteMariaDb(const QString& odbc, const TConnectionParts& p)
+// The OPTION value a data source of odbc.ini sets up (OPTIONS or OPTION), empty when none.
+QString DsnOption(const QString& dsn)
 {
-    const QString driver = p.Value(QStringLiteral("driver")).toLower();
-    if (!driver.contains(QLatin1String("mariadb")) && !driver.contains(QLatin1String("mysql")))
+    const QByteArray name = dsn.toUtf8();
+    for (const char* key : {"OPTIONS", "OPTION"}) {
+        char value[64] = {};
+        if (SQLGetPrivateProfileString(name.constData(), key, "", value, sizeof value, "odbc.ini") > 0 && value[0])
+            return QString::fromLatin1(value).trimmed();
+    }
+    return {};
+}
+
+// MariaDB's driver gets the client character set asked for and its multi-statement flag
+// (67108864) taken out of whatever OPTION the string or the data source sets: with one statement
+// per call a name or value that escaped its quotes cannot start a second one. Further results
+// are not affected, so CALL still returns every result.
+QString CompleteMariaDb(const QString& odbc)
+{
+    const TConnectionParts p = ParseSegments(odbc, false);
+    const QString driver = p.Has(QStringLiteral("driver")) ? p.Value(QStringLiteral("driver"))
+                                                           : DriverOfDsn(p.Value(QStringLiteral("dsn")));
+    const QString lower = driver.toLower();
+    // Named as registered, or by the path of the driver library.
+    const bool mariaDb = lower.contains(QLatin1String("mariadb")) || lower.contains(QLatin1String("mysql")) ||
+                         lower.contains(QLatin1String("maodbc")) || lower.contains(QLatin1String("myodbc"));
+    if (!mariaDb)
         return odbc;
-    QString out = odbc;
-    if (!out.isEmpty() && !out.endsWith(QLatin1Char(';')))
-        out += QLatin1Char(';');
+    constexpr quint32 multiStatements = 67108864;
+    QString option =
+        p.Has(QStringLiteral("options")) ? p.Value(QStringLiteral("options")) : p.Value(QStringLiteral("option"));
+    if (option.isEmpty() && p.Has(QStringLiteral("dsn")))
+        option = DsnOption(p.Value(QStringLiteral("dsn")));
+    const quint32 flags = option.toUInt() & ~multiStatements;
+    QStringList out;
+    for (const TSegment& s : p.Segments)
+        if (s.Key != QLatin1String("option") && s.Key != QLatin1String("options"))
+            out << s.Raw;
     if (!p.Has(QStringLiteral("charset")))
-        out += QStringLiteral("CHARSET=utf8mb4;");
-    if (!p.Has(QStringLiteral("option")))
-        out += QStringLiteral("Option=67108864;");
-    if (out.endsWith(QLatin1Char(';')))
-        out.chop(1);
-    return out;
+        out << QStringLiteral("CHARSET=utf8mb4");
+    out << QStringLiteral("Option=%1").arg(flags);
+    return out.join(QLatin1Char(';'));
 }
 
 int TimeoutOf(const TConnectionParts& p)
@@ -391,7 +417,7 @@ TTranslation FromMsdaSql(const TConnectionParts& p)
     Add(out, "UID", user, q, "user name");
     Add(out, "PWD", password, q, "password");
     Add(out, "DATABASE", database, q, "database name");
-    t.Odbc = CompleteMariaDb(out.join(QLatin1Char(';')), inner);
+    t.Odbc = CompleteMariaDb(out.join(QLatin1Char(';')));
     t.ConnectTimeout = TimeoutOf(p);
     return t;
 }
@@ -428,7 +454,7 @@ TTranslation Translate(const QString& connectionString)
         if (!NamesTarget(p))
             throw EDatabaseError(QStringLiteral("The connection string names no provider."));
         TTranslation t;
-        t.Odbc = CompleteMariaDb(connectionString.trimmed(), p);
+        t.Odbc = CompleteMariaDb(connectionString.trimmed());
         t.Password = p.Value(QStringLiteral("pwd"));
         t.Target = TargetOf(p);
         return t;

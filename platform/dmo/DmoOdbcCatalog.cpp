@@ -28,9 +28,9 @@
 //
 // Every name put into a query is quoted: databases as [name], objects as N'[owner].[name]'
 // literals handed to OBJECT_ID.
-#include "platform/dmo/SQLDMO.h"
-
 #include "platform/data/ADODB.h"
+#include "platform/data/Identifiers.h"
+#include "platform/dmo/SQLDMO.h"
 
 #include <algorithm>
 #include <map>
@@ -41,9 +41,7 @@ namespace {
 
 QString Bracket(const QString& name)
 {
-    QString n = name;
-    n.replace(QLatin1Char(']'), QLatin1String("]]"));
-    return QLatin1Char('[') + n + QLatin1Char(']');
+    return DelimitIdentifier(name, QLatin1Char('['));
 }
 
 QString Literal(const QString& text)

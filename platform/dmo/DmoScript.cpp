@@ -23,6 +23,7 @@
 //   has no collations) leaves out COLLATE.
 // Permissions (0x2), bindings (0x80), full-text indexes and extended properties are not in the
 // facts and are not written.
+#include "platform/data/Identifiers.h"
 #include "platform/dmo/SQLDMO.h"
 
 #include <QDateTime>
@@ -35,11 +36,22 @@ namespace {
 
 struct TScriptStatement {
     QString Comment; // a header line above the statement, or empty
-    QString Text;    // lines joined by "\n", without the terminator
+    QString Text;    // lines joined by CR LF, without the terminator
 };
 
 // True when text is wholly enclosed in one pair of parentheses, as the server stores
 // defaults and checks: "(0)", "([a]>(0))"; not "(a)+(b)".
+// Lines end with CR LF. The script is put together with them, not converted afterwards: a
+// conversion would change the line breaks inside quoted names as well.
+const QString NL = QStringLiteral("\r\n");
+
+// A text the server stored (trigger, default, check, computed column) with CR LF line ends.
+QString StoredText(QString text)
+{
+    text.replace(NL, QStringLiteral("\n"));
+    return text.replace(QLatin1Char('\n'), NL);
+}
+
 bool IsParenthesized(const QString& text)
 {
     if (text.size() < 2 || !text.startsWith(QLatin1Char('(')) || !text.endsWith(QLatin1Char(')')))
@@ -66,7 +78,8 @@ bool IsParenthesized(const QString& text)
 QString Parenthesized(const QString& text)
 {
     const QString trimmed = text.trimmed();
-    return IsParenthesized(trimmed) ? trimmed : QLatin1Char('(') + trimmed + QLatin1Char(')');
+    const QString stored = StoredText(trimmed);
+    return IsParenthesized(stored) ? stored : QLatin1Char('(') + stored + QLatin1Char(')');
 }
 
 // A collation name goes into the script as written; anything but a plain identifier is not
@@ -110,7 +123,8 @@ private:
 
     QString ColumnDefinition(const TDMOColumnFacts& column) const;
     QString TypeText(const TDMOColumnFacts& column) const;
-    QString ColumnList(const QStringList& columns, const QList<bool>& descending, const QString& indent) const;
+    QString ColumnList(const QStringList& columns, const QList<bool>& descending, const QString& indent,
+                       const QString& separator = QStringLiteral(",\r\n")) const;
 
     const TDMOIndexFacts* IndexNamed(const QString& name) const;
     bool KeyScripted(const TDMOKeyFacts& key) const;
@@ -131,9 +145,7 @@ private:
 
 QString TTableScripter::Quote(const QString& name) const
 {
-    if (Has(SQLDMOScript_UseQuotedIdentifiers))
-        return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-    return QLatin1Char('[') + QString(name).replace(QLatin1Char(']'), QStringLiteral("]]")) + QLatin1Char(']');
+    return DelimitIdentifier(name, Has(SQLDMOScript_UseQuotedIdentifiers) ? QLatin1Char('"') : QLatin1Char('['));
 }
 
 QString TTableScripter::Qualified(const QString& owner, const QString& name) const
@@ -145,9 +157,7 @@ QString TTableScripter::Qualified(const QString& owner, const QString& name) con
 // server's name parser takes whatever the session's quoting setting.
 QString TTableScripter::ExistenceTest() const
 {
-    auto bracket = [](const QString& name) {
-        return QLatin1Char('[') + QString(name).replace(QLatin1Char(']'), QStringLiteral("]]")) + QLatin1Char(']');
-    };
+    auto bracket = [](const QString& name) { return DelimitIdentifier(name, QLatin1Char('[')); };
     QString name = bracket(FName);
     if (Has(SQLDMOScript_OwnerQualify) && !T.Owner.isEmpty())
         name = bracket(T.Owner) + QLatin1Char('.') + name;
@@ -160,7 +170,8 @@ QString TTableScripter::ExistenceTest() const
 QString TTableScripter::Header(const QString& kind, const QString& name) const
 {
     const QString date = QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("M/d/yyyy h:mm:ss AP"));
-    return QStringLiteral("/****** Object:  %1 %2    Script Date: %3 ******/").arg(kind, name, date);
+    // The name is the one part a server's user chooses: it must not end the comment early.
+    return QStringLiteral("/****** Object:  %1 %2    Script Date: %3 ******/").arg(kind, CommentSafe(name), date);
 }
 
 QString TTableScripter::TypeText(const TDMOColumnFacts& c) const
@@ -196,7 +207,7 @@ QString TTableScripter::TypeText(const TDMOColumnFacts& c) const
 QString TTableScripter::ColumnDefinition(const TDMOColumnFacts& c) const
 {
     if (c.IsComputed && !c.ComputedText.trimmed().isEmpty())
-        return Quote(c.Name) + QStringLiteral(" AS ") + c.ComputedText.trimmed();
+        return Quote(c.Name) + QStringLiteral(" AS ") + StoredText(c.ComputedText.trimmed());
 
     QString text = Quote(c.Name) + QLatin1Char(' ') + TypeText(c);
     if (!c.Collation.isEmpty() && !Has2(SQLDMOScript2_NoCollation) && !Has2(SQLDMOScript2_70Only) &&
@@ -210,14 +221,14 @@ QString TTableScripter::ColumnDefinition(const TDMOColumnFacts& c) const
     return text;
 }
 
-QString TTableScripter::ColumnList(const QStringList& columns, const QList<bool>& descending,
-                                   const QString& indent) const
+QString TTableScripter::ColumnList(const QStringList& columns, const QList<bool>& descending, const QString& indent,
+                                   const QString& separator) const
 {
     QStringList items;
     for (qsizetype i = 0; i < columns.size(); ++i)
         items << indent + Quote(columns[i]) +
                      (i < descending.size() && descending[i] ? QStringLiteral(" DESC") : QString());
-    return items.join(QStringLiteral(",\n"));
+    return items.join(separator);
 }
 
 const TDMOIndexFacts* TTableScripter::IndexNamed(const QString& name) const
@@ -266,8 +277,9 @@ QString TTableScripter::KeyConstraint(const TDMOKeyFacts& key) const
     if (!key.Name.isEmpty())
         text += QStringLiteral("CONSTRAINT ") + Quote(key.Name) + QLatin1Char(' ');
     text += key.Type == SQLDMOKey_Primary ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE");
-    text += clustered ? QStringLiteral(" CLUSTERED\n") : QStringLiteral(" NONCLUSTERED\n");
-    text += QStringLiteral("\t(\n") + ColumnList(columns, descending, QStringLiteral("\t\t")) + QStringLiteral("\n\t)");
+    text += (clustered ? QStringLiteral(" CLUSTERED") : QStringLiteral(" NONCLUSTERED")) + NL;
+    text += QStringLiteral("\t(") + NL + ColumnList(columns, descending, QStringLiteral("\t\t")) + NL +
+            QStringLiteral("\t)");
     if (index && index->FillFactor > 0)
         text += QStringLiteral(" WITH FILLFACTOR = %1").arg(index->FillFactor);
     if (index && !index->FileGroup.isEmpty())
@@ -284,18 +296,19 @@ QString TTableScripter::ForeignKeyConstraint(const TDMOKeyFacts& key) const
     QString text = QStringLiteral("\t");
     if (!key.Name.isEmpty())
         text += QStringLiteral("CONSTRAINT ") + Quote(key.Name) + QLatin1Char(' ');
-    text += QStringLiteral("FOREIGN KEY\n\t(\n") + ColumnList(key.KeyColumns, {}, QStringLiteral("\t\t")) +
-            QStringLiteral("\n\t) REFERENCES ") + Qualified(owner, key.ReferencedTable);
+    text += QStringLiteral("FOREIGN KEY") + NL + QStringLiteral("\t(") + NL +
+            ColumnList(key.KeyColumns, {}, QStringLiteral("\t\t")) + NL + QStringLiteral("\t) REFERENCES ") +
+            Qualified(owner, key.ReferencedTable);
     if (!key.ReferencedColumns.isEmpty())
-        text += QStringLiteral(" (\n") + ColumnList(key.ReferencedColumns, {}, QStringLiteral("\t\t")) +
-                QStringLiteral("\n\t)");
+        text += QStringLiteral(" (") + NL + ColumnList(key.ReferencedColumns, {}, QStringLiteral("\t\t")) + NL +
+                QStringLiteral("\t)");
     return text;
 }
 
 QString TTableScripter::IndexStatement(const TDMOIndexFacts& index) const
 {
     auto columnList = [&](const QList<bool>& descending) {
-        return ColumnList(index.KeyColumns, descending, QString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return ColumnList(index.KeyColumns, descending, QString(), QStringLiteral(", "));
     };
     // Statistics know no sort order.
     if (index.Type & SQLDMOIndex_Hypothetical)
@@ -328,9 +341,8 @@ void TTableScripter::AddAlter(const QStringList& constraints, bool noCheck)
 {
     if (constraints.isEmpty())
         return;
-    Add(QStringLiteral("ALTER TABLE %1 %2ADD\n")
-            .arg(TableName(), noCheck ? QStringLiteral("WITH NOCHECK ") : QString()) +
-        constraints.join(QStringLiteral(",\n")));
+    Add(QStringLiteral("ALTER TABLE %1 %2ADD").arg(TableName(), noCheck ? QStringLiteral("WITH NOCHECK ") : QString()) +
+        NL + constraints.join(QLatin1Char(',') + NL));
 }
 
 QString TTableScripter::Run()
@@ -349,7 +361,7 @@ QString TTableScripter::Run()
     if (Has(SQLDMOScript_UseQuotedIdentifiers))
         Add(QStringLiteral("SET QUOTED_IDENTIFIER ON"));
     if (Has(SQLDMOScript_Drops))
-        Add(QStringLiteral("if ") + ExistenceTest() + QStringLiteral("\ndrop table ") + TableName());
+        Add(QStringLiteral("if ") + ExistenceTest() + NL + QStringLiteral("drop table ") + TableName());
 
     if (Has(SQLDMOScript_PrimaryObject)) {
         if (Has2(SQLDMOScript2_AnsiPadding))
@@ -357,13 +369,13 @@ QString TTableScripter::Run()
         QStringList columns;
         for (const TDMOColumnFacts& column : T.Columns)
             columns << QLatin1Char('\t') + ColumnDefinition(column);
-        QString create = QStringLiteral("CREATE TABLE ") + TableName() + QStringLiteral(" (\n") +
-                         columns.join(QStringLiteral(",\n")) + QStringLiteral("\n)");
+        QString create = QStringLiteral("CREATE TABLE ") + TableName() + QStringLiteral(" (") + NL +
+                         columns.join(QLatin1Char(',') + NL) + NL + QLatin1Char(')');
         if (!T.FileGroup.isEmpty())
             create += QStringLiteral(" ON ") + Quote(T.FileGroup);
         if (Has(SQLDMOScript_IncludeIfNotExists))
-            create = QStringLiteral("if not ") + ExistenceTest() + QStringLiteral("\nBEGIN\n") + create +
-                     QStringLiteral("\nEND");
+            create = QStringLiteral("if not ") + ExistenceTest() + NL + QStringLiteral("BEGIN") + NL + create + NL +
+                     QStringLiteral("END");
         Add(create);
     }
 
@@ -427,7 +439,7 @@ QString TTableScripter::Run()
 
     if (Has(SQLDMOScript_Triggers))
         for (const TDMOTriggerFacts& trigger : T.Triggers) {
-            QString text = trigger.Text;
+            QString text = StoredText(trigger.Text);
             while (!text.isEmpty() && text.back().isSpace())
                 text.chop(1);
             if (text.isEmpty())
@@ -440,16 +452,13 @@ QString TTableScripter::Run()
     const bool terminators = !Has(SQLDMOScript_NoCommandTerm);
     for (std::size_t i = 0; i < FStatements.size(); ++i) {
         if (i > 0)
-            script += QLatin1Char('\n');
+            script += NL;
         if (!FStatements[i].Comment.isEmpty())
-            script += FStatements[i].Comment + QLatin1Char('\n');
-        script += FStatements[i].Text + QLatin1Char('\n');
+            script += FStatements[i].Comment + NL;
+        script += FStatements[i].Text + NL;
         if (terminators)
-            script += QStringLiteral("GO\n");
+            script += QStringLiteral("GO") + NL;
     }
-    // Every line ends with CR LF, also those of stored texts that came with bare line feeds.
-    script.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    script.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return script;
 }
 

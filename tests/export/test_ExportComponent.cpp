@@ -1,5 +1,7 @@
 // The export component's properties, its viewer test and choice step, and the writer base's
 // cell values, patterns and temporary files under fixed regional settings.
+#include "export/ExportComponent.h"
+
 #include "export/ExportWriter.h"
 #include "export/ExportWriterFactory.h"
 #include "export/HtmlWriter.h"

@@ -1,6 +1,8 @@
 // The grid and data-set sources: columns in the grid's order, hidden columns and fields, rows
 // selected in the grid, the checks before an export, and the kind of each column.
 #include "export/GridExportSource.h"
+
+#include "export/ExportComponent.h"
 #include "tests/export/ExportTestSupport.h"
 
 #include <QHeaderView>

@@ -2,6 +2,7 @@
 // exported through the grid source, read back as text and through a real HTML parser.
 #include "export/HtmlWriter.h"
 
+#include "export/ExportComponent.h"
 #include "export/ExportWriter.h"
 #include "tests/export/ExportTestSupport.h"
 

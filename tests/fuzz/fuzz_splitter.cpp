@@ -1,5 +1,7 @@
-// Feeds arbitrary text to the statement splitter set up as the main window uses it, and checks
-// that no character of the text is lost: the statements, joined, hold every non-blank character.
+// Feeds arbitrary text to the statement splitter set up as the main window uses it for each
+// family of servers, and checks that no character of the text is lost: the statements, joined,
+// hold every non-blank character.
+#include "core/session/ServerKind.h"
 #include "core/sql/StatementSplitter.h"
 #include "platform/SysUtils.h"
 
@@ -25,17 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     if (text.isEmpty())
         return 0;
-    TQueryParserComp parser;
-    parser.SetStringDelimiters(QStringLiteral("'\""));
-    parser.SetSpecialCharacters(QStringLiteral(":=(.)"));
-    parser.SetIsEOFStmtDelimiter(true);
-    QString joined;
-    parser.OnStatementDelimiter = [&](TQueryParserComp*, QString s) { joined += s; };
-    parser.SetTextToParse(text);
-    parser.First();
-    while (!parser.Eof())
-        parser.Next();
-    if (Squeeze(joined) != Squeeze(text))
-        std::abort();
+    // The Part's rules, MySQL's (backslashes, "#", back-ticks) and SQL Server's (brackets).
+    for (TServerKind kind : {skStandard, skMySQL, skMSSQL7}) {
+        TQueryParserComp parser;
+        SetUpQueryParser(parser, kind);
+        QString joined;
+        parser.OnStatementDelimiter = [&](TQueryParserComp*, QString s) { joined += s; };
+        parser.SetTextToParse(text);
+        parser.First();
+        while (!parser.Eof())
+            parser.Next();
+        if (Squeeze(joined) != Squeeze(text))
+            std::abort();
+    }
     return 0;
 }

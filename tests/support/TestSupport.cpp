@@ -211,6 +211,35 @@ bool ConnectMySQLTestServer(TZMySqlDatabase* db)
     return true;
 }
 
+namespace {
+QStringList ClientRows(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+} // namespace
+
+QStringList MariaDbClientRows(const QString& sql)
+{
+    return ClientRows(QStringLiteral("mariadb"),
+                      {QStringLiteral("--no-defaults"), QStringLiteral("--host=127.0.0.1"),
+                       QStringLiteral("--port=") + MySqlTestPort(), QStringLiteral("--user=tavlo"),
+                       QStringLiteral("--password=tavlo-test"), QStringLiteral("--database=tavlo_test"),
+                       QStringLiteral("--batch"), QStringLiteral("--skip-column-names"), QStringLiteral("--execute"),
+                       sql});
+}
+
+QStringList SqliteClientRows(const QString& databaseFile, const QString& sql)
+{
+    return ClientRows(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-separator"),
+                                                  QStringLiteral("\t"), databaseFile, sql});
+}
+
 void PrintTo(const QString& s, std::ostream* os)
 {
     *os << '"' << s.toStdString() << '"';

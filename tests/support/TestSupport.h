@@ -1,6 +1,8 @@
 // Each test gets its own settings and system folders, so no test touches the user's files.
 #pragma once
 
+#include "platform/ui/Application.h"
+
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
@@ -10,8 +12,6 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-
-#include "platform/ui/Application.h"
 
 class TempEnvironment {
 public:
@@ -91,6 +91,12 @@ class TZMySqlDatabase;
 // Connects the database component to the MariaDB test server's test database; false when it
 // cannot be reached.
 bool ConnectMySQLTestServer(TZMySqlDatabase* db);
+
+// The rows of a query as the server's own command-line client reads them, for checks that must
+// not go through the product's data layer: one text per row, columns joined by tabs (the client's
+// escapes of tabs, line breaks and backslashes left in place; select hex() for exact texts).
+QStringList MariaDbClientRows(const QString& sql);
+QStringList SqliteClientRows(const QString& databaseFile, const QString& sql);
 
 // Readable failure output for texts.
 void PrintTo(const QString& s, std::ostream* os);

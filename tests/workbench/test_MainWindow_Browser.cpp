@@ -17,6 +17,7 @@
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/SyntaxMemo.h"
 #include "tests/support/FakeDmo.h"
+#include "tests/support/HostileNames.h"
 #include "tests/support/TestSupport.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
 
@@ -26,7 +27,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QListWidget>
 #include <QPainter>
 #include <QSplitter>
@@ -268,6 +271,19 @@ TEST_F(Browser, AccessTablePickFillsColumnAndIndexGrids)
     EXPECT_FALSE(FForm->StringGrid2->isHidden());
     EXPECT_TRUE(FForm->TableHintInfo().startsWith(u"Rows="));
     EXPECT_NE(FForm->TableHintInfo(), S("Rows=-1"));
+
+    // The fixture is read-only and holds none of the hostile names (each trying to drop Table1):
+    // picked anyway, they find nothing and count nothing, and Table1 stays as it was.
+    for (const THostileName& n : HostileNames(S("Table1"), 64)) {
+        SCOPED_TRACE(n.Label);
+        FForm->TablesListBox->addItem(n.Name);
+        PickTable(n.Name);
+        EXPECT_EQ(FForm->FieldsListBox->count(), 0);
+        EXPECT_NE(FForm->TableHintInfo(), S("Rows=2")); // not Table1's count
+    }
+    PickTable(S("Table1"));
+    EXPECT_EQ(Texts(FForm->FieldsListBox).join(u','), S("A,B,C,D,E,F,G,H,I"));
+    EXPECT_TRUE(FDialogs->Messages.empty());
 }
 
 // ---- SQL Server before 7.0 through FreeTDS ----------------------------------------------------
@@ -306,6 +322,269 @@ TEST_F(Browser, MSSQLTablePickShowsTheTreeUnfilled)
     EXPECT_FALSE(FForm->TableInfoTree->isHidden());
     EXPECT_EQ(FForm->TableInfoTree->topLevelItemCount(), 0);
     EXPECT_TRUE(FForm->TableHintInfo().isEmpty());
+}
+
+// ---- Hostile names ------------------------------------------------------------------------
+
+// A name is only ever a name. On each server a table whose name tries to drop the victim table
+// once out of its quotes is picked in the object browser, which must show that table's own
+// column and row count while the victim survives; a database of such a name is switched to in
+// the databases box. MariaDB's general log gives back what the server received, read with a
+// lexer of MariaDB's grammar: one statement each, the name one quoted part of it.
+class HostileBrowser : public Browser, public ::testing::WithParamInterface<const char*> {
+protected:
+    static constexpr const char* Victim = "hb_victim";
+
+    void SetUp() override
+    {
+        Browser::SetUp();
+        const QString kind = QLatin1String(GetParam());
+        FSqlite = kind == QLatin1String("SQLite3 ODBC");
+        if (!FSqlite) {
+            if (!ConnectMySQLTestServer(&FAdmin))
+                GTEST_SKIP() << "the MariaDB test server is not reachable";
+            ASSERT_TRUE(FLog.Start(&FAdmin));
+        }
+        if (kind == QLatin1String("MariaDB")) {
+            ASSERT_TRUE(ConnectMySQLTestServer(OveltDM1->MySQLDatabase1));
+            FKind = skMySQL;
+        } else {
+            const QString target =
+                FSqlite ? QStringLiteral("Driver=SQLite3;Database=%1")
+                              .arg(QDir(FEnv.WorkDir()).filePath(QStringLiteral("hostile.db")))
+                        : QStringLiteral("Driver={MariaDB Unicode};Server=127.0.0.1;Port=%1;Database=tavlo_test;"
+                                         "User=tavlo;Password=tavlo-test")
+                              .arg(MySqlTestPort());
+            OveltDM1->MainADOConnection->SetConnectionString(
+                QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"%1\"").arg(target));
+            OveltDM1->MainADOConnection->Open();
+            FKind = skStandard;
+        }
+        FNames = HostileNames(QLatin1String(Victim), 64);
+        Exec(QStringLiteral("drop table if exists %1").arg(QLatin1String(Victim)));
+        Exec(QStringLiteral("create table %1 (v int)").arg(QLatin1String(Victim)));
+        for (int i = 0; i < FNames.size(); ++i) {
+            Exec(QStringLiteral("drop table if exists %1").arg(Quoted(FNames[i].Name)));
+            Exec(QStringLiteral("create table %1 (c%2 int)").arg(Quoted(FNames[i].Name)).arg(i));
+            Exec(QStringLiteral("insert into %1 values (%2)").arg(Quoted(FNames[i].Name)).arg(i));
+        }
+        CurrentDatabase = FSqlite ? QString() : QStringLiteral("tavlo_test");
+        FForm->UseConnection(FKind);
+        FForm->RefreshObjectLists(CurrentDatabase);
+        FForm->ShowTableHints = true;
+        FForm->ShowTableHintCount = true;
+    }
+    void TearDown() override
+    {
+        if (FSqlite || FAdmin.Connected()) {
+            for (const THostileName& n : FNames)
+                Exec(QStringLiteral("drop table if exists %1").arg(Quoted(n.Name)));
+            Exec(QStringLiteral("drop table if exists %1").arg(QLatin1String(Victim)));
+        }
+        Browser::TearDown();
+    }
+
+    // The test's own quoting, for setting up: back-ticks for MariaDB, double quotes for SQLite.
+    QString Quoted(const QString& name) const
+    {
+        const QChar q = FSqlite ? QLatin1Char('"') : QLatin1Char('`');
+        return q + QString(name).replace(q, QString(2, q)) + q;
+    }
+    void Exec(const QString& sql)
+    {
+        if (FSqlite) {
+            OveltDM1->MainADOConnection->Execute(sql);
+            return;
+        }
+        TZMySqlQuery q;
+        q.SetDatabase(&FAdmin);
+        q.SQL() = QStringList{sql};
+        q.ExecSQL();
+    }
+    bool VictimSurvives()
+    {
+        try {
+            Exec(QStringLiteral("insert into %1 values (1)").arg(QLatin1String(Victim)));
+        } catch (const Exception&) {
+            return false;
+        }
+        return true;
+    }
+    // The server's session of the product's connection.
+    unsigned long SessionId() const
+    {
+        if (FKind == skMySQL)
+            return OveltDM1->MySQLDatabase1->ConnectionId();
+        TADOQuery q;
+        q.SetConnection(OveltDM1->MainADOConnection);
+        q.SQL() << QStringLiteral("select connection_id()");
+        q.Open();
+        return static_cast<unsigned long>(q.Fields(0)->AsInteger());
+    }
+    // Every statement the session sent since the mark is one statement, and the names appear in
+    // them as quoted parts.
+    void ExpectReceivedIntact(const QStringList& names)
+    {
+        QStringList quoted;
+        for (const QString& statement : FLog.Received(SessionId())) {
+            const TSqlReading reading = ReadMySqlText(statement);
+            EXPECT_TRUE(reading.IsOneStatement()) << statement.toStdString();
+            quoted << reading.Identifiers;
+        }
+        for (const QString& name : names)
+            EXPECT_TRUE(quoted.contains(name)) << name.toStdString();
+    }
+
+    TZMySqlDatabase FAdmin;
+    TMariaDbGeneralLog FLog;
+    QList<THostileName> FNames;
+    TServerKind FKind = skStandard;
+    bool FSqlite = false;
+};
+
+TEST_P(HostileBrowser, PickingATableReadsThatTableOnly)
+{
+    if (!FSqlite)
+        FLog.Mark();
+    QStringList names;
+    for (int i = 0; i < FNames.size(); ++i) {
+        const QString& name = FNames[i].Name;
+        SCOPED_TRACE(FNames[i].Label);
+        names << name;
+        PickTable(name);
+        const QString column = QStringLiteral("c%1").arg(i);
+        EXPECT_EQ(Texts(FForm->FieldsListBox), QStringList{column});
+        EXPECT_EQ(FForm->StringGrid1->Cells(1, 1), column);
+        EXPECT_EQ(FForm->TableHintInfo(), S("Rows=1"));
+        EXPECT_TRUE(VictimSurvives());
+    }
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Messages.front().Text.toStdString();
+    if (!FSqlite)
+        ExpectReceivedIntact(names);
+}
+
+TEST_P(HostileBrowser, SwitchingToADatabaseOfSuchANameUsesIt)
+{
+    if (FSqlite)
+        GTEST_SKIP() << "SQLite has no databases to switch to";
+    QStringList names;
+    for (const THostileName& n : FNames)
+        names << n.Name;
+    for (const QString& name : names) {
+        Exec(QStringLiteral("drop database if exists %1").arg(Quoted(name)));
+        Exec(QStringLiteral("create database %1").arg(Quoted(name)));
+    }
+    FLog.Mark();
+    for (const QString& name : names) {
+        FForm->dbcombobox->setEditText(name);
+        FForm->DBComboBoxChange();
+        EXPECT_EQ(CurrentDatabase, name);
+        TZMySqlQuery q;
+        const QString sql = QStringLiteral("select database()");
+        if (FKind == skMySQL) {
+            q.SetDatabase(OveltDM1->MySQLDatabase1);
+            q.SQL() = QStringList{sql};
+            q.Open();
+            EXPECT_EQ(q.Fields(0)->AsString(), name);
+        } else {
+            EXPECT_EQ(OveltDM1->MainADOConnection->CurrentDatabase(), name);
+        }
+    }
+    ExpectReceivedIntact(names);
+    for (const QString& name : names)
+        Exec(QStringLiteral("drop database %1").arg(Quoted(name)));
+    EXPECT_TRUE(VictimSurvives());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HostileBrowser, ::testing::Values("MariaDB", "MariaDB ODBC", "SQLite3 ODBC"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::erase(name, ' ');
+                             return name;
+                         });
+
+// SQL Server before 7.0 has no management objects: a pick puts the name into string literals and
+// the databases box into "use". The TDS server's request log gives back what arrived, read with a
+// lexer of SQL Server's grammar; its own "use" reads the bracketed name.
+TEST_F(Browser, MSSQLHostileNamesArriveAsOneLiteralOrName)
+{
+    const QList<THostileName> names = HostileNames(QStringLiteral("hb_victim"), 128);
+    QJsonArray tables, databases{S("master"), S("shop")}, databaseRows;
+    for (const THostileName& n : names) {
+        tables.append(QJsonArray{S("shop"), S("dbo"), n.Name, S("TABLE"), QJsonValue()});
+        databases.append(n.Name);
+        databaseRows.append(QJsonArray{n.Name, 1, QJsonValue()});
+    }
+    const QJsonObject nameColumn{{S("name"), S("name")}, {S("type"), S("NVARCHAR(128)")}};
+    auto column = [](const char* name, const char* type) {
+        return QJsonObject{{S("name"), S(name)}, {S("type"), S(type)}};
+    };
+    // Any one literal: a name that broke out of it would leave text behind and match nothing.
+    const QString literal = S("N?'(?:[^']|'')*'");
+    const QJsonObject scenario{
+        {S("databases"), databases},
+        {S("procedures"),
+         QJsonArray{
+             QJsonObject{{S("name"), S("sp_tables")}, {S("response"), QJsonArray{QJsonObject{{S("rows"), tables}}}}},
+             QJsonObject{
+                 {S("name"), S("sp_databases")},
+                 {S("response"), QJsonArray{QJsonObject{{S("columns"), QJsonArray{column("DATABASE_NAME", "SYSNAME"),
+                                                                                  column("DATABASE_SIZE", "INT"),
+                                                                                  column("REMARKS", "VARCHAR(254)")}},
+                                                        {S("rows"), databaseRows}}}}}}},
+        {S("statements"),
+         QJsonArray{
+             QJsonObject{
+                 {S("regex"), S("(?s)select syscolumns\\.name from syscolumns,sysobjects where sysobjects\\.name = ") +
+                                  literal + S(" and sysobjects\\.id = syscolumns\\.id")},
+                 {S("response"), QJsonArray{QJsonObject{{S("columns"), QJsonArray{nameColumn}},
+                                                        {S("rows"), QJsonArray{QJsonArray{S("id")}}}}}}},
+             QJsonObject{
+                 {S("regex"), S("(?s)select syscolumns\\.name,systypes\\.name,.* and sysobjects\\.name = ") + literal},
+                 {S("response"), QJsonArray{QJsonObject{
+                                     {S("columns"), QJsonArray{nameColumn, nameColumn, column("length", "SMALLINT")}},
+                                     {S("rows"), QJsonArray{QJsonArray{S("id"), S("int"), 4}}}}}}}}}};
+    const QString logFile = QDir(FEnv.WorkDir()).filePath(S("requests.jsonl"));
+    TdsServer tds;
+    const QString reason = tds.Start(scenario, {S("--log-file"), logFile});
+    if (!reason.isEmpty())
+        GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
+    OveltDM1->MainADOConnection->SetConnectionString(tds.ConnectionString(S("sa"), S("secret"), S("shop")));
+    OveltDM1->MainADOConnection->Open();
+    CurrentDatabase = S("shop");
+    FForm->UseConnection(skMSSQL);
+    FForm->RefreshObjectLists(CurrentDatabase);
+    ASSERT_EQ(FForm->TablesListBox->count(), names.size());
+
+    for (const THostileName& n : names) {
+        SCOPED_TRACE(n.Label);
+        PickTable(n.Name);
+        EXPECT_EQ(Texts(FForm->FieldsListBox), QStringList{S("id")});
+        EXPECT_EQ(FForm->StringGrid1->Cells(1, 1), S("id"));
+        FForm->dbcombobox->setEditText(n.Name);
+        FForm->DBComboBoxChange();
+        EXPECT_EQ(CurrentDatabase, n.Name);
+        EXPECT_EQ(OveltDM1->MainADOConnection->CurrentDatabase(), n.Name);
+    }
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Messages.front().Text.toStdString();
+
+    QStringList literals, used;
+    for (const QByteArray& line : ReadFileBytes(logFile).split('\n')) {
+        const QJsonObject request = QJsonDocument::fromJson(line).object();
+        const QString kind = request.value(S("kind")).toString();
+        if (kind == S("use"))
+            used << request.value(S("database")).toString();
+        if (kind != S("batch") && kind != S("statement"))
+            continue;
+        const QString sql = request.value(S("sql")).toString();
+        const TSqlReading reading = ReadTSqlText(sql);
+        EXPECT_TRUE(reading.IsOneStatement()) << sql.toStdString();
+        literals << reading.Strings;
+    }
+    for (const THostileName& n : names) {
+        EXPECT_TRUE(literals.contains(n.Name)) << n.Label;
+        EXPECT_TRUE(used.contains(n.Name)) << n.Label;
+    }
 }
 
 // ---- SQL Server 7 and later through the management objects -----------------------------------

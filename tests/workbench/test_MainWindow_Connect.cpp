@@ -451,6 +451,50 @@ TEST_F(Connect, MariaDbListsSwitchesDatabasesAndKeepsTheAdminList)
     ExpectAllClosed();
 }
 
+// Regression: the splitter knew only the end of the text as a delimiter, and knew no server's
+// own reading of a literal; now each connection sets it up for the server it reaches.
+TEST_F(Connect, EachConnectionSplitsScriptsAsItsServerReadsThem)
+{
+    {
+        TZMySqlDatabase probe;
+        if (!ConnectMySQLTestServer(&probe))
+            GTEST_SKIP() << "MariaDB test server not reachable";
+    }
+    const QString file = QDir(FEnv.WorkDir()).filePath(QStringLiteral("kinds.db"));
+    const QString table = QStringLiteral("wbc_kinds_%1").arg(QCoreApplication::applicationPid());
+    WriteSavedConnections(QStringLiteral("[Lite]\r\ndriver=odbc/ado\r\nconn-str=Provider=MSDASQL.1;Extended "
+                                         "Properties=\"Driver=SQLite3;Database=%1\"\r\n"
+                                         "[MySQL]\r\ndriver=MySQL\r\nhost=127.0.0.1\r\nport=%2\r\nuser=tavlo\r\n"
+                                         "pass=%3\r\ncatalog=tavlo_test\r\n")
+                              .arg(file, MySqlTestPort(), ProtectPassword(QStringLiteral("tavlo-test"))));
+    ShowOffLine();
+    // Elsewhere a backslash is a character of its own: 'C:\' ends there.
+    ConnectSaved(QStringLiteral("Lite"));
+    ASSERT_TRUE(FConnectError.isEmpty()) << FConnectError.toStdString();
+    ASSERT_EQ(FForm->ServerKind(), skStandard);
+    FForm->SyntaxMemo1->SetText(QStringLiteral("create table k (v varchar(20));\ninsert into k values ('C:\\');\n"
+                                               "insert into k values ('x;y')"));
+    FForm->RunButtonClick();
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    EXPECT_EQ(SqliteClientRows(file, QStringLiteral("select v from k order by v")),
+              (QStringList{QStringLiteral("C:\\"), QStringLiteral("x;y")}));
+    FForm->Disconnect1->trigger();
+
+    // On MySQL it escapes the quote behind it.
+    ConnectSaved(QStringLiteral("MySQL"));
+    ASSERT_TRUE(FConnectError.isEmpty()) << FConnectError.toStdString();
+    ASSERT_EQ(FForm->ServerKind(), skMySQL);
+    FForm->SyntaxMemo1->SetText(
+        QStringLiteral("drop table if exists %1;\ncreate table %1 (v varchar(20));\n"
+                       "insert into %1 values ('don\\'t; stop');\ninsert into %1 values ('x;y')")
+            .arg(table));
+    FForm->RunButtonClick();
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    EXPECT_EQ(MariaDbClientRows(QStringLiteral("select v from %1 order by v").arg(table)),
+              (QStringList{QStringLiteral("don't; stop"), QStringLiteral("x;y")}));
+    RunAndWait(QStringLiteral("drop table %1").arg(table));
+}
+
 TEST_F(Connect, AccessFileByDirectory)
 {
     const QString file = FEnv.WorkDir() + QStringLiteral("/shop.mdb");

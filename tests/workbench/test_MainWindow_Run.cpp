@@ -23,15 +23,20 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QThread>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <clocale>
+#include <thread>
 
 namespace {
 
@@ -56,7 +61,8 @@ const char* const kScenario = R"json({
                   {"columns": [{"name": "x", "type": "INT"}], "rows": [[1]]}]},
     {"sql": "waitfor delay '00:00:30'", "response": [{"sleep": 30}, {"rowcount": 0}]},
     {"regex": "update users set .*", "response": {"rowcount": 3}},
-    {"regex": "insert into t values \\(\\d+\\)", "response": {"rowcount": 1}}
+    {"regex": "insert into t values \\(\\d+\\)", "response": {"rowcount": 1}},
+    {"regex": ".*insert into (lit|\\[([^]]|\\]\\])*\\]) values .*", "response": {"rowcount": 1}}
   ]
 })json";
 
@@ -132,9 +138,45 @@ protected:
         return n;
     }
 
+    void MySqlExec(const QString& sql)
+    {
+        TZMySqlQuery* q = OveltDM1->MySQLInfoQuery;
+        q->Close();
+        q->SQL() = QStringList{sql};
+        q->ExecSQL();
+    }
+
+    QString SqliteFile() const { return QDir(FEnv.WorkDir()).filePath(QStringLiteral("run.db")); }
+
+    // The SQL texts the TDS test server received, in order, from its request log.
+    static QStringList TdsReceived(const QString& logFile)
+    {
+        QFile f(logFile);
+        QStringList sent;
+        if (!f.open(QIODevice::ReadOnly))
+            return sent;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const QString sql = QJsonDocument::fromJson(line).object().value(QStringLiteral("sql")).toString();
+            if (!sql.isEmpty())
+                sent << sql;
+        }
+        return sent;
+    }
+
     TempEnvironment FEnv;
     TdsServer FTds;
 };
+
+// "n\thex" rows of the command-line clients as "n=text".
+QStringList DecodeHexColumn(const QStringList& rows)
+{
+    QStringList out;
+    for (const QString& row : rows) {
+        const QStringList cells = row.split(QLatin1Char('\t'));
+        out << cells.value(0) + QLatin1Char('=') + QString::fromUtf8(QByteArray::fromHex(cells.value(1).toLatin1()));
+    }
+    return out;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Texts that run nothing, off-line and splitting
@@ -167,12 +209,36 @@ TEST_F(Run, TextsThatRunNothing)
     }
 }
 
-TEST_F(Run, ScriptWhileOffLineReachesTheRunnerAndFails)
+// Regression: off-line, a script went to the runners, which failed on the closed connection
+// ("The connection string names no provider.").
+TEST_F(Run, OffLineAScriptIsNotSentAndTheWindowSaysSoOnce)
 {
+    const QString notConnected = QStringLiteral("You must connect to a database before submitting commands.");
+    // Off-line from the start.
     FForm->SyntaxMemo1->SetText(QStringLiteral("select 1;\nselect 2"));
     FForm->RunButtonClick();
-    EXPECT_EQ(FDialogs->Messages.size(), 1u) << "the closed connection's failure is shown";
+    EXPECT_EQ(FDialogs->Texts(), QStringList{notConnected});
     EXPECT_TRUE(FForm->Statements().isEmpty());
+    EXPECT_EQ(FForm->SessionQueryCount(), 0);
+
+    // After Disconnect: the server receives nothing of the script.
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    RunAndWait(QStringLiteral("drop table if exists om_offline;\ncreate table om_offline (a int)"));
+    ASSERT_TRUE(FDialogs->Messages.size() == 1u) << FDialogs->Texts().join('|').toStdString();
+    FForm->Disconnect1->trigger();
+    ASSERT_FALSE(FForm->Connected());
+    const int counted = FForm->SessionQueryCount();
+    FForm->SyntaxMemo1->SetText(
+        QStringLiteral("insert into om_offline values (1);\ninsert into om_offline values (2)"));
+    FForm->RunButtonClick();
+    EXPECT_EQ(FDialogs->Texts(), (QStringList{notConnected, notConnected}));
+    EXPECT_EQ(FForm->SessionQueryCount(), counted);
+    // A single statement stays silent.
+    FForm->SyntaxMemo1->SetText(QStringLiteral("insert into om_offline values (3)"));
+    FForm->RunButtonClick();
+    EXPECT_EQ(FDialogs->Messages.size(), 2u) << FDialogs->Texts().join('|').toStdString();
+    EXPECT_EQ(MariaDbClientRows(QStringLiteral("select count(*) from om_offline")), QStringList{QStringLiteral("0")});
 }
 
 TEST_F(Run, SingleStatementsAndScriptsOnSQLite)
@@ -531,6 +597,232 @@ TEST_F(Run, BatchSeparatorNeverReachesSqlServer)
     EXPECT_EQ(inserts, 300);
     EXPECT_TRUE(sent.contains(QStringLiteral("select id, name from users")))
         << sent.mid(sent.size() - 3).join('|').toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The whole road of literals, comments and separators: from the editor's text to what the server
+// received, on each kind of server
+
+struct TLiteral {
+    const char* Source; // as written in the statement
+    const char* Value;  // as the server stores it
+};
+
+// Literals every server reads alike.
+const TLiteral kLiterals[] = {
+    {"'a;b'", "a;b"},
+    {"'x\nGO\ny'", "x\nGO\ny"},
+    {"'-- no comment; /* nor this */ // nor this'", "-- no comment; /* nor this */ // nor this"},
+    {"'it''s; here'", "it's; here"},
+    {"'say \"hi;\" GO'", "say \"hi;\" GO"},
+    {"'line1;\n;\nline3'", "line1;\n;\nline3"},
+};
+// A backslash escapes the next character on MySQL only; elsewhere it is a character of its own.
+const TLiteral kMySqlLiterals[] = {{"'don\\'t; stop'", "don't; stop"}, {"'back\\\\slash;'", "back\\slash;"}};
+const TLiteral kOtherLiterals[] = {{"'C:\\temp\\'", "C:\\temp\\"}};
+
+enum class TServer { SQLite, MariaDb, Tds };
+
+class RunRoad : public Run, public ::testing::WithParamInterface<TServer> {};
+
+TEST_P(RunRoad, EachStatementReachesTheServerWhole)
+{
+    const TServer server = GetParam();
+    const QString log = QDir(FEnv.WorkDir()).filePath(QStringLiteral("requests.jsonl"));
+    QString table = QStringLiteral("lit");
+    // Comments before a statement, with the marks and quotes that must not cut or open anything.
+    QString note = QStringLiteral("-- a note; it's here\n/* a block; 'note'\nGO\n*/\n");
+    std::vector<TLiteral> literals(std::begin(kLiterals), std::end(kLiterals));
+    switch (server) {
+    case TServer::SQLite:
+        ConnectSQLite();
+        OveltDM1->MainADOConnection->Execute(QStringLiteral("create table lit (n int, v varchar(100))"));
+        // The SQLite3 driver reads quotes and ";" inside a "--" comment as code of its own and
+        // refuses the statement ("only one SQL statement allowed"); it reads block comments,
+        // which the runner removes, and literals right.
+        note.replace(QStringLiteral("-- a note; it's here"), QStringLiteral("-- a note"));
+        literals.insert(literals.end(), std::begin(kOtherLiterals), std::end(kOtherLiterals));
+        break;
+    case TServer::MariaDb:
+        if (!ConnectMySQL())
+            GTEST_SKIP() << "MariaDB test server not reachable";
+        table = QStringLiteral("om_lit");
+        MySqlExec(QStringLiteral("drop table if exists om_lit"));
+        MySqlExec(QStringLiteral("create table om_lit (n int, v varchar(100))"));
+        literals.insert(literals.end(), std::begin(kMySqlLiterals), std::end(kMySqlLiterals));
+        note += QStringLiteral("# MySQL's own comment; GO\n");
+        break;
+    case TServer::Tds: {
+        const QString problem = ConnectTds({QStringLiteral("--log-file"), log});
+        if (!problem.isEmpty())
+            GTEST_SKIP() << problem.toStdString();
+        literals.insert(literals.end(), std::begin(kOtherLiterals), std::end(kOtherLiterals));
+        break;
+    }
+    }
+
+    // Every other statement has the comments before it; ";" and GO lines take turns between them.
+    QString script;
+    QStringList statements, rows;
+    for (size_t i = 0; i < literals.size(); ++i) {
+        const QString n = QString::number(i + 1);
+        const QString statement =
+            (i % 2 ? note : QString()) +
+            QStringLiteral("insert into %1 values (%2, %3)").arg(table, n, QString::fromUtf8(literals[i].Source));
+        script += statement + (i % 2 ? QStringLiteral(";\n") : QStringLiteral("\nGO\n"));
+        statements << statement;
+        rows << n + QLatin1Char('=') + QString::fromUtf8(literals[i].Value);
+    }
+    FForm->SyntaxMemo1->SetText(script);
+    FForm->RunButtonClick();
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    EXPECT_EQ(FForm->SessionQueryCount(), int(literals.size()));
+
+    // A single statement with a delimiter in its literal (on SQL Server, through the worker).
+    FForm->SyntaxMemo1->SetText(QStringLiteral("insert into %1 values (99, 'one; statement');").arg(table));
+    FForm->RunButtonClick();
+    ASSERT_TRUE(WaitFor([&] { return !FForm->QueryRunning(); }));
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    statements << QStringLiteral("insert into %1 values (99, 'one; statement')").arg(table);
+    rows << QStringLiteral("99=one; statement");
+
+    switch (server) {
+    case TServer::SQLite:
+        EXPECT_EQ(
+            DecodeHexColumn(SqliteClientRows(SqliteFile(), QStringLiteral("select n, hex(v) from lit order by n"))),
+            rows);
+        break;
+    case TServer::MariaDb:
+        EXPECT_EQ(DecodeHexColumn(MariaDbClientRows(QStringLiteral("select n, hex(v) from om_lit order by n"))), rows);
+        break;
+    case TServer::Tds: {
+        FTds.Stop();
+        QStringList received = TdsReceived(log);
+        received.erase(
+            std::remove_if(received.begin(), received.end(),
+                           [](const QString& sql) { return !sql.contains(QLatin1String("insert into lit")); }),
+            received.end());
+        EXPECT_EQ(received, statements);
+        break;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RunRoad, ::testing::Values(TServer::SQLite, TServer::MariaDb, TServer::Tds),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case TServer::SQLite: return std::string("SQLite3OverOdbc");
+                             case TServer::MariaDb: return std::string("MariaDb");
+                             case TServer::Tds: return std::string("TdsTestServer");
+                             }
+                             return std::string();
+                         });
+
+TEST_F(Run, BracketedNamesStayWholeOnSqlServer)
+{
+    const QString log = QDir(FEnv.WorkDir()).filePath(QStringLiteral("requests.jsonl"));
+    const QString problem = ConnectTds({QStringLiteral("--log-file"), log});
+    if (!problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    const QStringList statements = {QStringLiteral("insert into [odd;name's] values (1)"),
+                                    QStringLiteral("insert into [x]];y] values (2)")};
+    FForm->SyntaxMemo1->SetText(statements.join(QStringLiteral(";\n")));
+    FForm->RunButtonClick();
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    FTds.Stop();
+    QStringList received = TdsReceived(log);
+    received.erase(std::remove_if(received.begin(), received.end(),
+                                  [](const QString& sql) { return !sql.startsWith(QLatin1String("insert into [")); }),
+                   received.end());
+    EXPECT_EQ(received, statements);
+}
+
+// ---------------------------------------------------------------------------------------------
+// One request, one run
+
+// Regression: a second click on Run (or Ctrl+E) that reached the window while a statement kept
+// the GUI thread busy ran the statement again afterwards, so an INSERT landed twice.
+TEST_F(Run, RequestsThatArriveWhileAStatementRunsAreNotRunAfterwards)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    MySqlExec(QStringLiteral("drop table if exists om_once"));
+    MySqlExec(QStringLiteral("create table om_once (a int)"));
+    FForm->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == FForm; }, 5000))
+        << "Ctrl+E needs the window active";
+    QWidget* runButton = FForm->ToolBar1->widgetForAction(FForm->RunButton);
+    ASSERT_TRUE(runButton);
+
+    // Input as the window system delivers it: posted, and handled when the event loop runs. The
+    // targets are found here, in the GUI thread; the late input is posted from another one.
+    FForm->SyntaxMemo1->setFocus();
+    ASSERT_TRUE(WaitFor([] { return QApplication::focusWidget() != nullptr; }, 5000));
+    QWidget* keyTarget = QApplication::focusWidget();
+    const QPointF at = QRectF(runButton->rect()).center();
+    const QPointF global = runButton->mapToGlobal(at);
+    auto click = [=](bool second) {
+        QCoreApplication::postEvent(runButton,
+                                    new QMouseEvent(second ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, at,
+                                                    global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(runButton, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                               Qt::NoButton, Qt::NoModifier));
+    };
+    auto ctrlE = [=](bool) {
+        QCoreApplication::postEvent(keyTarget, new QKeyEvent(QEvent::KeyPress, Qt::Key_E, Qt::ControlModifier));
+        QCoreApplication::postEvent(keyTarget, new QKeyEvent(QEvent::KeyRelease, Qt::Key_E, Qt::ControlModifier));
+    };
+    struct Case {
+        const char* Name;
+        std::function<void(bool)> First, Late;
+    };
+    const std::vector<Case> cases = {
+        {"double click on Run", click, click},
+        {"Ctrl+E twice", ctrlE, ctrlE},
+        {"Run, then Ctrl+E", click, ctrlE},
+    };
+    int expected = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The statement waits for a lock that a second session holds until the late input is in.
+        TZMySqlDatabase locker;
+        ASSERT_TRUE(ConnectMySQLTestServer(&locker));
+        TZMySqlQuery lockQuery;
+        lockQuery.SetDatabase(&locker);
+        lockQuery.SQL() = QStringList{QStringLiteral("select get_lock('om_once', 0)")};
+        lockQuery.Open();
+        ASSERT_EQ(lockQuery.Fields(0)->AsInteger(), 1);
+        lockQuery.Close();
+        FForm->SyntaxMemo1->SetText(QStringLiteral("insert into om_once values (get_lock('om_once', 30))"));
+
+        std::atomic<bool> lateSent{false};
+        std::thread helper([&] {
+            // Once the statement waits on the server, the late input comes in, then the lock goes.
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 30000 &&
+                   MariaDbClientRows(QStringLiteral("select count(*) from information_schema.processlist "
+                                                    "where info like 'insert into om_once%'")) != QStringList{"1"})
+                QThread::msleep(20);
+            c.Late(true);
+            lateSent = true;
+            lockQuery.SQL() = QStringList{QStringLiteral("do release_lock('om_once')")};
+            lockQuery.ExecSQL();
+        });
+        c.First(false);
+        ++expected;
+        const bool done = WaitFor([&] { return lateSent.load() && FForm->SessionQueryCount() >= expected; }, 60000);
+        helper.join();
+        ASSERT_TRUE(done);
+        // Whatever is still pending is handled; nothing more may run.
+        WaitFor([] { return false; }, 300);
+        EXPECT_EQ(FForm->SessionQueryCount(), expected);
+        EXPECT_EQ(MariaDbClientRows(QStringLiteral("select count(*) from om_once")),
+                  QStringList{QString::number(expected)});
+        EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+        // The window's session took the lock with the statement.
+        MySqlExec(QStringLiteral("do release_all_locks()"));
+    }
 }
 
 } // namespace

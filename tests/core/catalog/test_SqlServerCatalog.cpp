@@ -216,6 +216,40 @@ TEST_F(DmoRoutines, NoServerObjectRaisesInsteadOfCrashing)
     EXPECT_TRUE(lines.isEmpty());
 }
 
+// A name that begins with "[" is a name of its own, not a quoted other one: the database
+// "[Sales]" and its table "[Orders]" are not Sales and Orders.
+TEST_F(DmoRoutines, NamesInBracketsAreNamesOfTheirOwn)
+{
+    TFakeDMODatabase& odd = Fake.Server().AddDatabase(S("[Sales]"));
+    TDMOTableFacts bracketed = FakeTable(S("[Orders]"), {FakeColumn(S("Odd"), S("int"), 4)});
+    bracketed.FileGroup = S("ODD");
+    bracketed.Rows = 7;
+    bracketed.Triggers = {{S("trOdd"), S("...")}};
+    odd.Tables.push_back(bracketed);
+    odd.Tables.push_back(FakeTable(S("Orders"), {FakeColumn(S("Plain"), S("int"), 4)}));
+
+    QString text;
+    QStringList list;
+    GetTableGeneralInfo(Server.get(), S("[Sales]"), S("[Orders]"), text, &list);
+    EXPECT_EQ(list, (QStringList{S("Owner: dbo"), S("FileGroup: ODD"), S("Rows: 7")}));
+    ListTableTriggers(Server.get(), S("[Sales]"), S("[Orders]"), &list);
+    EXPECT_EQ(list, QStringList{S("trOdd")});
+    TStringGrid grid;
+    ShowDMOColumnGrid(Server.get(), S("[Sales]"), S("[Orders]"), false, &grid);
+    EXPECT_EQ(grid.Cells(1, 1), S("Odd"));
+    QStringList lines;
+    TempEnvironment env; // the script also goes to a file in the working directory
+    const QString oldCwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(env.WorkDir()));
+    ScriptDMOTable(Server.get(), S("[Sales]"), S("[Orders]"), {}, &lines);
+    QDir::setCurrent(oldCwd);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(S("CREATE TABLE [[Orders]]] ("))) << lines[0].toStdString();
+    // Sales, not "[Sales]", holds the plain Orders of the fixture.
+    GetTableGeneralInfo(Server.get(), S("Sales"), S("Orders"), text, &list);
+    EXPECT_EQ(list.last(), S("Rows: 1234"));
+}
+
 // ---- Table scripts -----------------------------------------------------------------------
 
 TEST_F(DmoRoutines, ScriptDMOTableFindsTheTableByItsExactName)
@@ -558,7 +592,7 @@ TEST_F(DmoRoutines, TableInformationLines)
 {
     QString text;
     QStringList list{S("left over")};
-    GetTableGeneralInfo(Server.get(), S("Sales"), S("[Orders]"), text, &list);
+    GetTableGeneralInfo(Server.get(), S("Sales"), S("Orders"), text, &list);
     EXPECT_EQ(list, (QStringList{S("Owner: dbo"), S("FileGroup: PRIMARY"), S("Rows: 1234")}));
     EXPECT_EQ(text, S("Owner: dbo\r\nFileGroup: PRIMARY\r\nRows: 1234\r\n"));
 

@@ -1,5 +1,6 @@
 #include "core/sql/StatementSplitter.h"
 
+#include "core/session/ServerKind.h"
 #include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -8,15 +9,12 @@
 
 namespace {
 
-// The splitter as the main window sets it up.
+// The splitter as the main window sets it up for a connection of the kind.
 class MainWindowParser {
 public:
-    MainWindowParser()
+    explicit MainWindowParser(TServerKind kind = skStandard)
     {
-        FParser.SetStatementDelimiters({QStringLiteral("GO"), QStringLiteral(";")});
-        FParser.SetStringDelimiters(QStringLiteral("'\""));
-        FParser.SetSpecialCharacters(QStringLiteral(":=(.)"));
-        FParser.SetIsEOFStmtDelimiter(true);
+        SetUpQueryParser(FParser, kind);
         FParser.OnStatementDelimiter = [this](TQueryParserComp*, QString s) { FStatements << s; };
     }
 
@@ -87,6 +85,86 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"comment_text_equal_to_delimiter_does_not_cut", "select 1 --;\r\nselect 2 --GO\n/*GO*/ 3",
                   {"select 1 --;\r\nselect 2 --GO\n/*GO*/ 3"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The rules that follow the server behind the connection.
+struct KindSplitCase {
+    const char* name;
+    TServerKind kind;
+    const char* dbms;
+    const char* text;
+    std::vector<const char*> statements;
+};
+
+void PrintTo(const KindSplitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class KindSplitTest : public ::testing::TestWithParam<KindSplitCase> {};
+
+TEST_P(KindSplitTest, DeliversStatements)
+{
+    const KindSplitCase& c = GetParam();
+    MainWindowParser p;
+    SetUpQueryParser(p.FParser, c.kind, QString::fromLatin1(c.dbms));
+    QStringList expected;
+    for (const char* s : c.statements)
+        expected << QString::fromUtf8(s);
+    EXPECT_EQ(p.Split(QString::fromUtf8(c.text)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Splitter, KindSplitTest,
+    ::testing::Values(
+        KindSplitCase{"mysql_backslash_escapes_the_quote",
+                      skMySQL,
+                      "",
+                      "insert into t values ('don\\'t; stop'); x",
+                      {"insert into t values ('don\\'t; stop');", "x"}},
+        KindSplitCase{"mysql_escaped_backslash_ends_before_the_quote",
+                      skMySQL,
+                      "",
+                      "select 'a\\\\'; x",
+                      {"select 'a\\\\';", "x"}},
+        KindSplitCase{
+            "mysql_over_odbc_escapes_too", skStandard, "MYSQL", "select \"a\\\";b\"; x", {"select \"a\\\";b\";", "x"}},
+        KindSplitCase{"backslash_is_plain_on_sql_server", skMSSQL7, "", "select 'C:\\'; x", {"select 'C:\\';", "x"}},
+        KindSplitCase{
+            "backslash_is_plain_on_other_odbc", skStandard, "SQLITE", "select 'C:\\'; x", {"select 'C:\\';", "x"}},
+        KindSplitCase{"mysql_hash_comment_hides_quote_and_delimiter",
+                      skMySQL,
+                      "",
+                      "select 1; # it's a note; really\nselect 2",
+                      {"select 1;", "# it's a note; really\nselect 2"}},
+        KindSplitCase{"hash_is_plain_on_access", skAccess, "", "select #2026-12-16#; x", {"select #2026-12-16#;", "x"}},
+        KindSplitCase{"mysql_backtick_names",
+                      skMySQL,
+                      "",
+                      "select `a;b`, `it's` from t; x",
+                      {"select `a;b`, `it's` from t;", "x"}},
+        KindSplitCase{"sql_server_bracketed_names",
+                      skMSSQL7,
+                      "",
+                      "select [a;b], [O'Brien], [x]];y] from t; x",
+                      {"select [a;b], [O'Brien], [x]];y] from t;", "x"}},
+        KindSplitCase{"access_bracketed_names_across_a_go_line",
+                      skAccess,
+                      "",
+                      "select [Customer's\nGO\nOrders].[Id] from t\r\nGO\r\nselect 2",
+                      {"select [Customer's\nGO\nOrders].[Id] from t\r\nGO", "select 2"}},
+        KindSplitCase{"sql_server_over_odbc_brackets", skStandard, "MSSQL", "select [a;b]; x", {"select [a;b];", "x"}},
+        KindSplitCase{"brackets_are_plain_on_other_odbc", skStandard, "SQLITE", "select [a;b]", {"select [a;", "b]"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Splitter, SetUpForAnotherKindDropsTheRulesOfTheLast)
+{
+    MainWindowParser p(skMySQL);
+    SetUpQueryParser(p.FParser, skMSSQL7);
+    EXPECT_FALSE(p.FParser.BackslashEscapes());
+    EXPECT_FALSE(p.FParser.HashComments());
+    EXPECT_EQ(p.FParser.StringDelimiters(), QStringLiteral("'\""));
+    EXPECT_EQ(p.Split(QStringLiteral("select 'C:\\', `a;b` # x")), (QStringList{"select 'C:\\', `a;", "b` # x"}));
+}
 
 TEST(Splitter, EmptyTextKeepsPreviousText)
 {
@@ -233,8 +311,9 @@ TEST(Splitter, HandlerExceptionReachesCaller)
 // statements' ends may go missing.
 TEST(Splitter, NoCharacterLostOnGeneratedScripts)
 {
-    const char* pieces[] = {"select", " ", "\r\n", "GO", "\n", ";", "'", "''", "\"", "--", "/*", "*/", "x",
-                            ",", "t.a", "go", "\t", "#", "N'", "é", ":=", "(", ")", "-", "/", "*"};
+    const char* pieces[] = {"select", " ",  "\r\n", "GO", "\n",  ";",  "'",  "''", "\"", "--",
+                            "/*",     "*/", "x",    ",",  "t.a", "go", "\t", "#",  "N'", "é",
+                            ":=",     "(",  ")",    "-",  "/",   "*",  "\\", "`",  "[",  "]"};
     std::mt19937 rng(20261216);
     std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
     std::uniform_int_distribution<int> length(1, 60);
@@ -249,9 +328,11 @@ TEST(Splitter, NoCharacterLostOnGeneratedScripts)
         QString text;
         for (int i = length(rng); i > 0; --i)
             text += QString::fromUtf8(pieces[pick(rng)]);
-        MainWindowParser p;
-        const QStringList statements = p.Split(text);
-        ASSERT_EQ(squeeze(statements.join(QString())), squeeze(text)) << text.toStdString();
+        for (TServerKind kind : {skStandard, skMySQL, skMSSQL7}) {
+            MainWindowParser p(kind);
+            const QStringList statements = p.Split(text);
+            ASSERT_EQ(squeeze(statements.join(QString())), squeeze(text)) << int(kind) << " " << text.toStdString();
+        }
     }
 }
 

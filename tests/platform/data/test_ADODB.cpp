@@ -2,6 +2,8 @@
 // (against the scripted TDS test server). One shared fixture runs the common cases on every
 // driver; driver-specific cases follow it.
 #include "platform/data/ADODB.h"
+
+#include "tests/support/HostileNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -319,6 +321,9 @@ protected:
         rules << Rule(QStringLiteral("select * from [adodb_items]"),
                       {ResultSet({Col("id", "INT"), Col("name", "NVARCHAR(40)")},
                                  {QJsonArray{1, "one"}, QJsonArray{2, "two"}, QJsonArray{3, "three"}})});
+        // Any one bracketed name: a name that broke out of its brackets would match nothing.
+        rules << QJsonObject{{QStringLiteral("regex"), QStringLiteral("(?s)select \\* from \\[(?:[^\\]]|\\]\\])*\\]")},
+                             {QStringLiteral("response"), QJsonArray{ResultSet({Col("c", "INT")}, {QJsonArray{1}})}}};
         rules << Rule(Case.Insert, {RowCount(1)});
         rules << Rule(Case.Update, {RowCount(3)});
         rules << Rule(QStringLiteral("select count(*) from adodb_items"),
@@ -380,15 +385,30 @@ protected:
             {QStringLiteral("procedures"),
              QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("sp_tables")},
                                     {QStringLiteral("response"), QJsonArray{tablesRow}}}}}};
-        const QString reason = Tds.Start(scenario);
+        TdsLog = Env.WorkDir() + QStringLiteral("/requests.jsonl");
+        const QString reason = Tds.Start(scenario, {QStringLiteral("--log-file"), TdsLog});
         if (!reason.isEmpty())
             GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
         Conn.SetConnectionString(TdsConnection(Tds.Port()));
         Conn.Open();
     }
 
+    // The SQL texts the TDS server received, in order.
+    QStringList TdsRequests() const
+    {
+        QStringList texts;
+        for (const QByteArray& line : ReadFileBytes(TdsLog).split('\n')) {
+            const QJsonObject request = QJsonDocument::fromJson(line).object();
+            const QString kind = request.value(QStringLiteral("kind")).toString();
+            if (kind == QLatin1String("batch") || kind == QLatin1String("statement"))
+                texts << request.value(QStringLiteral("sql")).toString();
+        }
+        return texts;
+    }
+
     TempEnvironment Env;
     TdsServer Tds;
+    QString TdsLog;
     TADOConnection Conn;
     DriverCase Case{"", "", false};
 };
@@ -559,6 +579,61 @@ TEST_P(ADODriver, TableOpensSelectStarOfTheQuotedName)
     EXPECT_EQ(t.RecordCount(), Case.Writable ? 3 : 2);
 }
 
+// The table component quotes the whole name for the driver, whatever it begins with: the table
+// opened is the one of that name, and the victim the name tries to drop survives. MDB Tools is
+// read-only: there the names fail cleanly. The TDS server's log shows one name per statement.
+TEST_P(ADODriver, TableOfAHostileNameOpensThatTableOnly)
+{
+    const QString victim = QStringLiteral("adodb_victim");
+    const QList<THostileName> names = HostileNames(victim, 64);
+    const bool local = Case.Writable && Case.Normalized != QLatin1String("MSSQL");
+    auto quoted = [&](const QString& name) {
+        const QChar q = Case.Normalized == QLatin1String("MYSQL") ? QLatin1Char('`') : QLatin1Char('"');
+        return q + QString(name).replace(q, QString(2, q)) + q;
+    };
+    if (local) {
+        Prepare(
+            {QStringLiteral("drop table if exists ") + victim, QStringLiteral("create table %1 (v int)").arg(victim)});
+        for (int i = 0; i < names.size(); ++i)
+            Prepare({QStringLiteral("drop table if exists ") + quoted(names[i].Name),
+                     QStringLiteral("create table %1 (c%2 int)").arg(quoted(names[i].Name)).arg(i),
+                     QStringLiteral("insert into %1 values (%2)").arg(quoted(names[i].Name)).arg(i)});
+    }
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].Label);
+        TADOTable t;
+        t.SetConnection(&Conn);
+        t.SetTableName(names[i].Name);
+        if (!Case.Writable) {
+            EXPECT_THROW(t.Open(), EDatabaseError);
+            continue;
+        }
+        t.Open();
+        EXPECT_EQ(t.RecordCount(), 1);
+        if (local) {
+            EXPECT_EQ(t.Fields(0)->FieldName(), QStringLiteral("c%1").arg(i));
+            EXPECT_EQ(t.Fields(0)->AsInteger(), i);
+            EXPECT_NO_THROW(Conn.Execute(QStringLiteral("insert into %1 values (1)").arg(victim)));
+        }
+    }
+    EXPECT_NO_THROW(Select(Conn, Case.Rows));
+    if (local) {
+        for (const THostileName& n : names)
+            Conn.Execute(QStringLiteral("drop table ") + quoted(n.Name));
+        Conn.Execute(QStringLiteral("drop table ") + victim);
+    }
+    if (Case.Normalized == QLatin1String("MSSQL")) {
+        QStringList read;
+        for (const QString& sql : TdsRequests()) {
+            const TSqlReading reading = ReadTSqlText(sql);
+            EXPECT_TRUE(reading.IsOneStatement()) << sql.toStdString();
+            read << reading.Identifiers;
+        }
+        for (const THostileName& n : names)
+            EXPECT_TRUE(read.contains(n.Name)) << n.Label;
+    }
+}
+
 TEST_P(ADODriver, CancelWhenIdleDoesNothing)
 {
     TADOQuery q;
@@ -605,8 +680,16 @@ TEST(ADOConnectionString, TranslatesTheOleDbForms)
          "Driver=SQLite3;Database=/tmp/a.db;UID=u"},
         {"Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=/tmp/a.db\"",
          "Driver=SQLite3;Database=/tmp/a.db"},
+        // MariaDB runs one statement per call, whatever OPTION the string sets (67108864 is the
+        // multi-statement flag); the other flags stay.
         {"Provider=MSDASQL.1;Extended Properties=\"DRIVER={MariaDB Unicode};SERVER=h;UID=old\";User ID=new;Password=p",
-         "DRIVER={MariaDB Unicode};SERVER=h;UID={new};PWD={p};CHARSET=utf8mb4;Option=67108864"},
+         "DRIVER={MariaDB Unicode};SERVER=h;UID={new};PWD={p};CHARSET=utf8mb4;Option=0"},
+        {"Provider=MSDASQL.1;Extended Properties=\"DRIVER={MariaDB Unicode};OPTION=67108867;CHARSET=latin1\"",
+         "DRIVER={MariaDB Unicode};CHARSET=latin1;Option=3"},
+        {"DRIVER={MariaDB Unicode};SERVER=h;Options=67108864",
+         "DRIVER={MariaDB Unicode};SERVER=h;CHARSET=utf8mb4;Option=0"},
+        {"Driver=/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so;Option=67108864",
+         "Driver=/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so;CHARSET=utf8mb4;Option=0"},
         {"DRIVER={SQLite3};Database=/tmp/b.db", "DRIVER={SQLite3};Database=/tmp/b.db"},
         {"DSN=Sales;UID=a", "DSN=Sales;UID=a"},
     };
@@ -790,14 +873,40 @@ TEST_F(ADOMariaDb, PasswordWithBracesSemicolonAndEqualsLogsIn)
     Conn.Execute(QStringLiteral("drop user 'adodb_odd'@'127.0.0.1'"));
 }
 
-TEST_F(ADOMariaDb, SeveralStatementsGiveEveryResultAndCount)
+// One statement per call: a text of several is refused by the server before any of it runs,
+// also when the data source sets the multi-statement flag (its other flags stay: 2 counts found
+// rows); CALL still gives every result.
+TEST_F(ADOMariaDb, SeveralStatementsInOneCallAreRefusedAndCallGivesEveryResult)
 {
     Conn.Execute(QStringLiteral("drop table if exists adodb_multi"));
     Conn.Execute(QStringLiteral("create table adodb_multi (a int)"));
+    TempEnvironment env;
+    const QString ini = env.WriteFile(QStringLiteral("odbc.ini"),
+                                      QStringLiteral("[AdodbMulti]\nDriver=MariaDB Unicode\nServer=127.0.0.1\nPort=%1\n"
+                                                     "Database=tavlo_test\nOPTION=67108866\n")
+                                          .arg(MariaDbPort())
+                                          .toUtf8());
+    const QByteArray oldIni = qgetenv("ODBCINI");
+    qputenv("ODBCINI", QFile::encodeName(ini));
+    TADOConnection viaDsn;
+    viaDsn.SetConnectionString(
+        QStringLiteral("Provider=MSDASQL.1;Data Source=AdodbMulti;User ID=tavlo;Password=tavlo-test"));
+    viaDsn.Open();
+    qputenv("ODBCINI", oldIni);
+    for (TADOConnection* c : {&Conn, &viaDsn}) {
+        TADOQuery q;
+        q.SetConnection(c);
+        q.SQL() << QStringLiteral("select 1 as a;") << QStringLiteral("drop table adodb_multi");
+        EXPECT_THROW(q.Open(), EDatabaseError);
+        EXPECT_EQ(Select(Conn, QStringLiteral("select count(*) from adodb_multi"))->TextAt(0, 0), QStringLiteral("0"));
+    }
+
+    Conn.Execute(QStringLiteral("drop procedure if exists adodb_results"));
+    Conn.Execute(QStringLiteral("create procedure adodb_results() begin select 1 as a; insert into adodb_multi "
+                                "values (1), (2); select 'x' as b union all select 'y'; end"));
     TADOQuery q;
     q.SetConnection(&Conn);
-    q.SQL() << QStringLiteral("select 1 as a;") << QStringLiteral("insert into adodb_multi values (1), (2);")
-            << QStringLiteral("select 'x' as b union all select 'y'");
+    q.SQL() << QStringLiteral("call adodb_results()");
     q.Open();
     EXPECT_EQ(q.FieldByName(QStringLiteral("a"))->AsInteger(), 1);
     const std::shared_ptr<TADORecordset> rs = q.Recordset();
@@ -809,13 +918,14 @@ TEST_F(ADOMariaDb, SeveralStatementsGiveEveryResultAndCount)
     TRecordStorePtr rows;
     int affected = 0;
     ASSERT_TRUE(rs->NextRecordset(rows, affected));
-    EXPECT_FALSE(rows);
-    EXPECT_EQ(affected, 2);
-    ASSERT_TRUE(rs->NextRecordset(rows, affected));
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->RowCount(), 2);
     EXPECT_EQ(rows->TextAt(1, 0), QStringLiteral("y"));
-    EXPECT_FALSE(rs->NextRecordset(rows, affected));
+    EXPECT_EQ(Select(Conn, QStringLiteral("select count(*) from adodb_multi"))->TextAt(0, 0), QStringLiteral("2"));
+    EXPECT_EQ(viaDsn.Execute(QStringLiteral("update adodb_multi set a = a")), 2);
+    EXPECT_EQ(Conn.Execute(QStringLiteral("update adodb_multi set a = a")), 0);
+    Conn.Execute(QStringLiteral("drop procedure adodb_results"));
+    Conn.Execute(QStringLiteral("drop table adodb_multi"));
 }
 
 TEST_F(ADOMariaDb, CancelFromAnotherThreadStopsTheStatement)

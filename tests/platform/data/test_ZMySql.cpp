@@ -1,9 +1,9 @@
 // The MySQL components against the real MariaDB test server (scripts/mariadb-test.sh start).
 #include "platform/data/ZMySql.h"
 
-#include <QCryptographicHash>
-
 #include "tests/support/TestSupport.h"
+
+#include <QCryptographicHash>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +87,16 @@ protected:
         q.SQL() << sql;
         q.Open();
         return q.IsEmpty() ? QStringLiteral("<no row>") : q.Fields(0)->AsString();
+    }
+    // Runs a command on a connection of its own.
+    void ProbeCommand(const QString& sql)
+    {
+        TZMySqlDatabase other;
+        Configure(other);
+        TZMySqlQuery q;
+        q.SetDatabase(&other);
+        q.SQL() << sql;
+        q.ExecSQL();
     }
     void OpenQ(const QString& sql, bool live = false)
     {
@@ -418,8 +428,9 @@ TEST_F(MySql, ExecSQLGivesRowsAffectedAndInsertId)
         {"update ex set v = v + 10 where v >= 2", 2},
         {"update ex set v = 11 where v = 11", 0}, // found, not changed
         {"delete from ex where v = 1", 1},
-        {"insert into ex (v) values (5); insert into ex (v) values (6), (7)", 2}, // the last one's
-        {"select * from ex", 5},                                                  // rows read
+        {"insert into ex (v) values (5)", 1},
+        {"insert into ex (v) values (6), (7)", 2},
+        {"select * from ex", 5}, // rows read
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Sql);
@@ -427,25 +438,39 @@ TEST_F(MySql, ExecSQLGivesRowsAffectedAndInsertId)
         Q.SQL() << QString::fromUtf8(c.Sql);
         EXPECT_EQ(Q.ExecSQL(), c.Affected);
         EXPECT_EQ(Q.RowsAffected(), c.Affected);
-        if (std::string_view(c.Sql).starts_with("insert into ex (v) values (5)")) {
-            EXPECT_EQ(Q.LastInsertId(), 5) << "first id of the last multi-row insert";
+        if (std::string_view(c.Sql).starts_with("insert into ex (v) values (6)")) {
+            EXPECT_EQ(Q.LastInsertId(), 5) << "first id of a multi-row insert";
         }
     }
     Exec(QStringLiteral("drop table ex"));
 }
 
-TEST_F(MySql, SeveralStatementsShowTheFirstResultAndKeepTheConnection)
+// One statement per call: a text of several is refused before any of it runs, so a name or
+// value that escaped its quotes cannot start a second one. CALL still returns its results: the
+// first is shown, a failing later statement reports its error and the session goes on.
+TEST_F(MySql, SeveralStatementsAreRefusedAndCallShowsTheFirstResult)
 {
-    OpenQ(QStringLiteral("set @a = 5;\r\nselect @a as a, 'x' as b;\r\nselect 2; select 3"));
+    Exec(QStringLiteral("drop table if exists multi_victim"));
+    Exec(QStringLiteral("create table multi_victim (a int)"));
+    for (const char* sql : {"select 1; drop table multi_victim", "set @a = 5;\r\ndrop table multi_victim"}) {
+        Q.SQL() = QStringList{QString::fromLatin1(sql)};
+        EXPECT_THROW(Q.ExecSQL(), EDatabaseError) << sql;
+        EXPECT_THROW(OpenQ(QString::fromLatin1(sql)), EDatabaseError) << sql;
+    }
+    EXPECT_EQ(Probe(QStringLiteral("select count(*) from multi_victim")), QStringLiteral("0"));
+
+    Exec(QStringLiteral("drop procedure if exists multi_results"));
+    Exec(QStringLiteral("create procedure multi_results(fail int) begin set @a = 5; select @a as a, 'x' as b; "
+                        "if fail then select * from no_such_table_here; end if; select 2; select 3; end"));
+    OpenQ(QStringLiteral("call multi_results(0)"));
     ASSERT_EQ(Q.FieldCount(), 2);
     EXPECT_EQ(Q.Fields(0)->AsInteger(), 5);
     EXPECT_EQ(Q.RecordCount(), 1);
     OpenQ(QStringLiteral("select @a + 1"));
     EXPECT_EQ(Q.Fields(0)->AsInteger(), 6);
 
-    // A later statement that fails reports its error; the session goes on.
     try {
-        OpenQ(QStringLiteral("select 1; select * from no_such_table_here; select 3"));
+        OpenQ(QStringLiteral("call multi_results(1)"));
         ADD_FAILURE() << "opened";
     } catch (const EDatabaseError& e) {
         EXPECT_TRUE(e.Message().contains(QLatin1String("no_such_table_here' doesn't exist"))) << e.what();
@@ -453,6 +478,8 @@ TEST_F(MySql, SeveralStatementsShowTheFirstResultAndKeepTheConnection)
     EXPECT_TRUE(Db.Connected());
     OpenQ(QStringLiteral("select 4"));
     EXPECT_EQ(Q.Fields(0)->AsInteger(), 4);
+    Exec(QStringLiteral("drop procedure multi_results"));
+    Exec(QStringLiteral("drop table multi_victim"));
 }
 
 TEST_F(MySql, SyntaxErrorGivesTheServersMessage)
@@ -589,7 +616,7 @@ TEST_F(MySqlLive, DeleteRemovesOnlyThatRow)
 TEST_F(MySqlLive, RowGoneElsewhereCannotBeLocatedAndStoreStays)
 {
     OpenQ(QStringLiteral("select * from `we``ird t` order by `i d`"), true);
-    Probe(QStringLiteral("delete from `we``ird t` where `i d` = 1; select 1"));
+    ProbeCommand(QStringLiteral("delete from `we``ird t` where `i d` = 1"));
     Q.Edit();
     Q.FieldByName(QStringLiteral("na`me x"))->SetValue(QStringLiteral("changed"));
     try {
@@ -619,7 +646,8 @@ TEST_F(MySqlLive, ResultsThatCannotBeWrittenBackRefuseEdits)
     Exec(QStringLiteral("drop table if exists nokey, twokey"));
     Exec(QStringLiteral("create table nokey (a int, b int)"));
     Exec(QStringLiteral("create table twokey (a int, b int, c int, primary key (a, b))"));
-    Exec(QStringLiteral("insert into nokey values (1, 1); insert into twokey values (1, 1, 1), (1, 2, 2)"));
+    Exec(QStringLiteral("insert into nokey values (1, 1)"));
+    Exec(QStringLiteral("insert into twokey values (1, 1, 1), (1, 2, 2)"));
     struct {
         const char* Sql;
         bool Live;
@@ -742,7 +770,7 @@ TEST_F(MySql, KillQueryWithNothingRunningIsHarmless)
 TEST_F(MySql, ConnectionKilledByTheServerFailsClearlyThenConnectsAgain)
 {
     const unsigned long id = Db.ConnectionId();
-    Probe(QStringLiteral("kill connection %1; select 1").arg(id));
+    ProbeCommand(QStringLiteral("kill connection %1").arg(id));
     // The next statement fails: it is not re-run silently on a new session.
     try {
         OpenQ(QStringLiteral("select 1"));
@@ -759,7 +787,7 @@ TEST_F(MySql, ConnectionKilledByTheServerFailsClearlyThenConnectsAgain)
     EXPECT_EQ(Q.Fields(0)->AsInteger(), 2);
 
     // Noticed by a use without an explicit Connect: the use after the failure connects.
-    Probe(QStringLiteral("kill connection %1; select 1").arg(Db.ConnectionId()));
+    ProbeCommand(QStringLiteral("kill connection %1").arg(Db.ConnectionId()));
     Q.SQL().clear();
     Q.SQL() << QStringLiteral("do 1");
     EXPECT_THROW(Q.ExecSQL(), EDatabaseError);

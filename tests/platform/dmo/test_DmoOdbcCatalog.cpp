@@ -2,6 +2,7 @@
 // test server: one small database per fixture, answered from the catalogue queries' shapes; the
 // request log shows the SQL the server received.
 #include "platform/dmo/SQLDMO.h"
+#include "tests/support/HostileNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <QJsonArray>
@@ -186,9 +187,10 @@ QJsonObject ShopScenario(const TVersion& version)
     r.About(TextQuery, Ref("o'wn]er", "it's ]proc"), ResultSet(TextColumns, {QJsonArray{"create procedure x as"}}));
     r.About(ParametersQuery, Ref("o'wn]er", "it's ]proc"), ResultSet(ParameterColumns, {}));
 
-    return QJsonObject{{"users", QJsonObject{{"sa", Password}}},
-                       {"databases", QJsonArray{"master", "Shop", "Odd ]db's"}},
-                       {"statements", r.Rules()}};
+    QJsonArray databases{"master", "Shop", "Odd ]db's"};
+    for (const THostileName& n : HostileNames(QStringLiteral("victim"), 128))
+        databases << n.Name;
+    return QJsonObject{{"users", QJsonObject{{"sa", Password}}}, {"databases", databases}, {"statements", r.Rules()}};
 }
 
 const TVersion SqlServer2019{"15.0.2000.5", 15 << 16};
@@ -435,6 +437,38 @@ TEST_F(DmoOdbc, AwkwardNamesAreQuotedInEveryQuery)
                         m.captured(1) == "N'[o''wn]]er].[it''s ]]proc]'")
                 << b.toStdString();
     EXPECT_FALSE(batches.filter("OBJECT_ID(N'[o''wn]]er].[Order ]]Lines''s]')").isEmpty());
+}
+
+// Names that try to leave their quotes, as database, owner and table: the server's own "use"
+// switches to the database of that name, and every query is one statement whose object literal
+// holds the owner and the name, each one bracketed name (read back with SQL Server's grammar).
+TEST_F(DmoOdbc, HostileNamesStayOneNameInEveryQuery)
+{
+    const QList<THostileName> names = HostileNames(QStringLiteral("victim"), 128);
+    for (const THostileName& n : names) {
+        TDMOTableFacts t;
+        t.Name = n.Name;
+        t.Owner = n.Name;
+        // The server has no such table: its error ends the load after the first query about it.
+        EXPECT_THROW(Catalog->LoadTable(n.Name, t), EDMOError) << n.Label;
+    }
+    QList<QStringList> objects;
+    for (const QString& b : Batches()) {
+        const TSqlReading reading = ReadTSqlText(b);
+        EXPECT_TRUE(reading.IsOneStatement()) << b.toStdString();
+        for (const QString& literal : reading.Strings)
+            objects << ReadTSqlText(literal).Identifiers;
+    }
+    QStringList used;
+    for (const QByteArray& line : ReadFileBytes(FLog).split('\n')) {
+        const QJsonObject e = QJsonDocument::fromJson(line).object();
+        if (e.value("kind") == QLatin1String("use"))
+            used << e.value("database").toString();
+    }
+    for (const THostileName& n : names) {
+        EXPECT_TRUE(used.contains(n.Name)) << n.Label;
+        EXPECT_TRUE(objects.contains(QStringList{n.Name, n.Name})) << n.Label;
+    }
 }
 
 TEST_F(DmoOdbc, ServerAndConnectErrorsCarryTheirMessages)

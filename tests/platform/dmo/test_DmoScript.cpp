@@ -1,6 +1,6 @@
 #include "platform/dmo/SQLDMO.h"
-
 #include "tests/support/FakeDmo.h"
+#include "tests/support/HostileNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -557,6 +557,37 @@ TEST(DmoScript, NewNameLeavesNoTraceOfTheOldOneOutsideStoredTexts)
     EXPECT_FALSE(script.contains(QStringLiteral("[Orders]"))) << script.toStdString();
     EXPECT_TRUE(script.contains(QStringLiteral("Table [dbo].[OrdersCopy]    Script Date:")));
     EXPECT_TRUE(script.contains(QStringLiteral("ALTER TABLE [dbo].[OrdersCopy] ADD\r\n\tCONSTRAINT [PK_Orders]")));
+}
+
+// A name in a header comment cannot end it, open a nested one or run onto the next line, and a
+// name keeps its own line breaks: read as SQL Server reads it, the "Build Script" text of a table
+// with an index and a trigger is one header comment per object, each on a line of its own,
+// around the same statements whatever the names, which read back unchanged.
+TEST(DmoScript, NamesStayNamesAndInsideTheirHeaderComments)
+{
+    for (const THostileName& n : HostileNames(QStringLiteral("victim"), 128)) {
+        SCOPED_TRACE(n.Label);
+        TDMOTableFacts table = FakeTable(n.Name, {FakeColumn(n.Name, QStringLiteral("int"), 4)});
+        TDMOIndexFacts index;
+        index.Name = QStringLiteral("ix");
+        index.KeyColumns = {n.Name};
+        table.Indexes = {index};
+        table.Triggers = {{n.Name, QStringLiteral("create trigger t on x for insert as\nselect 1")}};
+        const QString script = ScriptTable(table, 167940 | SQLDMOScript_NonClusteredIndexes | SQLDMOScript_Triggers);
+        const QString firstLine = script.left(script.indexOf(QStringLiteral("\r\n")));
+        EXPECT_TRUE(firstLine.startsWith(u"/******") && firstLine.endsWith(u"******/")) << firstLine.toStdString();
+        const TSqlReading reading = ReadTSqlText(script);
+        EXPECT_EQ(reading.Comments, 2) << script.toStdString();
+        EXPECT_FALSE(reading.Unclosed);
+        EXPECT_EQ(reading.Outside, QStringLiteral("\r\nif not exists (select * from dbo.sysobjects where id = "
+                                                  "object_id(?) and OBJECTPROPERTY(id, ?) = 1)\r\nBEGIN\r\n"
+                                                  "CREATE TABLE ? (\r\n\t? ? NULL\r\n)\r\nEND\r\n\r\n"
+                                                  "CREATE NONCLUSTERED INDEX ? ON ? (?)\r\n\r\n\r\n"
+                                                  "create trigger t on x for insert as\r\nselect 1\r\n"))
+            << script.toStdString();
+        EXPECT_EQ(reading.Identifiers,
+                  (QStringList{n.Name, n.Name, QStringLiteral("int"), QStringLiteral("ix"), n.Name, n.Name}));
+    }
 }
 
 TEST(DmoScript, NamelessTableOrColumnOrNoColumnsIsAnErrorNotAScript)
