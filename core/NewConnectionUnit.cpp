@@ -8,6 +8,7 @@
 #include "platform/data/ADODB.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StringGrid.h"
+#include "platform/ui/UiScale.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -174,8 +175,8 @@ void TNewConnectionForm::InitPropertyGrid()
     const QSignalBlocker quiet(ConnectionPropsGrid);
     ConnectionPropsGrid->SetRowCount(2);
     ConnectionPropsGrid->SetFixedRows(1);
-    ConnectionPropsGrid->SetColWidths(0, 100);
-    ConnectionPropsGrid->SetColWidths(1, 185);
+    ConnectionPropsGrid->SetColWidths(0, Scaled(100));
+    ConnectionPropsGrid->SetColWidths(1, Scaled(185));
     ConnectionPropsGrid->SetCells(0, 0, QStringLiteral("Connection Property"));
     ConnectionPropsGrid->SetCells(1, 0, QStringLiteral("Value"));
 }

@@ -9,6 +9,7 @@
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/UiScale.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -90,7 +91,7 @@ TSQLConnectForm::TSQLConnectForm(QWidget* parent) : QDialog(parent)
     DirOpenButton = new QPushButton(QStringLiteral("..."), RadioGroup1);
     DirOpenButton->setEnabled(false);
     DirOpenButton->setAutoDefault(false);
-    DirOpenButton->setFixedWidth(DirOpenButton->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
+    DirOpenButton->setFixedWidth(DirOpenButton->fontMetrics().horizontalAdvance(QStringLiteral("...")) + Scaled(24));
     TavloAliasCombo1 = new TTavloAliasCombo(RadioGroup1);
     TavloAliasCombo1->ConfFile = QStringLiteral("tavlodb.conf");
     TavloAliasCombo1->setEnabled(false);
@@ -138,7 +139,7 @@ TSQLConnectForm::TSQLConnectForm(QWidget* parent) : QDialog(parent)
     layout->addWidget(RadioGroup1);
     layout->addWidget(LogonGroup);
     layout->addLayout(buttons);
-    setMinimumWidth(400);
+    setMinimumWidth(Scaled(400));
 
     for (QWidget* w : {static_cast<QWidget*>(ServerEdit), static_cast<QWidget*>(AliasCombo),
                        static_cast<QWidget*>(DirectoryEdit), static_cast<QWidget*>(TavloAliasCombo1)})

@@ -9,6 +9,7 @@
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/StringGrid.h"
+#include "platform/ui/UiScale.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -97,7 +98,7 @@ void SetLayout(TStringGrid* grid, int cols, std::initializer_list<int> widths,
     int c = 0;
     for (int w : widths) {
         if (w >= 0)
-            grid->SetColWidths(c, w);
+            grid->SetColWidths(c, Scaled(w));
         ++c;
     }
     grid->SetCells(0, 0, QString());
@@ -366,8 +367,8 @@ void SetupColumnDetailGrid(TStringGrid* Grid)
     Grid->SetColCount(2);
     Grid->SetRowCount(8);
     Grid->SetFixedRows(0);
-    Grid->SetColWidths(0, 90);
-    Grid->SetColWidths(1, 205);
+    Grid->SetColWidths(0, Scaled(90));
+    Grid->SetColWidths(1, Scaled(205));
     const char* labels[] = {"Order", "Name", "Type", "Size", "Null", "Key", "Default", "Extra"};
     for (int r = 0; r < 8; ++r)
         Grid->SetCells(0, r, QString::fromLatin1(labels[r]));

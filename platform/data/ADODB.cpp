@@ -449,6 +449,11 @@ std::shared_ptr<TADORecordset> TADOConnection::Run(const QString& commandText, i
         d->CheckAlive();
         throw;
     }
+    // The driver kept a copy of its own of the rows until the statement was freed just now.
+    std::size_t fetched = 0;
+    for (const TADORecordset::Result& r : results)
+        fetched += r.Rows ? r.Rows->MemoryUsed() : 0;
+    recordblocks::ReturnFreeHeapAfter(fetched);
     return std::make_shared<TADORecordset>(std::move(results));
 }
 

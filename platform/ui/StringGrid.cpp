@@ -1,5 +1,7 @@
 #include "platform/ui/StringGrid.h"
 
+#include "platform/ui/UiScale.h"
+
 #include <QHeaderView>
 #include <QTableWidgetItem>
 
@@ -11,7 +13,7 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent)
     // add a second one.
     horizontalHeader()->hide();
     verticalHeader()->hide();
-    horizontalHeader()->setDefaultSectionSize(64);
+    horizontalHeader()->setDefaultSectionSize(Scaled(64));
     // Narrow columns (a 20-pixel number column) get the width asked for, not the style's minimum.
     horizontalHeader()->setMinimumSectionSize(0);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);

@@ -6,6 +6,7 @@
 #include "core/TavloDrivers.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StringGrid.h"
+#include "platform/ui/UiScale.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -104,8 +105,8 @@ TEST_F(NewConnection, StartsWithTheTypesAndAnEmptyGrid)
     EXPECT_EQ(grid->FixedRows(), 1);
     EXPECT_EQ(grid->Cells(0, 0), QStringLiteral("Connection Property"));
     EXPECT_EQ(grid->Cells(1, 0), QStringLiteral("Value"));
-    EXPECT_EQ(grid->ColWidths(0), 100);
-    EXPECT_EQ(grid->ColWidths(1), 185);
+    EXPECT_EQ(grid->ColWidths(0), Scaled(100));
+    EXPECT_EQ(grid->ColWidths(1), Scaled(185));
     EXPECT_TRUE(Form->cbxMaskPassword->isChecked());
     // The saved-connections combo offers only the new item while the file is missing.
     EXPECT_EQ(Form->ConnectionCombo->count(), 1);

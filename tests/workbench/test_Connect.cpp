@@ -13,6 +13,7 @@
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/SyntaxMemo.h"
+#include "platform/ui/UiScale.h"
 #include "tests/support/FakeDmo.h"
 #include "tests/support/TestSupport.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
@@ -489,6 +490,32 @@ TEST_F(Connect, EachConnectionSplitsScriptsAsItsServerReadsThem)
     EXPECT_EQ(MariaDbClientRows(QStringLiteral("select v from %1 order by v").arg(table)),
               (QStringList{QStringLiteral("don't; stop"), QStringLiteral("x;y")}));
     RunAndWait(QStringLiteral("drop table %1").arg(table));
+}
+
+// Regression: the status panels kept their widths for a font of 5-pixel characters, so the
+// window here showed the server version cut short.
+TEST_F(Connect, TheServerVersionShowsWholeAtTheWindowsBuiltSize)
+{
+    {
+        TZMySqlDatabase probe;
+        if (!ConnectMySQLTestServer(&probe))
+            GTEST_SKIP() << "MariaDB test server not reachable";
+    }
+    WriteSavedConnections(QStringLiteral("[MySQL]\r\ndriver=MySQL\r\nhost=127.0.0.1\r\nport=%1\r\nuser=tavlo\r\n"
+                                         "pass=%2\r\ncatalog=tavlo_test\r\n")
+                              .arg(MySqlTestPort(), ProtectPassword(QStringLiteral("tavlo-test"))));
+    ShowOffLine();
+    ConnectSaved(QStringLiteral("MySQL"));
+    ASSERT_TRUE(FConnectError.isEmpty()) << FConnectError.toStdString();
+    ASSERT_TRUE(FForm->Connected());
+    QApplication::processEvents();
+    EXPECT_EQ(FForm->size(), Scaled(QSize(649, 527)));
+    const QLabel* panel = FForm->StatusPanels[4];
+    ASSERT_TRUE(panel->text().startsWith(QStringLiteral("MySQL Server "))) << panel->text().toStdString();
+    EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text()));
+    // The room the label asks for, its frame and indent included.
+    EXPECT_GE(panel->width(), panel->sizeHint().width());
+    FForm->Disconnect1Click();
 }
 
 TEST_F(Connect, AccessFileByDirectory)
