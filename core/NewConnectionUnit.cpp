@@ -314,7 +314,7 @@ QString TNewConnectionForm::MaskedText(int row) const
 {
     if (const TSimpleStringClass* holder = Holder(row))
         return holder->Text;
-    return {};
+    return ConnectionPropsGrid->Cells(1, row); // not masked yet: the cell holds the real text
 }
 
 void TNewConnectionForm::SetMaskedText(int row, const QString& text)

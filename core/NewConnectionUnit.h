@@ -47,8 +47,8 @@ public:
     TSimpleStringClass* Holder(int row) const;
     // Whether the value cell of the row is masked: a password row while "Mask Password" is ticked.
     bool IsMaskedRow(int row) const;
-    // The real text of a masked value cell (its holder's), and setting it: the cell shows one "#"
-    // per character; control characters are no part of a password typed here.
+    // The real text of a password cell (its holder's, else the cell's), and setting it: the cell
+    // shows one "#" per character; control characters are no part of a password typed here.
     QString MaskedText(int row) const;
     void SetMaskedText(int row, const QString& text);
 
