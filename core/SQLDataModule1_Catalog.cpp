@@ -185,7 +185,7 @@ void LoadMSSQLColumns(const QString& TableName, QListWidget* ListBox)
     TADOQuery* q = OveltDM1->MSSQLQuery;
     OpenStatement(q, QStringLiteral("select syscolumns.name from syscolumns,sysobjects where sysobjects.name = %1 "
                                     "and sysobjects.id = syscolumns.id")
-                         .arg(QuoteStringLiteral(TableName)));
+                         .arg(QuoteStringLiteral(TableName, skMSSQL)));
     while (!q->Eof()) {
         ListBox->addItem(FieldText(q, "name"));
         q->Next();
@@ -309,7 +309,7 @@ void ShowColumnGrid(TServerKind Kind, const QString& TableName, TStringGrid* Gri
     if (Kind == skMSSQL) {
         TIniFile ini(QStringLiteral("tavlocq.ini"));
         sql = ini.ReadString(QStringLiteral("MSSQL Structure Queries"), QStringLiteral("Fields"), DefaultFieldsQuery) +
-              QuoteStringLiteral(TableName);
+              QuoteStringLiteral(TableName, skMSSQL);
     } else if (Kind == skMySQL) {
         sql = QStringLiteral("show columns from ") + QuoteIdentifier(TableName, skMySQL);
     }

@@ -8,8 +8,6 @@
 // has painted once and quits (bench/bench_startup).
 #include "core/OveltCommon.h"
 #include "core/SQLDataModule1.h"
-#include "platform/data/ADODB.h"
-#include "platform/data/ZMySql.h"
 #include "platform/ui/Application.h"
 #include "workbench/OveltMain.h"
 
@@ -21,45 +19,10 @@
 
 namespace {
 
-QString ArgumentAfter(const QStringList& args, const QString& name)
-{
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
-}
-
 void ApplyDeveloperConnection(const QStringList& args, TOveltForm* form)
 {
-    const QString oleDb = ArgumentAfter(args, QStringLiteral("--connect"));
-    if (!oleDb.isEmpty()) {
-        TADOConnection* c = OveltDM1->MainADOConnection;
-        // The password comes from the environment so that it never shows in the process list.
-        QString full = oleDb;
-        const QString password = qEnvironmentVariable("TAVLO_PASSWORD");
-        if (!password.isEmpty())
-            full += QStringLiteral(";Password=\"%1\"").arg(QString(password).replace(QLatin1Char('"'), QLatin1String("\"\"")));
-        c->SetConnectionString(full);
-        c->Open();
-        const QString dbms = c->NormalizedDbmsName();
-        form->UseConnection(dbms == QLatin1String("MSSQL")      ? skMSSQL7
-                            : dbms == QLatin1String("MDBTOOLS") ? skAccess
-                                                                : skStandard);
-        form->RefreshObjectLists(CurrentDatabase);
-        return;
-    }
-    const QString mysql = ArgumentAfter(args, QStringLiteral("--mysql"));
-    if (!mysql.isEmpty()) {
-        const QStringList p = mysql.split(QLatin1Char(':'));
-        TZMySqlDatabase* db = OveltDM1->MySQLDatabase1;
-        db->SetHostName(p.value(0));
-        db->SetPort(p.value(1, QStringLiteral("3306")));
-        db->SetLogin(p.value(2));
-        db->SetDatabase(p.value(3, QStringLiteral("mysql")));
-        db->SetPassword(qEnvironmentVariable("TAVLO_PASSWORD"));
-        db->Connect();
-        CurrentDatabase = db->Database();
-        form->UseConnection(skMySQL);
-        form->RefreshObjectLists(CurrentDatabase);
-    }
+    // The password comes from the environment so that it never shows in the process list.
+    form->ConnectFromCommandLine(args, qEnvironmentVariable("TAVLO_PASSWORD"));
 }
 
 long PeakMemoryKb()

@@ -94,7 +94,8 @@ void TStringGrid::StyleCell(QTableWidgetItem* cell, bool fixed) const
         cell->setBackground(palette().button());
         cell->setForeground(palette().buttonText());
     } else {
-        cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        // Like a cell without an item: whether it is edited is the grid's edit triggers' choice.
+        cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
         cell->setData(Qt::BackgroundRole, QVariant());
         cell->setData(Qt::ForegroundRole, QVariant());
     }
