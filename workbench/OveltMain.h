@@ -372,6 +372,7 @@ private:
     bool IsCurrentWorker(TSimpleQueryThread* Sender) const;
     void CompleteThreadedQuery(TSimpleQueryThread* Sender);
     TQueryResultCode RunStatement(const QString& statement, TQueryType kind);
+    // A history that cannot be written never stops the statement; the user hears it once.
     void AddToHistory(const QString& statement);
     void UpdateTimerLabel();
     // Runs a handler and shows what it raised in the application's error box.
@@ -392,6 +393,7 @@ private:
     bool FFirstActivation = false;
     bool FBusy = false;
     bool FEscapePending = false;
+    bool FHistoryFailureShown = false;
     bool FMessagesDocked = false;
     bool FConnected = false;
     bool FWorkingOffLine = false;
