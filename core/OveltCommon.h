@@ -46,6 +46,11 @@ enum TQueryResultCode : std::uint16_t {
 
 // The data directory and the current database of the open connection.
 extern QString InstallDir;
+// Sets InstallDir at start-up: the value InstallDir of "Initialization" when the settings hold
+// one, else the user's data folder (UserDataDir()), which receives a copy of each shipped file
+// the user changes (the sample database, then the saved connections naming it by absolute path)
+// that it lacks. The shipped folder is only read. Returns what could not be done, one text each.
+QStringList PrepareInstallDir();
 extern QString CurrentDatabase;
 // MySQL names are quoted with back-ticks.
 extern bool UseBacktickQuotes;

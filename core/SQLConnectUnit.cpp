@@ -395,11 +395,7 @@ void TSQLConnectForm::TavloAliasCombo1New()
     form->ConfFile = TavloAliasCombo1->ConfFile;
     form->ConnectionCombo->ConfFile = TavloAliasCombo1->ConfFile;
     form->ConnectionCombo->RefreshItems();
-    // Beside the saved connections; a bare name stays bare so both resolve to the same folder.
-    const QString conf = TavloAliasCombo1->ConfFile;
-    const qsizetype slash = conf.lastIndexOf(QLatin1Char('/'));
-    form->DriversFile =
-        slash < 0 ? QStringLiteral("tavlodrv.conf") : conf.left(slash + 1) + QStringLiteral("tavlodrv.conf");
+    form->DriversFile = DriversFileFor(TavloAliasCombo1->ConfFile);
     if (form->exec() == QDialog::Accepted) {
         const QString name = form->ConnectionCombo->currentText().trimmed();
         const QSignalBlocker quiet(TavloAliasCombo1);

@@ -508,8 +508,13 @@ void TOveltForm::SetStatusPanelText(int panel, const QString& text)
 void TOveltForm::FormCreate(const QStringList& arguments)
 {
     // The session log records "Creating main form." here once it exists.
-    // The one-time offer to convert the stored logins.
-    CheckEncryptionUpgrade();
+    // The one-time offer to convert the stored logins; a settings store that cannot be written
+    // must not cost the user the window.
+    try {
+        CheckEncryptionUpgrade();
+    } catch (const Exception& e) {
+        ReportException(e);
+    }
     if (TApplication* app = Application())
         app->OnException = [this](const Exception& e) { ApplicationException(e); };
 

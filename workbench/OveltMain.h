@@ -380,6 +380,7 @@ private:
     void DropQueuedRunRequests();
     // The splitter follows the lexical rules of the connection's server.
     void SetUpQueryParserForConnection();
+    // A history that cannot be written never stops the statement; the user hears it once.
     void AddToHistory(const QString& statement);
     void UpdateTimerLabel();
     // Runs a handler and shows what it raised in the application's error box.
@@ -400,6 +401,7 @@ private:
     bool FFirstActivation = false;
     bool FBusy = false;
     bool FEscapePending = false;
+    bool FHistoryFailureShown = false;
     bool FMessagesDocked = false;
     bool FConnected = false;
     bool FWorkingOffLine = false;

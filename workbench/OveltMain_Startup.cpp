@@ -3,9 +3,12 @@
 #include "workbench/OveltMain.h"
 
 #include "core/NewConnectionUnit.h"
+#include "core/OveltCommon.h"
 #include "core/SQLConnectUnit.h"
 #include "core/SQLDataModule1.h"
+#include "platform/Registry.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
 #include "workbench/SplashUnit.h"
 
 #include <memory>
@@ -59,6 +62,13 @@ void TTavloProgram::Report(const QString& event) const
 
 void TTavloProgram::Start(const QStringList& arguments)
 {
+    // Before anything reads or writes the user's files: a write that a killed process left half
+    // done is removed, and the data directory is set up.
+    RemoveStaleRegistryTempFiles();
+    const QStringList problems = PrepareInstallDir();
+    if (!problems.isEmpty())
+        Dialogs().MessageDlg(problems.join(QLatin1Char('\n')), mtWarning, TMsgDlgButtons(mbOK));
+
     // Created directly, not as a form of the program, so it can never become the main window.
     auto splash = std::make_unique<TSplashForm>();
     splash->show();
