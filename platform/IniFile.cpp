@@ -334,37 +334,6 @@ TIniFile::TIniFile(const QString& fileName)
 {
 }
 
-namespace {
-enum class ReadOutcome { Ok, Missing, Failed };
-
-ReadOutcome ReadFile(const QString& path, QByteArray& bytes, struct stat& st)
-{
-    bytes.clear();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? ReadOutcome::Missing : ReadOutcome::Failed;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return ReadOutcome::Failed;
-    }
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return ReadOutcome::Failed;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buf, n);
-    }
-    ::close(fd);
-    return ReadOutcome::Ok;
-}
-} // namespace
-
 const IniDocument& TIniFile::Document()
 {
     Signature now;
@@ -382,34 +351,80 @@ const IniDocument& TIniFile::Document()
         return FDoc;
 
     QByteArray bytes;
-    const ReadOutcome outcome = ReadFile(FFileName, bytes, st);
-    // A missing or unreadable file reads as empty; only an unreadable one refuses writes, which
-    // would replace content never seen.
-    FReadFailed = outcome == ReadOutcome::Failed;
+    // A missing or unreadable file reads as empty; the reason an existing one was not read is
+    // kept for ReadError.
+    QString error;
+    FReadError = ReadRegularFile(FFileName, bytes, &error) == TFileReadOutcome::Failed ? error : QString();
     FDoc = ParseIni(bytes);
     FSignature = now;
     FLoaded = true;
     return FDoc;
 }
 
-void WriteIniDocument(const QString& path, const IniDocument& doc)
+QString TIniFile::ReadError()
 {
-    // Replace the file a link points to, not the link; keep the file's mode.
+    Document();
+    return FReadError;
+}
+
+namespace {
+// The file a write replaces: the target of a link, not the link.
+QString WriteTarget(const QString& path)
+{
     const QFileInfo info(path);
-    const QString target = info.isSymLink() ? info.canonicalFilePath() : path;
-    mode_t mode = 0644;
+    return info.isSymLink() ? info.canonicalFilePath() : path;
+}
+} // namespace
+
+QString IniLockFileName(const QString& path)
+{
+    const QString target = WriteTarget(path);
+    const QFileInfo info(target.isEmpty() ? path : target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock");
+}
+
+void WriteIniDocument(const QString& path, const IniDocument& doc, std::optional<mode_t> mode)
+{
+    const QString target = WriteTarget(path);
+    mode_t fileMode = 0644;
     struct stat st;
-    if (!target.isEmpty() && ::stat(QFile::encodeName(target).constData(), &st) == 0)
-        mode = st.st_mode & 07777;
-    if (target.isEmpty() || !WriteFileAtomic(target, SerializeIni(doc), mode))
+    if (mode)
+        fileMode = *mode;
+    else if (!target.isEmpty() && ::stat(QFile::encodeName(target).constData(), &st) == 0)
+        fileMode = st.st_mode & 07777;
+    if (target.isEmpty() || !WriteFileAtomic(target, SerializeIni(doc), fileMode))
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(path));
 }
 
-void TIniFile::Save(const IniDocument& doc)
+void UpdateIniFile(const QString& path, const std::function<bool(IniDocument&)>& change, std::optional<mode_t> mode)
 {
-    if (FReadFailed)
-        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(FFileName));
-    WriteIniDocument(FFileName, doc);
+    const QString target = WriteTarget(path);
+    if (target.isEmpty())
+        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(path));
+    QByteArray bytes;
+    QString error;
+    // Looked at before the lock file is made: a link to a device must not leave one beside it.
+    if (ReadRegularFile(path, bytes, &error) == TFileReadOutcome::Failed)
+        throw EIniFileException(error);
+    TFileLock lock(IniLockFileName(path));
+    if (!lock.Locked())
+        throw EIniFileException(QStringLiteral("Unable to write to %1: %2").arg(path, lock.Error()));
+    // Under the lock, the file as it is now: another process may have written it meanwhile.
+    if (ReadRegularFile(path, bytes, &error) == TFileReadOutcome::Failed)
+        throw EIniFileException(error);
+    IniDocument doc = ParseIni(bytes);
+    if (change(doc))
+        WriteIniDocument(path, doc, mode);
+}
+
+void TIniFile::Update(const std::function<bool(IniDocument&)>& change)
+{
+    try {
+        UpdateIniFile(FFileName, change);
+    } catch (...) {
+        FLoaded = false;
+        throw;
+    }
     ++gWriteGeneration;
     FLoaded = false;
 }
@@ -421,11 +436,11 @@ QString TIniFile::ReadString(const QString& section, const QString& ident, const
 
 void TIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
 {
-    // Start from the file as it is now, not from a cache another program may have outdated.
-    FLoaded = false;
-    IniDocument doc = Document();
-    doc.SetValue(section, ident, value);
-    Save(doc);
+    // From the file as it is now, not from a cache another program may have outdated.
+    Update([&](IniDocument& doc) {
+        doc.SetValue(section, ident, value);
+        return true;
+    });
 }
 
 int TIniFile::ReadInteger(const QString& section, const QString& ident, int defaultValue)
@@ -481,16 +496,10 @@ bool TIniFile::ValueExists(const QString& section, const QString& ident)
 
 void TIniFile::EraseSection(const QString& section)
 {
-    FLoaded = false;
-    IniDocument doc = Document();
-    if (doc.EraseSection(section))
-        Save(doc);
+    Update([&](IniDocument& doc) { return doc.EraseSection(section); });
 }
 
 void TIniFile::DeleteKey(const QString& section, const QString& ident)
 {
-    FLoaded = false;
-    IniDocument doc = Document();
-    if (doc.DeleteKey(section, ident))
-        Save(doc);
+    Update([&](IniDocument& doc) { return doc.DeleteKey(section, ident); });
 }

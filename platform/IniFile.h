@@ -1,8 +1,9 @@
 // INI files with the semantics of the Windows profile functions: case-insensitive sections and
 // keys, trimmed names and values, one pair of enclosing quotes dropped from a value, ";"
 // comments, the first of duplicate keys winning. Values are raw text (no escaping, no lists).
-// Every write goes to the file at once, replacing it atomically; comments, blank lines and the
-// order of everything else stay as they were.
+// Every write goes to the file at once, replacing it atomically under the file's lock; comments,
+// blank lines and the order of everything else stay as they were. Only regular files of at most
+// 64 MB are read.
 #pragma once
 
 #include "platform/SysUtils.h"
@@ -13,7 +14,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+#include <sys/types.h>
 
 class EIniFileException : public Exception {
 public:
@@ -80,9 +84,22 @@ QByteArray SerializeIni(const IniDocument& doc);
 // double quotes removed.
 QString IniValueText(QStringView raw);
 
-// Writes the document to the file atomically, keeping its mode (through a link, to its
-// target); raises EIniFileException "Unable to write to <path>" and leaves the old file on failure.
-void WriteIniDocument(const QString& path, const IniDocument& doc);
+// Writes the document to the file atomically, with the given mode, else keeping the file's own
+// (0644 for a new file); through a link, to its target. Raises EIniFileException "Unable to write
+// to <path>" and leaves the old file on failure.
+void WriteIniDocument(const QString& path, const IniDocument& doc, std::optional<mode_t> mode = std::nullopt);
+
+// The lock file that INI writes of path take: ".<name>.lock" beside the file (beside a link's
+// target).
+QString IniLockFileName(const QString& path);
+
+// One read-modify-write of an INI file under its lock (IniLockFileName),
+// so that writers in several processes lose nothing: change gets the document as the file holds
+// it now (empty when missing) and returns whether to write it back. Raises EIniFileException,
+// leaving the file as it was, when it is not a regular file, is larger than 64 MB, cannot be
+// read or locked, or cannot be written.
+void UpdateIniFile(const QString& path, const std::function<bool(IniDocument&)>& change,
+                   std::optional<mode_t> mode = std::nullopt);
 
 class TIniFile {
 public:
@@ -109,15 +126,18 @@ public:
     void DeleteKey(const QString& section, const QString& ident);
     // Writes go to the file at once, so there is nothing left to write.
     void UpdateFile() {}
+    // Why the file could not be read ("... is not a regular file", "... is larger than 64 MB",
+    // ...); empty when it was read or is missing. Reads of such a file give the defaults.
+    QString ReadError();
 
 private:
     const IniDocument& Document();
-    void Save(const IniDocument& doc);
+    void Update(const std::function<bool(IniDocument&)>& change);
 
     QString FFileName;
     IniDocument FDoc;
     bool FLoaded = false;
-    bool FReadFailed = false;
+    QString FReadError;
     struct Signature {
         bool Exists = false;
         unsigned long long Dev = 0, Ino = 0, Size = 0;

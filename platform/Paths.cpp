@@ -3,13 +3,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +59,11 @@ QString ExecutableDir()
     return QFileInfo(QFile::decodeName(QByteArray(buf, n))).absolutePath();
 }
 
+QString UserDataDir()
+{
+    return ConfigDir() + QStringLiteral("/data");
+}
+
 QString SystemDir()
 {
     const QString own = qEnvironmentVariable("TAVLO_SYSTEM_DIR");
@@ -78,7 +88,7 @@ bool EnsureDirectory(const QString& path, mode_t mode)
     return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool WriteFileAtomic(const QString& path, const QByteArray& data, mode_t mode, QString* error)
+bool WriteFileAtomic(const QString& path, const QByteArray& data, mode_t mode, QString* error, bool replace)
 {
     const QFileInfo info(path);
     const QByteArray dir = QFile::encodeName(info.absolutePath());
@@ -109,9 +119,19 @@ bool WriteFileAtomic(const QString& path, const QByteArray& data, mode_t mode, Q
         ::unlink(tmpl.constData());
         return fail(ErrnoText(err));
     }
-    if (::rename(tmpl.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    int renamed = replace ? ::rename(tmpl.constData(), target.constData())
+                          : ::renameat2(AT_FDCWD, tmpl.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+    if (!replace && renamed != 0 && errno == EINVAL) {
+        // A file system without RENAME_NOREPLACE: a hard link also refuses an existing name.
+        renamed = ::link(tmpl.constData(), target.constData());
+        if (renamed == 0)
+            ::unlink(tmpl.constData());
+    }
+    if (renamed != 0) {
         const int err = errno;
         ::unlink(tmpl.constData());
+        errno = err;
         return fail(ErrnoText(err));
     }
     // The rename itself is only durable once the folder is synced.
@@ -121,4 +141,133 @@ bool WriteFileAtomic(const QString& path, const QByteArray& data, mode_t mode, Q
         ::close(dfd);
     }
     return true;
+}
+
+TFileReadOutcome ReadRegularFile(const QString& path, QByteArray& bytes, QString* error, struct stat* status,
+                                 qint64 maxSize)
+{
+    bytes.clear();
+    const QByteArray native = QFile::encodeName(path);
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return TFileReadOutcome::Failed;
+    };
+    auto failErrno = [&](int err) { return fail(QStringLiteral("Unable to read %1: %2").arg(path, ErrnoText(err))); };
+    const QString notRegular = QStringLiteral("%1 is not a regular file").arg(path);
+    const QString tooLarge = QStringLiteral("%1 is larger than %2 MB").arg(path).arg(maxSize / (1024 * 1024));
+
+    // Looked at before opening: opening a FIFO waits for a writer, and opening a device may act.
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
+            return TFileReadOutcome::Missing;
+        return failErrno(err);
+    }
+    if (!S_ISREG(st.st_mode))
+        return fail(notRegular);
+    if (st.st_size > maxSize)
+        return fail(tooLarge);
+
+    // O_NONBLOCK in case the file was swapped for a FIFO since the look.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        const int err = errno;
+        return err == ENOENT ? TFileReadOutcome::Missing : failErrno(err);
+    }
+    auto closeAnd = [fd](TFileReadOutcome outcome) {
+        ::close(fd);
+        return outcome;
+    };
+    if (::fstat(fd, &st) != 0)
+        return closeAnd(failErrno(errno));
+    if (!S_ISREG(st.st_mode))
+        return closeAnd(fail(notRegular));
+    if (st.st_size > maxSize)
+        return closeAnd(fail(tooLarge));
+    bytes.reserve(static_cast<qsizetype>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            bytes.clear();
+            return closeAnd(failErrno(err));
+        }
+        if (n == 0)
+            break;
+        // A file that grows while it is read is held to the same limit.
+        if (bytes.size() + n > maxSize) {
+            bytes.clear();
+            return closeAnd(fail(tooLarge));
+        }
+        bytes.append(buf, n);
+    }
+    if (status)
+        *status = st;
+    return closeAnd(TFileReadOutcome::Ok);
+}
+
+TFileLock::TFileLock(const QString& lockPath, int waitMs)
+{
+    FFd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    if (FFd < 0) {
+        FError = ErrnoText(errno);
+        return;
+    }
+    int waitedMs = 0, sleepMs = 1;
+    while (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        if (err != EWOULDBLOCK && err != EINTR) {
+            FError = ErrnoText(err);
+            break;
+        }
+        if (waitedMs >= waitMs) {
+            FError = QStringLiteral("another process holds the lock");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+        waitedMs += sleepMs;
+        sleepMs = std::min(sleepMs * 2, 20);
+    }
+    if (!FError.isEmpty()) {
+        ::close(FFd);
+        FFd = -1;
+        return;
+    }
+    FLocked = true;
+}
+
+TFileLock::~TFileLock()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+int RemoveStaleTempFiles(const QString& path, const QString& lockPath)
+{
+    const QFileInfo info(path);
+    const QDir dir = info.absoluteDir();
+    if (!dir.exists())
+        return 0;
+    // The names mkostemp gives: six characters after ".tmp-".
+    const QRegularExpression pattern(
+        QStringLiteral("^%1(\\.[^/]+)?\\.tmp-[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(info.fileName())));
+    QStringList stale;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (pattern.match(name).hasMatch())
+            stale.append(name);
+    if (stale.isEmpty())
+        return 0;
+    TFileLock lock(lockPath, 0);
+    if (!lock.Locked())
+        return 0;
+    int removed = 0;
+    for (const QString& name : stale)
+        if (::unlink(QFile::encodeName(dir.filePath(name)).constData()) == 0)
+            ++removed;
+    return removed;
 }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // Per-user settings folder: $TAVLO_CONFIG_DIR, else $XDG_CONFIG_HOME/tavlo, else ~/.config/tavlo.
@@ -17,6 +18,11 @@ QString SystemDir();
 // Folder of the running executable, from /proc/self/exe.
 QString ExecutableDir();
 
+// Per-user data folder: "data" in ConfigDir(). The saved connections, the user's copy of the
+// sample database and the other files the user changes live here, never in SystemDir(), which
+// may be read-only and is shared by every user.
+QString UserDataDir();
+
 // Creates the folder and any missing parents, each new one with the given mode.
 // True when the folder exists afterwards.
 bool EnsureDirectory(const QString& path, mode_t mode);
@@ -24,5 +30,45 @@ bool EnsureDirectory(const QString& path, mode_t mode);
 // Replaces the file at path with data so that readers see either the old or the new file,
 // never a mix: temp file in the same folder, write, fsync, rename, fsync of the folder.
 // The file gets the given mode. On failure the old file is untouched, the temp file is
-// removed, false is returned and *error (when given) says why.
-bool WriteFileAtomic(const QString& path, const QByteArray& data, mode_t mode, QString* error = nullptr);
+// removed, false is returned and *error (when given) says why. With replace false an existing
+// file is never replaced: the write then fails with errno EEXIST.
+bool WriteFileAtomic(const QString& path, const QByteArray& data, mode_t mode, QString* error = nullptr,
+                     bool replace = true);
+
+// Settings and INI files are never read past this size: a file that big is not ours.
+inline constexpr qint64 MaxSettingsFileSize = 64 * 1024 * 1024;
+
+enum class TFileReadOutcome { Ok, Missing, Failed };
+
+// Reads a whole file, only when it is a regular file (through links) of at most maxSize bytes;
+// a FIFO or a device is refused before anything waits on it or reads from it. Missing: there
+// is no such file. Failed: *error says why, as "<path> is not a regular file", "<path> is
+// larger than 64 MB" or "Unable to read <path>: <cause>". *st gets the status of the file read.
+TFileReadOutcome ReadRegularFile(const QString& path, QByteArray& bytes, QString* error = nullptr,
+                                 struct stat* st = nullptr, qint64 maxSize = MaxSettingsFileSize);
+
+// An exclusive advisory lock (flock) on a lock file, created 0600 when missing, shared by every
+// process that writes the file it guards. Waits up to waitMs for another holder. The kernel drops
+// the lock when its holder dies, so a killed process never leaves the file locked.
+class TFileLock {
+public:
+    explicit TFileLock(const QString& lockPath, int waitMs = 10000);
+    ~TFileLock();
+    TFileLock(const TFileLock&) = delete;
+    TFileLock& operator=(const TFileLock&) = delete;
+
+    bool Locked() const { return FLocked; }
+    // Why the lock could not be had: the system's text, or that another process holds it.
+    const QString& Error() const { return FError; }
+
+private:
+    int FFd = -1;
+    bool FLocked = false;
+    QString FError;
+};
+
+// Removes the temporary files that WriteFileAtomic leaves when its process is killed mid-write:
+// "<name>.tmp-XXXXXX" and "<name>.<suffix>.tmp-XXXXXX" beside path. Every writer holds the lock
+// of lockPath while its temporary file exists, so they go only when that lock is free at once;
+// a live writer's file stays. Returns how many were removed.
+int RemoveStaleTempFiles(const QString& path, const QString& lockPath);

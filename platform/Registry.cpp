@@ -13,9 +13,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -546,81 +544,16 @@ FileSignature StatSignature(const QByteArray& path)
     return SignatureOf(st);
 }
 
-enum class ReadOutcome { Ok, Missing, Failed };
-
 // Reads the whole file; the signature is taken from the open file, so it belongs to exactly
 // the bytes read even when the file is replaced meanwhile.
-ReadOutcome ReadWholeFile(const QByteArray& path, QByteArray& bytes, FileSignature& sig, int& err)
+TFileReadOutcome ReadWholeFile(const QString& path, QByteArray& bytes, FileSignature& sig, QString& error)
 {
-    bytes.clear();
     sig = {};
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        err = errno;
-        return err == ENOENT ? ReadOutcome::Missing : ReadOutcome::Failed;
-    }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        return ReadOutcome::Failed;
-    }
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            err = errno;
-            ::close(fd);
-            return ReadOutcome::Failed;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buf, n);
-    }
-    ::close(fd);
-    sig = SignatureOf(st);
-    return ReadOutcome::Ok;
-}
-
-// An exclusive advisory lock on a file beside the hive, shared by every process using it. The
-// kernel drops it when its holder dies, so a crashed process never leaves the store locked.
-class FileLock {
-public:
-    explicit FileLock(const QByteArray& path)
-    {
-        FFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (FFd < 0)
-            return;
-        int waitedMs = 0, sleepMs = 1;
-        while (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || waitedMs >= kLockWaitMs) {
-                ::close(FFd);
-                FFd = -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
-            waitedMs += sleepMs;
-            sleepMs = std::min(sleepMs * 2, 20);
-        }
-        FLocked = true;
-    }
-    ~FileLock()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    bool Locked() const { return FLocked; }
-
-private:
-    int FFd = -1;
-    bool FLocked = false;
-};
-
-QString ErrnoText(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
+    const TFileReadOutcome outcome = ReadRegularFile(path, bytes, &error, &st);
+    if (outcome == TFileReadOutcome::Ok)
+        sig = SignatureOf(st);
+    return outcome;
 }
 
 } // namespace
@@ -640,7 +573,7 @@ public:
     {
         if (FLoaded && StatSignature(FNative) == FSignature)
             return;
-        Load();
+        Load(false);
     }
 
     // Changes the in-memory hive; an operation that changed nothing is not journalled.
@@ -660,40 +593,56 @@ public:
         const QString dir = QFileInfo(FPath).absolutePath();
         if (!EnsureDirectory(dir, 0700))
             throw ERegistryException(QStringLiteral("Unable to write to %1: cannot create folder %2").arg(FPath, dir));
-        FileLock lock(FNative + ".lock");
+        TFileLock lock(FPath + QStringLiteral(".lock"), kLockWaitMs);
         if (!lock.Locked())
-            throw ERegistryException(QStringLiteral("Unable to lock %1").arg(FPath));
+            throw ERegistryException(QStringLiteral("Unable to lock %1: %2").arg(FPath, lock.Error()));
         // Under the lock always compare the content itself: a signature can repeat.
-        Load();
-        if (FReadError)
-            throw ERegistryException(QStringLiteral("Unable to read %1: %2").arg(FPath, ErrnoText(FReadErrno)));
-        if (FLastDamaged)
-            KeepDamagedCopy();
+        Load(true);
+        if (!FReadError.isEmpty())
+            throw ERegistryException(FReadError);
+        // The rewrite drops what could not be read, so it waits until the original is kept.
+        if (FLastDamaged && FCopyOfLastBytes.isEmpty()) {
+            KeepDamagedCopy(true);
+            if (FCopyOfLastBytes.isEmpty())
+                throw ERegistryException(FCopyError);
+        }
         const QByteArray out = Serialize(*FRoot);
         QString why;
         if (!WriteFileAtomic(FPath, out, 0600, &why))
             throw ERegistryException(QStringLiteral("Unable to write to %1: %2").arg(FPath, why));
         FLastBytes = out;
         FLastDamaged = false;
+        FCopyOfLastBytes.clear();
         FSignature = StatSignature(FNative);
         FJournal.clear();
     }
 
+    TRegistryFileState State()
+    {
+        TRegistryFileState state;
+        state.FileName = FPath;
+        state.ReadError = FReadError;
+        state.Damaged = FEverDamaged;
+        state.DamagedCopy = FDamagedCopy;
+        state.CopyError = FDamagedCopy.isEmpty() ? FCopyError : QString();
+        return state;
+    }
+
 private:
-    void Load()
+    // locked: the caller holds the file's lock.
+    void Load(bool locked)
     {
         QByteArray bytes;
         FileSignature sig;
-        int err = 0;
-        const ReadOutcome outcome = ReadWholeFile(FNative, bytes, sig, err);
-        if (outcome == ReadOutcome::Failed) {
+        QString error;
+        const TFileReadOutcome outcome = ReadWholeFile(FPath, bytes, sig, error);
+        if (outcome == TFileReadOutcome::Failed) {
             // Keep what is known; a flush refuses to overwrite a file it cannot read.
-            FReadError = true;
-            FReadErrno = err;
+            FReadError = error;
             FLoaded = false;
             return;
         }
-        FReadError = false;
+        FReadError.clear();
         if (FLoaded && bytes == FLastBytes) {
             FSignature = sig;
             return;
@@ -704,23 +653,44 @@ private:
         FRoot = std::move(parsed.Root);
         FLastBytes = bytes;
         FLastDamaged = parsed.Damaged;
+        FCopyOfLastBytes.clear();
         FSignature = sig;
         FLoaded = true;
+        if (FLastDamaged) {
+            // Kept at once, not only before a rewrite, so that the user can be told where it is
+            // even when nothing is written.
+            FEverDamaged = true;
+            KeepDamagedCopy(locked);
+        }
     }
 
-    // The rewrite drops what could not be read, so the original is kept beside it first.
-    void KeepDamagedCopy()
+    // Writes FLastBytes beside the file as "<file>.corrupt" (".corrupt.1", ... when that name
+    // holds another damaged version), unless a copy with these bytes exists.
+    void KeepDamagedCopy(bool locked)
     {
-        QString copy = FPath + QStringLiteral(".corrupt");
-        for (int n = 1; QFileInfo::exists(copy); ++n) {
-            QFile existing(copy);
-            if (existing.open(QIODevice::ReadOnly) && existing.readAll() == FLastBytes)
+        std::optional<TFileLock> lock;
+        if (!locked) {
+            lock.emplace(FPath + QStringLiteral(".lock"), kLockWaitMs);
+            if (!lock->Locked()) {
+                FCopyError = QStringLiteral("Unable to lock %1: %2").arg(FPath, lock->Error());
                 return;
+            }
+        }
+        QString copy = FPath + QStringLiteral(".corrupt");
+        for (int n = 1; QFileInfo::exists(copy) || QFileInfo(copy).isSymLink(); ++n) {
+            QByteArray existing;
+            if (ReadRegularFile(copy, existing) == TFileReadOutcome::Ok && existing == FLastBytes) {
+                FCopyOfLastBytes = FDamagedCopy = copy;
+                return;
+            }
             copy = FPath + QStringLiteral(".corrupt.%1").arg(n);
         }
         QString why;
-        if (!WriteFileAtomic(copy, FLastBytes, 0600, &why))
-            throw ERegistryException(QStringLiteral("Unable to write to %1: %2").arg(copy, why));
+        if (!WriteFileAtomic(copy, FLastBytes, 0600, &why)) {
+            FCopyError = QStringLiteral("Unable to write to %1: %2").arg(copy, why);
+            return;
+        }
+        FCopyOfLastBytes = FDamagedCopy = copy;
     }
 
     QString FPath;
@@ -729,9 +699,12 @@ private:
     std::vector<Op> FJournal;
     QByteArray FLastBytes;
     bool FLastDamaged = false;
+    QString FCopyOfLastBytes;  // the copy kept of FLastBytes when they are damaged
+    bool FEverDamaged = false; // this process found the file damaged at some time
+    QString FDamagedCopy;      // the last copy kept of a damaged version
+    QString FCopyError;        // why the last copy could not be kept
     bool FLoaded = false;
-    bool FReadError = false;
-    int FReadErrno = 0;
+    QString FReadError;
     FileSignature FSignature;
 };
 
@@ -766,6 +739,24 @@ QString RegistryHiveFileName(HKEY root)
     else if (root == HKEY_CLASSES_ROOT)
         name = "hkcr.reg";
     return ConfigDir() + QLatin1Char('/') + QLatin1String(name);
+}
+
+TRegistryFileState RegistryFileState(HKEY root)
+{
+    const std::shared_ptr<Hive> hive = HiveFor(RegistryHiveFileName(root));
+    std::lock_guard guard(hive->Mutex);
+    hive->Refresh();
+    return hive->State();
+}
+
+int RemoveStaleRegistryTempFiles()
+{
+    int removed = 0;
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT}) {
+        const QString hive = RegistryHiveFileName(root);
+        removed += RemoveStaleTempFiles(hive, hive + QStringLiteral(".lock"));
+    }
+    return removed;
 }
 
 namespace {

@@ -105,3 +105,22 @@ private:
 
 // The hive file of a root in the current ConfigDir().
 QString RegistryHiveFileName(HKEY root);
+
+// What this process found when it read a hive file.
+struct TRegistryFileState {
+    QString FileName;
+    // Why the file could not be read ("... is not a regular file", ...); empty when it could.
+    // Values then read as missing and writes are refused.
+    QString ReadError;
+    // The file held lines that could not be read; what they held reads as missing.
+    bool Damaged = false;
+    // Where the file was kept as found, before anything rewrote it.
+    QString DamagedCopy;
+    // Why no copy could be kept, when none was.
+    QString CopyError;
+};
+TRegistryFileState RegistryFileState(HKEY root);
+
+// Removes the temporary files of hive writes that a killed process left in ConfigDir(); a
+// process writing at this moment keeps its own. Returns how many were removed.
+int RemoveStaleRegistryTempFiles();

@@ -7,8 +7,13 @@
 
 #include <climits>
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
+#include <sys/resource.h>
+#include <unistd.h>
 
 Exception::Exception(QString message) : FMessage(std::move(message)), FUtf8(FMessage.toUtf8()) {}
 
@@ -692,4 +697,26 @@ TDateTime StrToDateTime(const QString& text, const TFormatSettings& settings)
     if (pos != text.size())
         NotADate(text);
     return QDateTimeToDateTime(QDateTime(date, time));
+}
+
+void SetSafeProcessDefaults()
+{
+    struct rlimit core;
+    if (::getrlimit(RLIMIT_CORE, &core) == 0) {
+        core.rlim_cur = 0;
+        ::setrlimit(RLIMIT_CORE, &core);
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+QString TakeEnvironmentVariable(const char* name)
+{
+    char* value = std::getenv(name);
+    if (!value)
+        return {};
+    const QString text = QString::fromLocal8Bit(value);
+    // unsetenv only drops the pointer; the text itself stays where the kernel put it.
+    ::explicit_bzero(value, std::strlen(value));
+    ::unsetenv(name);
+    return text;
 }

@@ -120,3 +120,13 @@ double TimeStampToMSecs(const TTimeStamp& ts);
 int ParamCount();
 QString ParamStr(int index);
 void SetCommandLineParams(const QStringList& params);
+
+// Process-wide defaults set first thing at start: no core dump (it would hold passwords in clear),
+// and a write past the file-size limit fails with EFBIG, reported like any failed write, instead
+// of SIGXFSZ ending the process.
+void SetSafeProcessDefaults();
+
+// The value of an environment variable, which is then removed from the environment and wiped
+// from the memory /proc/<pid>/environ shows: programs started later do not inherit it and other
+// readers do not see it. Empty when it is not set.
+QString TakeEnvironmentVariable(const char* name);

@@ -1,10 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds tavlo and starts it.
+# Installs what is missing, builds tavlo and starts it in the caller's working directory: it reads
+# its shipped files beside its bin/ folder and keeps the user's own in $TAVLO_CONFIG_DIR.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh tavlo
-# The data folder is the working directory: the saved connections and the sample database live there.
-root=$(pwd)
-cd build/share/tavlo
+root=$(cd "$(dirname "$0")/.." && pwd)
+(cd "$root" && scripts/install-deps.sh && scripts/build.sh tavlo)
 exec "$root/build/bin/tavlo" "$@"

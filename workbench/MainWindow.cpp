@@ -16,6 +16,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/SyntaxMemo.h"
+#include "platform/ui/UiScale.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,6 +56,12 @@ QString WithoutAmpersands(QString caption)
 QString CaretText(const TCaretPos& caret)
 {
     return QString::asprintf("%6d:%4d", caret.Line + 1, caret.Column + 1);
+}
+
+// At least 485 wide and taller than 300, in the UI font's pixels.
+QSize MinimumWindowSize()
+{
+    return {Scaled(485), Scaled(300) + 1};
 }
 
 } // namespace
@@ -114,7 +121,8 @@ void TOveltForm::CreateBrowserControls()
     FieldsListBox->setObjectName(QStringLiteral("FieldsListBox"));
     FieldsListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     auto* layout = new QVBoxLayout(GroupBox1);
-    layout->setContentsMargins(2, 2, 2, 2);
+    const int margin = Scaled(2);
+    layout->setContentsMargins(margin, margin, margin, margin);
     layout->addWidget(split);
 
     TablesPopUp = new QMenu(TablesListBox);
@@ -134,7 +142,7 @@ void TOveltForm::CreateStructureControls()
         g->SetColCount(6);
         g->SetRowCount(2);
         g->SetFixedRows(1);
-        g->verticalHeader()->setDefaultSectionSize(16);
+        g->verticalHeader()->setDefaultSectionSize(Scaled(16));
         g->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
         g->setVisible(false);
         return g;
@@ -152,7 +160,7 @@ void TOveltForm::CreateStructureControls()
     StructureSplitter->setStretchFactor(0, 1);
     StructureSplitter->setStretchFactor(1, 0);
     // The index panel starts at its stored default height.
-    StructureSplitter->setSizes({400, 80});
+    StructureSplitter->setSizes({Scaled(400), Scaled(80)});
     TableInfoTree = new QTreeWidget(TableInfoSplitter);
     TableInfoTree->setObjectName(QStringLiteral("TableInfoTree"));
     TableInfoTree->setHeaderHidden(true);
@@ -170,8 +178,8 @@ void TOveltForm::CreateStructureControls()
 void TOveltForm::CreateControls()
 {
     setWindowTitle(QStringLiteral("Varnholt Research - Ovelt/Utility"));
-    resize(649, 527);
-    setMinimumSize(485, 301);
+    resize(Scaled(QSize(649, 527)));
+    setMinimumSize(MinimumWindowSize());
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -196,17 +204,20 @@ void TOveltForm::CreateControls()
     ToolBar1->addSeparator();
     TimerLabel1 = new QLabel(QStringLiteral("00:00:00.00"), ToolBar1);
     TimerLabel1->setObjectName(QStringLiteral("TimerLabel1"));
-    TimerLabel1->setContentsMargins(8, 0, 8, 0);
+    TimerLabel1->setContentsMargins(Scaled(8), 0, Scaled(8), 0);
     ToolBar1->addWidget(TimerLabel1);
     ProgressBar1 = new QProgressBar(ToolBar1);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
-    ProgressBar1->setMaximumWidth(120);
-    ProgressBar1->setMaximumHeight(14);
+    ProgressBar1->setMaximumWidth(Scaled(120));
+    ProgressBar1->setMaximumHeight(Scaled(14));
     ToolBar1->addWidget(ProgressBar1);
 
+    // The editing bar and the database bar take the row below: beside the main bar they would
+    // not fit the window's width in this font.
+    addToolBarBreak();
     ToolPanel = addToolBar(QStringLiteral("Editing"));
     ToolPanel->setObjectName(QStringLiteral("ToolPanel"));
     ToolPanel->setMovable(false);
@@ -232,14 +243,14 @@ void TOveltForm::CreateControls()
     // In a plain box, so each of the two can be shown and hidden on its own.
     auto* databases = new QWidget(dbToolBar);
     auto* databasesLayout = new QHBoxLayout(databases);
-    databasesLayout->setContentsMargins(4, 0, 4, 0);
+    databasesLayout->setContentsMargins(Scaled(4), 0, Scaled(4), 0);
     Label4 = new QLabel(QStringLiteral("Databases:"), databases);
     Label4->setObjectName(QStringLiteral("Label4"));
     dbcombobox = new QComboBox(databases);
     dbcombobox->setObjectName(QStringLiteral("dbcombobox"));
     dbcombobox->setEditable(true);
     dbcombobox->setInsertPolicy(QComboBox::NoInsert);
-    dbcombobox->setMinimumWidth(160);
+    dbcombobox->setMinimumWidth(Scaled(160));
     databasesLayout->addWidget(Label4);
     databasesLayout->addWidget(dbcombobox);
     dbToolBar->addWidget(databases);
@@ -470,9 +481,10 @@ void TOveltForm::CreateStatusBar()
         StatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         StatusPanels[i]->setFrameShape(QFrame::StyledPanel);
         StatusPanels[i]->setFrameShadow(QFrame::Sunken);
-        StatusPanels[i]->setMinimumWidth(widths[i]);
-        if (i < 5)
-            StatusPanels[i]->setMaximumWidth(widths[i]);
+        StatusPanels[i]->setMinimumWidth(Scaled(widths[i]));
+        // The server version shows whole: its panel grows past its width to fit the text.
+        if (i < 4)
+            StatusPanels[i]->setMaximumWidth(Scaled(widths[i]));
         bar->addWidget(StatusPanels[i], i == 5 ? 1 : 0);
     }
     StatusPanels[0]->setText(CaretText({}));
@@ -498,8 +510,13 @@ void TOveltForm::SetStatusPanelText(int panel, const QString& text)
 void TOveltForm::FormCreate(const QStringList& arguments)
 {
     // Later: the session log records "Creating main form." here.
-    // The one-time offer to convert the stored logins.
-    CheckEncryptionUpgrade();
+    // The one-time offer to convert the stored logins; a settings store that cannot be written
+    // must not cost the user the window.
+    try {
+        CheckEncryptionUpgrade();
+    } catch (const Exception& e) {
+        ReportException(e);
+    }
     if (TApplication* app = Application())
         app->OnException = [this](const Exception& e) { ApplicationException(e); };
 
@@ -706,8 +723,9 @@ void TOveltForm::resizeEvent(QResizeEvent* e)
 
 void TOveltForm::FormResize()
 {
-    const int w = std::max(width(), 485);
-    const int h = height() <= 300 ? 301 : height();
+    const QSize least = MinimumWindowSize();
+    const int w = std::max(width(), least.width());
+    const int h = std::max(height(), least.height());
     if (w != width() || h != height())
         resize(w, h);
 }

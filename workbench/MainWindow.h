@@ -170,10 +170,12 @@ public:
     void ReadCommandLine(const QStringList& arguments);
     void ApplicationException(const Exception& e);
 
-    // Takes over a connection that the caller opened on the data module (the connect dialog's
-    // result until that dialog exists): the connection state, and the grid bound to the data
-    // source of the kind.
+    // Takes over a connection that the caller opened on the data module outside the connect
+    // dialog: the connection state, and the grid bound to the data source of the kind.
     void UseConnection(TServerKind kind);
+    // The developer switches "--connect <OLE DB string>" and "--mysql host:port:user:database",
+    // which open a connection instead of the connect dialog, with the password given.
+    void ConnectFromCommandLine(const QStringList& arguments, const QString& password);
 
     // Connecting and disconnecting.
     // Shows the connect dialog and takes over the connection it opened; off-line on cancel.
@@ -381,6 +383,7 @@ private:
     void DropQueuedRunRequests();
     // The splitter follows the lexical rules of the connection's server.
     void SetUpQueryParserForConnection();
+    // A history that cannot be written never stops the statement; the user hears it once.
     void AddToHistory(const QString& statement);
     void UpdateTimerLabel();
     // Runs a handler and shows what it raised in the application's error box.
@@ -401,6 +404,7 @@ private:
     bool FFirstActivation = false;
     bool FBusy = false;
     bool FEscapePending = false;
+    bool FHistoryFailureShown = false;
     bool FMessagesDocked = false;
     bool FConnected = false;
     bool FWorkingOffLine = false;

@@ -172,6 +172,49 @@ void TOveltForm::PromptToConnect(const QString& serverKindName)
         ConnectToDatabase();
 }
 
+void TOveltForm::ConnectFromCommandLine(const QStringList& arguments, const QString& password)
+{
+    auto argumentAfter = [&arguments](const QString& name) {
+        const qsizetype i = arguments.indexOf(name);
+        return i >= 0 && i + 1 < arguments.size() ? arguments.at(i + 1) : QString();
+    };
+    const QString oleDb = argumentAfter(QStringLiteral("--connect"));
+    if (!oleDb.isEmpty()) {
+        TADOConnection* c = OveltDM1->MainADOConnection;
+        QString full = oleDb;
+        if (!password.isEmpty())
+            full += QStringLiteral(";Password=\"%1\"")
+                        .arg(QString(password).replace(QLatin1Char('"'), QLatin1String("\"\"")));
+        c->SetConnectionString(full);
+        c->Open();
+        TServerKind kind = skUnknown;
+        try {
+            // The same decision as the connect dialog's; no management-object login is made here.
+            kind = ConnectionKindOf(nullptr, c);
+        } catch (...) {
+            c->Close(); // not left open behind the error, unused
+            throw;
+        }
+        UseConnection(kind);
+        RefreshObjectLists(CurrentDatabase);
+        return;
+    }
+    const QString mysql = argumentAfter(QStringLiteral("--mysql"));
+    if (!mysql.isEmpty()) {
+        const QStringList p = mysql.split(QLatin1Char(':'));
+        TZMySqlDatabase* db = OveltDM1->MySQLDatabase1;
+        db->SetHostName(p.value(0));
+        db->SetPort(p.value(1, QStringLiteral("3306")));
+        db->SetLogin(p.value(2));
+        db->SetDatabase(p.value(3, QStringLiteral("mysql")));
+        db->SetPassword(password);
+        db->Connect();
+        CurrentDatabase = db->Database();
+        UseConnection(ConnectionKindOf(db, nullptr));
+        RefreshObjectLists(CurrentDatabase);
+    }
+}
+
 void TOveltForm::ConnectToDatabase()
 {
     LogSessionEvent(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ")) +

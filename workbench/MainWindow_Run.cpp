@@ -215,7 +215,18 @@ void TOveltForm::AddToHistory(const QString& statement)
 {
     if (!KeepQueryHistory)
         return;
-    AddToQueryHistory(statement, QueryHistoryLimit, AllowHistoryDuplicates);
+    try {
+        AddToQueryHistory(statement, QueryHistoryLimit, AllowHistoryDuplicates);
+        FHistoryFailureShown = false;
+    } catch (const Exception& e) {
+        // A read-only or full settings folder: the entry stays in this session's list and the
+        // store keeps it pending for a later write.
+        if (!FHistoryFailureShown) {
+            FHistoryFailureShown = true;
+            Dialogs().MessageDlg(QStringLiteral("The statement history could not be saved: %1").arg(e.Message()),
+                                 mtWarning, TMsgDlgButtons(mbOK));
+        }
+    }
     HistoryListBox->addItem(statement);
 }
 

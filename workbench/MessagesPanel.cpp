@@ -1,10 +1,13 @@
 #include "workbench/MessagesPanel.h"
 
+#include "platform/ui/UiScale.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
 
-TMessageWindowPanel::TMessageWindowPanel(QMainWindow* page, const QString& name) : QObject(page), FPage(page)
+TMessageWindowPanel::TMessageWindowPanel(QMainWindow* page, const QString& name)
+    : QObject(page), FPage(page), FMessagesPanelHeight(Scaled(kDefaultHeight)), FDockedHeight(FMessagesPanelHeight)
 {
     setObjectName(name);
     FPage->installEventFilter(this);

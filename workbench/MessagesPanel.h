@@ -15,7 +15,7 @@ class TMessageWindowPanel : public QObject {
     Q_OBJECT
     Q_PROPERTY(TMessagesForm* MessagesWindow READ MessagesWindow WRITE SetMessagesWindow)
 public:
-    // The height of a panel before anything was stored.
+    // The height of a panel before anything was stored, before scaling to the UI font.
     static constexpr int kDefaultHeight = 73;
 
     // The panel is the bottom dock area of page, and a child of it.
@@ -68,9 +68,9 @@ private:
     QMainWindow* FPage;
     QPointer<TMessagesForm> FWindow;
     QMetaObject::Connection FTopLevelConnection;
-    int FMessagesPanelHeight = kDefaultHeight;
+    int FMessagesPanelHeight;
     // The last height the window had while docked, which undocking keeps.
-    int FDockedHeight = kDefaultHeight;
+    int FDockedHeight;
     // A height asked for while the page could not lay out; applied once it shows.
     int FPendingHeight = -1;
     bool FDocked = false;

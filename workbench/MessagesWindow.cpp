@@ -1,6 +1,7 @@
 #include "workbench/MessagesWindow.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/UiScale.h"
 
 #include <QAction>
 #include <QEvent>
@@ -108,7 +109,7 @@ TMessagesForm::TMessagesForm(QWidget* parent, const QString& name) : QDockWidget
     setWidget(PageControl1);
     // A scroll area asks for room for several lines; the panel may be a couple of lines high.
     for (QWidget* memo : {static_cast<QWidget*>(Memo1), static_cast<QWidget*>(FindMemo)})
-        memo->setMinimumHeight(16);
+        memo->setMinimumHeight(Scaled(16));
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

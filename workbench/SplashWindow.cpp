@@ -2,6 +2,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/UiScale.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -17,7 +18,7 @@ TSplashForm::TSplashForm(QWidget* owner) : QWidget(owner, Qt::SplashScreen | Qt:
 {
     setObjectName(QStringLiteral("SplashForm"));
     setWindowTitle(QStringLiteral("Loading Tavlo..."));
-    setFixedSize(369, 107);
+    setFixedSize(Scaled(QSize(369, 107)));
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -30,8 +31,8 @@ TSplashForm::TSplashForm(QWidget* owner) : QWidget(owner, Qt::SplashScreen | Qt:
 
     Image1 = new QLabel(Panel1);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(48, 48));
-    Image1->setFixedSize(56, 56);
+    Image1->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(Scaled(48), Scaled(48)));
+    Image1->setFixedSize(Scaled(QSize(56, 56)));
     Image1->setAlignment(Qt::AlignCenter);
 
     Label2 = new QLabel(QStringLiteral("Tavlo SQL Workbench"), Panel1);
@@ -68,8 +69,8 @@ TSplashForm::TSplashForm(QWidget* owner) : QWidget(owner, Qt::SplashScreen | Qt:
     names->addWidget(Label3);
     head->addLayout(names, 1);
     auto* inner = new QVBoxLayout(Panel1);
-    inner->setContentsMargins(8, 6, 8, 6);
-    inner->setSpacing(4);
+    inner->setContentsMargins(Scaled(8), Scaled(6), Scaled(8), Scaled(6));
+    inner->setSpacing(Scaled(4));
     inner->addLayout(head);
     inner->addWidget(Panel2);
     inner->addWidget(Label1);

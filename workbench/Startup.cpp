@@ -4,8 +4,11 @@
 
 #include "core/connect/ConnectDialog.h"
 #include "core/connect/SavedConnectionEditor.h"
+#include "core/session/DataFolder.h"
 #include "core/session/DataModule.h"
+#include "platform/Registry.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
 #include "workbench/MainWindow.h"
 #include "workbench/SplashWindow.h"
 
@@ -60,6 +63,13 @@ void TTavloProgram::Report(const QString& event) const
 
 void TTavloProgram::Start(const QStringList& arguments)
 {
+    // Before anything reads or writes the user's files: a write that a killed process left half
+    // done is removed, and the data directory is set up.
+    RemoveStaleRegistryTempFiles();
+    const QStringList problems = PrepareInstallDir();
+    if (!problems.isEmpty())
+        Dialogs().MessageDlg(problems.join(QLatin1Char('\n')), mtWarning, TMsgDlgButtons(mbOK));
+
     // Created directly, not as a form of the program, so it can never become the main window.
     auto splash = std::make_unique<TSplashForm>();
     splash->show();

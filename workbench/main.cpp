@@ -1,15 +1,15 @@
 // Start-up of tavlo: module start-up, the program block, module shut-down.
 //
 // Developer switches that open a connection instead of the connect dialog (the password never goes
-// on the command line):
+// on the command line; TAVLO_PASSWORD is removed from the environment at start):
 //   --connect "<OLE DB connection string>"   opens the ADO connection (password from $TAVLO_PASSWORD)
 //   --mysql host:port:user:database          opens MySQL with the password of $TAVLO_PASSWORD
 // With TAVLO_REPORT_FIRST_PAINT set, the program prints "first-paint <peak kB>" when the main window
 // has painted once and quits (bench/bench_startup).
-#include "core/session/DataModule.h"
 #include "core/session/ServerKind.h"
 #include "core/session/SessionState.h"
 #include "core/sql/StatementText.h"
+#include "platform/SysUtils.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Application.h"
@@ -24,45 +24,10 @@
 
 namespace {
 
-QString ArgumentAfter(const QStringList& args, const QString& name)
+void ApplyDeveloperConnection(const QStringList& args, const QString& password, TOveltForm* form)
 {
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
-}
-
-void ApplyDeveloperConnection(const QStringList& args, TOveltForm* form)
-{
-    const QString oleDb = ArgumentAfter(args, QStringLiteral("--connect"));
-    if (!oleDb.isEmpty()) {
-        TADOConnection* c = OveltDM1->MainADOConnection;
-        // The password comes from the environment so that it never shows in the process list.
-        QString full = oleDb;
-        const QString password = qEnvironmentVariable("TAVLO_PASSWORD");
-        if (!password.isEmpty())
-            full += QStringLiteral(";Password=\"%1\"").arg(QString(password).replace(QLatin1Char('"'), QLatin1String("\"\"")));
-        c->SetConnectionString(full);
-        c->Open();
-        const QString dbms = c->NormalizedDbmsName();
-        form->UseConnection(dbms == QLatin1String("MSSQL")      ? skMSSQL7
-                            : dbms == QLatin1String("MDBTOOLS") ? skAccess
-                                                                : skStandard);
-        form->RefreshObjectLists(CurrentDatabase);
-        return;
-    }
-    const QString mysql = ArgumentAfter(args, QStringLiteral("--mysql"));
-    if (!mysql.isEmpty()) {
-        const QStringList p = mysql.split(QLatin1Char(':'));
-        TZMySqlDatabase* db = OveltDM1->MySQLDatabase1;
-        db->SetHostName(p.value(0));
-        db->SetPort(p.value(1, QStringLiteral("3306")));
-        db->SetLogin(p.value(2));
-        db->SetDatabase(p.value(3, QStringLiteral("mysql")));
-        db->SetPassword(qEnvironmentVariable("TAVLO_PASSWORD"));
-        db->Connect();
-        CurrentDatabase = db->Database();
-        form->UseConnection(skMySQL);
-        form->RefreshObjectLists(CurrentDatabase);
-    }
+    // The password comes from the environment so that it never shows in the process list.
+    form->ConnectFromCommandLine(args, password);
 }
 
 long PeakMemoryKb()
@@ -101,6 +66,9 @@ private:
 
 int main(int argc, char* argv[])
 {
+    SetSafeProcessDefaults();
+    // Taken at once, so that no program the workbench starts inherits it.
+    QString password = TakeEnvironmentVariable("TAVLO_PASSWORD");
     // ODBC drivers without wide entry points rely on the C library's locale for UTF-8 text.
     std::setlocale(LC_ALL, "");
     InitOveltCommon();
@@ -112,10 +80,12 @@ int main(int argc, char* argv[])
         TTavloProgram program;
         program.Start(args);
         try {
-            ApplyDeveloperConnection(args, program.MainForm());
+            ApplyDeveloperConnection(args, password, program.MainForm());
         } catch (const Exception& e) {
             app.HandleException(e);
         }
+        password.fill(QLatin1Char(' '));
+        password.clear();
         TFirstPaintProbe probe;
         if (qEnvironmentVariableIsSet("TAVLO_REPORT_FIRST_PAINT"))
             program.MainForm()->installEventFilter(&probe);

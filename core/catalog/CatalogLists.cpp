@@ -13,6 +13,7 @@
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/StringGrid.h"
+#include "platform/ui/UiScale.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -101,7 +102,7 @@ void SetLayout(TStringGrid* grid, int cols, std::initializer_list<int> widths,
     int c = 0;
     for (int w : widths) {
         if (w >= 0)
-            grid->SetColWidths(c, w);
+            grid->SetColWidths(c, Scaled(w));
         ++c;
     }
     grid->SetCells(0, 0, QString());
@@ -188,7 +189,7 @@ void LoadMSSQLColumns(const QString& TableName, QListWidget* ListBox)
     TADOQuery* q = OveltDM1->MSSQLQuery;
     OpenStatement(q, QStringLiteral("select syscolumns.name from syscolumns,sysobjects where sysobjects.name = %1 "
                                     "and sysobjects.id = syscolumns.id")
-                         .arg(QuoteStringLiteral(TableName)));
+                         .arg(QuoteStringLiteral(TableName, skMSSQL)));
     while (!q->Eof()) {
         ListBox->addItem(FieldText(q, "name"));
         q->Next();
@@ -312,7 +313,7 @@ void ShowColumnGrid(TServerKind Kind, const QString& TableName, TStringGrid* Gri
     if (Kind == skMSSQL) {
         TIniFile ini(QStringLiteral("tavlocq.ini"));
         sql = ini.ReadString(QStringLiteral("MSSQL Structure Queries"), QStringLiteral("Fields"), DefaultFieldsQuery) +
-              QuoteStringLiteral(TableName);
+              QuoteStringLiteral(TableName, skMSSQL);
     } else if (Kind == skMySQL) {
         sql = QStringLiteral("show columns from ") + QuoteIdentifier(TableName, skMySQL);
     }
@@ -370,8 +371,8 @@ void SetupColumnDetailGrid(TStringGrid* Grid)
     Grid->SetColCount(2);
     Grid->SetRowCount(8);
     Grid->SetFixedRows(0);
-    Grid->SetColWidths(0, 90);
-    Grid->SetColWidths(1, 205);
+    Grid->SetColWidths(0, Scaled(90));
+    Grid->SetColWidths(1, Scaled(205));
     const char* labels[] = {"Order", "Name", "Type", "Size", "Null", "Key", "Default", "Extra"};
     for (int r = 0; r < 8; ++r)
         Grid->SetCells(0, r, QString::fromLatin1(labels[r]));

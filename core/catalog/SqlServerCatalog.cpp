@@ -14,6 +14,7 @@
 #include "core/util/TextFileStream.h"
 #include "platform/Paths.h"
 #include "platform/ui/StringGrid.h"
+#include "platform/ui/UiScale.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -170,7 +171,7 @@ void ShowDMOColumnGrid(TSQLServer* Server, const QString& DatabaseName, const QS
     Grid->SetFixedRows(1);
     const int widths[] = {20, 128, 72, 48, 48, 48, 92};
     for (int col = 0; col < 7; ++col)
-        Grid->SetColWidths(col, widths[col]);
+        Grid->SetColWidths(col, Scaled(widths[col]));
     SetRow(Grid, 0,
            {QString(), QStringLiteral("Field"), QStringLiteral("Type"), QStringLiteral("Size"), QStringLiteral("Null"),
             QStringLiteral("Key"), QStringLiteral("Default")});
@@ -202,7 +203,7 @@ void ShowDMOIndexGrid(TSQLServer* Server, const QString& DatabaseName, const QSt
     ClearStringGrid(Grid, 0, 0, false);
     const int widths[] = {170, 200, 100, 90};
     for (int col = 1; col <= 4; ++col)
-        Grid->SetColWidths(col, widths[col - 1]);
+        Grid->SetColWidths(col, Scaled(widths[col - 1]));
     SetRow(Grid, 0,
            {QString(), QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Keys"),
             QStringLiteral("FileGroup")});

@@ -1,10 +1,10 @@
 #include "core/catalog/TableStructureGrid.h"
 
 #include "core/catalog/ColumnDescriptions.h"
-
 #include "platform/data/ADODB.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StringGrid.h"
+#include "platform/ui/UiScale.h"
 
 namespace {
 
@@ -63,9 +63,9 @@ void DisplayTableStructure(TADOTable* Table, const QString& TableName, TStringGr
         Table->Open();
         Grid->SetRowCount(Table->FieldCount() + 1);
         Grid->SetColCount(6);
-        Grid->SetColWidths(0, 20);
-        Grid->SetColWidths(1, 128);
-        Grid->SetColWidths(2, 64);
+        Grid->SetColWidths(0, Scaled(20));
+        Grid->SetColWidths(1, Scaled(128));
+        Grid->SetColWidths(2, Scaled(64));
         const char* headers[] = {"#", "Field Name", "Field Type", "Size", "Key", "Required"};
         for (int c = 0; c < 6; ++c)
             Grid->SetCells(c, 0, QString::fromLatin1(headers[c]));

@@ -12,6 +12,7 @@
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/UiScale.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -48,19 +49,37 @@ TServerKind ServerKindOfDbmsName(const QString& dbmsName, std::int32_t serverVer
     const QString name = dbmsName.toLower();
     if (name == QLatin1String("microsoft sql server"))
         return serverVersion > 0x6FFFF ? skMSSQL7 : skMSSQL;
-    if (name == QLatin1String("mysql"))
-        return skMySQL;
     // MDB Tools names itself where Jet said "MS Jet".
     if (name == QLatin1String("ms jet") || name == QLatin1String("access") || name == QLatin1String("mdbtools"))
         return skAccess;
     return skStandard;
 }
 
+TServerKind ConnectionKindOf(const TZMySqlDatabase* nativeMySQL, const TADOConnection* odbc,
+                             std::optional<std::int32_t> sqlServerVersion)
+{
+    if (nativeMySQL)
+        return nativeMySQL->Connected() ? skMySQL : skUnknown;
+    if (!odbc || !odbc->Connected())
+        return skUnknown;
+    QString dbms = odbc->DbmsName();
+    if (dbms.isEmpty())
+        dbms = QStringLiteral("unknown");
+    // MDB Tools gives no DBMS name of its own on every version; the data layer still knows it.
+    if (odbc->NormalizedDbmsName() == QLatin1String("MDBTOOLS"))
+        dbms = QStringLiteral("MDBTOOLS");
+    const bool sqlServer = dbms.toLower() == QLatin1String("microsoft sql server");
+    std::int32_t version = 0;
+    if (sqlServer)
+        version = sqlServerVersion ? *sqlServerVersion : GetSQLServerVersionNumber();
+    return ServerKindOfDbmsName(dbms, version);
+}
+
 bool IsMySQLDriverName(const QString& driver)
 {
     const QString lower = driver.toLower();
-    return driver.contains(QLatin1String("myodbc")) || lower.contains(QLatin1String("maodbc")) ||
-           lower.contains(QLatin1String("mariadb"));
+    return driver.contains(QLatin1String("myodbc")) || lower.contains(QLatin1String("mysql")) ||
+           lower.contains(QLatin1String("maodbc")) || lower.contains(QLatin1String("mariadb"));
 }
 
 bool IsSQLServerDriverName(const QString& driver)
@@ -93,7 +112,7 @@ TSQLConnectForm::TSQLConnectForm(QWidget* parent) : QDialog(parent)
     DirOpenButton = new QPushButton(QStringLiteral("..."), RadioGroup1);
     DirOpenButton->setEnabled(false);
     DirOpenButton->setAutoDefault(false);
-    DirOpenButton->setFixedWidth(DirOpenButton->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
+    DirOpenButton->setFixedWidth(DirOpenButton->fontMetrics().horizontalAdvance(QStringLiteral("...")) + Scaled(24));
     TavloAliasCombo1 = new TTavloAliasCombo(RadioGroup1);
     TavloAliasCombo1->ConfFile = QStringLiteral("tavlodb.conf");
     TavloAliasCombo1->setEnabled(false);
@@ -141,7 +160,7 @@ TSQLConnectForm::TSQLConnectForm(QWidget* parent) : QDialog(parent)
     layout->addWidget(RadioGroup1);
     layout->addWidget(LogonGroup);
     layout->addLayout(buttons);
-    setMinimumWidth(400);
+    setMinimumWidth(Scaled(400));
 
     for (QWidget* w : {static_cast<QWidget*>(ServerEdit), static_cast<QWidget*>(AliasCombo),
                        static_cast<QWidget*>(DirectoryEdit), static_cast<QWidget*>(TavloAliasCombo1)})
@@ -379,11 +398,7 @@ void TSQLConnectForm::TavloAliasCombo1New()
     form->ConfFile = TavloAliasCombo1->ConfFile;
     form->ConnectionCombo->ConfFile = TavloAliasCombo1->ConfFile;
     form->ConnectionCombo->RefreshItems();
-    // Beside the saved connections; a bare name stays bare so both resolve to the same folder.
-    const QString conf = TavloAliasCombo1->ConfFile;
-    const qsizetype slash = conf.lastIndexOf(QLatin1Char('/'));
-    form->DriversFile =
-        slash < 0 ? QStringLiteral("tavlodrv.conf") : conf.left(slash + 1) + QStringLiteral("tavlodrv.conf");
+    form->DriversFile = DriversFileFor(TavloAliasCombo1->ConfFile);
     if (form->exec() == QDialog::Accepted) {
         const QString name = form->ConnectionCombo->currentText().trimmed();
         const QSignalBlocker quiet(TavloAliasCombo1);
@@ -429,6 +444,9 @@ void TSQLConnectForm::ConnectBtnClick()
         UserEdit->clear();
         PasswordEdit->clear();
     }
+    // Each attempt decides afresh: a failed one leaves no kind or version behind for the next.
+    ServerKind = skUnknown;
+    ServerVersion = 0;
     LoginByAlias = false;
     UserName = UserEdit->text();
     Password = PasswordEdit->text();
@@ -509,7 +527,8 @@ void TSQLConnectForm::ConnectODBCDataSource()
     ServerName = dsn.Value(QStringLiteral("Server"));
     DefaultDatabase = dsn.Value(QStringLiteral("Database"));
     if (IsMySQLDriverName(dsn.Value(QStringLiteral("driver")))) {
-        ServerKind = skMySQL;
+        // The native client, on the data source's own port, not on one an earlier attempt left.
+        MySQLPort = MySQLPortOf(dsn.Value(QStringLiteral("Port")));
         ConnectMySQL();
         return;
     }
@@ -525,8 +544,7 @@ void TSQLConnectForm::ConnectFileDatabase()
     const QString text = DirectoryEdit->text();
     const QString suffix = QFileInfo(text).suffix().toLower();
     if (suffix == QLatin1String("mdb")) {
-        Directory = text;
-        ServerKind = skAccess;
+        Directory = text; // MDB Tools' DBMS name makes it skAccess
         ADOConnection->SetConnectionString(
             QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Persist Security Info=False")
                 .arg(OleDbValue(Directory)));
@@ -562,12 +580,10 @@ void TSQLConnectForm::ConnectSavedConnection()
         ServerName = DriverInfo->Host;
         DefaultDatabase = DriverInfo->Catalog;
         MySQLPort = MySQLPortOf(DriverInfo->Port);
-        ServerKind = skMySQL;
         ConnectMySQL();
         break;
     case dkMSSQL:
-        ServerKind = skMSSQL7;
-        ConnectMSSQLServer();
+        ConnectMSSQLServer(); // the server's version decides between the two kinds
         break;
     default: Connected = false; break;
     }
@@ -584,6 +600,7 @@ void TSQLConnectForm::ConnectMySQL()
         db->SetDatabase(DefaultDatabase);
     db->Connect();
     Connected = db->Connected();
+    ServerKind = ConnectionKindOf(db, nullptr);
 }
 
 bool TSQLConnectForm::OpenADOConnection(bool withLogin, const QString& connStr)
@@ -609,7 +626,8 @@ bool TSQLConnectForm::OpenADOConnection(bool withLogin, const QString& connStr)
                 Connected = false;
                 return false;
             }
-            if (DefaultDatabase.trimmed().isEmpty() && ServerKind != skMSSQL)
+            // Below 7.0 there is no management-object login to ask.
+            if (DefaultDatabase.trimmed().isEmpty() && ServerVersion >= SQLServer7Version)
                 DefaultDatabase = GetLoginDefaultDatabase(SQLServer.get());
         }
     } catch (...) {
@@ -626,10 +644,8 @@ bool TSQLConnectForm::OpenADOConnection(bool withLogin, const QString& connStr)
 bool TSQLConnectForm::CheckSQLServerLogin()
 {
     ServerVersion = GetSQLServerVersionNumber();
-    if (ServerVersion < SQLServer7Version) {
-        ServerKind = skMSSQL;
-        return true;
-    }
+    if (ServerVersion < SQLServer7Version)
+        return true; // skMSSQL, without the management objects
     const QString connStr = ADOConnection->ConnectionString();
     DefaultDatabase = ConnectionStringValue(connStr, QStringLiteral("initial catalog"));
     if (ServerName.trimmed().isEmpty()) {
@@ -648,11 +664,5 @@ void TSQLConnectForm::DecideServerKind()
 {
     if (ServerKind != skUnknown || !ADOConnection || !ADOConnection->Connected())
         return;
-    QString dbms = ADOConnection->DbmsName();
-    if (dbms.isEmpty())
-        dbms = QStringLiteral("unknown");
-    // MDB Tools gives no DBMS name of its own on every version; the data layer still knows it.
-    if (ADOConnection->NormalizedDbmsName() == QLatin1String("MDBTOOLS"))
-        dbms = QStringLiteral("MDBTOOLS");
-    ServerKind = ServerKindOfDbmsName(dbms, ServerVersion);
+    ServerKind = ConnectionKindOf(nullptr, ADOConnection, ServerVersion);
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -25,6 +26,7 @@ class QRadioButton;
 class TADOConnection;
 class TODBCAliasCombo;
 class TTavloAliasCombo;
+class TZMySqlDatabase;
 
 class TSQLConnectForm : public QDialog {
     Q_OBJECT
@@ -67,7 +69,7 @@ public:
     QString OnConnectCommand;
     bool Connected = false;
     std::unique_ptr<TGenericDriverInfo> DriverInfo; // the saved connection last chosen
-    std::int32_t MySQLPort = 0;                     // 0 until a saved MySQL connection sets it
+    std::int32_t MySQLPort = 3306;                  // set by every native MySQL attempt
     bool LoginByAlias = false;
     bool IgnoreNextChange = false;
 
@@ -121,11 +123,18 @@ extern const QString DirectoryEditPlaceholder;
 // The text Paradox folders and tables get: there is no driver for them here.
 extern const QString ParadoxNotSupportedText;
 
-// The port of a saved MySQL connection: the digits-only text above 0, else 3306.
+// The port of a saved MySQL connection or data source: the digits-only text above 0, else 3306.
 std::int32_t MySQLPortOf(const QString& port);
 // The kind a connection's DBMS name gives (the version decides between the SQL Server kinds).
+// A MySQL server reached over ODBC is a standard connection: skMySQL means the native client.
 TServerKind ServerKindOfDbmsName(const QString& dbmsName, std::int32_t serverVersion);
-// Driver names of MySQL and MariaDB clients ("myodbc", MariaDB's "maodbc" or "mariadb").
+// The kind of the connection an attempt opened, for the connect dialog and the command-line
+// switches alike: skMySQL for the native MySQL client when it is connected, an open ODBC
+// connection by its DBMS name (ServerKindOfDbmsName), skUnknown when the one given is not open.
+// SQL Server's product version is asked of the data module's connection when not given.
+TServerKind ConnectionKindOf(const TZMySqlDatabase* nativeMySQL, const TADOConnection* odbc,
+                             std::optional<std::int32_t> sqlServerVersion = std::nullopt);
+// Driver names of MySQL and MariaDB clients ("myodbc", "mysql", MariaDB's "maodbc" or "mariadb").
 bool IsMySQLDriverName(const QString& driver);
 // Driver names of SQL Server clients ("sql server", "mssql", "SQLSRV32", FreeTDS's "tdsodbc"
 // or "freetds").

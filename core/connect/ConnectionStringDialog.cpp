@@ -3,6 +3,7 @@
 #include "platform/data/ADODB.h"
 #include "platform/data/OdbcEnvironment.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/UiScale.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -90,7 +91,7 @@ TDataLinkForm::TDataLinkForm(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
-    resize(520, sizeHint().height());
+    resize(Scaled(520), sizeHint().height());
 
     connect(DriverCombo, &QComboBox::activated, this, [this](int) { DriverComboChange(); });
     connect(DataSourceCombo, &QComboBox::activated, this, [this](int) { DataSourceComboChange(); });

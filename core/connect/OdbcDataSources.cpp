@@ -1,6 +1,7 @@
 #include "core/connect/OdbcDataSources.h"
 
 #include "core/util/SettingsKey.h"
+#include "platform/Paths.h"
 #include "platform/data/OdbcEnvironment.h"
 #include "platform/ui/Dialogs.h"
 
@@ -36,13 +37,14 @@ QString SystemOdbcIni()
 // driver manager does; nullopt when the file has no such section.
 std::optional<QStringList> IniSection(const QString& fileName, const QString& section)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file of sane size: a FIFO or a device in its place would hang or fill memory.
+    QByteArray bytes;
+    if (ReadRegularFile(fileName, bytes) != TFileReadOutcome::Ok)
         return std::nullopt;
     std::optional<QStringList> found;
     bool inSection = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    for (const QByteArray& raw : bytes.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {
@@ -97,8 +99,7 @@ QString TOdbcDsn::Value(const QString& name) const
     return {};
 }
 
-TODBCAliasCombo::TODBCAliasCombo(QWidget* parent)
-    : QComboBox(parent)
+TODBCAliasCombo::TODBCAliasCombo(QWidget* parent) : QComboBox(parent)
 {
     LoadDataSources();
 }

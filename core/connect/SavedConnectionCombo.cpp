@@ -1,13 +1,13 @@
 #include "core/connect/SavedConnectionCombo.h"
 
 #include "platform/IniFile.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QFileInfo>
 #include <QSignalBlocker>
 #include <QStringList>
 
-TTavloAliasCombo::TTavloAliasCombo(QWidget* parent)
-    : QComboBox(parent)
+TTavloAliasCombo::TTavloAliasCombo(QWidget* parent) : QComboBox(parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -40,6 +40,14 @@ void TTavloAliasCombo::RefreshItems()
     addItem(NewItemString);
     setCurrentIndex(-1);
     setEditText(text);
+    // A file that is there but was not read (a FIFO, a device, a huge file) lists nothing; the
+    // user hears why rather than finding the saved connections silently gone.
+    if (!ConfFile.isEmpty()) {
+        const QString error = TIniFile(ConfFile).ReadError();
+        if (!error.isEmpty())
+            Dialogs().MessageDlg(QStringLiteral("The saved connections could not be read: %1").arg(error), mtWarning,
+                                 TMsgDlgButtons(mbOK));
+    }
 }
 
 void TTavloAliasCombo::SelectionChanged()

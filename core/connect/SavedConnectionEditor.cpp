@@ -8,6 +8,7 @@
 #include "platform/data/ADODB.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StringGrid.h"
+#include "platform/ui/UiScale.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,9 +20,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <QValidator>
+
+#include <algorithm>
 
 TNewConnectionForm* NewConnectionForm = nullptr;
 
@@ -41,6 +47,98 @@ bool IsReservedKey(const QString& key)
            key.compare(QLatin1String("driver"), Qt::CaseInsensitive) == 0;
 }
 
+QString WithoutControlCharacters(const QString& text)
+{
+    QString out;
+    for (QChar c : text)
+        if (c.category() != QChar::Other_Control)
+            out += c;
+    return out;
+}
+
+// A section name that the file could not hold, or that would end its section line early.
+bool IsStorableName(const QString& name)
+{
+    return std::none_of(name.begin(), name.end(), [](QChar c) {
+        return c == QLatin1Char('[') || c == QLatin1Char(']') || c.category() == QChar::Other_Control;
+    });
+}
+
+// Takes control characters out of what is typed or pasted into a cell: a value cannot hold
+// them (the file has no room for a line break) and a password typed here has none.
+class TNoControlCharacters : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override
+    {
+        const QString clean = WithoutControlCharacters(input);
+        if (clean.size() != input.size()) {
+            pos = int(WithoutControlCharacters(input.left(pos)).size());
+            input = clean;
+        }
+        return Acceptable;
+    }
+};
+
+// The password editor shows every character as "#", like the masked cells, and never the last
+// one typed.
+class THashPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '#';
+        if (hint == SH_LineEdit_PasswordMaskDelay)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// The editors of the property grid: none for the property names; for a masked cell a password
+// editor over the real text (caret, selection, paste), whatever way the editor was opened.
+class TPropertyCellDelegate : public QStyledItemDelegate {
+public:
+    explicit TPropertyCellDelegate(TNewConnectionForm* form) : QStyledItemDelegate(form), FForm(form) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.column() != 1)
+            return nullptr;
+        auto* editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        editor->setValidator(new TNoControlCharacters(editor));
+        if (FForm->IsMaskedRow(index.row())) {
+            auto* style = new THashPasswordStyle;
+            style->setParent(editor);
+            editor->setStyle(style);
+            editor->setEchoMode(QLineEdit::Password);
+        }
+        Q_UNUSED(option);
+        return editor;
+    }
+
+    void setEditorData(QWidget* widget, const QModelIndex& index) const override
+    {
+        auto* editor = static_cast<QLineEdit*>(widget);
+        editor->setText(IsPasswordEditor(editor) ? FForm->MaskedText(index.row()) : index.data().toString());
+    }
+
+    void setModelData(QWidget* widget, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        auto* editor = static_cast<QLineEdit*>(widget);
+        if (IsPasswordEditor(editor))
+            FForm->SetMaskedText(index.row(), editor->text());
+        else
+            model->setData(index, editor->text());
+    }
+
+private:
+    static bool IsPasswordEditor(const QLineEdit* editor) { return editor->echoMode() == QLineEdit::Password; }
+
+    TNewConnectionForm* FForm;
+};
+
 } // namespace
 
 TNewConnectionForm::TNewConnectionForm(QWidget* parent) : QDialog(parent)
@@ -59,6 +157,7 @@ TNewConnectionForm::TNewConnectionForm(QWidget* parent) : QDialog(parent)
     ConnectionPropsGrid = new TStringGrid(this);
     ConnectionPropsGrid->SetColCount(2);
     ConnectionPropsGrid->setTabKeyNavigation(true);
+    ConnectionPropsGrid->setItemDelegate(new TPropertyCellDelegate(this));
     cbxMaskPassword = new QCheckBox(QStringLiteral("Mask Password"), this);
     cbxMaskPassword->setChecked(true);
     SaveButton = new QPushButton(QStringLiteral("Save"), this);
@@ -129,9 +228,6 @@ bool TNewConnectionForm::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (ConnectionPropsGridKeyDown(key->key(), key->modifiers()))
             return true;
-        const QString text = key->text();
-        if (text.size() == 1 && ConnectionPropsGridKeyPress(text.at(0)))
-            return true;
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -143,6 +239,7 @@ void TNewConnectionForm::FormShow()
 
 void TNewConnectionForm::BlankGrid()
 {
+    FinishEditing(false);
     FHolders.clear();
     const QSignalBlocker quiet(ConnectionPropsGrid);
     ClearStringGrid(ConnectionPropsGrid, 0, 0, false);
@@ -174,8 +271,8 @@ void TNewConnectionForm::InitPropertyGrid()
     const QSignalBlocker quiet(ConnectionPropsGrid);
     ConnectionPropsGrid->SetRowCount(2);
     ConnectionPropsGrid->SetFixedRows(1);
-    ConnectionPropsGrid->SetColWidths(0, 100);
-    ConnectionPropsGrid->SetColWidths(1, 185);
+    ConnectionPropsGrid->SetColWidths(0, Scaled(100));
+    ConnectionPropsGrid->SetColWidths(1, Scaled(185));
     ConnectionPropsGrid->SetCells(0, 0, QStringLiteral("Connection Property"));
     ConnectionPropsGrid->SetCells(1, 0, QStringLiteral("Value"));
 }
@@ -209,6 +306,49 @@ bool TNewConnectionForm::IsPasswordRow(int row) const
     return IsPasswordKey(ConnectionPropsGrid->Cells(0, row));
 }
 
+bool TNewConnectionForm::IsMaskedRow(int row) const
+{
+    return row >= 1 && cbxMaskPassword->isChecked() && IsPasswordRow(row);
+}
+
+QString TNewConnectionForm::MaskedText(int row) const
+{
+    if (const TSimpleStringClass* holder = Holder(row))
+        return holder->Text;
+    return ConnectionPropsGrid->Cells(1, row); // not masked yet: the cell holds the real text
+}
+
+void TNewConnectionForm::SetMaskedText(int row, const QString& text)
+{
+    const QString real = WithoutControlCharacters(text);
+    if (real.isEmpty())
+        FHolders.erase(row);
+    else
+        FHolders[row] = std::make_unique<TSimpleStringClass>(TSimpleStringClass{real});
+    const QSignalBlocker quiet(ConnectionPropsGrid);
+    ConnectionPropsGrid->SetCells(1, row, MaskOf(real));
+}
+
+void TNewConnectionForm::SyncMasking()
+{
+    const int rows = ConnectionPropsGrid->RowCount();
+    const QSignalBlocker quiet(ConnectionPropsGrid);
+    for (auto it = FHolders.begin(); it != FHolders.end();) {
+        const int row = it->first;
+        if (row < rows && IsMaskedRow(row) && !ConnectionPropsGrid->Cells(1, row).isEmpty()) {
+            ++it;
+            continue;
+        }
+        // A password whose row now names another property is neither shown nor saved as its value.
+        if (row < rows && !IsPasswordRow(row))
+            ConnectionPropsGrid->SetCells(1, row, QString());
+        it = FHolders.erase(it);
+    }
+    for (int row = 1; row < rows; ++row)
+        if (IsMaskedRow(row) && !Holder(row) && !ConnectionPropsGrid->Cells(1, row).isEmpty())
+            SetMaskedText(row, ConnectionPropsGrid->Cells(1, row));
+}
+
 void TNewConnectionForm::ConnectionComboChange()
 {
     BlankGrid();
@@ -232,7 +372,8 @@ void TNewConnectionForm::ConnectionComboChange()
         const QString key = eq < 0 ? line : line.left(eq);
         const QString value = eq < 0 ? QString() : line.mid(eq + 1);
         if (key.compare(QLatin1String("conn-str"), Qt::CaseInsensitive) == 0) {
-            ConnStrEdit->setText(UnprotectConnectionStringPasswords(value));
+            ConnStrEdit->setText(cbxMaskPassword->isChecked() ? ProtectConnectionStringPasswords(value)
+                                                              : UnprotectConnectionStringPasswords(value));
         } else if (key.compare(QLatin1String("driver"), Qt::CaseInsensitive) == 0) {
             const QSignalBlocker quietType(ConnectionTypeCombo);
             ConnectionTypeCombo->setCurrentIndex(-1);
@@ -268,6 +409,7 @@ void TNewConnectionForm::ConnectionTypeComboChange()
     const int index = ConnectionTypeCombo->currentIndex();
     if (index < 0)
         return;
+    FinishEditing(true);
     if (index == ConnectionTypeCombo->count() - 1) {
         const QSignalBlocker quiet(ConnectionTypeCombo);
         ConnectionTypeCombo->setCurrentIndex(-1);
@@ -275,11 +417,16 @@ void TNewConnectionForm::ConnectionTypeComboChange()
     }
     if (!ConnectionTypeCombo->currentText().trimmed().isEmpty()) {
         const QStringList names = ConnectionTypeCombo->itemData(index).toStringList();
-        const QSignalBlocker quiet(ConnectionPropsGrid);
-        ConnectionPropsGrid->SetRowCount(int(names.size()) + 1);
-        for (int i = 0; i < int(names.size()); ++i)
-            if (!IsReservedKey(names[i]))
-                ConnectionPropsGrid->SetCells(0, i + 1, names[i]);
+        {
+            const QSignalBlocker quiet(ConnectionPropsGrid);
+            ConnectionPropsGrid->SetRowCount(int(names.size()) + 1);
+            for (int i = 0; i < int(names.size()); ++i)
+                if (!IsReservedKey(names[i]))
+                    ConnectionPropsGrid->SetCells(0, i + 1, names[i]);
+        }
+        // The values stay where they were, under the new names: a value now in a password row is
+        // masked, a password now under another name goes.
+        SyncMasking();
     } else {
         BlankGrid();
         InitPropertyGrid();
@@ -298,6 +445,8 @@ void TNewConnectionForm::ADOConnStrButtonClick()
         }
         if (provider.toLower().contains(QLatin1String("sqloledb")))
             connStr += QStringLiteral(";Application Name=tavlo");
+        if (cbxMaskPassword->isChecked())
+            connStr = ProtectConnectionStringPasswords(connStr);
     }
     ConnStrEdit->setText(connStr);
     if (ConnectionTypeCombo->currentText().trimmed() != QLatin1String("odbc")) {
@@ -309,10 +458,13 @@ void TNewConnectionForm::ADOConnStrButtonClick()
 
 void TNewConnectionForm::UpdateEditing(int col, int row)
 {
-    // A masked cell takes its characters through the key handler, never through an editor.
-    const bool masked = cbxMaskPassword->isChecked() && IsPasswordRow(row);
-    ConnectionPropsGrid->setEditTriggers(col == 1 && !masked ? QAbstractItemView::AllEditTriggers
-                                                             : QAbstractItemView::NoEditTriggers);
+    Q_UNUSED(row);
+    // Editing starts by typing, F2 or a click, as in a spreadsheet; the delegate gives a masked
+    // cell its password editor.
+    ConnectionPropsGrid->setEditTriggers(col == 1
+                                             ? QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                                                   QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                                             : QAbstractItemView::NoEditTriggers);
 }
 
 bool TNewConnectionForm::ConnectionPropsGridSelectCell(int col, int row)
@@ -347,50 +499,42 @@ bool TNewConnectionForm::ConnectionPropsGridKeyDown(int key, Qt::KeyboardModifie
     return true;
 }
 
-bool TNewConnectionForm::ConnectionPropsGridKeyPress(QChar key)
-{
-    const int row = ConnectionPropsGrid->currentRow();
-    const int col = ConnectionPropsGrid->currentColumn();
-    if (!cbxMaskPassword->isChecked() || col != 1 || row < 1 || !IsPasswordRow(row))
-        return false;
-    const ushort code = key.unicode();
-    // Control characters other than Backspace are no part of a password typed here.
-    if (code != 8 && (code < 32 || code == 127))
-        return true;
-    auto& holder = FHolders[row];
-    if (!holder)
-        holder = std::make_unique<TSimpleStringClass>();
-    if (ConnectionPropsGrid->Cells(1, row).isEmpty())
-        holder->Text.clear();
-    if (code == 8)
-        holder->Text.chop(1);
-    else
-        holder->Text += key;
-    const QSignalBlocker quiet(ConnectionPropsGrid);
-    ConnectionPropsGrid->SetCells(1, row, MaskOf(holder->Text));
-    return true;
-}
-
 void TNewConnectionForm::cbxMaskPasswordClick()
 {
+    // An open editor belongs to the old state: its text goes in first, as it was typed.
+    FinishEditing(true);
+    const bool mask = cbxMaskPassword->isChecked();
     const QSignalBlocker quiet(ConnectionPropsGrid);
     for (int row = 1; row < ConnectionPropsGrid->RowCount(); ++row) {
         if (!IsPasswordRow(row))
             continue;
-        if (cbxMaskPassword->isChecked()) {
-            const QString text = ConnectionPropsGrid->Cells(1, row);
-            FHolders[row] = std::make_unique<TSimpleStringClass>(TSimpleStringClass{text});
-            ConnectionPropsGrid->SetCells(1, row, MaskOf(text));
+        if (mask) {
+            SetMaskedText(row, ConnectionPropsGrid->Cells(1, row));
         } else if (TSimpleStringClass* holder = Holder(row)) {
             ConnectionPropsGrid->SetCells(1, row, holder->Text);
             FHolders.erase(row);
         }
     }
+    // The connection string's passwords follow the same choice: shown in their stored form.
+    ConnStrEdit->setText(mask ? ProtectConnectionStringPasswords(ConnStrEdit->text())
+                              : UnprotectConnectionStringPasswords(ConnStrEdit->text()));
     UpdateEditing(ConnectionPropsGrid->currentColumn(), ConnectionPropsGrid->currentRow());
+}
+
+void TNewConnectionForm::FinishEditing(bool commit)
+{
+    QWidget* editor = ConnectionPropsGrid->indexWidget(ConnectionPropsGrid->currentIndex());
+    if (!editor)
+        return;
+    QAbstractItemDelegate* delegate = ConnectionPropsGrid->itemDelegate();
+    if (commit)
+        emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void TNewConnectionForm::SaveButtonClick()
 {
+    FinishEditing(true);
     const QString type = ConnectionTypeCombo->currentText().trimmed();
     if (!type.isEmpty() && type != QLatin1String("odbc/ado") && !ConnStrEdit->text().trimmed().isEmpty()) {
         const int answer = Dialogs().MessageDlg(
@@ -409,6 +553,12 @@ bool TNewConnectionForm::SaveConnection()
     QString name = ConnectionCombo->currentText().trimmed();
     if (name.isEmpty()) {
         Dialogs().MessageDlg(QStringLiteral("You must specify a name for this connection."), mtError, mbOK);
+        return false;
+    }
+    if (!IsStorableName(name)) {
+        Dialogs().MessageDlg(
+            QStringLiteral("A connection name cannot contain \"[\", \"]\", line breaks or other control characters."),
+            mtError, mbOK);
         return false;
     }
     if (!name.startsWith(QLatin1Char('='))) {

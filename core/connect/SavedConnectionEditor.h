@@ -45,6 +45,12 @@ public:
 
     // The holder of a masked value cell, null when it has none.
     TSimpleStringClass* Holder(int row) const;
+    // Whether the value cell of the row is masked: a password row while "Mask Password" is ticked.
+    bool IsMaskedRow(int row) const;
+    // The real text of a password cell (its holder's, else the cell's), and setting it: the cell
+    // shows one "#" per character; control characters are no part of a password typed here.
+    QString MaskedText(int row) const;
+    void SetMaskedText(int row, const QString& text);
 
     // ---- Event handlers ----
     void FormShow();
@@ -55,10 +61,9 @@ public:
     // Column 0 cannot be selected; column 1 can, with editing on.
     bool ConnectionPropsGridSelectCell(int col, int row);
     void ConnectionPropsGridDrawCell(int col, int row);
-    // Enter and Shift+Enter; true when the key was used.
+    // Enter and Shift+Enter; true when the key was used. Characters reach the cells through
+    // their editors; a masked cell's editor is a password editor showing "#".
     bool ConnectionPropsGridKeyDown(int key, Qt::KeyboardModifiers modifiers);
-    // A character typed into the current cell; true when the masking took it.
-    bool ConnectionPropsGridKeyPress(QChar key);
     void cbxMaskPasswordClick();
     void SaveButtonClick();
 
@@ -79,6 +84,11 @@ private:
     // Blanks every cell and frees the holders with them.
     void BlankGrid();
     void UpdateEditing(int col, int row);
+    // After the rows changed their names: holders only on masked, non-empty password rows, and
+    // every such row masked.
+    void SyncMasking();
+    // Ends an open cell editor, with or without taking its text.
+    void FinishEditing(bool commit);
 
     std::map<int, std::unique_ptr<TSimpleStringClass>> FHolders; // by row, value column only
 };

@@ -1,11 +1,9 @@
 #include "core/connect/SavedConnections.h"
 
 #include "core/connect/StoredLogins.h"
-
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
@@ -58,8 +56,7 @@ QString QuoteIfNeeded(const QString& value, bool odbc)
     return QLatin1Char('"') + QString(value).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
-template <class F>
-QString MapPasswordAttributes(const QString& connStr, F map)
+template <class F> QString MapPasswordAttributes(const QString& connStr, F map)
 {
     QString out;
     qsizetype last = 0;
@@ -76,8 +73,7 @@ QString MapPasswordAttributes(const QString& connStr, F map)
             // The stored form needs no quotes; the clear form gets them back when it needs them.
             const QString inner = value.mid(1, value.size() - 2).replace(QString(2, q), QString(q));
             const QString mapped = map(inner);
-            out += mapped.startsWith(QLatin1String(ProtectedPasswordTag)) ? mapped
-                                                                          : QuoteIfNeeded(mapped, false);
+            out += mapped.startsWith(QLatin1String(ProtectedPasswordTag)) ? mapped : QuoteIfNeeded(mapped, false);
         } else if (value.startsWith(QLatin1String(ProtectedPasswordTag))) {
             out += QuoteIfNeeded(map(value), InsideQuotes(connStr, valueStart));
         } else {
@@ -101,8 +97,8 @@ TDriverKind DriverKindOfName(const QString& driverName)
         const char* Name;
         TDriverKind Kind;
     } kinds[] = {
-        {"odbc", dkODBC},         {"mysql", dkMySQL},   {"mssql", dkMSSQL},         {"postgresql", dkPostgreSQL},
-        {"access", dkAccess},     {"paradox", dkParadox}, {"interbase", dkInterbase},
+        {"odbc", dkODBC},     {"mysql", dkMySQL},     {"mssql", dkMSSQL},         {"postgresql", dkPostgreSQL},
+        {"access", dkAccess}, {"paradox", dkParadox}, {"interbase", dkInterbase},
     };
     const QString name = driverName.toLower();
     for (const auto& k : kinds)
@@ -127,7 +123,8 @@ QString ProtectPassword(const QString& password)
 {
     if (password.isEmpty())
         return {};
-    return QLatin1String(ProtectedPasswordTag) + QString::fromLatin1(EncryptPasswordBytes(password.toUtf8()).toBase64());
+    return QLatin1String(ProtectedPasswordTag) +
+           QString::fromLatin1(EncryptPasswordBytes(password.toUtf8()).toBase64());
 }
 
 QString UnprotectPassword(const QString& stored)
@@ -135,8 +132,8 @@ QString UnprotectPassword(const QString& stored)
     const QLatin1String tag(ProtectedPasswordTag);
     if (!stored.startsWith(tag))
         return stored;
-    const auto decoded = QByteArray::fromBase64Encoding(stored.mid(tag.size()).toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(stored.mid(tag.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return stored; // not something we wrote: take it as it is
     return QString::fromUtf8(DecryptPasswordBytes(*decoded));
@@ -163,44 +160,52 @@ bool IsPasswordKey(const QString& key)
 void SaveConnectionSection(const QString& confFile, const QString& sectionName, const QString& driver,
                            const QString& connStr, const QList<QPair<QString, QString>>& properties)
 {
-    const QString path = ResolveIniPath(confFile);
-    const QString failed = QStringLiteral("Unable to write to %1").arg(path);
-    QByteArray bytes;
-    if (QFileInfo::exists(path)) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            throw EIniFileException(failed);
-        bytes = f.readAll();
-    }
-    IniDocument doc = ParseIni(bytes);
-    if (!doc.HasSection(sectionName)) {
-        IniLine blank;
-        blank.What = IniLine::Kind::Other;
-        blank.Text = QStringLiteral(" ");
-        blank.Raw = doc.CrLf ? QByteArray(" \r") : QByteArray(" ");
-        doc.Lines.append(blank);
-        // Make the document re-index its lines.
-        doc = ParseIni(SerializeIni(doc));
-    }
-    for (const QString& key : doc.Keys(sectionName))
-        doc.DeleteKey(sectionName, key);
-    doc.SetValue(sectionName, QStringLiteral("driver"), driver);
-    if (!connStr.trimmed().isEmpty())
-        doc.SetValue(sectionName, QStringLiteral("conn-str"), ProtectConnectionStringPasswords(connStr));
-    for (const auto& [key, value] : properties) {
-        if (key.trimmed().isEmpty())
-            continue;
-        doc.SetValue(sectionName, key, IsPasswordKey(key) ? ProtectPassword(value) : value);
-    }
-    WriteIniDocument(path, doc);
+    // Private like the settings store: the file holds the (scrambled) passwords.
+    UpdateIniFile(
+        ResolveIniPath(confFile),
+        [&](IniDocument& doc) {
+            if (!doc.HasSection(sectionName)) {
+                IniLine blank;
+                blank.What = IniLine::Kind::Other;
+                blank.Text = QStringLiteral(" ");
+                blank.Raw = doc.CrLf ? QByteArray(" \r") : QByteArray(" ");
+                doc.Lines.append(blank);
+                // Make the document re-index its lines.
+                doc = ParseIni(SerializeIni(doc));
+            }
+            for (const QString& key : doc.Keys(sectionName))
+                doc.DeleteKey(sectionName, key);
+            doc.SetValue(sectionName, QStringLiteral("driver"), driver);
+            if (!connStr.trimmed().isEmpty())
+                doc.SetValue(sectionName, QStringLiteral("conn-str"), ProtectConnectionStringPasswords(connStr));
+            for (const auto& [key, value] : properties) {
+                if (key.trimmed().isEmpty())
+                    continue;
+                doc.SetValue(sectionName, key, IsPasswordKey(key) ? ProtectPassword(value) : value);
+            }
+            return true;
+        },
+        0600);
+}
+
+QString DriversFileFor(const QString& confFile)
+{
+    const QString name = QStringLiteral("tavlodrv.conf");
+    const qsizetype slash = confFile.lastIndexOf(QLatin1Char('/'));
+    // A bare name stays bare, so both files resolve to the same folder.
+    if (slash < 0)
+        return name;
+    const QString beside = confFile.left(slash + 1) + name;
+    if (QFileInfo::exists(beside) || QFileInfo(beside).isSymLink())
+        return beside;
+    const QString shipped = SystemDir() + QLatin1Char('/') + name;
+    return QFileInfo::exists(shipped) ? shipped : beside;
 }
 
 void TGenericDriverInfo::Init(const QString& sectionName, const QString& confFile)
 {
     ConfFile = confFile;
-    const qsizetype slash = confFile.lastIndexOf(QLatin1Char('/'));
-    // A bare name stays bare, so both files resolve to the same folder.
-    DriversFile = slash < 0 ? QStringLiteral("tavlodrv.conf") : confFile.left(slash + 1) + QStringLiteral("tavlodrv.conf");
+    DriversFile = DriversFileFor(confFile);
     SectionName = sectionName;
 }
 
@@ -242,9 +247,10 @@ void TMSSQLDriverInfo::Load()
         NTAuth = true;
         return;
     }
-    static const QStringList truths = {QStringLiteral("t"),   QStringLiteral("true"),   QStringLiteral("y"),
-                                       QStringLiteral("ye"),  QStringLiteral("yes"),    QStringLiteral("uh-huh"),
+    static const QStringList truths = {QStringLiteral("t"),   QStringLiteral("true"), QStringLiteral("y"),
+                                       QStringLiteral("ye"),  QStringLiteral("yes"),  QStringLiteral("uh-huh"),
                                        QStringLiteral("sure")};
-    const QString text = ini.ReadString(SectionName, QStringLiteral("NTAuth"), QStringLiteral("false")).toLower().trimmed();
+    const QString text =
+        ini.ReadString(SectionName, QStringLiteral("NTAuth"), QStringLiteral("false")).toLower().trimmed();
     NTAuth = truths.contains(text);
 }

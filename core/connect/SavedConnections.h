@@ -26,6 +26,11 @@ TDriverKind DriverKindOfName(const QString& driverName);
 // section of the connection-types file; dkOther otherwise (also for a missing file or section).
 TDriverKind LookUpDriverKind(const QString& driverName, const QString& driversFile);
 
+// The connection-types file that goes with a saved-connections file: "tavlodrv.conf" beside it
+// when there is one there, else the shipped one of SystemDir() (the saved connections live in
+// the user's data folder, the connection types are shipped). A bare name stays bare.
+QString DriversFileFor(const QString& confFile);
+
 // The tag that marks a protected password value.
 inline constexpr const char* ProtectedPasswordTag = "enc1:";
 // The stored form of a password: "enc1:" + base64 of the scrambled UTF-8 bytes; empty stays empty.
@@ -41,7 +46,8 @@ bool IsPasswordKey(const QString& key);
 // Writes one saved connection: a section not yet in the file gets a line holding one blank
 // before it; then every key of the section is replaced by driver, conn-str (when not blank) and
 // the properties in the order given, passwords protected. The file is replaced in one atomic
-// write (created when missing); on failure it stays as it was and EIniFileException is raised.
+// write under its lock (created when missing, always 0600); on failure it stays as it was and
+// EIniFileException is raised.
 void SaveConnectionSection(const QString& confFile, const QString& sectionName, const QString& driver,
                            const QString& connStr, const QList<QPair<QString, QString>>& properties);
 
@@ -72,8 +78,7 @@ public:
 protected:
     // Stores the names and paths; the caller then runs Load.
     void Init(const QString& sectionName, const QString& confFile);
-    template <class T>
-    friend T* CreateDriverInfo(const QString& sectionName, const QString& confFile);
+    template <class T> friend T* CreateDriverInfo(const QString& sectionName, const QString& confFile);
 };
 
 class TMSSQLDriverInfo : public TGenericDriverInfo {
@@ -86,8 +91,7 @@ public:
 };
 
 // Creates a driver info of type T for the section and loads it; the caller owns it.
-template <class T>
-T* CreateDriverInfo(const QString& sectionName, const QString& confFile)
+template <class T> T* CreateDriverInfo(const QString& sectionName, const QString& confFile)
 {
     T* info = new T;
     info->Init(sectionName, confFile);

@@ -125,8 +125,9 @@ bool LoginUserNameStorable(const QString& user)
 bool SaveLogin(const QString& keyName, const QString& user, const QString& password, bool byAlias)
 {
     if (!LoginUserNameStorable(user)) {
-        Dialogs().MessageDlg(QStringLiteral("The user name cannot be remembered because it contains the character \"|\"."),
-                             mtWarning, TMsgDlgButtons(mbOK));
+        Dialogs().MessageDlg(
+            QStringLiteral("The user name cannot be remembered because it contains the character \"|\"."), mtWarning,
+            TMsgDlgButtons(mbOK));
         return false;
     }
     TRegistry reg;
@@ -167,8 +168,51 @@ void ConvertStoredLogins()
     }
 }
 
+namespace {
+
+// A settings file that could not be read whole says nothing reliable about EncryptVer: the marker
+// may have stood on a lost line, and converting again would scramble scrambled passwords. The
+// user hears what was found instead. False when the file was read whole.
+bool ReportUnreliableSettings()
+{
+    const TRegistryFileState state = RegistryFileState(HKEY_CURRENT_USER);
+    QString text;
+    if (!state.ReadError.isEmpty()) {
+        text = QStringLiteral("The settings could not be read: %1").arg(state.ReadError);
+    } else if (state.Damaged) {
+        text = QStringLiteral("The settings file %1 is damaged; settings that could not be read are missing. ")
+                   .arg(state.FileName);
+        text += state.DamagedCopy.isEmpty()
+                    ? QStringLiteral("No copy of it could be kept: %1. ").arg(state.CopyError)
+                    : QStringLiteral("The file as found was kept as %1. ").arg(state.DamagedCopy);
+        text += QStringLiteral("Stored passwords were left as they are.");
+    } else {
+        return false;
+    }
+    Dialogs().MessageDlg(text, mtWarning, TMsgDlgButtons(mbOK));
+    if (!state.ReadError.isEmpty())
+        return true;
+    // Marked as converted, so that the file rewritten without its damaged lines does not bring
+    // the offer back at the next start.
+    try {
+        TRegistry reg;
+        if (reg.KeyExists(SettingsKey) && reg.OpenKey(InitializationKey(), false) &&
+            !reg.ValueExists(QStringLiteral("EncryptVer"))) {
+            reg.WriteString(QStringLiteral("EncryptVer"), QStringLiteral("1"));
+            reg.CloseKey();
+        }
+    } catch (const ERegistryException&) {
+        // Nothing was rewritten then: the next start finds the same damage and asks nothing either.
+    }
+    return true;
+}
+
+} // namespace
+
 void CheckEncryptionUpgrade()
 {
+    if (ReportUnreliableSettings())
+        return;
     {
         TRegistry reg;
         if (!reg.KeyExists(SettingsKey) || !reg.OpenKeyReadOnly(InitializationKey()))

@@ -41,7 +41,9 @@ TUserInfo LoadLogin(bool byAlias, const QString& keyName);
 void DeleteLogin(const QString& keyName, const QString& user, bool byAlias);
 
 // Asks once, when the settings and their "Initialization" exist without EncryptVer, whether to
-// convert plain-text logins of an earlier version; every answer but No converts.
+// convert plain-text logins of an earlier version; every answer but No converts. A settings file
+// that is damaged or cannot be read is never taken for an earlier version: the user is told what
+// was found (and where the damaged file was kept) and nothing is converted.
 void CheckEncryptionUpgrade();
 // Rewrites every stored login with its password scrambled, then writes EncryptVer = "1".
 void ConvertStoredLogins();

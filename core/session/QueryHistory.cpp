@@ -140,6 +140,9 @@ void AddToQueryHistory(const QString& Statement, int Limit, bool AllowDuplicates
         }
     }
     reg.WriteString(QString::number(slot), digit + QLatin1Char(':') + statement);
+    // The flag is written through the same object before anything can raise, so a store that
+    // cannot be written keeps slot and flag together, pending for the next write.
+    reg.OpenKey(SettingsKey + QStringLiteral("\\Initialization"), true);
+    reg.WriteString(QStringLiteral("Overwrite Flag"), flag);
     reg.CloseKey();
-    WriteOverwriteFlag(flag);
 }

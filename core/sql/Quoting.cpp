@@ -26,6 +26,12 @@ QString QuoteStringLiteral(const QString& text)
     return QLatin1Char('\'') + inner + QLatin1Char('\'');
 }
 
+QString QuoteStringLiteral(const QString& text, TServerKind kind)
+{
+    const bool sqlServer = kind == skMSSQL || kind == skMSSQL7;
+    return sqlServer ? QLatin1Char('N') + QuoteStringLiteral(text) : QuoteStringLiteral(text);
+}
+
 namespace {
 bool IsRegularIdentifier(const QString& name)
 {

@@ -12,6 +12,9 @@
 QString QuoteIdentifier(const QString& name, TServerKind kind, const QString& odbcQuote = QStringLiteral("\""));
 // A text as an SQL string literal: in apostrophes, each apostrophe inside doubled.
 QString QuoteStringLiteral(const QString& text);
+// The same for the connection kind: SQL Server's literals are Unicode (N'…'), so that a name
+// outside the server's code page still matches.
+QString QuoteStringLiteral(const QString& text, TServerKind kind);
 // A table name for the SQL templates: unchanged when it is a regular identifier (letters,
 // digits, "_", "@", "#", "$", not beginning with a digit), else QuoteIdentifier's SQL Server form.
 QString QuoteObjectName(const QString& Name);

@@ -9,6 +9,7 @@
 
 #include <sql.h>
 #include <sqlext.h>
+#include <sqlucode.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -256,10 +257,19 @@ void TADOConnection::Open()
     if (loginTimeout > 0)
         SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeout)), 0);
-    const QByteArray text = t.Odbc.toUtf8();
-    const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())),
-                                          static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
-                                          SQL_DRIVER_NOPROMPT);
+    SQLRETURN rc;
+    if (t.Wide) {
+        // SQLWCHAR is UTF-16 on unixODBC, as QString is; wchar_t (4 bytes) is not.
+        static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC's SQLWCHAR is UTF-16");
+        std::vector<SQLWCHAR> text(t.Odbc.utf16(), t.Odbc.utf16() + t.Odbc.size());
+        text.push_back(0);
+        rc = SQLDriverConnectW(dbc, nullptr, text.data(), static_cast<SQLSMALLINT>(t.Odbc.size()), nullptr, 0, nullptr,
+                               SQL_DRIVER_NOPROMPT);
+    } else {
+        const QByteArray text = t.Odbc.toUtf8();
+        rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())),
+                              static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    }
     odbc::Diagnostics diag = d->Diag();
     diag.Collect(SQL_HANDLE_DBC, dbc, rc);
     if (!SQL_SUCCEEDED(rc)) {
@@ -435,6 +445,11 @@ std::shared_ptr<TADORecordset> TADOConnection::Run(const QString& commandText, i
         d->CheckAlive(e);
         throw;
     }
+    // The driver kept a copy of its own of the rows until the statement was freed just now.
+    std::size_t fetched = 0;
+    for (const TADORecordset::Result& r : results)
+        fetched += r.Rows ? r.Rows->MemoryUsed() : 0;
+    recordblocks::ReturnFreeHeapAfter(fetched);
     return std::make_shared<TADORecordset>(std::move(results));
 }
 

@@ -159,16 +159,18 @@ QString Brace(const QString& value)
 
 namespace {
 
-// Drivers disagree on quoting: MariaDB and the ODBC rule double "}" inside braces; FreeTDS ends a
-// braced value at the first "};" and keeps "}}" as two characters; SQLite3 and MDB Tools read
-// every value up to the next ";" and know no braces at all.
-enum class TQuoting : std::uint8_t { Standard, FreeTds, Bare };
+// Drivers disagree on quoting: MariaDB and the ODBC rule double "}" inside braces (MariaDB also
+// trims blanks inside them); FreeTDS ends a braced value at the first "};" and keeps "}}" as two
+// characters; SQLite3 and MDB Tools read every value up to the next ";" and know no braces at all.
+enum class TQuoting : std::uint8_t { Standard, MariaDb, FreeTds, Bare };
 
 TQuoting QuotingFor(const QString& driver)
 {
     const QString d = driver.toLower();
     if (d.contains(QLatin1String("freetds")) || d.contains(QLatin1String("tdsodbc")))
         return TQuoting::FreeTds;
+    if (d.contains(QLatin1String("mariadb")) || d.contains(QLatin1String("maodbc")))
+        return TQuoting::MariaDb;
     if (d.contains(QLatin1String("sqlite")) || d.contains(QLatin1String("mdbtools")) || d.contains(QLatin1String("mdbodbc")))
         return TQuoting::Bare;
     return TQuoting::Standard;
@@ -179,10 +181,20 @@ bool NeedsBraces(const QString& v)
     return v.contains(QLatin1Char(';')) || v.startsWith(QLatin1Char('{')) || v != v.trimmed();
 }
 
+// MariaDB's driver would log in with a trimmed password or user and report a wrong login.
+void RefuseEdgeBlanks(const QString& value, const char* what)
+{
+    if (value != value.trimmed())
+        throw EDatabaseError(
+            QStringLiteral("The %1 begins or ends with a blank, which the MariaDB ODBC driver cannot accept.")
+                .arg(QLatin1String(what)));
+}
+
 QString Quote(const QString& value, TQuoting quoting, const char* what)
 {
     switch (quoting) {
     case TQuoting::Standard: return Brace(value);
+    case TQuoting::MariaDb: RefuseEdgeBlanks(value, what); return Brace(value);
     case TQuoting::FreeTds:
         if (value.contains(QLatin1String("};")))
             throw EDatabaseError(QStringLiteral("The %1 contains \"};\", which the FreeTDS driver cannot accept.")
@@ -250,6 +262,22 @@ void Add(QStringList& out, const char* key, const QString& value, TQuoting quoti
 {
     if (!value.isEmpty())
         out << QLatin1String(key) + QLatin1Char('=') + Quote(value, quoting, what);
+}
+
+// The values of a string passed on as it is written, held to the same rule as those we quote.
+void CheckWrittenValues(const TConnectionParts& p, TQuoting quoting)
+{
+    if (quoting != TQuoting::MariaDb)
+        return;
+    static const struct {
+        const char* Key;
+        const char* What;
+    } values[] = {{"pwd", "password"},   {"password", "password"},      {"uid", "user name"},
+                  {"user", "user name"}, {"database", "database name"}, {"db", "database name"}};
+    for (const TSegment& s : p.Segments)
+        for (const auto& v : values)
+            if (s.Key == QLatin1String(v.Key))
+                RefuseEdgeBlanks(s.Value, v.What);
 }
 
 // The OPTION value a data source of odbc.ini sets up (OPTIONS or OPTION), empty when none.
@@ -357,6 +385,7 @@ TTranslation FromSqlOleDb(const TConnectionParts& p)
         t.Odbc += QLatin1Char(';');
     t.Target = QStringLiteral("Driver=FreeTDS");
     t.ConnectTimeout = TimeoutOf(p);
+    t.Wide = true;
     return t;
 }
 
@@ -397,13 +426,16 @@ TTranslation FromMsdaSql(const TConnectionParts& p)
                                                                : DriverOfDsn(inner.Value(QStringLiteral("dsn"))));
         }
         // Our values replace the same keys of the ODBC string rather than compete with them.
+        TConnectionParts kept;
         for (const TSegment& s : inner.Segments) {
             if ((!user.isEmpty() && s.Key == QLatin1String("uid")) ||
                 (!password.isEmpty() && s.Key == QLatin1String("pwd")) ||
                 (!database.isEmpty() && s.Key == QLatin1String("database")))
                 continue;
+            kept.Segments.push_back(s);
             out << s.Raw;
         }
+        CheckWrittenValues(kept, q);
         t.Password = password.isEmpty() ? inner.Value(QStringLiteral("pwd")) : password;
         t.Target = NamesTarget(inner) ? TargetOf(inner) : QStringLiteral("DSN=") + dsn;
     } else {
@@ -419,6 +451,7 @@ TTranslation FromMsdaSql(const TConnectionParts& p)
     Add(out, "DATABASE", database, q, "database name");
     t.Odbc = CompleteMariaDb(out.join(QLatin1Char(';')));
     t.ConnectTimeout = TimeoutOf(p);
+    t.Wide = q == TQuoting::FreeTds;
     return t;
 }
 
@@ -453,7 +486,11 @@ TTranslation Translate(const QString& connectionString)
     if (!p.OleDb) {
         if (!NamesTarget(p))
             throw EDatabaseError(QStringLiteral("The connection string names no provider."));
+        const TQuoting q = QuotingFor(p.Has(QStringLiteral("driver")) ? p.Value(QStringLiteral("driver"))
+                                                                      : DriverOfDsn(p.Value(QStringLiteral("dsn"))));
+        CheckWrittenValues(p, q);
         TTranslation t;
+        t.Wide = q == TQuoting::FreeTds;
         t.Odbc = CompleteMariaDb(connectionString.trimmed());
         t.Password = p.Value(QStringLiteral("pwd"));
         t.Target = TargetOf(p);

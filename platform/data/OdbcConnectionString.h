@@ -39,6 +39,11 @@ struct TTranslation {
     QString Password;        // to scrub from messages
     QString Target;          // "Driver=…" or "DSN=…", for messages about a missing driver
     int ConnectTimeout = -1; // "Connect Timeout" of the string, -1 when not given
+    // Connect through the wide call: FreeTDS reads a narrow string in no defined character set,
+    // so a non-ASCII password would not log in. The other drivers take the narrow one: SQLite3
+    // and MDB Tools have no wide entry points (the driver manager's narrowing loses non-ASCII
+    // paths), and MariaDB's narrow calls on a connection opened wide take UTF-8 for Latin-1.
+    bool Wide = false;
 };
 
 TTranslation Translate(const QString& connectionString);

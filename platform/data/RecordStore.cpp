@@ -5,11 +5,117 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <algorithm>
+#include <atomic>
 #include <cassert>
+
+namespace recordblocks {
+
+namespace {
+
+std::atomic<std::size_t> Mapped{0};
+
+bool Large(std::size_t bytes)
+{
+    return bytes >= kLargeBlock;
+}
+
+std::size_t Pages(std::size_t bytes)
+{
+    static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
+void* Map(std::size_t bytes)
+{
+    void* p = mmap(nullptr, Pages(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    Mapped += Pages(bytes);
+    return p;
+}
+
+void Unmap(void* block, std::size_t bytes)
+{
+    munmap(block, Pages(bytes));
+    Mapped -= Pages(bytes);
+}
+
+} // namespace
+
+void* Resize(void* block, std::size_t oldBytes, std::size_t newBytes) noexcept
+{
+    if (!block)
+        oldBytes = 0;
+    const bool wasLarge = block && Large(oldBytes);
+    if (!wasLarge && !Large(newBytes))
+        return std::realloc(block, newBytes);
+    if (wasLarge && Large(newBytes)) {
+        // The kernel moves the pages; nothing is copied.
+        void* p = mremap(block, Pages(oldBytes), Pages(newBytes), MREMAP_MAYMOVE);
+        if (p == MAP_FAILED)
+            return nullptr;
+        Mapped += Pages(newBytes);
+        Mapped -= Pages(oldBytes);
+        return p;
+    }
+    void* p = wasLarge ? std::malloc(newBytes) : Map(newBytes);
+    if (!p)
+        return nullptr;
+    if (block) {
+        std::memcpy(p, block, std::min(oldBytes, newBytes));
+        Free(block, oldBytes);
+    }
+    return p;
+}
+
+void Free(void* block, std::size_t bytes) noexcept
+{
+    if (!block)
+        return;
+    if (Large(bytes))
+        Unmap(block, bytes);
+    else
+        std::free(block);
+}
+
+std::size_t MappedBytes() noexcept
+{
+    return Mapped.load();
+}
+
+void ReturnFreeHeapAfter(std::size_t resultBytes) noexcept
+{
+    // A result this large leaves as much on the heap: freed, it stays with the process, and the
+    // C library trims only the heap's top on its own. Smaller ones are not worth the walk.
+    constexpr std::size_t large = std::size_t(16) << 20;
+#ifdef __GLIBC__
+    if (resultBytes >= large)
+        malloc_trim(0); // every thread's arena, free pages in the middle too
+#else
+    (void)resultBytes;
+#endif
+}
+
+} // namespace recordblocks
 
 TRecordStore::TRecordStore(std::vector<Column> columns) : FColumns(std::move(columns)), FData(FColumns.size()) {}
 
-TRecordStore::~TRecordStore() = default;
+TRecordStore::~TRecordStore()
+{
+    const std::size_t used = MemoryUsed();
+    FData.clear();
+    FOrder = PodBuffer<std::uint32_t>();
+    // The large blocks have gone back already; what the heap kept for the fetch goes now.
+    recordblocks::ReturnFreeHeapAfter(used);
+}
 
 TRecordStore::Storage TRecordStore::StorageFor(TFieldType type)
 {

@@ -17,8 +17,26 @@
 #include <type_traits>
 #include <vector>
 
-// A growable array of plain values on malloc/realloc: large blocks grow by remapping pages,
-// so a result of hundreds of megabytes never needs its old and new copy at the same time.
+// The blocks of the column arrays. A large block is mapped straight from the system and goes
+// straight back to it when freed: on the C library's heap it would stay with the process after
+// the result is closed, and grow the heap at each repeat. Small blocks live on the heap.
+namespace recordblocks {
+// Blocks of at least this many bytes are mapped from the system.
+inline constexpr std::size_t kLargeBlock = std::size_t(1) << 20;
+// A block of oldBytes (null: none yet) made newBytes long (> 0), its contents kept; null when
+// the memory is not there, the old block left as it was.
+void* Resize(void* block, std::size_t oldBytes, std::size_t newBytes) noexcept;
+void Free(void* block, std::size_t bytes) noexcept;
+// Bytes of all the blocks mapped from the system now, for the memory checks.
+std::size_t MappedBytes() noexcept;
+// After a result of resultBytes was freed, or fetched from a driver that kept a copy of its own:
+// when it was large, what the heap holds free (that copy, the fetch's buffers and conversions)
+// goes back to the system.
+void ReturnFreeHeapAfter(std::size_t resultBytes) noexcept;
+} // namespace recordblocks
+
+// A growable array of plain values: large blocks grow by remapping pages, so a result of
+// hundreds of megabytes never needs its old and new copy at the same time.
 template <typename T> class PodBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
 
@@ -34,7 +52,7 @@ public:
     PodBuffer& operator=(PodBuffer&& o) noexcept
     {
         if (this != &o) {
-            std::free(FData);
+            recordblocks::Free(FData, capacityBytes());
             FData = o.FData;
             FSize = o.FSize;
             FCapacity = o.FCapacity;
@@ -43,7 +61,7 @@ public:
         }
         return *this;
     }
-    ~PodBuffer() { std::free(FData); }
+    ~PodBuffer() { recordblocks::Free(FData, capacityBytes()); }
 
     std::size_t size() const { return FSize; }
     bool empty() const { return FSize == 0; }
@@ -92,12 +110,12 @@ public:
         if (FCapacity == FSize)
             return;
         if (FSize == 0) {
-            std::free(FData);
+            recordblocks::Free(FData, capacityBytes());
             FData = nullptr;
             FCapacity = 0;
             return;
         }
-        if (T* p = static_cast<T*>(std::realloc(FData, FSize * sizeof(T)))) {
+        if (T* p = static_cast<T*>(recordblocks::Resize(FData, capacityBytes(), FSize * sizeof(T)))) {
             FData = p;
             FCapacity = FSize;
         }
@@ -109,7 +127,7 @@ private:
         std::size_t cap = FCapacity < 16 ? 16 : FCapacity + FCapacity / 2;
         if (cap < need)
             cap = need;
-        T* p = static_cast<T*>(std::realloc(FData, cap * sizeof(T)));
+        T* p = static_cast<T*>(recordblocks::Resize(FData, capacityBytes(), cap * sizeof(T)));
         if (!p)
             throw std::bad_alloc();
         FData = p;

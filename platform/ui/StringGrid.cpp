@@ -1,5 +1,7 @@
 #include "platform/ui/StringGrid.h"
 
+#include "platform/ui/UiScale.h"
+
 #include <QHeaderView>
 #include <QTableWidgetItem>
 
@@ -11,7 +13,7 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent)
     // add a second one.
     horizontalHeader()->hide();
     verticalHeader()->hide();
-    horizontalHeader()->setDefaultSectionSize(64);
+    horizontalHeader()->setDefaultSectionSize(Scaled(64));
     // Narrow columns (a 20-pixel number column) get the width asked for, not the style's minimum.
     horizontalHeader()->setMinimumSectionSize(0);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -92,7 +94,8 @@ void TStringGrid::StyleCell(QTableWidgetItem* cell, bool fixed) const
         cell->setBackground(palette().button());
         cell->setForeground(palette().buttonText());
     } else {
-        cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        // Like a cell without an item: whether it is edited is the grid's edit triggers' choice.
+        cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
         cell->setData(Qt::BackgroundRole, QVariant());
         cell->setData(Qt::ForegroundRole, QVariant());
     }

@@ -548,6 +548,11 @@ TEST_P(RegistryDamagedFile, ReadsWhatIsSoundAndKeepsTheOriginalBeforeRewriting)
             EXPECT_EQ(reg.ReadString(name), QStringLiteral("ok")) << name.toStdString();
         for (const QString& name : c.Unreadable)
             EXPECT_FALSE(reg.ValueExists(name)) << name.toStdString();
+        // Reading alone reports the damage and keeps the copy, so the user can be told where.
+        const TRegistryFileState state = RegistryFileState(HKEY_CURRENT_USER);
+        EXPECT_TRUE(state.Damaged);
+        EXPECT_EQ(state.DamagedCopy, Hive() + QStringLiteral(".corrupt"));
+        EXPECT_EQ(ReadAll(state.DamagedCopy), c.File);
         reg.WriteString(QStringLiteral("new"), QStringLiteral("ok"));
         reg.CloseKey();
     }
@@ -577,6 +582,26 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"Binary", QByteArray(kBinary, sizeof kBinary - 1), {"a"}, {}}),
     [](const auto& info) { return std::string(info.param.Label); });
 
+TEST_F(RegistryTest, DamagedFileThatCannotBeCopiedIsNeverRewritten)
+{
+    SpoiledFolder folder(SpoiledFolder::ReadOnly);
+    qputenv("TAVLO_CONFIG_DIR", QFile::encodeName(folder.Path()));
+    const QByteArray damaged = kHead + "\"b\"=\"cut off";
+    WriteAllBytes(Hive(), damaged);
+    if (!folder.Spoil())
+        GTEST_SKIP() << folder.Problem().toStdString();
+    const TRegistryFileState state = RegistryFileState(HKEY_CURRENT_USER);
+    EXPECT_TRUE(state.Damaged);
+    EXPECT_TRUE(state.DamagedCopy.isEmpty());
+    EXPECT_TRUE(state.CopyError.endsWith(folder.Cause())) << state.CopyError.toStdString();
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\T"), false));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("a")), QStringLiteral("ok"));
+    reg.WriteString(QStringLiteral("new"), QStringLiteral("1"));
+    EXPECT_THROW(reg.CloseKey(), ERegistryException);
+    EXPECT_EQ(ReadAll(Hive()), damaged);
+}
+
 TEST_F(RegistryTest, SoundFileIsRewrittenWithoutACorruptCopy)
 {
     {
@@ -593,7 +618,6 @@ TEST_F(RegistryTest, SoundFileIsRewrittenWithoutACorruptCopy)
 }
 
 // ---- Failed writes ----------------------------------------------------------------------------
-
 
 TEST_F(RegistryTest, FailedWriteRaisesAndLeavesTheOldFileIntact)
 {
@@ -661,6 +685,66 @@ TEST_F(RegistryTest, UnusableStoreRaisesOnWriteAndDestructorStaysQuiet)
     }
     // What stood in the way is untouched.
     EXPECT_TRUE(QFileInfo(FEnv.ConfigDir()).isDir());
+}
+
+// ---- Special files and leftovers -------------------------------------------------------------
+
+class RegistrySpecialHive : public RegistryTest, public ::testing::WithParamInterface<SpecialFileCase> {};
+
+TEST_P(RegistrySpecialHive, IsNeitherReadNorReplacedAndTheStateSaysWhy)
+{
+    GetParam().Make(Hive());
+    struct stat before;
+    ASSERT_EQ(::lstat(QFile::encodeName(Hive()).constData(), &before), 0);
+    const QString cause = Hive() + QLatin1String(GetParam().Cause);
+
+    TRegistry reg;
+    EXPECT_FALSE(reg.KeyExists(kKey));
+    EXPECT_EQ(RegistryFileState(HKEY_CURRENT_USER).ReadError, cause);
+    ASSERT_TRUE(reg.OpenKey(kKey, true));
+    reg.WriteString(QStringLiteral("v"), QStringLiteral("1"));
+    try {
+        reg.CloseKey();
+        ADD_FAILURE() << "the settings were written";
+    } catch (const ERegistryException& e) {
+        EXPECT_EQ(e.Message(), cause);
+    }
+    struct stat after;
+    ASSERT_EQ(::lstat(QFile::encodeName(Hive()).constData(), &after), 0);
+    EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    EXPECT_EQ(after.st_size, before.st_size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Special, RegistrySpecialHive, ::testing::ValuesIn(SpecialFileCases()),
+                         [](const auto& info) { return std::string(info.param.Label); });
+
+TEST_F(RegistryTest, TempFilesOfKilledWritersGoButNotThoseOfALiveOne)
+{
+    const QDir dir(FEnv.ConfigDir());
+    const QStringList stale = {"hkcu.reg.tmp-a1B2c3", "hkcu.reg.corrupt.tmp-Q9w8E7", "hkcu.reg.corrupt.2.tmp-abcdef",
+                               "hklm.reg.tmp-zzzzzz"};
+    const QStringList others = {"hkcu.reg",           "hkcu.reg.corrupt",
+                                "hkcu.reg.tmp-short", "hkcu.reg.tmp-abcdefg",
+                                "other.tmp-abcdef",   "hkcu.registry.tmp-abcdef"};
+    for (const QString& name : stale + others)
+        WriteAllBytes(dir.filePath(name), "x\n");
+    auto present = [&](const QStringList& names) {
+        QStringList found;
+        for (const QString& name : names)
+            if (QFileInfo::exists(dir.filePath(name)))
+                found << name;
+        return found;
+    };
+    {
+        // A writer of hkcu.reg holds its lock right now: its temporary files are its own.
+        TFileLock writer(Hive() + QStringLiteral(".lock"));
+        ASSERT_TRUE(writer.Locked());
+        EXPECT_EQ(RemoveStaleRegistryTempFiles(), 1);
+        EXPECT_EQ(present(stale), stale.mid(0, 3));
+    }
+    EXPECT_EQ(RemoveStaleRegistryTempFiles(), 3);
+    EXPECT_EQ(present(stale), QStringList());
+    EXPECT_EQ(present(others), others);
 }
 
 } // namespace

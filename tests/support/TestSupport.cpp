@@ -11,9 +11,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,15 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
 
 namespace {
 void SetOrUnset(const char* name, bool had, const QByteArray& old)
@@ -83,10 +91,10 @@ QString TdsServer::Start(const QJsonObject& scenario, const QStringList& extraAr
     f.write(QJsonDocument(scenario).toJson());
     f.close();
     FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    FProcess.start(QStringLiteral("python3"), QStringList{script, QStringLiteral("--port"), QStringLiteral("0"),
-                                                          QStringLiteral("--scenario"), FScenario,
-                                                          QStringLiteral("--max-seconds"), QStringLiteral("280")} +
-                                                  extraArgs);
+    FProcess.start(QStringLiteral("python3"),
+                   QStringList{script, QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--scenario"),
+                               FScenario, QStringLiteral("--max-seconds"), QStringLiteral("280")} +
+                       extraArgs);
     if (!FProcess.waitForStarted(10000))
         return QStringLiteral("python3 could not be started");
     QByteArray line;
@@ -161,8 +169,8 @@ ApplicationEnvironment* gApplication = nullptr;
 bool UseTestApplication(const char* title, std::function<void()> setUp, std::function<void()> tearDown)
 {
     if (!gApplication)
-        gApplication = static_cast<ApplicationEnvironment*>(
-            ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment));
+        gApplication =
+            static_cast<ApplicationEnvironment*>(::testing::AddGlobalTestEnvironment(new ApplicationEnvironment));
     if (title)
         gApplication->Title = QString::fromUtf8(title);
     gApplication->AfterSetUp = std::move(setUp);
@@ -285,4 +293,105 @@ QString AccessFixturesDir()
 {
     const QString beside = QDir::cleanPath(SourceDir() + QStringLiteral("/../shared/fixtures/access"));
     return QFileInfo(beside).isDir() ? beside : QStringLiteral("/work/shared/fixtures/access");
+}
+
+namespace {
+// Mounts made by the tests stay inside this process: its own mount namespace, not shared back.
+bool PrivateMountNamespace(QString& problem)
+{
+    static int state = 0; // 0 not tried, 1 done, -1 impossible
+    static QString why;
+    if (state == 0) {
+        if (::geteuid() != 0)
+            why = QStringLiteral("not root");
+        else if (::unshare(CLONE_NEWNS) != 0)
+            why = QStringLiteral("unshare: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        else if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            why = QStringLiteral("private mounts: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        state = why.isEmpty() ? 1 : -1;
+    }
+    problem = why;
+    return state == 1;
+}
+} // namespace
+
+SpoiledFolder::SpoiledFolder(Kind kind) : FKind(kind)
+{
+    if (!PrivateMountNamespace(FProblem))
+        return;
+    // Small, so that a full disk is quickly had.
+    const QByteArray path = QFile::encodeName(FDir.path());
+    FMounted = ::mount("tmpfs", path.constData(), "tmpfs", 0, "size=256k,mode=0700") == 0;
+    if (!FMounted)
+        FProblem = QStringLiteral("mount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+SpoiledFolder::~SpoiledFolder()
+{
+    const QByteArray path = QFile::encodeName(FDir.path());
+    if (FMounted)
+        ::umount2(path.constData(), MNT_DETACH);
+    else
+        ::chmod(path.constData(), 0700);
+}
+
+bool SpoiledFolder::Spoil()
+{
+    const QByteArray path = QFile::encodeName(FDir.path());
+    if (FKind == ReadOnly) {
+        if (FMounted) {
+            if (::mount("tmpfs", path.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+                FProblem = QStringLiteral("remount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+                return false;
+            }
+            FCause = QString::fromLocal8Bit(std::strerror(EROFS));
+            return true;
+        }
+        if (::geteuid() == 0) {
+            FProblem = QStringLiteral("a folder's mode does not stop root, and no tmpfs could be mounted: ") + FProblem;
+            return false;
+        }
+        ::chmod(path.constData(), 0500);
+        FCause = QString::fromLocal8Bit(std::strerror(EACCES));
+        return true;
+    }
+    if (FMounted) {
+        // Filled to the last block.
+        const QByteArray filler = path + "/filler";
+        const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            FProblem = QStringLiteral("filler: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        const QByteArray block(4096, 'x');
+        while (::write(fd, block.constData(), static_cast<size_t>(block.size())) > 0) {
+        }
+        while (::write(fd, block.constData(), 1) > 0) {
+        }
+        ::close(fd);
+        FCause = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        return true;
+    }
+    FProblem = QStringLiteral("a full folder needs a tmpfs, which cannot be mounted here");
+    return false;
+}
+
+QList<SpecialFileCase> SpecialFileCases()
+{
+    return {
+        {"Fifo", [](const QString& path) { ::mkfifo(QFile::encodeName(path).constData(), 0600); },
+         " is not a regular file"},
+        {"LinkToDevZero", [](const QString& path) { QFile::link(QStringLiteral("/dev/zero"), path); },
+         " is not a regular file"},
+        {"Folder", [](const QString& path) { QDir().mkpath(path); }, " is not a regular file"},
+        {"LargerThan64MB",
+         [](const QString& path) {
+             QFile f(path);
+             if (f.open(QIODevice::WriteOnly)) {
+                 f.write("[S]\nk=v\n");
+                 f.resize(65LL * 1024 * 1024); // sparse: no disk space taken
+             }
+         },
+         " is larger than 64 MB"},
+    };
 }

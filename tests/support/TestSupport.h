@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 
 #include <QJsonObject>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -114,3 +115,44 @@ private:
     unsigned long long FOldCurrent = 0;
     void (*FOldHandler)(int) = nullptr;
 };
+
+// A folder that stands in for a read-only or a full disk, for the settings folder of a test.
+// As root it is a small tmpfs mounted in a mount namespace of the test process's own, so nothing
+// outlives the process; else a read-only folder is made so by its mode, and a full one cannot be
+// had.
+class SpoiledFolder {
+public:
+    enum Kind { ReadOnly, Full };
+    explicit SpoiledFolder(Kind kind);
+    ~SpoiledFolder();
+    SpoiledFolder(const SpoiledFolder&) = delete;
+    SpoiledFolder& operator=(const SpoiledFolder&) = delete;
+
+    // The folder; files put there before Spoil() stay readable.
+    QString Path() const { return FDir.path(); }
+    // Makes the folder read-only or full; false (with Problem()) when that cannot be done here.
+    bool Spoil();
+    QString Problem() const { return FProblem; }
+    // The system's text for the failure that writes there meet now.
+    QString Cause() const { return FCause; }
+
+private:
+    Kind FKind;
+    QTemporaryDir FDir;
+    bool FMounted = false;
+    QString FProblem, FCause;
+};
+
+// Things that stand where a settings or INI file should be and must be refused unread: a FIFO
+// (opening it would wait for a writer), a link to /dev/zero (endless), a folder and a sparse
+// file of 65 MB. Make puts one at the path; the error text then ends with Cause.
+struct SpecialFileCase {
+    const char* Label;
+    std::function<void(const QString& path)> Make;
+    const char* Cause;
+};
+QList<SpecialFileCase> SpecialFileCases();
+inline void PrintTo(const SpecialFileCase& c, std::ostream* os)
+{
+    *os << c.Label;
+}

@@ -9,6 +9,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/SyntaxMemo.h"
+#include "platform/ui/UiScale.h"
 #include "tests/support/TestSupport.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
 #include "workbench/SplashWindow.h"
@@ -24,6 +25,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -134,7 +136,7 @@ TEST(Startup, SplashWindowClosesOnClickAndShowsItsCaption)
 {
     TSplashForm splash;
     EXPECT_EQ(splash.windowTitle(), QStringLiteral("Loading Tavlo..."));
-    EXPECT_EQ(splash.size(), QSize(369, 107));
+    EXPECT_EQ(splash.size(), Scaled(QSize(369, 107)));
     EXPECT_EQ(splash.Status(), QStringLiteral(" "));
     splash.show();
     splash.SetStatus(QStringLiteral("Creating main window..."));
@@ -180,7 +182,7 @@ TEST_F(MainWindow, PagesCaptionsAndControlsAsLaidOut)
 
     const int widths[6] = {65, 80, 50, 50, 190, 50};
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(f->StatusPanels[i]->minimumWidth(), widths[i]) << "panel " << i;
+        EXPECT_EQ(f->StatusPanels[i]->minimumWidth(), Scaled(widths[i])) << "panel " << i;
     EXPECT_EQ(f->StatusPanelText(0), QStringLiteral("     1:   1"));
     EXPECT_EQ(f->statusBar()->objectName(), QStringLiteral("StatusBar1"));
 
@@ -363,11 +365,13 @@ TEST_F(MainWindow, ResizeLimits)
 {
     TOveltForm* f = Create();
     f->show();
+    // At least 485 wide and taller than 300, in the UI font's pixels.
+    const int w = Scaled(485), h = Scaled(300);
     const std::vector<std::pair<QSize, QSize>> cases = {
-        {{400, 200}, {485, 301}},
-        {{485, 300}, {485, 301}},
-        {{700, 301}, {700, 301}},
-        {{484, 600}, {485, 600}},
+        {{w - 85, h - 100}, {w, h + 1}},
+        {{w, h}, {w, h + 1}},
+        {{w + 215, h + 1}, {w + 215, h + 1}},
+        {{w - 1, h + 300}, {w, h + 300}},
     };
     for (const auto& [asked, kept] : cases) {
         f->resize(asked);
@@ -375,6 +379,39 @@ TEST_F(MainWindow, ResizeLimits)
         f->FormResize();
         EXPECT_EQ(f->size(), kept) << asked.width() << "x" << asked.height();
     }
+}
+
+// Regression: the built-in sizes were made for a font of 5-pixel characters, so at its built size
+// the window here cut its toolbars and page tabs short.
+TEST_F(MainWindow, BuiltInSizesFollowTheUiFontAndAStoredSizeStays)
+{
+    TOveltForm* f = Create();
+    f->AutoConnectDialog = false;
+    // As the settings give it: a stored panel height, in this font's pixels already.
+    f->HistoryMessagesPanel->SetMessagesPanelHeight(120);
+    f->show();
+    f->FormActivate();
+    QApplication::processEvents();
+    EXPECT_EQ(f->size(), Scaled(QSize(649, 527)));
+
+    f->DBTools1->trigger();
+    QApplication::processEvents();
+    for (QToolBar* bar : {f->ToolBar1, f->ToolPanel, f->dbToolBar}) {
+        ASSERT_TRUE(bar->isVisible()) << bar->objectName().toStdString();
+        for (QAction* a : bar->actions()) {
+            const QWidget* w = bar->widgetForAction(a);
+            EXPECT_TRUE(w && w->isVisible())
+                << bar->objectName().toStdString() << ": " << a->text().toStdString() << " is in the overflow menu";
+        }
+    }
+    QTabBar* tabs = f->PageControl1->tabBar();
+    // The bar asks for the room of all its tabs at their full size.
+    EXPECT_LE(tabs->sizeHint().width(), tabs->width()) << "the page tabs need scrolling";
+
+    EXPECT_EQ(f->MessagesPanel->Height(), Scaled(TMessageWindowPanel::kDefaultHeight));
+    f->PageControl1->setCurrentWidget(f->HistoryTab);
+    QApplication::processEvents();
+    EXPECT_EQ(f->HistoryMessagesPanel->Height(), 120);
 }
 
 TEST_F(MainWindow, HistoryPageLoadsTheStoredStatements)

@@ -17,6 +17,7 @@
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/SyntaxMemo.h"
+#include "platform/ui/UiScale.h"
 #include "tests/support/FakeDmo.h"
 #include "tests/support/TestSupport.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
@@ -495,6 +496,32 @@ TEST_F(Connect, EachConnectionSplitsScriptsAsItsServerReadsThem)
     RunAndWait(QStringLiteral("drop table %1").arg(table));
 }
 
+// Regression: the status panels kept their widths for a font of 5-pixel characters, so the
+// window here showed the server version cut short.
+TEST_F(Connect, TheServerVersionShowsWholeAtTheWindowsBuiltSize)
+{
+    {
+        TZMySqlDatabase probe;
+        if (!ConnectMySQLTestServer(&probe))
+            GTEST_SKIP() << "MariaDB test server not reachable";
+    }
+    WriteSavedConnections(QStringLiteral("[MySQL]\r\ndriver=MySQL\r\nhost=127.0.0.1\r\nport=%1\r\nuser=tavlo\r\n"
+                                         "pass=%2\r\ncatalog=tavlo_test\r\n")
+                              .arg(MySqlTestPort(), ProtectPassword(QStringLiteral("tavlo-test"))));
+    ShowOffLine();
+    ConnectSaved(QStringLiteral("MySQL"));
+    ASSERT_TRUE(FConnectError.isEmpty()) << FConnectError.toStdString();
+    ASSERT_TRUE(FForm->Connected());
+    QApplication::processEvents();
+    EXPECT_EQ(FForm->size(), Scaled(QSize(649, 527)));
+    const QLabel* panel = FForm->StatusPanels[4];
+    ASSERT_TRUE(panel->text().startsWith(QStringLiteral("MySQL Server "))) << panel->text().toStdString();
+    EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text()));
+    // The room the label asks for, its frame and indent included.
+    EXPECT_GE(panel->width(), panel->sizeHint().width());
+    FForm->Disconnect1Click();
+}
+
 TEST_F(Connect, AccessFileByDirectory)
 {
     const QString file = FEnv.WorkDir() + QStringLiteral("/shop.mdb");
@@ -625,6 +652,87 @@ TEST_F(Connect, SqlServer7ListsThroughTheManagementObjects)
     FForm->Disconnect1Click();
     ExpectAllClosed();
     EXPECT_EQ(FForm->DMOServer()->Status(), 0);
+}
+
+// The developer switches decide the kind with the connect dialog's routine: SQL Server by its
+// version, MySQL over ODBC as a standard connection, skMySQL for the native client alone.
+TEST_F(Connect, CommandLineSwitchesDecideTheKindAsTheDialogDoes)
+{
+    qputenv("FREETDSCONF", (SourceDir() + QStringLiteral("/tests/tds/freetds.conf")).toUtf8());
+    TZMySqlDatabase probe;
+    const bool maria = ConnectMySQLTestServer(&probe);
+    auto onMaria = [&probe](const QString& sql) {
+        TZMySqlQuery q;
+        q.SetDatabase(&probe);
+        q.SetSQL({sql});
+        q.ExecSQL();
+    };
+    if (maria)
+        onMaria(QStringLiteral("create table if not exists tavlo_test.switch_t (id int)"));
+    TdsServer old, current;
+    if (const QString why =
+            old.Start(SqlServerScenario(0x60032, QStringLiteral("Microsoft SQL Server  6.50 - 6.50.201")));
+        !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    if (const QString why = current.Start(SqlServerScenario(0x80000 | 2039, QString())); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    auto withoutPassword = [](const TdsServer& server) {
+        return QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa").arg(server.Port());
+    };
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString password;
+        TServerKind kind;
+        QString table; // one the tables list shows
+    } cases[] = {
+        {"SQL Server 6.5",
+         {QStringLiteral("--connect"), withoutPassword(old)},
+         QStringLiteral("pw"),
+         skMSSQL,
+         QStringLiteral("orders")},
+        {"SQL Server 2000",
+         {QStringLiteral("--connect"), withoutPassword(current)},
+         QStringLiteral("pw"),
+         skMSSQL7,
+         QStringLiteral("orders")},
+        {"SQLite over ODBC",
+         {QStringLiteral("--connect"),
+          QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1\"")
+              .arg(BuildDataDir() + QStringLiteral("/sample.db"))},
+         QString(),
+         skStandard,
+         QStringLiteral("customers")},
+        {"MariaDB over ODBC",
+         {QStringLiteral("--connect"),
+          QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB Unicode};Server=127.0.0.1;"
+                         "Port=%1;Database=tavlo_test\";User ID=tavlo")
+              .arg(MySqlTestPort())},
+         QStringLiteral("tavlo-test"),
+         skStandard,
+         QStringLiteral("switch_t")},
+        {"MariaDB natively",
+         {QStringLiteral("--mysql"), QStringLiteral("127.0.0.1:%1:tavlo:tavlo_test").arg(MySqlTestPort())},
+         QStringLiteral("tavlo-test"),
+         skMySQL,
+         QStringLiteral("switch_t")},
+    };
+    ShowOffLine();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!maria && c.table == QLatin1String("switch_t"))
+            continue; // the MariaDB test server cannot be reached
+        ASSERT_NO_THROW(FForm->ConnectFromCommandLine(c.arguments, c.password));
+        EXPECT_TRUE(FForm->Connected());
+        EXPECT_EQ(FForm->ServerKind(), c.kind);
+        EXPECT_TRUE(Items(FForm->TablesListBox).contains(c.table))
+            << Items(FForm->TablesListBox).join(u',').toStdString();
+        EXPECT_EQ(OveltDM1->MySQLDatabase1->Connected(), c.kind == skMySQL);
+        FForm->Disconnect1Click();
+        ExpectAllClosed();
+    }
+    if (maria)
+        onMaria(QStringLiteral("drop table tavlo_test.switch_t"));
 }
 
 } // namespace

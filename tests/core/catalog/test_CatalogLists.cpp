@@ -16,6 +16,7 @@
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StringGrid.h"
+#include "platform/ui/UiScale.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
@@ -47,6 +48,15 @@ QStringList GridRows(const TStringGrid& grid, int cols = -1)
         rows << cells.join(QLatin1Char('|'));
     }
     return rows;
+}
+
+// The built-in widths as the grids get them: in the UI font's pixels.
+QList<int> Scaled(const QList<int>& widths)
+{
+    QList<int> w;
+    for (int width : widths)
+        w << ::Scaled(width);
+    return w;
 }
 
 QList<int> Widths(const TStringGrid& grid)
@@ -185,14 +195,14 @@ TEST(GridRoutines, Layouts)
     TStringGrid grid;
     SetupColumnGrid(&grid);
     EXPECT_EQ(GridRows(grid), (QStringList{"|Field|Type|Size/Vals|Null|Key|Default|Extra", "|||||||"}));
-    EXPECT_EQ(Widths(grid), (QList<int>{20, 128, 72, 55, 36, 48, 80, 85}));
+    EXPECT_EQ(Widths(grid), Scaled(QList<int>{20, 128, 72, 55, 36, 48, 80, 85}));
     EXPECT_EQ(grid.FixedRows(), 1);
 
     TStringGrid detail;
     SetupColumnDetailGrid(&detail);
     EXPECT_EQ(GridRows(detail),
               (QStringList{"Order|", "Name|", "Type|", "Size|", "Null|", "Key|", "Default|", "Extra|"}));
-    EXPECT_EQ(Widths(detail), (QList<int>{90, 205}));
+    EXPECT_EQ(Widths(detail), Scaled(QList<int>{90, 205}));
     EXPECT_EQ(detail.FixedRows(), 0);
 }
 
@@ -295,7 +305,7 @@ TEST_F(MySQLCatalog, ColumnGridsOfThePages)
     EXPECT_EQ(GridRows(grid),
               (QStringList{"|Field|Type|Null|Key|Default|Extra", "1|id|int(11)|NO|PRI||auto_increment",
                            "2|name|varchar(40)|NO|MUL|x|", "3|note|text|YES|||", "4|kind|enum('a','b')|YES||a|"}));
-    EXPECT_EQ(Widths(grid), (QList<int>{20, 128, 72, 48, 24, 48, 92}));
+    EXPECT_EQ(Widths(grid), Scaled(QList<int>{20, 128, 72, 48, 24, 48, 92}));
     EXPECT_EQ(grid.FixedRows(), 1);
 
     ShowColumnGrid(skMySQL, QStringLiteral("with blank"), &grid, nullptr);
@@ -306,7 +316,7 @@ TEST_F(MySQLCatalog, ColumnGridsOfThePages)
     EXPECT_EQ(GridRows(admin),
               (QStringList{"|Field|Type|Size/Vals|Null|Key|Default|Extra", "1|id|int|11|NO|PRI||auto_increment",
                            "2|name|varchar|40|NO|MUL|x|", "3|note|text|n/a|YES|||", "4|kind|enum|'a','b'|YES||a|"}));
-    EXPECT_EQ(Widths(admin), (QList<int>{20, 128, 72, 55, 36, 48, 80, 85}));
+    EXPECT_EQ(Widths(admin), Scaled(QList<int>{20, 128, 72, 55, 36, 48, 80, 85}));
     ShowMySQLColumnGrid(QStringLiteral("back`tick"), &admin);
     EXPECT_EQ(GridRows(admin), (QStringList{"|Field|Type|Size/Vals|Null|Key|Default|Extra", "1|b|int|11|YES|||"}));
 }
@@ -318,7 +328,7 @@ TEST_F(MySQLCatalog, IndexGridShowsNothingOfThePreviousTable)
     // Cardinality depends on the server's statistics: only the columns before it are compared.
     EXPECT_EQ(GridRows(grid, 6), (QStringList{"|Table|Non-Unique|Key Name|Seq|Column", "1|plain|0|PRIMARY|1|id",
                                               "2|plain|1|name_ix|1|name"}));
-    EXPECT_EQ(Widths(grid).mid(0, 7), (QList<int>{20, 95, 65, 60, 24, 72, 58}));
+    EXPECT_EQ(Widths(grid).mid(0, 7), Scaled(QList<int>{20, 95, 65, 60, 24, 72, 58}));
     EXPECT_EQ(grid.Cells(7, 0), QStringLiteral("Sub-Part"));
     // Each heading over its own value: a count under Cardinality (not the collation "A"), no
     // prefix length under Sub-Part.
@@ -419,7 +429,7 @@ TEST_F(StandardCatalog, StructureGridMarksTheKeyAndRequiredFields)
     EXPECT_EQ(withoutSizes(),
               (QStringList{"#|Field Name|Field Type|Size|Key|Required", "1|id|Integer|-|*|True",
                            "2|code|String|8|*|True", "3|name|String|30||False", "4|price|Float|-||False"}));
-    EXPECT_EQ(Widths(grid).mid(0, 3), (QList<int>{20, 128, 64}));
+    EXPECT_EQ(Widths(grid).mid(0, 3), Scaled(QList<int>{20, 128, 64}));
     EXPECT_TRUE(Messages().isEmpty());
 
     DisplayTableStructure(OveltDM1->Table1, QStringLiteral("plain"), &grid);
@@ -496,13 +506,13 @@ TEST_F(AccessCatalog, TablesColumnsAndTheirGrids)
     EXPECT_EQ(rows.at(3), QStringLiteral("3|C|Byte|0|3|122|"));
     EXPECT_EQ(rows.at(9), QStringLiteral("9|I|YesNo|0||26|"));
     EXPECT_EQ(rows.at(10), QStringLiteral("||||||"));
-    EXPECT_EQ(Widths(grid), (QList<int>{20, 128, 72, 64, 48, 48, 92}));
+    EXPECT_EQ(Widths(grid), Scaled(QList<int>{20, 128, 72, 64, 48, 48, 92}));
 
     TStringGrid indexes;
     ShowSchemaIndexGrid(QStringLiteral("Table1"), &indexes);
     EXPECT_EQ(GridRows(indexes), (QStringList{"|Table|Non-Unique|Key Name|Seq|Column|Cardinality|Sub-Part",
                                               "|Table1||B||B||", "|Table1|Unique|PrimaryKey||A||", "|||||||"}));
-    EXPECT_EQ(Widths(indexes).mid(0, 7), (QList<int>{20, 95, 65, 72, 24, 96, 58}));
+    EXPECT_EQ(Widths(indexes).mid(0, 7), Scaled(QList<int>{20, 95, 65, 72, 24, 96, 58}));
 }
 
 TEST_F(AccessCatalog, ClosedConnectionLeavesListAndGridEmpty)
@@ -537,14 +547,16 @@ const char* const MSSQLScenario = R"json({
       "rows": [["master", 1, null], ["shop", 2, null]]}]}
   ],
   "statements": [
-    {"sql": "select syscolumns.name from syscolumns,sysobjects where sysobjects.name = 'Order''s' and sysobjects.id = syscolumns.id",
+    {"sql": "select syscolumns.name from syscolumns,sysobjects where sysobjects.name = N'Order''s' and sysobjects.id = syscolumns.id",
      "response": [{"columns": [{"name": "name", "type": "NVARCHAR(128)"}], "rows": [["id"], ["qty"]]}]},
-    {"regex": "select syscolumns\\.name,systypes\\.name,.* and sysobjects\\.name = ?'orders'",
+    {"sql": "select syscolumns.name from syscolumns,sysobjects where sysobjects.name = N'Größe Ω' and sysobjects.id = syscolumns.id",
+     "response": [{"columns": [{"name": "name", "type": "NVARCHAR(128)"}], "rows": [["maß"]]}]},
+    {"regex": "select syscolumns\\.name,systypes\\.name,.* and sysobjects\\.name = ?N'orders'",
      "response": [{"columns": [{"name": "name", "type": "NVARCHAR(128)"}, {"name": "name", "type": "NVARCHAR(128)"},
        {"name": "length", "type": "SMALLINT"}, {"name": "status", "type": "TINYINT"},
        {"name": "colid", "type": "SMALLINT"}, {"name": "cdefault", "type": "INT"}],
        "rows": [["id", "int", 4, 0, 1, 0], ["city", "varchar", 40, 8, 1, null]]}]},
-    {"regex": "select name, type from custom_fields where t ?= ?'orders'",
+    {"regex": "select name, type from custom_fields where t ?= ?N'orders'",
      "response": [{"columns": [{"name": "name", "type": "NVARCHAR(128)"}, {"name": "type", "type": "NVARCHAR(128)"}],
        "rows": [["custom", "text"]]}]}
   ]
@@ -585,6 +597,11 @@ TEST_F(MSSQLCatalog, ColumnsDatabasesAndTheUseStatement)
     LoadMSSQLColumns(QStringLiteral("Order's"), &columns);
     EXPECT_EQ(Texts(columns), (QStringList{"id", "qty"}));
     EXPECT_EQ(ItemObject<TSimpleFieldDef>(&columns, 0), nullptr);
+    // The name goes in as a Unicode literal: outside the server's code page a plain one would
+    // match nothing.
+    QListWidget unicode;
+    LoadMSSQLColumns(QStringLiteral("Größe Ω"), &unicode);
+    EXPECT_EQ(Texts(unicode), (QStringList{"maß"}));
 
     QComboBox combo;
     combo.setEditable(true);
@@ -605,7 +622,7 @@ TEST_F(MSSQLCatalog, ColumnGridFromTheKeywordFilesQuery)
     ShowColumnGrid(skMSSQL, QStringLiteral("orders"), &grid, nullptr);
     EXPECT_EQ(GridRows(grid),
               (QStringList{"|Field|Type|Size|Null|Key|Default", "1|id|int|4|0|1|0", "2|city|varchar|40|8|1|"}));
-    EXPECT_EQ(Widths(grid), (QList<int>{20, 128, 72, 48, 24, 48, 92}));
+    EXPECT_EQ(Widths(grid), Scaled(QList<int>{20, 128, 72, 48, 24, 48, 92}));
 
     // Only the system folder's keyword file counts, not one in the working directory.
     const QByteArray custom = "[MSSQL Structure Queries]\r\nFields=select name, type from custom_fields where t = \r\n";

@@ -7,6 +7,7 @@
 #include "core/sql/NameMask.h"
 #include "core/util/TextFileStream.h"
 #include "platform/ui/StringGrid.h"
+#include "platform/ui/UiScale.h"
 #include "tests/support/FakeDmo.h"
 #include "tests/support/TestSupport.h"
 
@@ -279,7 +280,8 @@ TEST_F(DmoRoutines, ScriptDMOTableFindsTheTableByItsExactName)
         // Only the table scripted had its details read; the script also went to the file.
         const QStringList loads = Fake.Server().Calls.filter(QStringLiteral("LoadTable"));
         if (*c.scripted) {
-            EXPECT_TRUE(expected.contains(QStringLiteral("CREATE TABLE"), Qt::CaseInsensitive)) << expected.toStdString();
+            EXPECT_TRUE(expected.contains(QStringLiteral("CREATE TABLE"), Qt::CaseInsensitive))
+                << expected.toStdString();
             EXPECT_EQ(loads, QStringList{S("LoadTable %1 dbo.%2").arg(S(c.database), S(c.scripted))});
             EXPECT_EQ(ReadFile(dir + QStringLiteral("/dmoscript.txt")), lines[1].toUtf8());
         } else {
@@ -482,7 +484,7 @@ TEST_F(DmoRoutines, ColumnGridLayoutAndRows)
                   (QStringList{S(""), S("Field"), S("Type"), S("Size"), S("Null"), S("Key"), S("Default")}));
         const int widths[] = {20, 128, 72, 48, 48, 48, 92};
         for (int col = 0; col < 7; ++col)
-            EXPECT_EQ(grid.ColWidths(col), widths[col]) << col;
+            EXPECT_EQ(grid.ColWidths(col), Scaled(widths[col])) << col;
         ASSERT_EQ(grid.RowCount(), int(c.rows.size()) + 1);
         for (std::size_t r = 0; r < c.rows.size(); ++r)
             EXPECT_EQ(Row(grid, int(r) + 1), c.rows[r]) << r + 1;
@@ -501,7 +503,7 @@ TEST_F(DmoRoutines, IndexGridShowsEveryIndex)
     EXPECT_EQ(Row(grid, 0), (QStringList{S(""), S("Name"), S("Type"), S("Keys"), S("FileGroup")}));
     const int widths[] = {170, 200, 100, 90};
     for (int col = 1; col <= 4; ++col)
-        EXPECT_EQ(grid.ColWidths(col), widths[col - 1]) << col;
+        EXPECT_EQ(grid.ColWidths(col), Scaled(widths[col - 1])) << col;
     ASSERT_EQ(grid.RowCount(), 7);
     const std::vector<QStringList> rows = {
         {S("6"), S("IX_Both"), S("Non-Clustered,DRI,\"Primary Key\",\"DRI Unique\""), S("Note"), S("PRIMARY")},

@@ -29,7 +29,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <clocale>
+#include <functional>
 
 namespace {
 
@@ -68,6 +74,20 @@ QString AccessFixture(const TempEnvironment& env)
     return QFile::exists(file) ? file : QString();
 }
 
+// Whether a server answers on the port of 127.0.0.1 (the default MySQL port must be free for the
+// cases that rely on nothing answering there).
+bool Listening(int port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+}
+
 QString SampleDb()
 {
     return BuildDataDir() + QStringLiteral("/sample.db");
@@ -78,14 +98,17 @@ protected:
     void SetUp() override
     {
         std::setlocale(LC_ALL, "");
-        // The data sources the driver manager lists: one SQLite3 file and one MariaDB source.
-        FOdbcIni =
-            FEnv.WriteFile(QStringLiteral("odbc.ini"),
-                           QStringLiteral("[SampleDSN]\nDriver=SQLite3\nDatabase=%1\nUser=bob\n\n"
-                                          "[MariaDSN]\nDriver=MariaDB Unicode\nServer=127.0.0.1\nDatabase=tavlo_test\n"
-                                          "User=tavlo\nPassword=tavlo-test\n\n[TdsDSN]\nDriver=FreeTDS\n")
-                               .arg(SampleDb())
-                               .toUtf8());
+        // The data sources the driver manager lists: one SQLite3 file, MariaDB sources with the
+        // test server's port and with none, and a FreeTDS one.
+        FOdbcIni = FEnv.WriteFile(
+            QStringLiteral("odbc.ini"),
+            QStringLiteral("[SampleDSN]\nDriver=SQLite3\nDatabase=%1\nUser=bob\n\n"
+                           "[MariaDSN]\nDriver=MariaDB Unicode\nServer=127.0.0.1\nPort=%2\nDatabase=tavlo_test\n"
+                           "User=tavlo\nPassword=tavlo-test\n\n"
+                           "[MariaNoPortDSN]\nDriver=MariaDB Unicode\nServer=127.0.0.1\nDatabase=tavlo_test\n"
+                           "User=tavlo\nPassword=tavlo-test\n\n[TdsDSN]\nDriver=FreeTDS\n")
+                .arg(SampleDb(), MySqlTestPort())
+                .toUtf8());
         FOldOdbcIni = qgetenv("ODBCINI");
         qputenv("ODBCINI", QFile::encodeName(FOdbcIni));
 
@@ -158,7 +181,7 @@ TEST(SQLConnectRules, KindsFromDbmsNamesAndDriverNames)
         {"Microsoft SQL Server", 0x60032, skMSSQL},
         {"MICROSOFT SQL SERVER", 0x70000, skMSSQL7},
         {"Microsoft SQL Server", 0x6FFFF, skMSSQL},
-        {"MySQL", 0, skMySQL},
+        {"MySQL", 0, skStandard}, // skMySQL is the native client's alone
         {"MS Jet", 0, skAccess},
         {"ACCESS", 0, skAccess},
         {"MDBTOOLS", 0, skAccess},
@@ -177,6 +200,7 @@ TEST(SQLConnectRules, KindsFromDbmsNamesAndDriverNames)
         {"MariaDB Unicode", true, false},
         {"/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so", true, false},
         {"MYODBC", false, false}, // the Windows names compare with their letter case
+        {"MySQL ODBC 8.0 Unicode Driver", true, false},
         {"SQL Server", false, false},
         {"sql server", false, true},
         {"SQLSRV32.DLL", false, true},
@@ -376,7 +400,7 @@ TEST_F(SQLConnect, SavedSqlServerAndAConnectionStringReachSqlServer65)
 TEST_F(SQLConnect, PasswordsWithSeparatorsReachTheServerWhole)
 {
     const QString passwords[] = {QStringLiteral("p;Database=other"), QStringLiteral("\"quoted\""),
-                                 QStringLiteral(" spaced "), QStringLiteral("it's")};
+                                 QStringLiteral(" spaced "), QStringLiteral("it's"), QStringLiteral("Grüße Ωμέγα")};
     for (const QString& password : passwords) {
         TdsServer server;
         if (const QString why = server.Start(SqlServerScenario(0x60032, QStringLiteral("sa"), password));
@@ -500,39 +524,117 @@ TEST_F(SQLConnect, SavedConnectionStringAndCommand)
     EXPECT_FALSE(Form->Connected);
 }
 
-TEST_F(SQLConnect, SavedMySQLThenAnOdbcMariaDBSourceOnTheSamePort)
+// Each attempt on the native client takes the port of what it connects: a saved connection's,
+// or the data source's own (3306 when it names none), never one an earlier attempt left.
+TEST_F(SQLConnect, MySQLPortsComeFromWhatIsConnectedAtEveryAttempt)
 {
     WriteSavedConnections(QStringLiteral("[=maria]\r\ndriver=MySQL\r\nhost=127.0.0.1\r\nport=%1\r\nuser=tavlo\r\n"
                                          "pass=%2\r\ncatalog=tavlo_test\r\n")
                               .arg(MySqlTestPort(), ProtectPassword(QStringLiteral("tavlo-test"))));
-    ChooseSaved(QStringLiteral("=maria"));
-    ASSERT_EQ(Form->DriverInfo->Kind, dkMySQL);
-    EXPECT_EQ(Form->UserEdit->text(), QStringLiteral("tavlo"));
-    EXPECT_EQ(Form->PasswordEdit->text(), QStringLiteral("tavlo-test"));
-    try {
-        Form->ConnectBtnClick();
-    } catch (const EDatabaseError& e) {
-        GTEST_SKIP() << "the MariaDB test server cannot be reached: " << e.Message().toStdString();
-    }
-    EXPECT_EQ(Form->result(), QDialog::Accepted);
-    EXPECT_EQ(Form->ServerKind, skMySQL);
-    EXPECT_EQ(Form->MySQLPort, MySqlTestPort().toInt());
-    EXPECT_EQ(Form->DefaultDatabase, QStringLiteral("tavlo_test"));
-    EXPECT_EQ(Form->ServerName, QStringLiteral("127.0.0.1"));
-    EXPECT_TRUE(OveltDM1->MySQLDatabase1->Connected());
-    EXPECT_FALSE(OveltDM1->MainADOConnection->Connected());
+    if (!ConnectMySQLTestServer(OveltDM1->MySQLDatabase1))
+        GTEST_SKIP() << "the MariaDB test server cannot be reached";
+    if (Listening(3306))
+        GTEST_SKIP() << "a server answers on port 3306";
     OveltDM1->MySQLDatabase1->Disconnect();
+    OveltDM1->MySQLDatabase1->SetPort(QStringLiteral("1"));
 
-    // A MariaDB data source goes to the native client, on the port the saved connection set.
-    Form->show();
+    auto chooseSource = [this](const char* dsn) {
+        return [this, dsn] {
+            Form->SetItemIndex(1);
+            Form->AliasCombo->setCurrentIndex(Form->AliasCombo->findText(QLatin1String(dsn)));
+        };
+    };
+    const struct {
+        const char* way;
+        std::function<void()> choose;
+        QString port;
+        bool connects;
+    } attempts[] = {
+        // First of all: the data source's port, though no saved connection set one yet.
+        {"MariaDB data source", chooseSource("MariaDSN"), MySqlTestPort(), true},
+        {"saved MySQL connection", [this] { ChooseSaved(QStringLiteral("=maria")); }, MySqlTestPort(), true},
+        // Nothing listens on 3306 here: the attempt fails rather than reuse the port before it.
+        {"MariaDB data source without a port", chooseSource("MariaNoPortDSN"), QStringLiteral("3306"), false},
+    };
+    for (const auto& a : attempts) {
+        OveltDM1->MySQLDatabase1->Disconnect();
+        Form->show();
+        Form->setResult(0);
+        a.choose();
+        const QString error = [&] {
+            try {
+                Form->ConnectBtnClick();
+            } catch (const EDatabaseError& e) {
+                return e.Message();
+            }
+            return QString();
+        }();
+        EXPECT_EQ(OveltDM1->MySQLDatabase1->Port(), a.port) << a.way;
+        EXPECT_EQ(Form->MySQLPort, a.port.toInt()) << a.way;
+        EXPECT_EQ(OveltDM1->MySQLDatabase1->Connected(), a.connects) << a.way << ": " << error.toStdString();
+        EXPECT_EQ(Form->result(), a.connects ? QDialog::Accepted : 0) << a.way;
+        EXPECT_EQ(Form->ServerKind, a.connects ? skMySQL : skUnknown) << a.way;
+        if (a.connects) {
+            EXPECT_EQ(Form->DefaultDatabase, QStringLiteral("tavlo_test")) << a.way;
+            EXPECT_EQ(Form->ServerName, QStringLiteral("127.0.0.1")) << a.way;
+            EXPECT_FALSE(OveltDM1->MainADOConnection->Connected()) << a.way;
+        }
+    }
+}
+
+// A native attempt that fails leaves the dialog open; the next attempt, to SQLite in the same
+// showing, must not inherit the MySQL kind.
+TEST_F(SQLConnect, AFailedNativeAttemptLeavesNoKindForTheNext)
+{
+    if (Listening(3306))
+        GTEST_SKIP() << "a server answers on port 3306";
     Form->SetItemIndex(1);
-    Form->AliasCombo->setCurrentIndex(Form->AliasCombo->findText(QStringLiteral("MariaDSN")));
+    Form->AliasCombo->setCurrentIndex(Form->AliasCombo->findText(QStringLiteral("MariaNoPortDSN")));
+    Form->setResult(0);
+    EXPECT_THROW(Form->ConnectBtnClick(), EDatabaseError) << "nothing listens on 3306 here";
+    ASSERT_TRUE(Form->isVisible());
+    EXPECT_EQ(Form->ServerKind, skUnknown);
+    Form->AliasCombo->setCurrentIndex(Form->AliasCombo->findText(QStringLiteral("SampleDSN")));
     Form->ConnectBtnClick();
     EXPECT_EQ(Form->result(), QDialog::Accepted);
-    EXPECT_EQ(Form->ServerKind, skMySQL);
-    EXPECT_EQ(Form->DefaultDatabase, QStringLiteral("tavlo_test"));
-    EXPECT_EQ(OveltDM1->MySQLDatabase1->Port(), MySqlTestPort());
-    EXPECT_TRUE(OveltDM1->MySQLDatabase1->Connected());
+    EXPECT_EQ(Form->ServerKind, skStandard);
+    EXPECT_TRUE(OveltDM1->MainADOConnection->Connected());
+}
+
+// skMySQL means the native client: a MySQL server reached through its ODBC driver alone is a
+// standard connection, and the native client stays closed.
+TEST_F(SQLConnect, MySQLOverOdbcAloneIsAStandardConnection)
+{
+    if (!ConnectMySQLTestServer(OveltDM1->MySQLDatabase1))
+        GTEST_SKIP() << "the MariaDB test server cannot be reached";
+    OveltDM1->MySQLDatabase1->Disconnect();
+    const QString connStr =
+        QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB Unicode};Server=127.0.0.1;Port=%1;"
+                       "Database=tavlo_test\";User ID=tavlo;Password=tavlo-test")
+            .arg(MySqlTestPort());
+    WriteSavedConnections(QStringLiteral("[=maria odbc]\r\ndriver=odbc/ado\r\nconn-str=%1\r\n").arg(connStr));
+    const struct {
+        const char* way;
+        std::function<void()> choose;
+    } ways[] = {
+        {"typed connection string",
+         [&] {
+             Form->SetItemIndex(1);
+             Form->AliasCombo->setCurrentIndex(-1);
+             FDialogs->DataLinkAnswers.push_back(connStr);
+         }},
+        {"saved connection string", [&] { ChooseSaved(QStringLiteral("=maria odbc")); }},
+    };
+    for (const auto& w : ways) {
+        OveltDM1->MainADOConnection->Close();
+        Form->show();
+        w.choose();
+        Form->ConnectBtnClick();
+        EXPECT_EQ(Form->result(), QDialog::Accepted) << w.way;
+        EXPECT_EQ(Form->ServerKind, skStandard) << w.way;
+        EXPECT_EQ(OveltDM1->MainADOConnection->NormalizedDbmsName(), QStringLiteral("MYSQL")) << w.way;
+        EXPECT_FALSE(OveltDM1->MySQLDatabase1->Connected()) << w.way;
+    }
 }
 
 TEST_F(SQLConnect, AccessFileThroughThePicker)

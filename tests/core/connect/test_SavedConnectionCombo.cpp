@@ -1,10 +1,17 @@
 #include "core/connect/SavedConnectionCombo.h"
 
+#include "core/connect/SavedConnections.h"
+#include "platform/IniFile.h"
+#include "platform/ui/Dialogs.h"
 #include "tests/support/TestSupport.h"
+
+#include <QFileInfo>
 
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -29,7 +36,9 @@ TEST(TavloAliasCombo, ItemsAreTheSectionsInFileOrderThenNew)
     } cases[] = {
         {"missing", {}, false, {QStringLiteral("<new...>")}},
         {"empty", "", true, {QStringLiteral("<new...>")}},
-        {"sections", "[=zeta]\ndriver=x\n \n[Sample]\ndriver=odbc/ado\n[=alpha]\n[=Zeta]\nhost=y\n", true,
+        {"sections",
+         "[=zeta]\ndriver=x\n \n[Sample]\ndriver=odbc/ado\n[=alpha]\n[=Zeta]\nhost=y\n",
+         true,
          {QStringLiteral("=zeta"), QStringLiteral("Sample"), QStringLiteral("=alpha"), QStringLiteral("<new...>")}},
     };
     for (const auto& c : cases) {
@@ -117,5 +126,46 @@ TEST(TavloAliasCombo, AChangedNewItemStringIsTheLastItem)
     combo.setCurrentIndex(1);
     EXPECT_TRUE(added);
 }
+
+// Something that is not a regular file where the saved connections should be: the combo offers
+// only "<new...>" without waiting or reading it, the user is told why, and saving a connection
+// is refused with the same reason, leaving it as it was.
+class SavedConnectionsFile : public ::testing::TestWithParam<SpecialFileCase> {};
+
+TEST_P(SavedConnectionsFile, IsNeitherReadNorWrittenAndTheUserHearsWhy)
+{
+    TempEnvironment env;
+    auto scripted = std::make_unique<TScriptedDialogs>();
+    TScriptedDialogs* dialogs = scripted.get();
+    auto old = SetDialogService(std::move(scripted));
+    const QString conf = env.WorkDir() + QStringLiteral("/tavlodb.conf");
+    GetParam().Make(conf);
+    struct stat before;
+    ASSERT_EQ(::lstat(QFile::encodeName(conf).constData(), &before), 0);
+    const QString cause = conf + QLatin1String(GetParam().Cause);
+
+    TTavloAliasCombo combo;
+    combo.ConfFile = conf;
+    combo.RefreshItems();
+    EXPECT_EQ(Items(combo), QStringList{QStringLiteral("<new...>")});
+    EXPECT_EQ(dialogs->Texts(), QStringList{QStringLiteral("The saved connections could not be read: ") + cause});
+
+    try {
+        SaveConnectionSection(conf, QStringLiteral("=new"), QStringLiteral("MySQL"), QString(), {});
+        ADD_FAILURE() << "the connection was saved";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.Message(), cause);
+    }
+    struct stat after;
+    ASSERT_EQ(::lstat(QFile::encodeName(conf).constData(), &after), 0);
+    EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    EXPECT_EQ(after.st_size, before.st_size);
+    // No lock file was made beside a link's target.
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/dev/.zero.lock")));
+    SetDialogService(std::move(old));
+}
+
+INSTANTIATE_TEST_SUITE_P(Special, SavedConnectionsFile, ::testing::ValuesIn(SpecialFileCases()),
+                         [](const auto& info) { return std::string(info.param.Label); });
 
 } // namespace

@@ -6,17 +6,22 @@
 #include "core/connect/SavedConnections.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StringGrid.h"
+#include "platform/ui/UiScale.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -62,25 +67,55 @@ protected:
         return -1;
     }
 
-    // Types into the current cell the way the keyboard does.
-    void Type(const QString& text)
+    // The editor open on the current cell, null when none is.
+    QLineEdit* Editor() const
     {
-        for (QChar c : text) {
-            const int key = c == QChar(8) ? int(Qt::Key_Backspace) : int(c.toUpper().unicode());
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(Form->ConnectionPropsGrid, &press);
-        }
+        TStringGrid* grid = Form->ConnectionPropsGrid;
+        return qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
     }
 
+    // A key as the keyboard gives it: to the open editor, else to the grid.
+    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
+    {
+        QWidget* target = Editor() ? static_cast<QWidget*>(Editor()) : Form->ConnectionPropsGrid;
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(target, &release);
+        // What the event loop would do next: the delegate commits Enter's text in a queued call.
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void Type(const QString& text)
+    {
+        for (QChar c : text)
+            Press(int(c.toUpper().unicode()), Qt::NoModifier, QString(c));
+    }
+
+    // Types the value into the property's cell; Enter takes it and moves to the next row.
     void SetValue(const QString& property, const QString& value)
     {
         const int row = RowOf(property);
         ASSERT_GT(row, 0) << property.toStdString();
         Form->ConnectionPropsGrid->setCurrentCell(row, 1);
-        if (Form->cbxMaskPassword->isChecked() && Form->IsPasswordRow(row))
-            Type(value);
-        else
-            Form->ConnectionPropsGrid->SetCells(1, row, value);
+        Type(value);
+        Press(Qt::Key_Return);
+        ASSERT_FALSE(Editor()) << "Enter ends the editing";
+        ASSERT_EQ(Form->ConnectionPropsGrid->currentRow(),
+                  row + 1 < Form->ConnectionPropsGrid->RowCount() ? row + 1 : 1);
+    }
+
+    // No open editor and no cell shows the text.
+    void ExpectNowhereInClear(const QString& secret, const char* when)
+    {
+        TStringGrid* grid = Form->ConnectionPropsGrid;
+        for (int row = 0; row < grid->RowCount(); ++row)
+            for (int col = 0; col < grid->ColCount(); ++col)
+                EXPECT_FALSE(grid->Cells(col, row).contains(secret)) << when << ": cell " << col << "," << row;
+        if (QLineEdit* editor = Editor()) {
+            EXPECT_FALSE(editor->displayText().contains(secret)) << when << ": the editor shows it";
+        }
     }
 
     TempEnvironment FEnv;
@@ -104,8 +139,8 @@ TEST_F(NewConnection, StartsWithTheTypesAndAnEmptyGrid)
     EXPECT_EQ(grid->FixedRows(), 1);
     EXPECT_EQ(grid->Cells(0, 0), QStringLiteral("Connection Property"));
     EXPECT_EQ(grid->Cells(1, 0), QStringLiteral("Value"));
-    EXPECT_EQ(grid->ColWidths(0), 100);
-    EXPECT_EQ(grid->ColWidths(1), 185);
+    EXPECT_EQ(grid->ColWidths(0), Scaled(100));
+    EXPECT_EQ(grid->ColWidths(1), Scaled(185));
     EXPECT_TRUE(Form->cbxMaskPassword->isChecked());
     // The saved-connections combo offers only the new item while the file is missing.
     EXPECT_EQ(Form->ConnectionCombo->count(), 1);
@@ -165,23 +200,10 @@ TEST_F(NewConnection, MaskedCellsKeepTheRealText)
     ChooseType(QStringLiteral("MSSQL"));
     const int row = RowOf(QStringLiteral("pass"));
     ASSERT_GT(row, 0);
-    Form->ConnectionPropsGrid->setCurrentCell(row, 1);
-    const struct {
-        QString typed;
-        const char* real;
-        const char* shown;
-    } steps[] = {
-        {QStringLiteral("s3cr"), "s3cr", "####"},
-        {QString(QChar(8)), "s3c", "###"},
-        {QStringLiteral("t!"), "s3ct!", "#####"},
-        {QStringLiteral("\r\t"), "s3ct!", "#####"}, // control characters are no part of it
-    };
-    for (const auto& s : steps) {
-        Type(s.typed);
-        ASSERT_TRUE(Form->Holder(row));
-        EXPECT_EQ(Form->Holder(row)->Text, QLatin1String(s.real));
-        EXPECT_EQ(Form->ConnectionPropsGrid->Cells(1, row), QLatin1String(s.shown));
-    }
+    SetValue(QStringLiteral("pass"), QStringLiteral("s3ct!"));
+    ASSERT_TRUE(Form->Holder(row));
+    EXPECT_EQ(Form->Holder(row)->Text, QStringLiteral("s3ct!"));
+    EXPECT_EQ(Form->ConnectionPropsGrid->Cells(1, row), QStringLiteral("#####"));
 
     // Unmasking shows the text and frees the holder; masking again hides it.
     Form->cbxMaskPassword->click();
@@ -192,16 +214,153 @@ TEST_F(NewConnection, MaskedCellsKeepTheRealText)
     ASSERT_TRUE(Form->Holder(row));
     EXPECT_EQ(Form->Holder(row)->Text, QStringLiteral("s3ct!"));
 
-    // An emptied cell lets its holder go; typing starts afresh.
+    // An emptied cell lets its holder go.
     Form->ConnectionPropsGrid->SetCells(1, row, QString());
     EXPECT_FALSE(Form->Holder(row));
-    Type(QStringLiteral("x"));
-    EXPECT_EQ(Form->Holder(row)->Text, QStringLiteral("x"));
 
     // Other rows are not masked.
-    const int user = RowOf(QStringLiteral("user"));
-    Form->ConnectionPropsGrid->setCurrentCell(user, 1);
-    EXPECT_FALSE(Form->ConnectionPropsGridKeyPress(QLatin1Char('a')));
+    SetValue(QStringLiteral("user"), QStringLiteral("ann"));
+    EXPECT_EQ(Form->ConnectionPropsGrid->Cells(1, RowOf(QStringLiteral("user"))), QStringLiteral("ann"));
+}
+
+TEST_F(NewConnection, TheMaskedCellIsARealPasswordEditor)
+{
+    ChooseType(QStringLiteral("MSSQL"));
+    const int row = RowOf(QStringLiteral("pass"));
+    TStringGrid* grid = Form->ConnectionPropsGrid;
+    grid->setCurrentCell(row, 1);
+    Press(Qt::Key_F2);
+    QLineEdit* editor = Editor();
+    ASSERT_TRUE(editor) << "F2 opens the cell's editor";
+    EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
+
+    // Each step acts on the editor as a user would; the text so far, and the caret.
+    QApplication::clipboard()->setText(QStringLiteral("Ωmega\n"));
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        QString text;
+    } steps[] = {
+        {"typing", [&] { Type(QStringLiteral("s3cr")); }, QStringLiteral("s3cr")},
+        {"typing in the middle",
+         [&] {
+             Press(Qt::Key_Home);
+             Press(Qt::Key_Right);
+             Type(QStringLiteral("X"));
+         },
+         QStringLiteral("sX3cr")},
+        {"deleting before the caret", [&] { Press(Qt::Key_Backspace); }, QStringLiteral("s3cr")},
+        {"a selection replaced by a paste",
+         [&] {
+             Press(Qt::Key_End, Qt::ShiftModifier);
+             Press(Qt::Key_V, Qt::ControlModifier);
+         },
+         QStringLiteral("sΩmega")},
+    };
+    for (const auto& s : steps) {
+        s.act();
+        ASSERT_EQ(Editor(), editor) << s.step;
+        EXPECT_EQ(editor->text(), s.text) << s.step;
+        EXPECT_EQ(editor->displayText(), QString(s.text.size(), QLatin1Char('#'))) << s.step;
+        ExpectNowhereInClear(s.text, s.step);
+    }
+    // The masked editor hands nothing to the clipboard.
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_NE(QApplication::clipboard()->text(), QStringLiteral("sΩmega"));
+
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(Editor());
+    ASSERT_TRUE(Form->Holder(row));
+    EXPECT_EQ(Form->Holder(row)->Text, QStringLiteral("sΩmega")) << "the pasted line break is no part of it";
+    EXPECT_EQ(grid->Cells(1, row), QStringLiteral("######"));
+
+    // Opened again, the editor holds the real text to change; saving writes it.
+    grid->setCurrentCell(row, 1);
+    Press(Qt::Key_F2);
+    ASSERT_TRUE(Editor());
+    EXPECT_EQ(Editor()->text(), QStringLiteral("sΩmega"));
+    Press(Qt::Key_End);
+    Type(QStringLiteral("1"));
+    Form->ConnectionCombo->setEditText(QStringLiteral("sales"));
+    Form->SaveButton->click();
+    ASSERT_EQ(Form->result(), QDialog::Accepted);
+    std::unique_ptr<TGenericDriverInfo> info(TGenericDriverInfo::Create(QStringLiteral("=sales"), FConf));
+    EXPECT_EQ(info->Password, QStringLiteral("sΩmega1")) << "Save takes the text of the open editor";
+}
+
+// A user who moves through the grid with Enter and the arrow keys, as a new user does, and types
+// the password where the cursor lands.
+TEST_F(NewConnection, MovingThroughTheGridNeverShowsThePasswordInClear)
+{
+    const QString password = QStringLiteral("hunter22");
+    const struct {
+        const char* way;
+        int key;
+    } ways[] = {{"Enter", Qt::Key_Return}, {"Down", Qt::Key_Down}};
+    for (const auto& w : ways) {
+        Form->hide();
+        Form->show();
+        ChooseType(QStringLiteral("MSSQL"));
+        const int user = RowOf(QStringLiteral("user"));
+        const int pass = RowOf(QStringLiteral("pass"));
+        ASSERT_EQ(pass, user + 1);
+        Form->ConnectionPropsGrid->setCurrentCell(user, 1);
+        Type(QStringLiteral("ann"));
+        Press(w.key); // takes the user name and moves on
+        ASSERT_EQ(Form->ConnectionPropsGrid->currentRow(), pass) << w.way;
+        Type(password);
+        ExpectNowhereInClear(password, w.way);
+        Press(w.key);
+        ExpectNowhereInClear(password, w.way);
+        ASSERT_TRUE(Form->Holder(pass)) << w.way;
+        EXPECT_EQ(Form->Holder(pass)->Text, password) << w.way;
+        EXPECT_EQ(Form->ConnectionPropsGrid->Cells(1, user), QStringLiteral("ann")) << w.way;
+    }
+}
+
+TEST_F(NewConnection, ATypeChangeNeverShowsAPasswordUnderAnotherName)
+{
+    // MySQL's fourth property is "pass", MSSQL's fourth is "NTAuth" and its third "pass".
+    ChooseType(QStringLiteral("MySQL"));
+    SetValue(QStringLiteral("user"), QStringLiteral("ann"));
+    SetValue(QStringLiteral("pass"), QStringLiteral("s3cret"));
+    ChooseType(QStringLiteral("MSSQL"));
+    const int pass = RowOf(QStringLiteral("pass"));
+    const int ntAuth = RowOf(QStringLiteral("NTAuth"));
+    EXPECT_EQ(Form->ConnectionPropsGrid->Cells(1, ntAuth), QString()) << "the password is no NTAuth value";
+    EXPECT_FALSE(Form->Holder(ntAuth));
+    // The value now under "pass" is masked like any password.
+    EXPECT_EQ(Form->ConnectionPropsGrid->Cells(1, pass), QStringLiteral("###"));
+    ASSERT_TRUE(Form->Holder(pass));
+    EXPECT_EQ(Form->Holder(pass)->Text, QStringLiteral("ann"));
+    // Rows that went with a shorter type take no password along when they come back.
+    ChooseType(QStringLiteral("ODBC"));
+    ChooseType(QStringLiteral("MySQL"));
+    EXPECT_FALSE(Form->Holder(RowOf(QStringLiteral("pass"))));
+    ExpectNowhereInClear(QStringLiteral("s3cret"), "after the type changes");
+}
+
+TEST_F(NewConnection, ConnectionStringPasswordsAreMaskedToo)
+{
+    FEnv.WriteFile(
+        QStringLiteral("tavlodb.conf"),
+        QStringLiteral("[=shop]\ndriver=odbc/ado\nconn-str=Provider=SQLOLEDB.1;Data Source=db1;Password=%1\n")
+            .arg(ProtectPassword(QStringLiteral("pw1")))
+            .toUtf8());
+    Form->hide();
+    Form->show();
+    Form->ConnectionCombo->setCurrentIndex(Form->ConnectionCombo->findText(QStringLiteral("=shop")));
+    EXPECT_FALSE(Form->ConnStrEdit->text().contains(QStringLiteral("pw1"))) << Form->ConnStrEdit->text().toStdString();
+    EXPECT_TRUE(Form->ConnStrEdit->text().startsWith(QStringLiteral("Provider=SQLOLEDB.1;Data Source=db1;Password=")));
+    Form->cbxMaskPassword->click();
+    EXPECT_EQ(Form->ConnStrEdit->text(), QStringLiteral("Provider=SQLOLEDB.1;Data Source=db1;Password=pw1"));
+    Form->cbxMaskPassword->click();
+    EXPECT_FALSE(Form->ConnStrEdit->text().contains(QStringLiteral("pw1")));
+    // Saved while masked, the string keeps its password.
+    Form->SaveButton->click();
+    std::unique_ptr<TGenericDriverInfo> info(TGenericDriverInfo::Create(QStringLiteral("=shop"), FConf));
+    EXPECT_EQ(info->ConnectionString, QStringLiteral("Provider=SQLOLEDB.1;Data Source=db1;Password=pw1"));
 }
 
 TEST_F(NewConnection, AnEmptyPasswordIsWrittenEmpty)
@@ -276,14 +435,34 @@ TEST_F(NewConnection, ConnectionStringFromTheConnectionStringDialog)
     EXPECT_EQ(Form->ConnectionTypeCombo->currentText(), QStringLiteral("odbc"));
 }
 
-TEST_F(NewConnection, ANameIsRequired)
+TEST_F(NewConnection, NamesTheFileCannotHoldAreRefusedBeforeWriting)
 {
+    const QString required = QStringLiteral("You must specify a name for this connection.");
+    const QString unstorable =
+        QStringLiteral("A connection name cannot contain \"[\", \"]\", line breaks or other control characters.");
+    const struct {
+        const char* name;
+        QString message;
+    } cases[] = {
+        {"   ", required},          {"[x]", unstorable},      {"sales]", unstorable},    {"a[b", unstorable},
+        {"two\nlines", unstorable}, {"cr\rhere", unstorable}, {"tab\there", unstorable},
+    };
     ChooseType(QStringLiteral("MySQL"));
-    Form->ConnectionCombo->setEditText(QStringLiteral("   "));
+    for (const auto& c : cases) {
+        FDialogs->Messages.clear();
+        Form->setResult(0);
+        Form->ConnectionCombo->setEditText(QString::fromUtf8(c.name));
+        Form->SaveButton->click();
+        EXPECT_EQ(FDialogs->Texts(), QStringList{c.message}) << c.name;
+        EXPECT_NE(Form->result(), QDialog::Accepted) << c.name;
+        EXPECT_FALSE(QFile::exists(FConf)) << c.name;
+    }
+    // Anything else is a name, "=" put in front.
+    Form->ConnectionCombo->setEditText(QStringLiteral("Grüße; (test) = 1"));
     Form->SaveButton->click();
-    EXPECT_EQ(FDialogs->Texts(), QStringList{QStringLiteral("You must specify a name for this connection.")});
-    EXPECT_NE(Form->result(), QDialog::Accepted);
-    EXPECT_FALSE(QFile::exists(FConf));
+    EXPECT_EQ(Form->result(), QDialog::Accepted);
+    std::unique_ptr<TGenericDriverInfo> info(TGenericDriverInfo::Create(QStringLiteral("=Grüße; (test) = 1"), FConf));
+    EXPECT_EQ(info->Driver, QStringLiteral("MySQL"));
 }
 
 TEST_F(NewConnection, ChoosingASavedConnectionShowsItsProperties)

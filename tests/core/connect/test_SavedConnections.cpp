@@ -10,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,9 +37,9 @@ TEST(DriverKind, NameDecidesKindWithoutRegardToCase)
         const char* name;
         TDriverKind kind;
     } cases[] = {
-        {"odbc", dkODBC},         {"MySQL", dkMySQL},         {"MSSQL", dkMSSQL},     {"PostgreSQL", dkPostgreSQL},
-        {"Access", dkAccess},     {"paradox", dkParadox},     {"InterBase", dkInterbase},
-        {"odbc/ado", dkOther},    {" mysql", dkOther},        {"", dkOther},          {"sqlite", dkOther},
+        {"odbc", dkODBC},     {"MySQL", dkMySQL},     {"MSSQL", dkMSSQL},         {"PostgreSQL", dkPostgreSQL},
+        {"Access", dkAccess}, {"paradox", dkParadox}, {"InterBase", dkInterbase}, {"odbc/ado", dkOther},
+        {" mysql", dkOther},  {"", dkOther},          {"sqlite", dkOther},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DriverKindOfName(QString::fromUtf8(c.name)), c.kind) << c.name;
@@ -66,7 +72,8 @@ TEST(DriverKind, LookUpNeedsTheDriverInTheDriversSection)
         {"MySQL", missing, dkOther},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LookUpDriverKind(QString::fromUtf8(c.name), c.file), c.kind) << c.name << " in " << c.file.toStdString();
+        EXPECT_EQ(LookUpDriverKind(QString::fromUtf8(c.name), c.file), c.kind)
+            << c.name << " in " << c.file.toStdString();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -87,7 +94,8 @@ TEST(ProtectedPassword, RoundTripsAndNeverShowsTheClearText)
 
 TEST(ProtectedPassword, UntaggedValuesReadAsClearText)
 {
-    const QString cases[] = {QStringLiteral("secret"), QString(), QStringLiteral("ENC1:abc"), QStringLiteral("enc1:***")};
+    const QString cases[] = {QStringLiteral("secret"), QString(), QStringLiteral("ENC1:abc"),
+                             QStringLiteral("enc1:***")};
     for (const QString& v : cases)
         EXPECT_EQ(UnprotectPassword(v), v) << v.toStdString();
 }
@@ -107,20 +115,22 @@ TEST(ProtectedPassword, ConnectionStringPasswordsOnly)
         // Regression: a quoted password stayed in the clear.
         {QStringLiteral("Provider=SQLOLEDB;User ID=sa;Password=\"a;b \"\"secret\"\"\";Data Source=s"),
          "Provider=SQLOLEDB;User ID=sa;Password="},
-        {QStringLiteral("Provider=SQLOLEDB;Password='a;secret';User ID=sa"), "Provider=SQLOLEDB;Password=",
-         QStringLiteral("Provider=SQLOLEDB;Password=\"a;secret\";User ID=sa")},
+        {QStringLiteral("Provider=SQLOLEDB;Password='a;secret';User ID=sa"),
+         "Provider=SQLOLEDB;Password=", QStringLiteral("Provider=SQLOLEDB;Password=\"a;secret\";User ID=sa")},
     };
     for (const auto& c : cases) {
         const QString stored = ProtectConnectionStringPasswords(c.clear);
-        EXPECT_TRUE(stored.startsWith(QString::fromUtf8(c.keptPrefix) + QLatin1String("enc1:"))) << stored.toStdString();
-        EXPECT_FALSE(stored.contains(QLatin1String("secret")) || stored.contains(QLatin1String("pw1"))
-                     || stored.contains(QLatin1String("a;b")))
+        EXPECT_TRUE(stored.startsWith(QString::fromUtf8(c.keptPrefix) + QLatin1String("enc1:")))
+            << stored.toStdString();
+        EXPECT_FALSE(stored.contains(QLatin1String("secret")) || stored.contains(QLatin1String("pw1")) ||
+                     stored.contains(QLatin1String("a;b")))
             << stored.toStdString();
         EXPECT_EQ(UnprotectConnectionStringPasswords(stored), c.readBack.isEmpty() ? c.clear : c.readBack);
         // Protecting twice does not wrap the stored form again.
         EXPECT_EQ(ProtectConnectionStringPasswords(stored), stored);
     }
-    const QString noPassword = QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=sample.db\"");
+    const QString noPassword =
+        QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=sample.db\"");
     EXPECT_EQ(ProtectConnectionStringPasswords(noPassword), noPassword);
 }
 
@@ -151,19 +161,30 @@ TEST(GenericDriverInfo, ReadsEveryFieldAndTurnsBackProtectedPasswords)
     TempEnvironment env;
     env.WriteFile(QStringLiteral("tavlodrv.conf"), kDrivers);
     const QByteArray protectedPass = ProtectPassword(QStringLiteral("Grüße!")).toUtf8();
-    const QString conf = env.WriteFile(
-        QStringLiteral("tavlodb.conf"),
-        "[=clear]\nDRIVER=MySQL\nhost=db.local\nUser=root\npass=plain\nport=3307\ncatalog=shop\n"
-        "command=set names utf8\nextra=kept\n"
-        "[=protected]\ndriver=mssql\npass=" + protectedPass + "\ndsn=srv\n"
-        "[=ado]\ndriver=odbc/ado\nconn-str=Provider=SQLOLEDB;User ID=sa;Password=" + protectedPass + "\n");
+    const QString conf =
+        env.WriteFile(QStringLiteral("tavlodb.conf"),
+                      "[=clear]\nDRIVER=MySQL\nhost=db.local\nUser=root\npass=plain\nport=3307\ncatalog=shop\n"
+                      "command=set names utf8\nextra=kept\n"
+                      "[=protected]\ndriver=mssql\npass=" +
+                          protectedPass +
+                          "\ndsn=srv\n"
+                          "[=ado]\ndriver=odbc/ado\nconn-str=Provider=SQLOLEDB;User ID=sa;Password=" +
+                          protectedPass + "\n");
     const struct {
         const char* section;
         TDriverKind kind;
         QString host, user, pass, port, catalog, dsn, command, connStr;
     } cases[] = {
-        {"=clear", dkMySQL, QStringLiteral("db.local"), QStringLiteral("root"), QStringLiteral("plain"),
-         QStringLiteral("3307"), QStringLiteral("shop"), {}, QStringLiteral("set names utf8"), {}},
+        {"=clear",
+         dkMySQL,
+         QStringLiteral("db.local"),
+         QStringLiteral("root"),
+         QStringLiteral("plain"),
+         QStringLiteral("3307"),
+         QStringLiteral("shop"),
+         {},
+         QStringLiteral("set names utf8"),
+         {}},
         {"=protected", dkMSSQL, {}, {}, QStringLiteral("Grüße!"), {}, {}, QStringLiteral("srv"), {}, {}},
         {"=ado", dkOther, {}, {}, {}, {}, {}, {}, {}, QStringLiteral("Provider=SQLOLEDB;User ID=sa;Password=Grüße!")},
     };
@@ -188,9 +209,9 @@ TEST(MSSQLDriverInfo, NTAuthTruthValues)
         const char* value; // nullptr: no NTAuth key
         bool ntAuth;
     } cases[] = {
-        {"1", true},      {"0x1", true},  {"$10", true},   {" YES ", true}, {"uh-huh", true}, {"sure", true},
-        {"T", true},      {"ye", true},   {"-1", true},    {"0", false},    {"no", false},    {"", false},
-        {"on", false},    {"false", false}, {"yes please", false}, {nullptr, false},
+        {"1", true},   {"0x1", true},    {"$10", true},         {" YES ", true},  {"uh-huh", true}, {"sure", true},
+        {"T", true},   {"ye", true},     {"-1", true},          {"0", false},     {"no", false},    {"", false},
+        {"on", false}, {"false", false}, {"yes please", false}, {nullptr, false},
     };
     TempEnvironment env;
     env.WriteFile(QStringLiteral("tavlodrv.conf"), kDrivers);
@@ -230,12 +251,15 @@ TEST(SaveConnectionSection, FirstWriteAddsOneBlankLineThenRewritesKeysInOrder)
     // The second write of the section: no blank line, every key replaced, in the new order.
     SaveConnectionSection(conf, QStringLiteral("=SALES"), QStringLiteral("odbc/ado"),
                           QStringLiteral("Provider=SQLOLEDB;User ID=sa;Password=s3cret"),
-                          {{QStringLiteral("Password"), QStringLiteral("x")}, {QStringLiteral("host"), QStringLiteral("h2")},
+                          {{QStringLiteral("Password"), QStringLiteral("x")},
+                           {QStringLiteral("host"), QStringLiteral("h2")},
                            {QStringLiteral("pass"), QString()}});
     const QByteArray twice = ReadFileBytes(conf);
-    EXPECT_EQ(twice, "[Sample]\ndriver=odbc/ado\n \n[=sales]\ndriver=odbc/ado\nconn-str=Provider=SQLOLEDB;User ID=sa;Password="
-                         + ProtectPassword(QStringLiteral("s3cret")).toUtf8()
-                         + "\nPassword=" + ProtectPassword(QStringLiteral("x")).toUtf8() + "\nhost=h2\npass=\n");
+    EXPECT_EQ(
+        twice,
+        "[Sample]\ndriver=odbc/ado\n \n[=sales]\ndriver=odbc/ado\nconn-str=Provider=SQLOLEDB;User ID=sa;Password=" +
+            ProtectPassword(QStringLiteral("s3cret")).toUtf8() +
+            "\nPassword=" + ProtectPassword(QStringLiteral("x")).toUtf8() + "\nhost=h2\npass=\n");
     EXPECT_FALSE(twice.contains("s3cret"));
 
     // What was written reads back in the clear.
@@ -248,8 +272,10 @@ TEST(SaveConnectionSection, FirstWriteAddsOneBlankLineThenRewritesKeysInOrder)
 TEST(SaveConnectionSection, KeepsOtherSectionsAndCreatesAMissingFile)
 {
     TempEnvironment env;
-    const QString conf = env.WriteFile(QStringLiteral("tavlodb.conf"), "; mine\r\n[=a]\r\ndriver=ODBC\r\ndsn=x\r\n\r\n[=b]\r\ndriver=MySQL\r\n");
-    SaveConnectionSection(conf, QStringLiteral("=a"), QStringLiteral("ODBC"), QString(), {{QStringLiteral("dsn"), QStringLiteral("y")}});
+    const QString conf = env.WriteFile(QStringLiteral("tavlodb.conf"),
+                                       "; mine\r\n[=a]\r\ndriver=ODBC\r\ndsn=x\r\n\r\n[=b]\r\ndriver=MySQL\r\n");
+    SaveConnectionSection(conf, QStringLiteral("=a"), QStringLiteral("ODBC"), QString(),
+                          {{QStringLiteral("dsn"), QStringLiteral("y")}});
     EXPECT_EQ(ReadFileBytes(conf), "; mine\r\n[=a]\r\ndriver=ODBC\r\ndsn=y\r\n\r\n[=b]\r\ndriver=MySQL\r\n");
 
     const QString fresh = env.WorkDir() + QStringLiteral("/new/tavlodb.conf");
@@ -264,10 +290,88 @@ TEST(SaveConnectionSection, FailedWriteLeavesTheFileAsItWas)
     const QByteArray before = "[=a]\ndriver=ODBC\n";
     const QString conf = env.WriteFile(QStringLiteral("tavlodb.conf"), before);
     // A key that no INI line can hold fails after the other keys were already changed in memory.
-    EXPECT_THROW(SaveConnectionSection(conf, QStringLiteral("=a"), QStringLiteral("MySQL"), QString(),
-                                       {{QStringLiteral("host"), QStringLiteral("h")}, {QStringLiteral("bad=key"), QStringLiteral("v")}}),
+    EXPECT_THROW(SaveConnectionSection(
+                     conf, QStringLiteral("=a"), QStringLiteral("MySQL"), QString(),
+                     {{QStringLiteral("host"), QStringLiteral("h")}, {QStringLiteral("bad=key"), QStringLiteral("v")}}),
                  EIniFileException);
     EXPECT_EQ(ReadFileBytes(conf), before);
+}
+
+TEST(SaveConnectionSection, SavedConnectionsAreWrittenPrivate)
+{
+    TempEnvironment env;
+    const QString shared = env.WriteFile(QStringLiteral("tavlodb.conf"), "[=a]\ndriver=ODBC\n");
+    ASSERT_TRUE(QFile::setPermissions(shared, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QString fresh = env.WorkDir() + QStringLiteral("/fresh.conf");
+    for (const QString& conf : {shared, fresh}) {
+        SCOPED_TRACE(conf.toStdString());
+        SaveConnectionSection(conf, QStringLiteral("=b"), QStringLiteral("MySQL"), QString(),
+                              {{QStringLiteral("pass"), QStringLiteral("pw")}});
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(conf).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+}
+
+// Runs body in a child process; the child's exit code says whether it succeeded.
+pid_t Spawn(const std::function<bool()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        bool ok = false;
+        try {
+            ok = body();
+        } catch (...) {
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    return pid;
+}
+
+bool Reap(pid_t pid)
+{
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(SaveConnectionSection, ConcurrentProcessesLoseNoSavedConnection)
+{
+    // Two processes save through the New Connection dialog's writer, two through plain INI
+    // writes: both take the same lock.
+    constexpr int kProcesses = 4, kWrites = 200;
+    TempEnvironment env;
+    const QString conf = env.WriteFile(QStringLiteral("tavlodb.conf"), "[Sample]\ndriver=odbc/ado\n");
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        children.push_back(Spawn([p, conf] {
+            for (int i = 0; i < kWrites; ++i) {
+                const QString name = QStringLiteral("=p%1_%2").arg(p).arg(i);
+                if (p % 2 == 0)
+                    SaveConnectionSection(conf, name, QStringLiteral("MySQL"), QString(),
+                                          {{QStringLiteral("host"), QString::number(i)}});
+                else
+                    TIniFile(conf).WriteString(name, QStringLiteral("host"), QString::number(i));
+            }
+            return true;
+        }));
+    }
+    for (pid_t pid : children)
+        EXPECT_TRUE(Reap(pid));
+
+    TIniFile ini(conf);
+    QStringList sections;
+    ini.ReadSections(sections);
+    EXPECT_EQ(sections.size(), 1 + kProcesses * kWrites);
+    int lost = 0;
+    for (int p = 0; p < kProcesses; ++p)
+        for (int i = 0; i < kWrites; ++i)
+            if (ini.ReadString(QStringLiteral("=p%1_%2").arg(p).arg(i), QStringLiteral("host"), QString()) !=
+                QString::number(i))
+                ++lost;
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Sample"), QStringLiteral("driver"), QString()),
+              QStringLiteral("odbc/ado"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -326,8 +430,8 @@ TEST(ShippedConnections, ConnectionTypesFile)
     const struct {
         const char* driver;
         TDriverKind kind;
-    } cases[] = {{"MySQL", dkMySQL}, {"MSSQL", dkMSSQL}, {"ODBC", dkODBC}, {"PostgreSQL", dkPostgreSQL},
-                 {"Access", dkAccess}, {"odbc/ado", dkOther}};
+    } cases[] = {{"MySQL", dkMySQL},           {"MSSQL", dkMSSQL},   {"ODBC", dkODBC},
+                 {"PostgreSQL", dkPostgreSQL}, {"Access", dkAccess}, {"odbc/ado", dkOther}};
     for (const auto& c : cases)
         EXPECT_EQ(LookUpDriverKind(QString::fromUtf8(c.driver), drivers), c.kind) << c.driver;
     TIniFile ini(drivers);

@@ -7,18 +7,31 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace {
 
 // Functions, not globals: SettingsKey is another unit's global and may not be made yet.
-QString AliasKey() { return SettingsKey + QStringLiteral("\\DBInfo\\AliasInfo"); }
-QString ServersKey() { return SettingsKey + QStringLiteral("\\DBInfo\\Servers"); }
-QString InitKey() { return SettingsKey + QStringLiteral("\\Initialization"); }
+QString AliasKey()
+{
+    return SettingsKey + QStringLiteral("\\DBInfo\\AliasInfo");
+}
+QString ServersKey()
+{
+    return SettingsKey + QStringLiteral("\\DBInfo\\Servers");
+}
+QString InitKey()
+{
+    return SettingsKey + QStringLiteral("\\Initialization");
+}
 
 const QString UpgradeQuestion = QStringLiteral(
     "Tavlo has detected that you have recently upgraded to a newer version of Tavlo.  This new version uses a "
@@ -243,7 +256,8 @@ TEST_F(Logins, DeleteOnlyWhenTheUserMatchesIgnoringCase)
             ASSERT_TRUE(SaveLogin(QStringLiteral("k"), c.Stored, QStringLiteral("pw"), byAlias));
             ASSERT_TRUE(SaveLogin(QStringLiteral("other"), c.Stored, QStringLiteral("pw"), byAlias));
             DeleteLogin(QStringLiteral("k"), c.Given, byAlias);
-            EXPECT_EQ(ReadValue(byAlias ? AliasKey() : ServersKey(), QStringLiteral("k")) == QStringLiteral("<no value>"),
+            EXPECT_EQ(ReadValue(byAlias ? AliasKey() : ServersKey(), QStringLiteral("k")) ==
+                          QStringLiteral("<no value>"),
                       c.Deleted);
             EXPECT_EQ(LoadLogin(byAlias, QStringLiteral("other")).UserName, c.Stored);
         }
@@ -289,7 +303,8 @@ TEST_F(Logins, ConversionAcceptedScramblesEveryLogin)
         EXPECT_EQ(srv1.UserName, QStringLiteral("sa"));
         EXPECT_EQ(srv1.Password, QString(300, QLatin1Char('p')));
         EXPECT_EQ(ReadValue(ServersKey(), QStringLiteral("srv2")), QStringLiteral("bob|"));
-        EXPECT_EQ(ReadValue(AliasKey() + QStringLiteral("\\=Saved Conn"), QStringLiteral("db")), QStringLiteral("mysql|x"));
+        EXPECT_EQ(ReadValue(AliasKey() + QStringLiteral("\\=Saved Conn"), QStringLiteral("db")),
+                  QStringLiteral("mysql|x"));
 
         // Offered once only.
         FDialogs->Messages.clear();
@@ -345,6 +360,102 @@ TEST_F(Logins, NoQuestionWithoutInitializationOrWithMarker)
             EXPECT_FALSE(reg.KeyExists(InitKey()));
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damaged settings never bring the conversion
+
+// Settings of this version (marker written, passwords scrambled), then damaged on disk.
+struct DamagedSettingsCase {
+    const char* Label;
+    std::function<QByteArray(QByteArray)> Damage;
+};
+
+void PrintTo(const DamagedSettingsCase& c, std::ostream* os)
+{
+    *os << c.Label;
+}
+
+class DamagedSettings : public Logins, public ::testing::WithParamInterface<DamagedSettingsCase> {};
+
+TEST_P(DamagedSettings, AreReportedWithTheirCopyAndConvertNothing)
+{
+    ASSERT_TRUE(SaveLogin(QStringLiteral("=Saved Conn"), QStringLiteral("alice"), QStringLiteral("pw-one"), true));
+    ASSERT_TRUE(SaveLogin(QStringLiteral("srv1"), QStringLiteral("sa"), QStringLiteral("pw-two"), false));
+    WriteValue(InitKey(), QStringLiteral("SomeOption"), QStringLiteral("1"));
+    WriteValue(InitKey(), QStringLiteral("EncryptVer"), QStringLiteral("1"));
+    const QString hive = RegistryHiveFileName(HKEY_CURRENT_USER);
+    const QByteArray sound = ReadFileBytes(hive);
+    ASSERT_TRUE(sound.endsWith("\"EncryptVer\"=\"1\"\n")) << sound.toStdString();
+    const QByteArray damaged = GetParam().Damage(sound);
+    ASSERT_NE(damaged, sound);
+
+    // The next start of the program, in a process that has not read the sound file.
+    auto start = [&](const QByteArray& file) {
+        auto env = std::make_unique<TempEnvironment>();
+        QFile f(RegistryHiveFileName(HKEY_CURRENT_USER));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
+        f.close();
+        FDialogs->Messages.clear();
+        FDialogs->Answers = {mrYes};
+        CheckEncryptionUpgrade();
+        EXPECT_FALSE(FDialogs->Texts().contains(UpgradeQuestion));
+        const TUserInfo saved = LoadLogin(true, QStringLiteral("=Saved Conn"));
+        EXPECT_EQ(saved.UserName, QStringLiteral("alice"));
+        EXPECT_EQ(saved.Password, QStringLiteral("pw-one"));
+        const TUserInfo server = LoadLogin(false, QStringLiteral("srv1"));
+        EXPECT_EQ(server.UserName, QStringLiteral("sa"));
+        EXPECT_EQ(server.Password, QStringLiteral("pw-two"));
+        return env;
+    };
+
+    {
+        auto env = start(damaged);
+        const QString copy = RegistryHiveFileName(HKEY_CURRENT_USER) + QStringLiteral(".corrupt");
+        ASSERT_EQ(FDialogs->Messages.size(), 1u);
+        EXPECT_EQ(FDialogs->Messages[0].Type, mtWarning);
+        EXPECT_EQ(FDialogs->Messages[0].Text,
+                  QStringLiteral("The settings file %1 is damaged; settings that could not be read are missing. "
+                                 "The file as found was kept as %2. Stored passwords were left as they are.")
+                      .arg(RegistryHiveFileName(HKEY_CURRENT_USER), copy));
+        EXPECT_EQ(ReadFileBytes(copy), damaged);
+        // Whatever the store wrote meanwhile is what the next start finds.
+        const QByteArray after = ReadFileBytes(RegistryHiveFileName(HKEY_CURRENT_USER));
+        env.reset();
+        start(after);
+    }
+}
+
+QByteArray Replaced(QByteArray file, const QByteArray& from, const QByteArray& to)
+{
+    return file.replace(from, to);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedSettings,
+    ::testing::Values(DamagedSettingsCase{"MarkerValueUnclosed",
+                                          [](QByteArray f) {
+                                              return Replaced(f, "\"EncryptVer\"=\"1\"", "\"EncryptVer\"=\"1");
+                                          }},
+                      DamagedSettingsCase{
+                          "MarkerLineNotUtf8",
+                          [](QByteArray f) { return Replaced(f, "\"EncryptVer\"=\"1\"", "\"EncryptVer\"=\"\xff\""); }},
+                      DamagedSettingsCase{"FileCutOffInTheMarker", [](QByteArray f) { return f.left(f.size() - 5); }},
+                      DamagedSettingsCase{"InitializationHeaderDamaged",
+                                          [](QByteArray f) {
+                                              return Replaced(f, "Tavlo\\Initialization]", "Tavlo\\Initialization%zz]");
+                                          }},
+                      DamagedSettingsCase{"NoFileHeader", [](QByteArray f) { return f.mid(f.indexOf('\n') + 1); }}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+TEST_F(Logins, UnreadableSettingsAreReportedAndConvertNothing)
+{
+    const QString hive = RegistryHiveFileName(HKEY_CURRENT_USER);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(hive).constData(), 0600), 0);
+    CheckEncryptionUpgrade();
+    EXPECT_EQ(FDialogs->Texts(),
+              QStringList{QStringLiteral("The settings could not be read: %1 is not a regular file").arg(hive)});
+    EXPECT_TRUE(QFileInfo(hive).exists() && !QFileInfo(hive).isFile());
 }
 
 } // namespace

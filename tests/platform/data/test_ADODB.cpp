@@ -3,6 +3,7 @@
 // driver; driver-specific cases follow it.
 #include "platform/data/ADODB.h"
 
+#include "platform/data/ZMySql.h"
 #include "tests/support/HostileNames.h"
 #include "tests/support/TestSupport.h"
 
@@ -1166,6 +1167,105 @@ TEST_F(ADOFreeTds, UseChangesTheCurrentDatabase)
     for (const TADOError& e : Conn.Errors())
         changed |= e.Informational && e.Description.contains(QLatin1String("pubs"));
     EXPECT_TRUE(changed) << "the \"Changed database context\" message is kept";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Logins: the connection string goes to the driver through the wide call
+
+// Passwords outside ASCII: FreeTDS takes them whole only through the wide call, MariaDB's driver
+// through the narrow one. The server accepting the login is the check.
+const QString NonAsciiPasswords[] = {QStringLiteral("Grüße"), QStringLiteral("Ωμέγα 名前"), QStringLiteral("key🔑;}x")};
+
+TEST(ADOLogin, NonAsciiPasswordsReachFreeTds)
+{
+    for (const QString& password : NonAsciiPasswords) {
+        TdsServer server;
+        const QString reason =
+            server.Start(QJsonObject{{QStringLiteral("users"), QJsonObject{{QStringLiteral("sa"), password}}}});
+        if (!reason.isEmpty())
+            GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
+        TADOConnection c;
+        c.SetConnectionString(TdsConnection(server.Port(), password));
+        EXPECT_EQ(ErrorText([&] { c.Open(); }), QLatin1String("<no error>")) << password.toStdString();
+        EXPECT_TRUE(c.Connected()) << password.toStdString();
+    }
+}
+
+TEST_F(ADOMariaDb, NonAsciiPasswordsReachMariaDb)
+{
+    for (const QString& password : NonAsciiPasswords) {
+        QString literal = password;
+        literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+        Conn.Execute(QStringLiteral("drop user if exists 'adodb_wide'@'127.0.0.1'"));
+        Conn.Execute(QStringLiteral("create user 'adodb_wide'@'127.0.0.1' identified by '%1'").arg(literal));
+        TADOConnection c;
+        c.SetConnectionString(QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB Unicode};"
+                                             "Server=127.0.0.1;Port=%1\";User ID=adodb_wide;Password=\"%2\"")
+                                  .arg(MariaDbPort())
+                                  .arg(password));
+        EXPECT_EQ(ErrorText([&] { c.Open(); }), QLatin1String("<no error>")) << password.toStdString();
+        EXPECT_TRUE(c.Connected()) << password.toStdString();
+    }
+    Conn.Execute(QStringLiteral("drop user 'adodb_wide'@'127.0.0.1'"));
+}
+
+// SQLite3 has no wide entry points, and the driver manager's narrowing of a wide string loses
+// what is not ASCII: it gets the narrow call, so a file name outside ASCII still opens.
+TEST(ADOLogin, SqliteWithoutWideCallsOpensANonAsciiPath)
+{
+    std::setlocale(LC_ALL, "");
+    TempEnvironment env;
+    const QString dir = env.WorkDir() + QStringLiteral("/Übersicht Ωμέγα");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString file = dir + QStringLiteral("/größe.db");
+    TADOConnection c;
+    c.SetConnectionString(SqliteOdbc(file));
+    c.Open();
+    c.Execute(QStringLiteral("create table t (v text)"));
+    c.Execute(QStringLiteral("insert into t values ('%1')").arg(NonAscii));
+    c.Close();
+    ASSERT_TRUE(QFile::exists(file)) << "the file is made under its own name";
+    c.Open();
+    EXPECT_EQ(Select(c, QStringLiteral("select v from t"))->TextAt(0, 0), NonAscii);
+}
+
+// MariaDB's ODBC driver trims the blanks at the ends of a value, braced or not, and then
+// reports a wrong login; such a value is refused before the driver sees it.
+TEST_F(ADOMariaDb, PasswordsWithBlanksAtTheirEndsAreRefusedClearly)
+{
+    Conn.Execute(QStringLiteral("drop user if exists 'adodb_blank'@'127.0.0.1'"));
+    Conn.Execute(QStringLiteral("create user 'adodb_blank'@'127.0.0.1' identified by ' pw '"));
+    const QString refused =
+        QStringLiteral("The password begins or ends with a blank, which the MariaDB ODBC driver cannot accept.");
+    const QString target = QStringLiteral("Driver={MariaDB Unicode};Server=127.0.0.1;Port=%1").arg(MariaDbPort());
+    const struct {
+        const char* form;
+        QString connStr;
+    } cases[] = {
+        {"OLE DB value", QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"%1\";User ID=adodb_blank;"
+                                        "Password=\" pw \"")
+                             .arg(target)},
+        {"ODBC value inside the OLE DB string",
+         QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"%1;UID=adodb_blank;PWD={ pw }\"").arg(target)},
+        {"ODBC string", QStringLiteral("%1;UID=adodb_blank;PWD={pw }").arg(target)},
+    };
+    for (const auto& c : cases) {
+        TADOConnection blank;
+        blank.SetConnectionString(c.connStr);
+        EXPECT_EQ(ErrorText([&] { blank.Open(); }), refused) << c.form;
+        EXPECT_FALSE(blank.Connected()) << c.form;
+    }
+    // The password itself is fine: the native client logs in with it.
+    TZMySqlDatabase native;
+    native.SetHostName(QStringLiteral("127.0.0.1"));
+    native.SetPort(MySqlTestPort());
+    native.SetLogin(QStringLiteral("adodb_blank"));
+    native.SetPassword(QStringLiteral(" pw "));
+    native.SetDatabase(QStringLiteral("information_schema"));
+    EXPECT_NO_THROW(native.Connect());
+    EXPECT_TRUE(native.Connected());
+    native.Disconnect();
+    Conn.Execute(QStringLiteral("drop user 'adodb_blank'@'127.0.0.1'"));
 }
 
 } // namespace

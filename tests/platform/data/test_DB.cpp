@@ -1,4 +1,5 @@
 #include "platform/data/DB.h"
+
 #include "platform/data/DataSetModel.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,85 @@ TEST(RecordStore, EditsKeepOtherRowsInPlace)
     EXPECT_EQ(s->RowCount(), 0) << "removing every row leaves none, not the physical rows";
 }
 
+// Regression: a closed large result stayed with the process, since its column blocks lived on
+// the C library's heap. Large blocks are mapped from the system and all go back with the store.
+TEST(RecordStore, LargeResultGivesAllItsBlocksBack)
+{
+    const std::size_t before = recordblocks::MappedBytes();
+    {
+        auto s = std::make_shared<TRecordStore>(Columns());
+        constexpr int rows = 200000;
+        for (int r = 0; r < rows; ++r) {
+            s->AddInt64(r);
+            s->AddDouble(r * 0.25);
+            s->AddText(QByteArrayView(QByteArray("name ") + QByteArray::number(r)));
+            if (r % 10 == 0)
+                s->AddNull();
+            else
+                s->AddText(QByteArrayView(QByteArray(r % 97, 'n')));
+            s->AddText(QByteArrayView("\x01\x02", 2));
+            s->AddInt64(r % 2);
+            s->AddText(QByteArrayView("2026-12-16 08:30:15.250"));
+        }
+        s->Squeeze();
+        // An edit orders the rows: one more large block.
+        s->ReplaceRow(rows / 2, {QVariant(-1)});
+        EXPECT_GT(recordblocks::MappedBytes(), before + 4 * recordblocks::kLargeBlock);
+        // Growing into mapped blocks and squeezing them kept every value in place.
+        for (int r : {0, 1, 63, 64, rows / 2 - 1, rows / 2 + 1, rows - 1}) {
+            EXPECT_EQ(s->Int64At(r, 0), r) << r;
+            EXPECT_DOUBLE_EQ(s->DoubleAt(r, 1), r * 0.25) << r;
+            EXPECT_EQ(s->TextAt(r, 2), QStringLiteral("name %1").arg(r)) << r;
+            EXPECT_EQ(s->IsNull(r, 3), r % 10 == 0) << r;
+            if (r % 10 != 0) {
+                EXPECT_EQ(s->BytesAt(r, 3).size(), r % 97) << r;
+            }
+        }
+        EXPECT_EQ(s->Int64At(rows / 2, 0), -1);
+        EXPECT_TRUE(s->IsNull(rows / 2, 2));
+    }
+    EXPECT_EQ(recordblocks::MappedBytes(), before);
+}
+
+// A block moves between the heap and the system as it grows past the large size and is
+// squeezed back below it; its contents move with it.
+TEST(RecordStore, BlocksKeepTheirContentsAcrossTheLargeSize)
+{
+    const std::size_t large = recordblocks::kLargeBlock;
+    struct Case {
+        std::size_t Grown;    // bytes appended
+        std::size_t Squeezed; // bytes kept before the squeeze
+    };
+    const Case cases[] = {
+        {large - 1, large - 1},
+        {large, large},
+        {large + 1, large + 1},
+        {3 * large, 3 * large},
+        {large + large / 2, large - 4096},
+        {3 * large, 1},
+    };
+    const std::size_t before = recordblocks::MappedBytes();
+    for (const Case& c : cases) {
+        {
+            PodBuffer<char> b;
+            for (std::size_t i = 0; i < c.Grown; ++i)
+                b.push_back(static_cast<char>(i % 251));
+            b.resize(c.Squeezed);
+            b.squeeze();
+            ASSERT_EQ(b.size(), c.Squeezed);
+            EXPECT_EQ(b.capacityBytes(), c.Squeezed);
+            EXPECT_EQ(recordblocks::MappedBytes() > before, c.Squeezed >= large) << c.Grown << " / " << c.Squeezed;
+            bool same = true;
+            for (std::size_t i = 0; i < c.Squeezed; ++i)
+                same = same && b[i] == static_cast<char>(i % 251);
+            EXPECT_TRUE(same) << c.Grown << " / " << c.Squeezed;
+            PodBuffer<char> moved = std::move(b);
+            EXPECT_EQ(moved.size(), c.Squeezed);
+        }
+        EXPECT_EQ(recordblocks::MappedBytes(), before) << c.Grown << " / " << c.Squeezed;
+    }
+}
+
 TEST(DataSet, CursorWalksEveryRecordOnce)
 {
     MemoryDataSet ds;
@@ -130,15 +210,21 @@ TEST(DataSet, FieldTextsAndConversions)
         const char* display;
     };
     const Case cases[] = {
-        {"id", "2"}, {"price", "1.5"}, {"name", "Grüße 1"}, {"note", "(memo)"},
-        {"pic", "(BLOB)"}, {"ok", "True"}, {"at", "2026-12-16 08:30:15.250"},
+        {"id", "2"},
+        {"price", "1.5"},
+        {"name", "Grüße 1"},
+        {"note", "(memo)"},
+        {"pic", "(BLOB)"},
+        {"ok", "True"},
+        {"at", "2026-12-16 08:30:15.250"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ds.FieldByName(QString::fromUtf8(c.field))->DisplayText(), QString::fromUtf8(c.display)) << c.field;
     EXPECT_TRUE(ds.FieldByName(QStringLiteral("note"))->IsNull());
     EXPECT_TRUE(ds.FieldByName(QStringLiteral("ok"))->AsBoolean());
     EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("id"))->AsFloat(), 2.0);
-    EXPECT_NEAR(ds.FieldByName(QStringLiteral("at"))->AsDateTime(), EncodeDate(2026, 12, 16) + EncodeTime(8, 30, 15, 250), 1e-9);
+    EXPECT_NEAR(ds.FieldByName(QStringLiteral("at"))->AsDateTime(),
+                EncodeDate(2026, 12, 16) + EncodeTime(8, 30, 15, 250), 1e-9);
     EXPECT_THROW(ds.FieldByName(QStringLiteral("name"))->AsInteger(), EConvertError);
     EXPECT_EQ(ds.FieldByName(QStringLiteral("pic"))->AsBytes(), QByteArray("\x00\xff", 2));
 }
