@@ -119,75 +119,12 @@ protected:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Grid and name routines
+// Grid layouts and texts
 
-TEST(GridRoutines, ClearGridFromBlanksOnlyTheCornerItNames)
+TEST(GridRoutines, EscapeBackslashesDoublesEachBackslash)
 {
-    struct Case {
-        int Col, Row;
-        QStringList Rows;
-    };
-    const Case cases[] = {
-        {2, 1, {"a0|b0|c0|d0|e0", "a1|b1|||", "a2|b2|||", "a3|b3|||"}},
-        {0, 0, {"||||", "||||", "||||", "||||"}},
-        {9, 1, {"a0|b0|c0|d0|e0", "a1|b1|c1|d1|e1", "a2|b2|c2|d2|e2", "a3|b3|c3|d3|e3"}},
-        {1, 9, {"a0|b0|c0|d0|e0", "a1|b1|c1|d1|e1", "a2|b2|c2|d2|e2", "a3|b3|c3|d3|e3"}},
-        {-3, 3, {"a0|b0|c0|d0|e0", "a1|b1|c1|d1|e1", "a2|b2|c2|d2|e2", "||||"}},
-    };
-    for (const Case& c : cases) {
-        TStringGrid grid;
-        grid.SetColCount(5);
-        grid.SetRowCount(4);
-        for (int col = 0; col < 5; ++col)
-            for (int row = 0; row < 4; ++row)
-                grid.SetCells(col, row, QString(QChar('a' + col)) + QString::number(row));
-        ClearGridFrom(&grid, c.Col, c.Row);
-        EXPECT_EQ(GridRows(grid), c.Rows) << c.Col << "," << c.Row;
-    }
-    TStringGrid grid;
-    grid.SetColCount(2);
-    grid.SetRowCount(2);
-    grid.SetCells(0, 0, QStringLiteral("x"));
-    grid.SetCells(1, 1, QStringLiteral("y"));
-    ClearGridCells(&grid);
-    EXPECT_EQ(GridRows(grid), (QStringList{"|", "|"}));
-}
-
-TEST(GridRoutines, NamesAndTexts)
-{
-    const std::pair<const char*, const char*> names[] = {
-        {"Orders", "Orders"},
-        {"Order Details", "[Order Details]"},
-        {"odd]name", "[odd]]name]"},
-        {"O'Brien", "[O'Brien]"},
-        {"1st", "[1st]"},
-        {"_tmp@#$9", "_tmp@#$9"},
-        {"dbo.Orders", "[dbo.Orders]"},
-        {"Grüße", "Grüße"},
-    };
-    for (const auto& [name, quoted] : names)
-        EXPECT_EQ(QuoteObjectName(QString::fromUtf8(name)), QString::fromUtf8(quoted));
     EXPECT_EQ(EscapeBackslashes(QStringLiteral("C:\\data")), QStringLiteral("C:\\\\data"));
     EXPECT_EQ(EscapeBackslashes(QStringLiteral("\\\\x\\")), QStringLiteral("\\\\\\\\x\\\\"));
-    EXPECT_EQ(QuoteStringLiteral(QStringLiteral("Order's")), QStringLiteral("'Order''s'"));
-}
-
-TEST(GridRoutines, SplitMySQLColType)
-{
-    const std::tuple<const char*, const char*, const char*> cases[] = {
-        {"int(11) unsigned", "int", "11"},
-        {"enum('x','y')", "enum", "'x','y'"},
-        {"date", "date", "n/a"},
-        {"decimal(10,2)", "decimal", "10,2"},
-        {"varchar(40", "", ""},
-        {"set('a)','b')", "set", "'a)','b'"},
-    };
-    for (const auto& [text, type, length] : cases) {
-        MySQLColTypeLengthRec rec;
-        SplitMySQLColType(QLatin1String(text), rec);
-        EXPECT_EQ(rec.TypeName, QLatin1String(type)) << text;
-        EXPECT_EQ(rec.Length, QLatin1String(length)) << text;
-    }
 }
 
 TEST(GridRoutines, Layouts)

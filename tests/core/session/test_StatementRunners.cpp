@@ -1,5 +1,5 @@
-// The data module and the statement runners against real drivers: SQLite through its ODBC
-// driver, and the MariaDB test server through the native client and through ODBC.
+// The statement runners against real drivers: SQLite through its ODBC driver, and the MariaDB
+// test server through the native client and through ODBC.
 #include "core/session/StatementRunners.h"
 
 #include "core/session/DataModule.h"
@@ -10,6 +10,7 @@
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/core/session/DataModuleFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -19,47 +20,6 @@
 #include <clocale>
 
 namespace {
-
-// A data module with the message boxes recorded instead of shown.
-class DataModule : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::setlocale(LC_ALL, "");
-        auto scripted = std::make_unique<TScriptedDialogs>();
-        FDialogs = scripted.get();
-        FOldDialogs = SetDialogService(std::move(scripted));
-        OveltDM1 = new TOveltDM1();
-        CurrentDatabase.clear();
-    }
-    void TearDown() override
-    {
-        delete OveltDM1;
-        SetDialogService(std::move(FOldDialogs));
-    }
-
-    void ConnectSQLite()
-    {
-        const QString db = QDir(FEnv.WorkDir()).filePath(QStringLiteral("runner test.db"));
-        OveltDM1->MainADOConnection->SetConnectionString(
-            QStringLiteral("Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"Driver=SQLite3;Database=%1\"")
-                .arg(db));
-        OveltDM1->MainADOConnection->Open();
-        OveltDM1->ServerKind = skStandard;
-    }
-
-    bool ConnectMySQL()
-    {
-        if (!ConnectMySQLTestServer(OveltDM1->MySQLDatabase1))
-            return false;
-        OveltDM1->ServerKind = skMySQL;
-        return true;
-    }
-
-    TempEnvironment FEnv;
-    TScriptedDialogs* FDialogs = nullptr;
-    std::unique_ptr<TDialogService> FOldDialogs;
-};
 
 TEST(SelectLive, OnlyTheWordAfterALeadingSelect)
 {
@@ -84,40 +44,6 @@ TEST(SelectLive, OnlyTheWordAfterALeadingSelect)
         EXPECT_EQ(RemoveSelectLive(QString::fromUtf8(c.in), &found), QString::fromUtf8(c.out)) << c.in;
         EXPECT_EQ(found, c.found) << c.in;
     }
-}
-
-TEST(QuoteIdentifier, QuotesPerKind)
-{
-    EXPECT_EQ(QuoteIdentifier(QStringLiteral("a]b c"), skMSSQL7), QStringLiteral("[a]]b c]"));
-    EXPECT_EQ(QuoteIdentifier(QStringLiteral("a]b"), skAccess), QStringLiteral("[a]]b]"));
-    EXPECT_EQ(QuoteIdentifier(QStringLiteral("a`b"), skMySQL), QStringLiteral("`a``b`"));
-    EXPECT_EQ(QuoteIdentifier(QStringLiteral("a\"b"), skStandard), QStringLiteral("\"a\"\"b\""));
-    EXPECT_EQ(QuoteIdentifier(QStringLiteral("a`b"), skStandard, QStringLiteral("`")), QStringLiteral("`a``b`"));
-}
-
-TEST_F(DataModule, ComponentsAreNamedAndBound)
-{
-    EXPECT_EQ(OveltDM1->ADOQuery->objectName(), QStringLiteral("ADOQuery"));
-    EXPECT_EQ(OveltDM1->ADOQuery->Connection(), OveltDM1->MainADOConnection);
-    EXPECT_EQ(OveltDM1->DataSource1->DataSet(), OveltDM1->MainQuery);
-    EXPECT_EQ(OveltDM1->ADODataSource->DataSet(), OveltDM1->ADOQuery);
-    EXPECT_EQ(OveltDM1->MySQLDataSource->DataSet(), OveltDM1->MySQLQuery1);
-    EXPECT_EQ(OveltDM1->MySQLDatabase1->Port(), QStringLiteral("3306"));
-    EXPECT_EQ(OveltDM1->MySQLDatabase1->Database(), QStringLiteral("mysql"));
-    EXPECT_TRUE(OveltDM1->ZMySqlTransact1->AutoCommit());
-    EXPECT_EQ(OveltDM1->MySQLQuery1->SQLText(), QStringLiteral("select * from host"));
-    // Closing what is closed does nothing.
-    EXPECT_NO_THROW(OveltDM1->CloseAllQueries());
-    EXPECT_NO_THROW(OveltDM1->CloseAllQueries());
-}
-
-TEST_F(DataModule, DataChangeClearsImageViewFlag)
-{
-    ConnectSQLite();
-    ExecuteMainQuery(QStringLiteral("create table t (a int)"), qtCommand);
-    OveltDM1->ImageViewClosedByUser = true;
-    ExecuteMainQuery(QStringLiteral("select * from t"), qtQuery);
-    EXPECT_FALSE(OveltDM1->ImageViewClosedByUser);
 }
 
 TEST_F(DataModule, MainRunnerResultCodes)
@@ -175,31 +101,6 @@ TEST_F(DataModule, ADORunnerShowsErrorsAndReportsThemByCode)
         EXPECT_FALSE(FDialogs->Messages[0].Text.isEmpty());
     }
     EXPECT_EQ(CurrentDatabase, QStringLiteral("before"));
-}
-
-TEST_F(DataModule, ShowConnectionErrorsShowsEachProviderMessage)
-{
-    ConnectSQLite();
-    ShowConnectionErrors();
-    EXPECT_TRUE(FDialogs->Messages.empty());
-    ExecuteADOQuery(QStringLiteral("select * from nowhere"), qtQuery);
-    FDialogs->Messages.clear();
-    const int errors = static_cast<int>(OveltDM1->MainADOConnection->Errors().size());
-    ASSERT_GE(errors, 1);
-    ShowConnectionErrors();
-    ASSERT_EQ(static_cast<int>(FDialogs->Messages.size()), errors);
-    EXPECT_EQ(FDialogs->Messages[0].Text, OveltDM1->MainADOConnection->Errors().at(0).Description);
-}
-
-TEST_F(DataModule, RowCountQuotesTheNameAndReportsFailure)
-{
-    ConnectSQLite();
-    ExecuteMainQuery(QStringLiteral("create table \"order lines\" (a int)"), qtCommand);
-    ExecuteMainQuery(QStringLiteral("insert into \"order lines\" values (1), (2), (3)"), qtCommand);
-    // Regression: a name with a blank was run unquoted and counted as 0 rows.
-    EXPECT_EQ(GetRowCount(QStringLiteral("order lines")), 3);
-    EXPECT_EQ(GetRowCount(QStringLiteral("missing")), -1);
-    EXPECT_TRUE(FDialogs->Messages.empty());
 }
 
 TEST_F(DataModule, MySQLRunner)

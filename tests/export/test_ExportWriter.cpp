@@ -1,0 +1,225 @@
+// The writer base's cell values, patterns and temporary files under fixed regional settings.
+#include "export/ExportWriter.h"
+
+#include "export/ExportWriterFactory.h"
+#include "export/HtmlWriter.h"
+#include "tests/export/ExportTestSupport.h"
+
+#include <sys/stat.h>
+
+using namespace exporttest;
+
+namespace {
+
+const bool registered = UseTestApplication();
+
+// A writer over a small SQLite result, to ask the cell operations.
+class WriterBase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Db.Open(Env.Env.WorkDir(), QStringLiteral("select id, name from %1 order by id")).isEmpty());
+        Grid = std::make_unique<ResultGrid>(Db.DataSet());
+        Export.SetDBGrid(&Grid->View);
+        Writer = CreateExportWriter(&Export, xHTML, Env.Env.WorkDir() + QStringLiteral("/w.htm"));
+    }
+    void Settings(QChar decimal, QChar thousand)
+    {
+        Writer->Settings.DecimalSeparator = decimal;
+        Writer->Settings.ThousandSeparator = thousand;
+    }
+
+    ExportEnvironment Env;
+    SqliteBackend Db;
+    std::unique_ptr<ResultGrid> Grid;
+    TExportDBGrid Export;
+    std::unique_ptr<TCustomExport> Writer;
+};
+
+TEST_F(WriterBase, RegionalSettingsComeFromTheOverrides)
+{
+    EXPECT_EQ(Writer->Settings.ShortDateFormat, QStringLiteral("M/d/yyyy"));
+    EXPECT_EQ(Writer->DatePattern(), QStringLiteral("m/d/yyyy"));
+    EXPECT_EQ(Writer->MoneyPattern(), QStringLiteral("\"$\"#,##0.00_);[Red]\\(\"$\"#,##0.00\\)"));
+    EXPECT_EQ(Export.CaptionPadding, 1);
+}
+
+TEST_F(WriterBase, NumbersAreCleanedAndRecognisedByTheSettings)
+{
+    struct Case {
+        QChar Decimal, Thousand;
+        const char* Text;
+        const char* Clean; // with fallback "F"
+        bool Number;
+    };
+    const Case cases[] = {
+        {'.', ',', "1,234.50", "1234.50", false},
+        {'.', ',', "$1,234.50", "F", false},
+        {'.', ',', "-5", "-5", true},
+        {'.', ',', "", "F", false},
+        {'.', ',', "  12 ", "12", true},
+        {'.', ',', "1.5", "1.5", true},
+        {',', '.', "1.5", "15", false},
+        {',', '.', "1,5", "1,5", true},
+        {',', '.', "1.234,5", "1234,5", false},
+        {'.', ',', "1e5", "F", true},
+        {'.', ',', "+.5", "F", true},
+        {'.', ',', "1e", "F", false},
+        {'.', ',', "-", "-", false},
+        {'.', ',', "12a", "F", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Settings(c.Decimal, c.Thousand);
+        EXPECT_EQ(Writer->CleanNumberText(QString::fromUtf8(c.Text), QStringLiteral("F")), QString::fromUtf8(c.Clean));
+        EXPECT_EQ(Writer->IsNumberText(QString::fromUtf8(c.Text)), c.Number);
+    }
+    Settings(',', '.');
+    EXPECT_EQ(Writer->DotDecimal(QStringLiteral("1,5,6")), QStringLiteral("1.5,6"));
+}
+
+TEST_F(WriterBase, SpreadsheetPatternsFollowOptionsAndSettings)
+{
+    struct TimeCase {
+        TExportOptions Options;
+        const char* Am;
+        const char* Pattern;
+    };
+    const TimeCase times[] = {
+        {{TimeDisplaySeconds, Time24HourFormat}, "AM", "h:mm:ss"},
+        {{}, "AM", "h:mm\\ AM/PM"},
+        {{TimeDisplaySeconds}, "", "h:mm:ss"},
+        {{Time24HourFormat}, "AM", "h:mm"},
+    };
+    for (const TimeCase& c : times) {
+        Export.SetOptions(c.Options);
+        Writer->Settings.TimeAMString = QString::fromLatin1(c.Am);
+        EXPECT_EQ(Writer->TimePattern(), QString::fromLatin1(c.Pattern));
+    }
+    Export.SetOptions({Time24HourFormat});
+    Writer->Settings.ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+    Writer->Settings.DateSeparator = QLatin1Char('.');
+    EXPECT_EQ(Writer->DateTimePattern(), QStringLiteral("dd.mm.yyyy h:mm"));
+
+    struct MoneyCase {
+        int Positive, Negative, Digits;
+        const char* Currency;
+        const char* Pattern;
+    };
+    const MoneyCase money[] = {
+        {0, 0, 2, "$", "\"$\"#,##0.00_);[Red]\\(\"$\"#,##0.00\\)"},
+        {3, 8, 2, "€", "#,##0.00\" €\"_);[Red]\\-#,##0.00\" €\""},
+        {1, 5, 0, "kr", "#,##0.\"kr\"_);[Red]\\-#,##0.\"kr\""},
+        {2, 12, 3, "Fr.", "\"Fr. \"#,##0.000_);[Red]\"Fr. -\"#,##0.000"},
+        {0, 16, 2, "$", "\"$\"#,##0.00_);[Red]"},
+    };
+    for (const MoneyCase& c : money) {
+        Writer->Settings.CurrencyFormat = c.Positive;
+        Writer->Settings.NegCurrFormat = c.Negative;
+        Writer->Settings.CurrencyDecimals = c.Digits;
+        Writer->Settings.CurrencyString = QString::fromUtf8(c.Currency);
+        EXPECT_EQ(Writer->MoneyPattern(), QString::fromUtf8(c.Pattern));
+    }
+}
+
+TEST_F(WriterBase, CellKindsAndTexts)
+{
+    Export.SetOptions({ShowColHeaders, NumberRows});
+    Export.Columns = {{QStringLiteral("Item"), std::nullopt},
+                      {QStringLiteral("id"), TExportColumnInfo{ckNumber}},
+                      {QStringLiteral("x"), TExportColumnInfo{ckOther}}};
+    EXPECT_EQ(Writer->GetCellKind(1, QStringLiteral("abc")), ckText); // the caption row
+    Writer->LastItemNumber = 1;
+    EXPECT_EQ(Writer->GetCellKind(0, QStringLiteral("1")), ckNumber);
+    EXPECT_EQ(Writer->GetCellKind(1, QStringLiteral("abc")), ckNumber);
+    EXPECT_EQ(Writer->GetCellKind(2, QStringLiteral("2.5")), ckNumber);
+    EXPECT_EQ(Writer->GetCellKind(2, QStringLiteral("2.5x")), ckOther);
+
+    TAutoCleanupStringList values;
+    values.push_back({QStringLiteral("v"), TExportItemInfo{true, QStringLiteral("shown"), 0}});
+    values.push_back({QStringLiteral("memo"), TExportItemInfo{false, QStringLiteral("(MEMO)"), 0}});
+    values.push_back({QStringLiteral("plain"), std::nullopt});
+    EXPECT_EQ(TCustomExport::CellText(values, 0), QStringLiteral("shown"));
+    EXPECT_EQ(TCustomExport::CellText(values, 1), QStringLiteral("memo"));
+    EXPECT_EQ(TCustomExport::CellText(values, 2), QStringLiteral("plain"));
+
+    EXPECT_EQ(TCustomExport::ConvertControlChars(u"a\tb\r\nc\x01", u"<T>", u"<L>"), QStringLiteral("a<T>b<L>c"));
+    EXPECT_EQ(TCustomExport::KeepChars(u"1a/2b 3", u"0123456789/ "), QStringLiteral("1/2 3"));
+    EXPECT_EQ(InsertBeforeChar(u"say \"hi\"", QLatin1Char('"'), QLatin1Char('"')), QStringLiteral("say \"\"hi\"\""));
+    EXPECT_EQ(DashLine(3), QStringLiteral("---"));
+    EXPECT_EQ(ChangeFileExtension(QStringLiteral("/t/a.b/expAB.TMP"), QStringLiteral("htm")),
+              QStringLiteral("/t/a.b/expAB.htm"));
+    EXPECT_EQ(ChangeFileExtension(QStringLiteral("/t/a.b/name"), QStringLiteral("htm")),
+              QStringLiteral("/t/a.b/name.htm"));
+    EXPECT_EQ(GetToken(QStringLiteral("a;;c"), 2), QString());
+    EXPECT_EQ(GetToken(QStringLiteral("a;;c"), 3), QStringLiteral("c"));
+    for (int n : {0, 4}) {
+        QString error;
+        try {
+            GetToken(QStringLiteral("a;;c"), n);
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(error, QStringLiteral("There is no Token \"%1\" in the String \"a;;c\"").arg(n));
+    }
+}
+
+TEST_F(WriterBase, DatesAreReadInTheUsersOrder)
+{
+    struct Case {
+        const char* Format;
+        QChar Separator;
+        const char* Text;
+        int Year, Month, Day;
+    };
+    const Case cases[] = {
+        {"M/d/yyyy", '/', "2/29/2024", 2024, 2, 29},
+        {"dd.MM.yyyy", '.', "31.12.1999 (Fri)", 1999, 12, 31},
+        {"yyyy-MM-dd", '-', "2000-01-02", 2000, 1, 2},
+    };
+    for (const Case& c : cases) {
+        Writer->Settings.ShortDateFormat = QString::fromLatin1(c.Format);
+        Writer->Settings.DateSeparator = c.Separator;
+        EXPECT_EQ(Writer->ParseDate(QString::fromLatin1(c.Text)), EncodeDate(c.Year, c.Month, c.Day)) << c.Text;
+    }
+    Writer->Settings.ShortDateFormat = QStringLiteral("M/d/yyyy");
+    Writer->Settings.DateSeparator = QLatin1Char('/');
+    EXPECT_DOUBLE_EQ(Writer->ParseDateTime(QStringLiteral("1/2/2003 1:30:15 PM")),
+                     EncodeDate(2003, 1, 2) + EncodeTime(13, 30, 15, 0));
+    EXPECT_THROW(Writer->ParseDate(QStringLiteral("no date")), EConvertError);
+}
+
+TEST_F(WriterBase, FooterPatternsUseTheThousandSeparator)
+{
+    TFormatSettings fs;
+    EXPECT_EQ(FormatFooterText(QStringLiteral("Rows: %.0n"), 1234, fs), QStringLiteral("Rows: 1,234"));
+    fs.ThousandSeparator = QLatin1Char('.');
+    fs.DecimalSeparator = QLatin1Char(',');
+    EXPECT_EQ(FormatFooterText(QStringLiteral("Rows: %.0n / %.1f"), 1234, fs), QStringLiteral("Rows: 1.234 / 1234,0"));
+}
+
+TEST_F(WriterBase, TemporaryFilesAreNewPrivateAndRemovedAtTheEnd)
+{
+    const QString a = TCustomExport::MakeTempFileName(QStringLiteral("htm"));
+    const QString b = TCustomExport::MakeTempFileName(QStringLiteral("htm"));
+    EXPECT_NE(a, b);
+    for (const QString& name : {a, b}) {
+        EXPECT_TRUE(name.startsWith(Env.TempDir + QStringLiteral("/exp"))) << name.toStdString();
+        EXPECT_TRUE(name.endsWith(QLatin1String(".htm")));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(st.st_size, 0);
+        EXPECT_TRUE(ExportTempFiles().contains(name));
+    }
+    // A file someone else put there is neither written through nor removed.
+    const QString foreign = Env.TempDir + QStringLiteral("/expforeign.htm");
+    ASSERT_TRUE(QFile(foreign).open(QIODevice::WriteOnly));
+    DeleteExportTempFiles();
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_FALSE(QFile::exists(b));
+    EXPECT_TRUE(QFile::exists(foreign));
+    EXPECT_TRUE(ExportTempFiles().isEmpty());
+}
+
+} // namespace
