@@ -211,6 +211,11 @@ protected:
                 if (what == Outcome::Pending)
                     return; // the cancel callback: the statement's own callback says what happened
                 const QString message = sender->LastError ? sender->LastError->Message() : QString();
+                if (!sender->StatementEnded) { // a cancel the provider refused
+                    r.CancelFailed = true;
+                    r.Error = message;
+                    return;
+                }
                 if (what == Outcome::Failed && message == QLatin1String("Operation cancelled"))
                     r.Result = Outcome::Cancelled;
                 else if (what == Outcome::Failed && message == QLatin1String("Query timeout expired"))
