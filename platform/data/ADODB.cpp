@@ -90,6 +90,7 @@ public:
     {
         std::lock_guard lock(FMutex);
         FInServerCall = false;
+        FWake.notify_all();
     }
 
     void End()
@@ -120,8 +121,14 @@ public:
             return; // kept for the statement to come
         StartHelper();
         FWake.notify_all();
-        // A call younger than the grace is left to the helper.
-        if (!FInServerCall || !FRetry || Clock::now() < FNextAttempt)
+        // A call younger than the grace is interrupted once it has lasted that long, unless it
+        // ends first; the first attempt is the caller's, so a refusal reaches the one who
+        // cancelled.
+        FCallerWaits = true;
+        FWake.wait_until(lock, FNextAttempt, [this] { return !FInServerCall || !FActive; });
+        FCallerWaits = false;
+        FWake.notify_all();
+        if (!FActive || !FInServerCall || !FRetry)
             return;
         try {
             FNextAttempt = Clock::now() + (FInterrupt() ? RetryInterval : NotYet);
@@ -162,7 +169,7 @@ private:
             if (FReason.load() == odbc::StopReason::None && now >= FDeadline)
                 FReason.store(odbc::StopReason::Timeout);
             const bool stopping = FReason.load() != odbc::StopReason::None;
-            if (stopping && FInServerCall && FRetry && now >= FNextAttempt) {
+            if (stopping && FInServerCall && FRetry && !FCallerWaits && now >= FNextAttempt) {
                 try {
                     FNextAttempt = now + (FInterrupt() ? RetryInterval : NotYet);
                 } catch (const Exception& e) {
@@ -173,7 +180,7 @@ private:
             }
             if (!stopping && FDeadline != Clock::time_point::max())
                 FWake.wait_until(lock, FDeadline);
-            else if (stopping && FInServerCall && FRetry)
+            else if (stopping && FInServerCall && FRetry && !FCallerWaits)
                 FWake.wait_until(lock, FNextAttempt);
             else
                 FWake.wait(lock);
@@ -187,6 +194,7 @@ private:
     bool FExpected = false;     // a statement is about to begin
     bool FInServerCall = false; // the executing thread waits on the server in a driver call
     bool FRetry = true;         // no interrupt has failed yet
+    bool FCallerWaits = false;  // Cancel waits to make the first attempt itself
     Clock::time_point FDeadline = Clock::time_point::max();
     Clock::time_point FNextAttempt;
     QStringList FFailures;

@@ -34,7 +34,6 @@ namespace {
 
 const bool registered = UseWorkbenchTestApplication();
 
-
 QJsonObject Json(const char* text)
 {
     return QJsonDocument::fromJson(QByteArray(text)).object();
@@ -330,9 +329,14 @@ TEST_F(Run, RefusedCancelIsReportedAndTheStatementEndsOnItsOwn)
                                                   QLatin1String("User ID=tavlo_one;Password=one-pw")));
     c->Open();
 
+    TADOConnection watch;
+    watch.SetConnectionString(owner);
     FForm->RunQuery(QStringLiteral("insert into om_refused select 1 from dual where sleep(1) = 0"));
     ASSERT_TRUE(FForm->QueryRunning());
-    QThread::msleep(300); // the statement runs on the server now
+    ASSERT_TRUE(WaitFor([&] {
+        return Select(&watch, QStringLiteral("select count(*) from information_schema.processlist "
+                                             "where info like 'insert into om_refused%'")) > 0;
+    }));
     FForm->CancelButtonClick();
     const QStringList said = MessageLines(FForm->QueryTab);
     ASSERT_EQ(said.size(), 1) << said.join('|').toStdString();
