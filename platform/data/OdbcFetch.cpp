@@ -102,10 +102,10 @@ void Diagnostics::Raise(const QString& fallback) const
     throw EDatabaseError(message);
 }
 
-void Diagnostics::Warn(const QString& text)
+void Diagnostics::Warn(const QString& text, const char* state)
 {
     if (FOut.size() < MaxMessages)
-        FOut.append(MakeError(text, "01004", 0, true));
+        FOut.append(MakeError(text, state, 0, true));
 }
 
 void CheckStop(const TFetchOptions& options)
@@ -114,7 +114,7 @@ void CheckStop(const TFetchOptions& options)
         return;
     switch (options.Stop->load()) {
     case StopReason::None: return;
-    case StopReason::Cancelled: throw EDatabaseError(QStringLiteral("Operation cancelled"));
+    case StopReason::Cancelled: throw EOperationCancelled(QStringLiteral("Operation cancelled"));
     case StopReason::Timeout: throw EDatabaseError(QStringLiteral("Query timeout expired"));
     }
 }
