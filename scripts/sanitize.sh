@@ -4,7 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C.UTF-8
-targets=(core_test_StatementWorker platform_test_DB platform_test_ADODB platform_test_ZMySql core_test_StatementSplitter)
+targets=(core_test_StatementWorker core_test_StatementWorker_RandomCancels platform_test_DB platform_test_ADODB
+         platform_test_ZMySql core_test_StatementSplitter)
+# The random cancels run fewer rounds here: the sanitizers slow every round down.
+export TAVLO_CANCEL_ROUNDS=${TAVLO_CANCEL_ROUNDS:-200}
 cmake -S . -B build-asan -DTAVLO_SANITIZE=address,undefined -DTAVLO_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$(nproc)" --target "${targets[@]}"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1

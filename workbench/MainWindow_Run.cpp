@@ -18,6 +18,7 @@
 #include "workbench/MainWindow.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -268,6 +269,8 @@ void TOveltForm::ThreadedQueryDone(TSimpleQueryThread* Sender)
     // A late callback of an older statement must not finish the one now running.
     if (Sender && !IsCurrentWorker(Sender))
         return;
+    if (FQueryCancelling && Sender && Sender->Succeeded)
+        AddMessage(QStringLiteral("The statement completed before it could be cancelled."));
     CompleteThreadedQuery(Sender);
 }
 
@@ -314,15 +317,25 @@ void TOveltForm::ThreadedQueryCancelled(TSimpleQueryThread* Sender)
 {
     if (Sender && !IsCurrentWorker(Sender))
         return;
-    AddMessage(QStringLiteral("Query cancelled by user."));
-    // The statement still runs until its own last callback; the window stays busy until then.
+    // The cancel is on its way, not done: the window stays busy until the statement's own last
+    // callback, which says whether it was cancelled or completed first.
 }
 
 void TOveltForm::ThreadedQueryFailed(TSimpleQueryThread* Sender)
 {
     if (Sender && !IsCurrentWorker(Sender))
         return;
-    if (Sender && Sender->LastError)
+    if (Sender && !Sender->StatementEnded) {
+        // The provider refused the cancel; the statement goes on to its own end.
+        if (Sender->LastError)
+            AddMessage(Sender->LastError->Message());
+        FQueryCancelling = false;
+        CancelButton->setText(QStringLiteral("Cancel"));
+        return;
+    }
+    if (Sender && Sender->Cancelled)
+        AddMessage(QStringLiteral("Query cancelled by user."));
+    else if (Sender && Sender->LastError)
         AddMessage(Sender->LastError->Message());
     CompleteThreadedQuery(Sender);
 }
@@ -341,7 +354,8 @@ void TOveltForm::SetQueryRunning(bool running)
     FQueryRunning = running;
     FQueryCancelling = false;
     CancelButton->setText(QStringLiteral("Cancel"));
-    // Later: the database combo of the object browser follows RunButton.
+    // Switching the database would need the connection the worker holds.
+    dbcombobox->setEnabled(!running);
     RunButton->setEnabled(!running);
     CancelButton->setEnabled(running);
     if (running)

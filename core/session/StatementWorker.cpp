@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 namespace {
 std::atomic<quint64> gNextTag{1};
 }
@@ -18,6 +20,11 @@ TSimpleQueryThread::TSimpleQueryThread(TADOQuery* Query, TCallback OnDone, TCall
     // the connection.
     if (Query && Query->Connection() && Query->Connection()->Connected())
         FCancellable = Query->Connection()->NormalizedDbmsName() != QLatin1String("MDBTOOLS");
+    if (Query) {
+        // The statement counts as under way from here: a cancel before it starts must stop it.
+        Query->ExpectCancel();
+        Running = true;
+    }
     connect(this, &QThread::finished, this, &QObject::deleteLater);
     if (!CreateSuspended)
         start();
@@ -28,18 +35,30 @@ TSimpleQueryThread::~TSimpleQueryThread()
     wait();
 }
 
-void TSimpleQueryThread::StartCallback(const TCallback& callback, bool final)
+void TSimpleQueryThread::StartCallback(const TCallback& callback, bool final, const Exception* error)
 {
     ++PendingCallbacks;
     Running = false;
+    if (final)
+        StatementEnded = true;
+    // LastError lives in the GUI thread, where every callback runs.
+    auto call = [&] {
+        std::optional<Exception> outer =
+            std::exchange(LastError, error ? std::optional<Exception>(*error) : std::nullopt);
+        struct TRestore {
+            std::optional<Exception>& Target;
+            std::optional<Exception>& Saved;
+            ~TRestore() { Target = std::move(Saved); }
+        } restore{LastError, outer};
+        if (callback)
+            callback(this);
+    };
     try {
-        if (callback) {
-            QObject* gui = QCoreApplication::instance();
-            if (!gui || QThread::currentThread() == gui->thread())
-                callback(this);
-            else
-                QMetaObject::invokeMethod(gui, [&] { callback(this); }, Qt::BlockingQueuedConnection);
-        }
+        QObject* gui = QCoreApplication::instance();
+        if (!gui || QThread::currentThread() == gui->thread())
+            call();
+        else
+            QMetaObject::invokeMethod(gui, call, Qt::BlockingQueuedConnection);
     } catch (...) {
         if (final)
             Finished = true;
@@ -59,28 +78,33 @@ void TSimpleQueryThread::WaitForCallbacks()
 
 void TSimpleQueryThread::run()
 {
-    if (!isInterruptionRequested()) {
+    if (isInterruptionRequested() || !Query) {
+        if (Query)
+            Query->ForgetCancel();
+        Running = false;
+        Finished = true;
+    } else {
         Running = true;
-        if (Query) {
-            try {
-                Succeeded = false;
-                switch (QueryType) {
-                case qtQuery:
-                case qtUnknown: Query->Open(); break;
-                case qtCommand:
-                case qtChangingDatabase: Query->ExecSQL(); break;
-                default: break;
-                }
-                Succeeded = true;
-                StartCallback(FOnDone, true);
-            } catch (const Exception& e) {
-                LastError = e;
-                StartCallback(FOnError, true);
-                LastError.reset();
+        std::optional<Exception> error;
+        try {
+            Succeeded = false;
+            switch (QueryType) {
+            case qtQuery:
+            case qtUnknown: Query->Open(); break;
+            case qtCommand:
+            case qtChangingDatabase: Query->ExecSQL(); break;
+            default: break;
             }
+            Succeeded = true;
+        } catch (const EOperationCancelled& e) {
+            Cancelled = true;
+            error = e;
+        } catch (const Exception& e) {
+            error = e;
         }
-        if (!Query)
-            Finished = true;
+        Running = false;
+        Query->ForgetCancel();
+        StartCallback(error ? FOnError : FOnDone, true, error ? &*error : nullptr);
     }
     WaitForCallbacks();
     Running = false;
@@ -88,11 +112,21 @@ void TSimpleQueryThread::run()
 
 void TSimpleQueryThread::Cancel()
 {
-    if (!Running)
+    if (!Running || !Query)
         return;
     if (!FCancellable)
         throw Exception(QStringLiteral("This statement cannot be cancelled: the Access driver does not support "
                                        "interrupting a running statement."));
-    Query->CancelOperation();
-    StartCallback(FOnCancel, false);
+    try {
+        Query->CancelOperation();
+    } catch (const Exception& e) {
+        // The statement goes on; its own last callback still says how it ended.
+        Running = false;
+        if (e.Message().contains(QLatin1String("Operation cancelled")))
+            StartCallback(FOnCancel, false, nullptr);
+        else
+            StartCallback(FOnError, false, &e);
+        return;
+    }
+    StartCallback(FOnCancel, false, nullptr);
 }

@@ -26,8 +26,11 @@ public:
                        TQueryType QueryType, bool CreateSuspended = false);
     ~TSimpleQueryThread() override;
 
-    // GUI thread: cancels the provider's operation and reports it through OnCancel; the statement
-    // still ends with its own done or error callback. Raises when the source cannot cancel.
+    // GUI thread: asks the statement to stop and reports it through OnCancel. A statement that
+    // has not reached the server yet never does; a running one is stopped by the provider. The
+    // statement still ends with its own done or error callback, which tells what happened (see
+    // Cancelled). A cancel the provider refuses goes to OnError instead (that callback is not
+    // the statement's last: see StatementEnded). Raises when the source cannot cancel at all.
     void Cancel();
     // False for sources whose driver cannot interrupt a statement (Access through MDB Tools).
     bool CanCancel() const { return FCancellable; }
@@ -40,21 +43,26 @@ public:
     // Each worker's statement number, unique in the run.
     const quint64 Tag;
 
-    // True while the statement executes and no callback has started.
+    // True from creation while the statement is under way and no callback has started, so a
+    // cancel that comes before the thread runs counts too.
     std::atomic<bool> Running{false};
     std::atomic<bool> Succeeded{false};
+    // The statement stopped because it was cancelled: it did not complete.
+    std::atomic<bool> Cancelled{false};
+    // The statement has returned in the worker; its done or error callback is the last one.
+    std::atomic<bool> StatementEnded{false};
     std::atomic<int> PendingCallbacks{0};
     // True once the final (done or error) callback has returned: until then the statement counts
     // as running, also after a cancel.
     std::atomic<bool> Finished{false};
-    // The failure; valid while the error callback runs.
+    // The failure; valid while the error callback runs (set and read in the GUI thread only).
     std::optional<Exception> LastError;
 
 protected:
     void run() override;
 
 private:
-    void StartCallback(const TCallback& callback, bool final);
+    void StartCallback(const TCallback& callback, bool final, const Exception* error);
     void WaitForCallbacks();
 
     TCallback FOnDone, FOnCancel, FOnError;

@@ -11,77 +11,198 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 // ---------------------------------------------------------------------------------------------
-// Statement guard: the handle of the running statement, visible to a cancelling thread and to
-// the time-out watchdog. The handle is only touched under the mutex, and the executing thread
-// takes it away (under the same mutex) before freeing it.
+// Statement guard: what a cancel or the time-out may do to a running statement. While the
+// executing thread waits on the server inside a driver call (execute, next result), the call is
+// interrupted through the driver; at any other time, fetching included, only the stop flag is
+// set, which that thread checks between blocks. So no driver call is ever made on a statement
+// another thread is fetching (the MariaDB driver frees a result under its fetch then). A cancel
+// that comes once the statement is expected but before it begins is kept: the statement then
+// never reaches the server. A call is interrupted only once it has lasted a moment and, where
+// the driver needs it, while the executing thread is blocked waiting for the server (FreeTDS
+// corrupts, even crashes, a statement cancelled as a call begins or ends), and again while the
+// call goes on, in case the first interrupt came too soon.
 
 class TADOStatementGuard {
 public:
+    // Interrupts the driver call the statement waits in; false when the call is not waiting yet
+    // (to be tried again shortly). Raises EDatabaseError when the driver refuses.
+    using TInterrupt = std::function<bool()>;
+
     ~TADOStatementGuard() { End(); }
 
-    void Begin(SQLHSTMT stmt, int timeoutSeconds)
+    void Expect()
     {
-        End();
-        {
-            std::lock_guard lock(FMutex);
-            FStmt = stmt;
-            FActive = true;
-            FDone = false;
+        std::lock_guard lock(FMutex);
+        if (FActive)
+            return;
+        FExpected = true;
+        FReason.store(odbc::StopReason::None);
+    }
+
+    void Forget()
+    {
+        std::lock_guard lock(FMutex);
+        FExpected = false;
+    }
+
+    void Begin(TInterrupt interrupt, int timeoutSeconds)
+    {
+        if (FHelper.joinable()) // the last statement's, which End has told to stop
+            FHelper.join();
+        std::lock_guard lock(FMutex);
+        if (!FExpected)
             FReason.store(odbc::StopReason::None);
-        }
+        FExpected = false;
+        FActive = true;
+        FInServerCall = false;
+        FRetry = true;
+        FInterrupt = std::move(interrupt);
+        FFailures.clear();
+        FDeadline = timeoutSeconds > 0 ? Clock::now() + std::chrono::seconds(timeoutSeconds) : Clock::time_point::max();
         if (timeoutSeconds > 0)
-            FWatchdog = std::thread([this, timeoutSeconds] { Watch(timeoutSeconds); });
+            StartHelper();
+    }
+
+    // Before a driver call that waits on the server; returns the stop reason so far. A pending
+    // stop interrupts the call at once.
+    odbc::StopReason EnterServerCall()
+    {
+        std::lock_guard lock(FMutex);
+        FInServerCall = true;
+        FNextAttempt = Clock::now() + Grace;
+        if (FReason.load() != odbc::StopReason::None)
+            FWake.notify_all();
+        return FReason.load();
+    }
+
+    // After it; waits for an interrupt in progress, so none outlasts the call.
+    void LeaveServerCall()
+    {
+        std::lock_guard lock(FMutex);
+        FInServerCall = false;
+        FWake.notify_all();
     }
 
     void End()
     {
+        std::thread helper;
         {
             std::lock_guard lock(FMutex);
-            FStmt = nullptr;
             FActive = false;
-            FDone = true;
+            FExpected = false;
+            FInServerCall = false;
+            FInterrupt = nullptr;
+            helper = std::move(FHelper);
         }
         FWake.notify_all();
-        if (FWatchdog.joinable())
-            FWatchdog.join();
+        if (helper.joinable())
+            helper.join();
     }
 
-    void Cancel(odbc::StopReason reason) noexcept
+    // Any thread. Raises EDatabaseError when the driver refused to interrupt a running call.
+    void Cancel(odbc::StopReason reason)
     {
-        std::lock_guard lock(FMutex);
-        if (!FActive)
+        std::unique_lock lock(FMutex);
+        if (!FActive && !FExpected)
             return;
         odbc::StopReason none = odbc::StopReason::None;
         FReason.compare_exchange_strong(none, reason);
-        if (FStmt)
-            SQLCancel(FStmt);
+        if (!FActive)
+            return; // kept for the statement to come
+        StartHelper();
+        FWake.notify_all();
+        // A call younger than the grace is interrupted once it has lasted that long, unless it
+        // ends first; the first attempt is the caller's, so a refusal reaches the one who
+        // cancelled.
+        FCallerWaits = true;
+        FWake.wait_until(lock, FNextAttempt, [this] { return !FInServerCall || !FActive; });
+        FCallerWaits = false;
+        FWake.notify_all();
+        if (!FActive || !FInServerCall || !FRetry)
+            return;
+        try {
+            FNextAttempt = Clock::now() + (FInterrupt() ? RetryInterval : NotYet);
+        } catch (const Exception&) {
+            FRetry = false;
+            throw;
+        }
     }
 
     odbc::StopReason Reason() const { return FReason.load(); }
     const std::atomic<odbc::StopReason>* ReasonFlag() const { return &FReason; }
 
+    // Interrupts that failed with nobody to tell (the time-out's, repeated ones).
+    QStringList TakeFailures()
+    {
+        std::lock_guard lock(FMutex);
+        return std::exchange(FFailures, {});
+    }
+
 private:
-    void Watch(int seconds)
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds Grace{20};
+    static constexpr std::chrono::milliseconds RetryInterval{200};
+    static constexpr std::chrono::milliseconds NotYet{2};
+
+    void StartHelper()
+    {
+        if (!FHelper.joinable())
+            FHelper = std::thread([this] { Help(); });
+    }
+
+    // The time-out, and interrupts repeated while a stopped statement still waits in a call.
+    void Help()
     {
         std::unique_lock lock(FMutex);
-        if (FWake.wait_for(lock, std::chrono::seconds(seconds), [this] { return FDone; }))
-            return;
-        lock.unlock();
-        Cancel(odbc::StopReason::Timeout);
+        while (FActive) {
+            const Clock::time_point now = Clock::now();
+            if (FReason.load() == odbc::StopReason::None && now >= FDeadline)
+                FReason.store(odbc::StopReason::Timeout);
+            const bool stopping = FReason.load() != odbc::StopReason::None;
+            if (stopping && FInServerCall && FRetry && !FCallerWaits && now >= FNextAttempt) {
+                try {
+                    FNextAttempt = now + (FInterrupt() ? RetryInterval : NotYet);
+                } catch (const Exception& e) {
+                    FRetry = false;
+                    FFailures << e.Message();
+                }
+                continue;
+            }
+            if (!stopping && FDeadline != Clock::time_point::max())
+                FWake.wait_until(lock, FDeadline);
+            else if (stopping && FInServerCall && FRetry && !FCallerWaits)
+                FWake.wait_until(lock, FNextAttempt);
+            else
+                FWake.wait(lock);
+        }
     }
 
     std::mutex FMutex;
     std::condition_variable FWake;
-    SQLHSTMT FStmt = nullptr;
-    bool FActive = false;
-    bool FDone = true;
+    TInterrupt FInterrupt;
+    bool FActive = false;       // between Begin and End
+    bool FExpected = false;     // a statement is about to begin
+    bool FInServerCall = false; // the executing thread waits on the server in a driver call
+    bool FRetry = true;         // no interrupt has failed yet
+    bool FCallerWaits = false;  // Cancel waits to make the first attempt itself
+    Clock::time_point FDeadline = Clock::time_point::max();
+    Clock::time_point FNextAttempt;
+    QStringList FFailures;
     std::atomic<odbc::StopReason> FReason{odbc::StopReason::None};
-    std::thread FWatchdog;
+    std::thread FHelper;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -160,19 +281,128 @@ bool IsConnectionLost(const EDatabaseError& error)
     return lost.contains(error.SQLState(), Qt::CaseInsensitive);
 }
 
+// True while the thread is blocked in a system call that waits for input (the driver waiting
+// for the server's reply); also when the kernel does not tell.
+bool WaitsForInput(long thread)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%ld/syscall", thread);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    char text[32] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return true;
+    if (text[0] < '0' || text[0] > '9')
+        return false; // "running", or blocked outside a system call
+    switch (std::strtol(text, nullptr, 10)) {
+#ifdef SYS_poll
+    case SYS_poll:
+#endif
+#ifdef SYS_select
+    case SYS_select:
+#endif
+#ifdef SYS_epoll_wait
+    case SYS_epoll_wait:
+#endif
+    case SYS_ppoll:
+    case SYS_pselect6:
+    case SYS_epoll_pwait:
+    case SYS_read:
+    case SYS_recvfrom:
+    case SYS_recvmsg: return true;
+    default: return false;
+    }
+}
+
+// The server's id of a MySQL session, which a second connection names to stop its statement;
+// 0 when it cannot be read.
+qint64 SessionIdOf(SQLHDBC dbc)
+{
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt)))
+        return 0;
+    SQLBIGINT id = 0;
+    SQLLEN indicator = 0;
+    char sql[] = "select connection_id()";
+    if (SQL_SUCCEEDED(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(sql), SQL_NTS)) && SQL_SUCCEEDED(SQLFetch(stmt)) &&
+        !SQL_SUCCEEDED(SQLGetData(stmt, 1, SQL_C_SBIGINT, &id, sizeof id, &indicator)))
+        id = 0;
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return indicator == SQL_NULL_DATA ? 0 : static_cast<qint64>(id);
+}
+
+// Stops the statement of a MySQL session as the server knows it: KILL QUERY on a connection of
+// its own. A session that has ended meanwhile has nothing left to stop.
+void KillMySqlQuery(const QString& odbc, const QString& secret, qint64 sessionId)
+{
+    QList<TADOError> errors;
+    odbc::Diagnostics diag(errors, secret);
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, odbc::Environment(), &dbc)))
+        throw EDatabaseError(QStringLiteral("The statement could not be cancelled: no connection could be allocated."));
+    struct TFree {
+        SQLHDBC Dbc;
+        bool Connected = false;
+        ~TFree()
+        {
+            if (Connected)
+                SQLDisconnect(Dbc);
+            SQLFreeHandle(SQL_HANDLE_DBC, Dbc);
+        }
+    } release{dbc};
+    SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(5)), 0);
+    const QByteArray text = odbc.toUtf8();
+    SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())),
+                                    static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    diag.Collect(SQL_HANDLE_DBC, dbc, rc);
+    if (!SQL_SUCCEEDED(rc))
+        throw EDatabaseError(QStringLiteral("The statement could not be cancelled: ") + diag.FirstError());
+    release.Connected = true;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt)))
+        throw EDatabaseError(QStringLiteral("The statement could not be cancelled: no statement could be allocated."));
+    QByteArray kill = "KILL QUERY " + QByteArray::number(sessionId);
+    rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(kill.data()), static_cast<SQLINTEGER>(kill.size()));
+    diag.Collect(SQL_HANDLE_STMT, stmt, rc);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    if (!SQL_SUCCEEDED(rc)) {
+        // The server's "Unknown thread id" (ER_NO_SUCH_THREAD): the session ended meanwhile.
+        constexpr int kNoSuchThread = 1094;
+        const TADOError* first = diag.FirstErrorRecord();
+        if (!first || first->NativeError != kNoSuchThread)
+            throw EDatabaseError(QStringLiteral("The statement could not be cancelled: ") + diag.FirstError(),
+                                 first ? first->SQLState : QString(), first ? first->NativeError : 0);
+    }
+}
+
 } // namespace
 
 struct TADOConnection::Impl {
     std::recursive_mutex Lock; // one operation at a time on the handle
     SQLHDBC Dbc = SQL_NULL_HDBC;
     QString ConnectionString;
-    QString Secret; // the password, scrubbed from every message
+    QString Secret;       // the password, scrubbed from every message
+    QString Odbc;         // the translated string, for the second connection that stops a MySQL statement
+    qint64 SessionId = 0; // the MySQL server's connection id
     QList<TADOError> Errors;
     QString DbmsName, DbmsVersion, DriverName, Normalized, QuoteChar;
     bool InTransaction = false;
     bool BlockGetData = false;
 
     odbc::Diagnostics Diag() { return odbc::Diagnostics(Errors, Secret); }
+
+    // The lock for one operation: a statement running in another thread makes the call fail
+    // at once instead of waiting for it unseen.
+    std::unique_lock<std::recursive_mutex> Take()
+    {
+        std::unique_lock lock(Lock, std::try_to_lock);
+        if (!lock.owns_lock())
+            throw EDatabaseError(QStringLiteral("The connection is busy with a running statement."));
+        return lock;
+    }
 
     void Drop() noexcept
     {
@@ -182,6 +412,36 @@ struct TADOConnection::Impl {
         SQLFreeHandle(SQL_HANDLE_DBC, Dbc);
         Dbc = SQL_NULL_HDBC;
         InTransaction = false;
+        SessionId = 0;
+    }
+
+    void CloseNow() noexcept
+    {
+        if (Dbc != SQL_NULL_HDBC && InTransaction)
+            SQLEndTran(SQL_HANDLE_DBC, Dbc, SQL_ROLLBACK);
+        Drop();
+    }
+
+    // How a waiting call of this statement is stopped from another thread. The MariaDB driver's
+    // SQLCancel frees the statement when it finds the connection between two of its calls, which
+    // happens at the edges of every execute; its statements are stopped by the server instead,
+    // as the driver itself would do while it waits. Made in the thread that runs the statement.
+    TADOStatementGuard::TInterrupt Interrupt(SQLHSTMT stmt) const
+    {
+        if (Normalized == QLatin1String("MYSQL") && SessionId > 0)
+            return [odbc = Odbc, secret = Secret, id = SessionId] {
+                KillMySqlQuery(odbc, secret, id);
+                return true;
+            };
+        const bool whileWaiting = DriverName.contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
+        const long runner = ::syscall(SYS_gettid);
+        return [stmt, whileWaiting, runner] {
+            if (whileWaiting && !WaitsForInput(runner))
+                return false;
+            if (!SQL_SUCCEEDED(SQLCancel(stmt)))
+                throw EDatabaseError(QStringLiteral("The ODBC driver could not cancel the statement."));
+            return true;
+        };
     }
 
     // After a failure: forget a connection the driver reports as dead, so Open() starts afresh.
@@ -204,7 +464,8 @@ TADOConnection::TADOConnection(QObject* owner) : QObject(owner), d(std::make_uni
 
 TADOConnection::~TADOConnection()
 {
-    Close();
+    std::lock_guard lock(d->Lock);
+    d->CloseNow();
 }
 
 QString TADOConnection::ConnectionString() const
@@ -241,7 +502,7 @@ const QList<TADOError>& TADOConnection::Errors() const
 
 void TADOConnection::Open()
 {
-    std::lock_guard lock(d->Lock);
+    const auto lock = d->Take();
     if (Connected())
         return;
     d->Errors.clear();
@@ -255,8 +516,8 @@ void TADOConnection::Open()
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, odbc::Environment(), &dbc)))
         throw EDatabaseError(QStringLiteral("The ODBC driver manager could not allocate a connection."));
     if (loginTimeout > 0)
-        SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
-                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeout)), 0);
+        SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeout)),
+                          0);
     SQLRETURN rc;
     if (t.Wide) {
         // SQLWCHAR is UTF-16 on unixODBC, as QString is; wchar_t (4 bytes) is not.
@@ -281,9 +542,9 @@ void TADOConnection::Open()
                 break;
             }
         const TADOError* first = diag.FirstErrorRecord();
-        throw EDatabaseError(message.isEmpty() ? QStringLiteral("The connection could not be opened (%1).").arg(t.Target)
-                                               : message,
-                             first ? first->SQLState : QString(), first ? first->NativeError : 0);
+        throw EDatabaseError(
+            message.isEmpty() ? QStringLiteral("The connection could not be opened (%1).").arg(t.Target) : message,
+            first ? first->SQLState : QString(), first ? first->NativeError : 0);
     }
     d->Dbc = dbc;
     d->DbmsName = InfoText(dbc, SQL_DBMS_NAME);
@@ -293,6 +554,8 @@ void TADOConnection::Open()
         d->DriverName = odbc::ParseSegments(t.Odbc, false).Value(QStringLiteral("driver"));
     d->QuoteChar = InfoText(dbc, SQL_IDENTIFIER_QUOTE_CHAR).trimmed();
     d->Normalized = Normalize(d->DbmsName, d->DriverName);
+    d->Odbc = t.Odbc;
+    d->SessionId = d->Normalized == QLatin1String("MYSQL") ? SessionIdOf(dbc) : 0;
     SQLUINTEGER getData = 0;
     constexpr SQLUINTEGER needed = SQL_GD_BLOCK | SQL_GD_BOUND | SQL_GD_ANY_COLUMN;
     d->BlockGetData = d->Normalized == QLatin1String("MYSQL") &&
@@ -303,10 +566,8 @@ void TADOConnection::Open()
 
 void TADOConnection::Close()
 {
-    std::lock_guard lock(d->Lock);
-    if (d->Dbc != SQL_NULL_HDBC && d->InTransaction)
-        SQLEndTran(SQL_HANDLE_DBC, d->Dbc, SQL_ROLLBACK);
-    d->Drop();
+    const auto lock = d->Take();
+    d->CloseNow();
 }
 
 QString TADOConnection::DbmsName() const
@@ -331,7 +592,7 @@ QString TADOConnection::NormalizedDbmsName() const
 
 QString TADOConnection::CurrentDatabase() const
 {
-    std::lock_guard lock(d->Lock);
+    const auto lock = d->Take();
     if (d->Dbc == SQL_NULL_HDBC)
         return {};
     char buf[1024] = {};
@@ -377,7 +638,7 @@ struct TStatement {
 std::shared_ptr<TADORecordset> TADOConnection::Run(const QString& commandText, int timeoutSeconds,
                                                    const std::shared_ptr<TADOStatementGuard>& guard)
 {
-    std::lock_guard lock(d->Lock);
+    const auto lock = d->Take();
     if (!Connected())
         Open();
     d->Errors.clear();
@@ -394,7 +655,7 @@ std::shared_ptr<TADORecordset> TADOConnection::Run(const QString& commandText, i
             SQLSetStmtAttr(stmt.Handle, SQL_ATTR_QUERY_TIMEOUT,
                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
         stmt.Guard = guard ? guard : std::make_shared<TADOStatementGuard>();
-        stmt.Guard->Begin(stmt.Handle, timeoutSeconds);
+        stmt.Guard->Begin(d->Interrupt(stmt.Handle), timeoutSeconds);
 
         odbc::TFetchOptions options;
         options.Stop = stmt.Guard->ReasonFlag();
@@ -406,13 +667,22 @@ std::shared_ptr<TADORecordset> TADOConnection::Run(const QString& commandText, i
         options.NoBigInt = mdb;
         options.BlockGetData = d->BlockGetData;
 
+        // A statement cancelled before it began never reaches the server.
+        if (stmt.Guard->EnterServerCall() != odbc::StopReason::None) {
+            stmt.Guard->LeaveServerCall();
+            odbc::CheckStop(options);
+        }
         const QByteArray text = commandText.toUtf8();
         SQLRETURN rc = SQLExecDirect(stmt.Handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())),
                                      static_cast<SQLINTEGER>(text.size()));
+        stmt.Guard->LeaveServerCall();
         diag.Collect(SQL_HANDLE_STMT, stmt.Handle, rc);
-        odbc::CheckStop(options);
-        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+        // A statement the server completed stands, even when a cancel came too late to stop it;
+        // its rows are still read only while nobody asked to stop.
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+            odbc::CheckStop(options);
             diag.Raise();
+        }
         if (rc != SQL_NO_DATA) {
             for (;;) {
                 SQLSMALLINT columns = 0;
@@ -428,19 +698,25 @@ std::shared_ptr<TADORecordset> TADOConnection::Run(const QString& commandText, i
                     count = -1;
                 r.RecordsAffected = static_cast<int>(count);
                 results.push_back(std::move(r));
+                // The next result may be a later statement of the batch, still running.
+                stmt.Guard->EnterServerCall();
                 rc = SQLMoreResults(stmt.Handle);
+                stmt.Guard->LeaveServerCall();
                 if (rc == SQL_ERROR && d->Normalized == QLatin1String("MDBTOOLS"))
                     break; // it has no SQLMoreResults: one result per statement
                 diag.Collect(SQL_HANDLE_STMT, stmt.Handle, rc);
-                odbc::CheckStop(options);
                 if (rc == SQL_NO_DATA)
                     break;
+                // A stop before the batch's end: it did not complete.
+                odbc::CheckStop(options);
                 if (!SQL_SUCCEEDED(rc))
                     diag.Raise();
             }
         } else {
             results.push_back({nullptr, 0});
         }
+        for (const QString& failure : stmt.Guard->TakeFailures())
+            diag.Warn(failure, "01000");
     } catch (const EDatabaseError& e) {
         d->CheckAlive(e);
         throw;
@@ -460,7 +736,7 @@ int TADOConnection::Execute(const QString& commandText)
 
 TRecordStorePtr TADOConnection::RunCatalog(const std::function<short(void* stmt)>& call)
 {
-    std::lock_guard lock(d->Lock);
+    const auto lock = d->Take();
     if (!Connected())
         Open();
     d->Errors.clear();
@@ -493,7 +769,8 @@ TRecordStorePtr TADOConnection::RunCatalog(const std::function<short(void* stmt)
 void TADOConnection::GetTableNames(QStringList& list, bool systemTables)
 {
     list.clear();
-    QByteArray types = systemTables ? QByteArrayLiteral("'TABLE','VIEW','SYSTEM TABLE'") : QByteArrayLiteral("'TABLE','VIEW'");
+    QByteArray types =
+        systemTables ? QByteArrayLiteral("'TABLE','VIEW','SYSTEM TABLE'") : QByteArrayLiteral("'TABLE','VIEW'");
     const TRecordStorePtr rows = RunCatalog([&](void* stmt) {
         return SQLTables(stmt, nullptr, 0, nullptr, 0, nullptr, 0, reinterpret_cast<SQLCHAR*>(types.data()), SQL_NTS);
     });
@@ -510,12 +787,13 @@ void TADOConnection::GetTableNames(QStringList& list, bool systemTables)
 
 void TADOConnection::BeginTrans()
 {
-    std::lock_guard lock(d->Lock);
+    const auto lock = d->Take();
     if (!Connected())
         Open();
     d->Errors.clear();
     odbc::Diagnostics diag = d->Diag();
-    const SQLRETURN rc = SQLSetConnectAttr(d->Dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    const SQLRETURN rc =
+        SQLSetConnectAttr(d->Dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     diag.Collect(SQL_HANDLE_DBC, d->Dbc, rc);
     if (!SQL_SUCCEEDED(rc))
         diag.Raise(QStringLiteral("This connection does not support transactions."));
@@ -527,7 +805,8 @@ void EndTransaction(SQLHDBC dbc, SQLSMALLINT how, odbc::Diagnostics& diag)
 {
     SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc, how);
     diag.Collect(SQL_HANDLE_DBC, dbc, rc);
-    const SQLRETURN back = SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    const SQLRETURN back =
+        SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
     diag.Collect(SQL_HANDLE_DBC, dbc, back);
     if (!SQL_SUCCEEDED(rc))
         diag.Raise();
@@ -546,7 +825,7 @@ void TADOConnection::RollbackTrans()
 
 void TADOConnection::FinishTransaction(bool commit)
 {
-    std::lock_guard lock(d->Lock);
+    const auto lock = d->Take();
     if (!Connected() || !d->InTransaction)
         throw EDatabaseError(QStringLiteral("No transaction is active."));
     d->Errors.clear();
@@ -580,8 +859,7 @@ QString ComponentName(const QObject* o)
 }
 } // namespace
 
-TCustomADODataSet::TCustomADODataSet(QObject* owner)
-    : TDataSet(owner), FGuard(std::make_shared<TADOStatementGuard>())
+TCustomADODataSet::TCustomADODataSet(QObject* owner) : TDataSet(owner), FGuard(std::make_shared<TADOStatementGuard>())
 {
 }
 
@@ -598,6 +876,16 @@ void TCustomADODataSet::SetConnection(TADOConnection* connection)
 void TCustomADODataSet::CancelOperation()
 {
     FGuard->Cancel(odbc::StopReason::Cancelled);
+}
+
+void TCustomADODataSet::ExpectCancel()
+{
+    FGuard->Expect();
+}
+
+void TCustomADODataSet::ForgetCancel()
+{
+    FGuard->Forget();
 }
 
 void TCustomADODataSet::DoClose()

@@ -119,7 +119,9 @@ public:
     QString QuoteIdentifier(const QString& name) const;
 
     // Runs one statement text and fetches every result. Used by the data sets and the command;
-    // guard (may be null) lets another thread cancel; timeoutSeconds 0 means none.
+    // guard (may be null) lets another thread cancel; timeoutSeconds 0 means none. Every
+    // operation of the connection made while another thread runs a statement on it raises
+    // "The connection is busy with a running statement." at once.
     std::shared_ptr<TADORecordset> Run(const QString& commandText, int timeoutSeconds,
                                        const std::shared_ptr<TADOStatementGuard>& guard);
 
@@ -148,8 +150,15 @@ public:
     int CommandTimeout() const { return FCommandTimeout; }
     void SetCommandTimeout(int seconds) { FCommandTimeout = seconds; }
 
-    // Cancels the running statement from another thread; does nothing when idle; never throws.
+    // Cancels the statement from another thread: one waiting on the server is interrupted through
+    // the driver, one whose rows are being read stops at the next block, and one expected but not
+    // begun (ExpectCancel) never reaches the server. Does nothing when idle. Raises EDatabaseError
+    // when the driver refuses; a stopped statement raises EOperationCancelled.
     void CancelOperation();
+    // Before another thread runs the next statement: a cancel from now on counts for it, even one
+    // that comes before it begins. Lasts until that statement ends or ForgetCancel.
+    void ExpectCancel();
+    void ForgetCancel();
 
     // The outcome of the last execution: the current result set and those after it.
     std::shared_ptr<TADORecordset> Recordset() const { return FRecordset; }
@@ -249,7 +258,7 @@ public:
 
     // Runs the command text; returns rows affected (-1 when unknown).
     int Execute();
-    // Cancels a running Execute from another thread; never throws.
+    // Cancels a running Execute from another thread, as TCustomADODataSet::CancelOperation does.
     void Cancel();
 
 private:

@@ -44,6 +44,12 @@ public:
     using EDatabaseError::EDatabaseError;
 };
 
+// Raised when a statement stopped because it was cancelled: it did not complete.
+class EOperationCancelled : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 enum TDataSetState : std::uint8_t { dsInactive, dsBrowse, dsEdit, dsInsert };
 
 // What a data set tells the data sources and views bound to it.

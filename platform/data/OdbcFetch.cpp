@@ -118,10 +118,10 @@ void Diagnostics::Raise(const QString& fallback) const
     throw Error(fallback);
 }
 
-void Diagnostics::Warn(const QString& text)
+void Diagnostics::Warn(const QString& text, const char* state)
 {
     if (FOut.size() < MaxMessages)
-        FOut.append(MakeError(text, "01004", 0, true));
+        FOut.append(MakeError(text, state, 0, true));
 }
 
 void CheckStop(const TFetchOptions& options)
@@ -130,7 +130,8 @@ void CheckStop(const TFetchOptions& options)
         return;
     switch (options.Stop->load()) {
     case StopReason::None: return;
-    case StopReason::Cancelled: throw EDatabaseError(QStringLiteral("Operation cancelled"), QStringLiteral("HY008"));
+    case StopReason::Cancelled:
+        throw EOperationCancelled(QStringLiteral("Operation cancelled"), QStringLiteral("HY008"));
     case StopReason::Timeout: throw EDatabaseError(QStringLiteral("Query timeout expired"), QStringLiteral("HYT00"));
     }
 }

@@ -41,14 +41,15 @@ public:
     EDatabaseError Error(const QString& fallback = {}) const;
     [[noreturn]] void Raise(const QString& fallback = {}) const;
     // Adds a message of our own, as information.
-    void Warn(const QString& text);
+    void Warn(const QString& text, const char* state = "01004");
 
 private:
     QList<TADOError>& FOut;
     QString FSecret;
 };
 
-// Raises "Operation cancelled" or "Query timeout expired" once the statement was told to stop.
+// Raises "Operation cancelled" (EOperationCancelled) or "Query timeout expired" once the
+// statement was told to stop.
 void CheckStop(const TFetchOptions& options);
 
 // Fetches the current result set of the statement whole.

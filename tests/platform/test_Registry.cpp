@@ -58,27 +58,6 @@ protected:
     std::vector<std::unique_ptr<QTemporaryDir>> FCopies;
 };
 
-// Runs body in a child process; true when it returned normally and reported success.
-pid_t Spawn(const std::function<bool()>& body)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        bool ok = false;
-        try {
-            ok = body();
-        } catch (...) {
-        }
-        ::_exit(ok ? 0 : 1);
-    }
-    return pid;
-}
-
-bool Reap(pid_t pid)
-{
-    int status = 0;
-    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // ---- Values survive the file ----------------------------------------------------------------
 
 struct TextCase {
@@ -463,7 +442,7 @@ TEST_F(RegistryTest, ConcurrentProcessesLoseNoWrites)
     }
     std::vector<pid_t> children;
     for (int c = 0; c < kChildren; ++c) {
-        children.push_back(Spawn([c] {
+        children.push_back(SpawnChild([c] {
             TRegistry reg;
             for (int i = 0; i < kValues; ++i) {
                 if (!reg.OpenKey(kKey, true))
@@ -475,7 +454,7 @@ TEST_F(RegistryTest, ConcurrentProcessesLoseNoWrites)
         }));
     }
     for (pid_t pid : children)
-        EXPECT_TRUE(Reap(pid));
+        EXPECT_TRUE(ReapChild(pid));
 
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(kKey, false));
@@ -491,12 +470,12 @@ TEST_F(RegistryTest, PendingWritesSurviveAnotherProcessWritingFirst)
     ASSERT_TRUE(reg.OpenKey(kKey, true));
     reg.WriteString(QStringLiteral("mine"), QStringLiteral("pending"));
     // The other program replaces the file while this one still holds unwritten changes.
-    const pid_t pid = Spawn([] {
+    const pid_t pid = SpawnChild([] {
         QByteArray other = "TAVLO-REGISTRY 1\n\n[Software]\n\n[Software\\Varnholt Research]\n\n"
                            "[Software\\Varnholt Research\\Tavlo]\n\"theirs\"=\"written\"\n";
         return WriteFileAtomic(RegistryHiveFileName(HKEY_CURRENT_USER), other, 0600);
     });
-    ASSERT_TRUE(Reap(pid));
+    ASSERT_TRUE(ReapChild(pid));
     EXPECT_EQ(reg.ReadString(QStringLiteral("theirs")), QStringLiteral("written"));
     EXPECT_EQ(reg.ReadString(QStringLiteral("mine")), QStringLiteral("pending"));
     reg.CloseKey();

@@ -71,6 +71,14 @@ private:
 // The port of the MariaDB test server (TAVLO_TEST_MYSQL_PORT, default 33306).
 QString MySqlTestPort();
 
+// Whether a server answers on the port of 127.0.0.1.
+bool PortOpen(int port);
+
+// Runs body in a forked child process; the child's exit code says whether it returned true.
+int SpawnChild(const std::function<bool()>& body);
+// Waits for a child of SpawnChild; true when it ended normally and reported success.
+bool ReapChild(int pid);
+
 // The program's one application object for GUI tests: made when the test run starts and
 // destroyed before it ends (one left to the exit handlers would outlive Qt's own globals).
 // A test file registers it once with `const bool registered = UseTestApplication();`.

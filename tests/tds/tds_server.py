@@ -1053,6 +1053,7 @@ class Connection:
             raise ProtocolError("request type 0x%02X before login" % kind)
         scenario, error = self.server.store.get()
         self.scenario = scenario
+        self.batch_sql = None
         sink = Sink(self)
         try:
             try:
@@ -1071,9 +1072,13 @@ class Connection:
                 sink.write(self.message(TOK_ERROR, 50000, 16, 1, "tds_server: %s" % exc))
                 sink.write(self.done(TOK_DONE, DONE_ERROR))
             sink.finish()
+            if self.batch_sql is not None:
+                # The whole reply is out: what the batch did stands, whatever comes after.
+                self.server.record(conn=self.spid, kind="complete", batch=self.batch_sql)
         except Attention:
             self.attn.clear()
-            self.server.record(conn=self.spid, kind="attention")
+            # The batch that the attention stopped before its reply was complete.
+            self.server.record(conn=self.spid, kind="attention", batch=self.batch_sql)
             sink.write(self.done(TOK_DONE, DONE_ATTN))
             sink.finish()
         except DropConnection:
@@ -1254,6 +1259,7 @@ class Connection:
             raise ProtocolError("odd-length UTF-16 batch text")
         sql = raw.decode("utf-16-le", errors="replace")
         self.server.record(conn=self.spid, kind="batch", sql=sql)
+        self.batch_sql = sql
         self.check_attention()
         self.run_statement(sql, sink, in_proc=False, final=True)
 

@@ -909,6 +909,22 @@ class CancelTests(ServerCase):
                     st.close()
                     self.assertEqual(c.execute("select 1").rows, [["1"]])
 
+    def test_the_log_tells_completed_batches_from_interrupted_ones(self):
+        stopped = "waitfor delay 'logged'"
+        with self.server.odbc() as c:
+            c.execute("select @@servername")
+            with c.cursor() as st:
+                with self.assertRaises(OdbcError):
+                    st.execute(stopped, timeout=1)
+        for _ in range(100):  # the attention's entry may follow the driver's return
+            if any(e["batch"] == stopped for e in self.server.requests("attention")):
+                break
+            time.sleep(0.05)
+        complete = [e["batch"] for e in self.server.requests("complete")]
+        self.assertIn("select @@servername", complete)
+        self.assertNotIn(stopped, complete)
+        self.assertIn(stopped, [e["batch"] for e in self.server.requests("attention")])
+
     def test_connections_are_served_concurrently(self):
         with self.server.odbc() as sleeper, self.server.odbc() as other:
             st = sleeper.cursor()

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,7 +43,6 @@ namespace {
 
 const bool registered = UseWorkbenchTestApplication();
 
-
 QJsonObject Json(const char* text)
 {
     return QJsonDocument::fromJson(QByteArray(text)).object();
@@ -60,6 +60,8 @@ const char* const kScenario = R"json({
      "response": [{"info": {"number": 0, "message": "Hello from the server"}},
                   {"columns": [{"name": "x", "type": "INT"}], "rows": [[1]]}]},
     {"sql": "waitfor delay '00:00:30'", "response": [{"sleep": 30}, {"rowcount": 0}]},
+    {"sql": "waitfor delay '00:00:05'", "response": [{"sleep": 5}, {"rowcount": 0}]},
+    {"regex": "update slow set v = \\d+", "response": [{"sleep": 2}, {"rowcount": 1}]},
     {"regex": "update users set .*", "response": {"rowcount": 3}},
     {"regex": "insert into t values \\(\\d+\\)", "response": {"rowcount": 1}},
     {"regex": ".*insert into (lit|\\[([^]]|\\]\\])*\\]) values .*", "response": {"rowcount": 1}}
@@ -121,10 +123,26 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return !FForm->QueryRunning(); }));
     }
 
+    void ClearMessagesOf(QWidget* page) const
+    {
+        if (TMessagesForm* w = FForm->MessagesWindowOf(page))
+            w->ClearMessages();
+    }
+
     QStringList MessageLines(QWidget* page) const
     {
         TMessagesForm* w = FForm->MessagesWindowOf(page);
         return w ? w->MessagesText().split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+    }
+
+    // The first value of a statement's first row, as an integer.
+    static qint64 Select(TADOConnection* c, const QString& sql)
+    {
+        TADOQuery q;
+        q.SetConnection(c);
+        q.SQL() << sql;
+        q.Open();
+        return q.Fields(0)->AsLargeInt();
     }
 
     int MySqlCount(const QString& table)
@@ -161,6 +179,25 @@ protected:
                 sent << sql;
         }
         return sent;
+    }
+
+    // The TDS server's request log, for what the server did with each batch.
+    QString TdsLog() const { return QDir(FEnv.WorkDir()).filePath(QStringLiteral("requests.jsonl")); }
+    // The texts of the log's entries of one kind ("batch", "complete", "attention"), in order.
+    QStringList TdsLogged(const char* kind) const
+    {
+        QStringList out;
+        QFile f(TdsLog());
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const QJsonObject e = QJsonDocument::fromJson(line).object();
+            if (e.value(QStringLiteral("kind")).toString() == QLatin1String(kind))
+                out << e.value(QLatin1String(kind) == QLatin1String("batch") ? QStringLiteral("sql")
+                                                                             : QStringLiteral("batch"))
+                           .toString();
+        }
+        return out;
     }
 
     TempEnvironment FEnv;
@@ -344,6 +381,51 @@ TEST_F(Run, SingleStatementOnTheWorkerThroughMariaDbOdbc)
     EXPECT_TRUE(MessageLines(FForm->QueryTab).contains(QStringLiteral("3 rows affected.")));
 }
 
+// A cancel the provider refuses is said at once, and the statement's own end is told after it:
+// here the server refuses the second connection that would stop the statement.
+TEST_F(Run, RefusedCancelIsReportedAndTheStatementEndsOnItsOwn)
+{
+    if (!ConnectMariaDbOdbc())
+        GTEST_SKIP() << "MariaDB test server not reachable through ODBC";
+    TADOConnection* c = OveltDM1->MainADOConnection;
+    c->Execute(QStringLiteral("drop user if exists 'tavlo_one'@'127.0.0.1'"));
+    c->Execute(
+        QStringLiteral("create user 'tavlo_one'@'127.0.0.1' identified by 'one-pw' with max_user_connections 1"));
+    c->Execute(QStringLiteral("grant all on tavlo_test.* to 'tavlo_one'@'127.0.0.1'"));
+    c->Execute(QStringLiteral("drop table if exists om_refused"));
+    c->Execute(QStringLiteral("create table om_refused (a int)"));
+    const QString owner = c->ConnectionString();
+    c->SetConnectionString(QString(owner).replace(QLatin1String("User ID=tavlo;Password=tavlo-test"),
+                                                  QLatin1String("User ID=tavlo_one;Password=one-pw")));
+    c->Open();
+
+    TADOConnection watch;
+    watch.SetConnectionString(owner);
+    FForm->RunQuery(QStringLiteral("insert into om_refused select 1 from dual where sleep(1) = 0"));
+    ASSERT_TRUE(FForm->QueryRunning());
+    ASSERT_TRUE(WaitFor([&] {
+        return Select(&watch, QStringLiteral("select count(*) from information_schema.processlist "
+                                             "where info like 'insert into om_refused%'")) > 0;
+    }));
+    FForm->CancelButtonClick();
+    const QStringList said = MessageLines(FForm->QueryTab);
+    ASSERT_EQ(said.size(), 1) << said.join('|').toStdString();
+    EXPECT_TRUE(said[0].startsWith(QLatin1String("The statement could not be cancelled: "))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QLatin1String("max_user_connections"))) << said[0].toStdString();
+    EXPECT_TRUE(FForm->QueryRunning()) << "the statement goes on";
+
+    ASSERT_TRUE(WaitFor([&] { return !FForm->QueryRunning(); }));
+    const QStringList after = MessageLines(FForm->QueryTab);
+    EXPECT_TRUE(after.contains(QStringLiteral("1 row affected"))) << after.join('|').toStdString();
+    EXPECT_FALSE(after.contains(QStringLiteral("Query cancelled by user.")));
+    EXPECT_FALSE(after.contains(QStringLiteral("The statement completed before it could be cancelled.")));
+
+    c->SetConnectionString(owner);
+    c->Open();
+    EXPECT_EQ(Select(c, QStringLiteral("select count(*) from om_refused")), 1);
+    c->Execute(QStringLiteral("drop user 'tavlo_one'@'127.0.0.1'"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // SQL Server through the TDS test server
 
@@ -487,18 +569,19 @@ TEST_F(Run, ProviderMessagesReachTheWindowOfTheStartingPage)
 
 TEST_F(Run, CancelKeepsTheWindowBusyUntilTheWorkersLastCallback)
 {
-    const QString problem = ConnectTds();
+    const QString problem = ConnectTds({QStringLiteral("--log-file"), TdsLog()});
     if (!problem.isEmpty())
         GTEST_SKIP() << problem.toStdString();
     FForm->RunQuery(QStringLiteral("waitfor delay '00:00:30'"));
     ASSERT_TRUE(FForm->QueryRunning());
     QPointer<TSimpleQueryThread> worker = FForm->QueryThread();
     ASSERT_TRUE(worker);
-    ASSERT_TRUE(WaitFor([&] { return worker && worker->Running.load(); }));
+    ASSERT_TRUE(WaitFor([&] { return TdsLogged("batch").contains(QStringLiteral("waitfor delay '00:00:30'")); }));
 
     FForm->CancelButtonClick();
-    EXPECT_TRUE(MessageLines(FForm->QueryTab).contains(QStringLiteral("Query cancelled by user.")));
-    // Cancelled, but the statement has not returned yet: still busy, one worker only.
+    // Cancelled, but the statement has not returned yet: still busy, one worker only, and
+    // nothing said about the outcome yet.
+    EXPECT_FALSE(MessageLines(FForm->QueryTab).contains(QStringLiteral("Query cancelled by user.")));
     EXPECT_TRUE(FForm->QueryRunning());
     EXPECT_TRUE(FForm->QueryCancelling());
     EXPECT_FALSE(FForm->RunButton->isEnabled());
@@ -514,10 +597,68 @@ TEST_F(Run, CancelKeepsTheWindowBusyUntilTheWorkersLastCallback)
     EXPECT_EQ(FForm->CancelButton->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(FForm->QueryThread(), nullptr);
     EXPECT_EQ(FForm->SessionQueryCount(), 1);
+    // Now the window says what happened, as the server saw it.
+    EXPECT_EQ(MessageLines(FForm->QueryTab).count(QStringLiteral("Query cancelled by user.")), 1);
+    EXPECT_FALSE(MessageLines(FForm->QueryTab).contains(QStringLiteral("Operation cancelled")));
+    EXPECT_FALSE(TdsLogged("complete").contains(QStringLiteral("waitfor delay '00:00:30'")));
 
     // The connection serves the next statement.
     RunAndWait(QStringLiteral("select id, name from users"));
     EXPECT_EQ(FForm->DBResultsModel->rowCount(), 2);
+}
+
+// A cancel that comes as the worker starts, before its statement exists, stops it all the same:
+// the statement does not complete on the server, and the window says so only at its end.
+TEST_F(Run, CancelRightAfterRunStopsTheStatement)
+{
+    const QString problem = ConnectTds({QStringLiteral("--log-file"), TdsLog()});
+    if (!problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    for (int i = 1; i <= 5; ++i) {
+        const QString sql = QStringLiteral("update slow set v = %1").arg(i);
+        ClearMessagesOf(FForm->QueryTab);
+        FForm->RunQuery(sql);
+        ASSERT_TRUE(FForm->QueryRunning());
+        FForm->CancelButtonClick();
+        ASSERT_TRUE(WaitFor([&] { return !FForm->QueryRunning(); }));
+        const QStringList said = MessageLines(FForm->QueryTab);
+        EXPECT_TRUE(said.contains(QStringLiteral("Query cancelled by user."))) << said.join('|').toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("1 row affected"))) << said.join('|').toStdString();
+        EXPECT_FALSE(TdsLogged("complete").contains(sql)) << sql.toStdString() << " completed on the server";
+    }
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+}
+
+// While a statement runs on the worker, the database box is off like Run, and a GUI call that
+// needs the connection the worker holds fails at once with a clear message instead of waiting.
+TEST_F(Run, PickingADatabaseDuringAStatementFailsAtOnce)
+{
+    const QString problem = ConnectTds({QStringLiteral("--log-file"), TdsLog()});
+    if (!problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    CurrentDatabase = QStringLiteral("master");
+    EXPECT_TRUE(FForm->dbcombobox->isEnabled());
+    FForm->RunQuery(QStringLiteral("waitfor delay '00:00:05'"));
+    QPointer<TSimpleQueryThread> worker = FForm->QueryThread();
+    ASSERT_TRUE(worker);
+    EXPECT_FALSE(FForm->dbcombobox->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return TdsLogged("batch").contains(QStringLiteral("waitfor delay '00:00:05'")); }));
+
+    FForm->dbcombobox->setEditText(QStringLiteral("shop"));
+    emit FForm->dbcombobox->activated(0);
+    // Answered while the statement still runs on the server, not after it.
+    EXPECT_FALSE(TdsLogged("complete").contains(QStringLiteral("waitfor delay '00:00:05'")));
+    const QStringList texts = FDialogs->Texts();
+    ASSERT_EQ(texts.size(), 1) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts[0].contains(QLatin1String("busy with a running statement"))) << texts[0].toStdString();
+    EXPECT_EQ(CurrentDatabase, QStringLiteral("master"));
+
+    FForm->CancelButtonClick();
+    ASSERT_TRUE(WaitFor([&] { return !FForm->QueryRunning(); }));
+    EXPECT_TRUE(FForm->dbcombobox->isEnabled());
+    // Idle again, the database changes.
+    emit FForm->dbcombobox->activated(0);
+    EXPECT_EQ(CurrentDatabase, QStringLiteral("shop"));
 }
 
 TEST_F(Run, StaleCallbackDoesNotEndTheRunningStatement)
@@ -543,7 +684,7 @@ TEST_F(Run, StaleCallbackDoesNotEndTheRunningStatement)
 
 TEST_F(Run, FailedUseOnTheWorkerKeepsTheCurrentDatabase)
 {
-    const QString problem = ConnectTds();
+    const QString problem = ConnectTds({QStringLiteral("--log-file"), TdsLog()});
     if (!problem.isEmpty())
         GTEST_SKIP() << problem.toStdString();
     CurrentDatabase = QStringLiteral("master");

@@ -74,20 +74,6 @@ QString AccessFixture(const TempEnvironment& env)
     return QFile::exists(file) ? file : QString();
 }
 
-// Whether a server answers on the port of 127.0.0.1 (the default MySQL port must be free for the
-// cases that rely on nothing answering there).
-bool Listening(int port)
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(s);
-    return ok;
-}
-
 QString SampleDb()
 {
     return BuildDataDir() + QStringLiteral("/sample.db");
@@ -533,7 +519,8 @@ TEST_F(SQLConnect, MySQLPortsComeFromWhatIsConnectedAtEveryAttempt)
                               .arg(MySqlTestPort(), ProtectPassword(QStringLiteral("tavlo-test"))));
     if (!ConnectMySQLTestServer(OveltDM1->MySQLDatabase1))
         GTEST_SKIP() << "the MariaDB test server cannot be reached";
-    if (Listening(3306))
+    // The default MySQL port must be free for the cases that rely on nothing answering there.
+    if (PortOpen(3306))
         GTEST_SKIP() << "a server answers on port 3306";
     OveltDM1->MySQLDatabase1->Disconnect();
     OveltDM1->MySQLDatabase1->SetPort(QStringLiteral("1"));
@@ -586,7 +573,8 @@ TEST_F(SQLConnect, MySQLPortsComeFromWhatIsConnectedAtEveryAttempt)
 // showing, must not inherit the MySQL kind.
 TEST_F(SQLConnect, AFailedNativeAttemptLeavesNoKindForTheNext)
 {
-    if (Listening(3306))
+    // The default MySQL port must be free for the cases that rely on nothing answering there.
+    if (PortOpen(3306))
         GTEST_SKIP() << "a server answers on port 3306";
     Form->SetItemIndex(1);
     Form->AliasCombo->setCurrentIndex(Form->AliasCombo->findText(QStringLiteral("MariaNoPortDSN")));

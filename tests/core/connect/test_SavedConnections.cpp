@@ -314,27 +314,6 @@ TEST(SaveConnectionSection, SavedConnectionsAreWrittenPrivate)
     }
 }
 
-// Runs body in a child process; the child's exit code says whether it succeeded.
-pid_t Spawn(const std::function<bool()>& body)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        bool ok = false;
-        try {
-            ok = body();
-        } catch (...) {
-        }
-        ::_exit(ok ? 0 : 1);
-    }
-    return pid;
-}
-
-bool Reap(pid_t pid)
-{
-    int status = 0;
-    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 TEST(SaveConnectionSection, ConcurrentProcessesLoseNoSavedConnection)
 {
     // Two processes save through the New Connection dialog's writer, two through plain INI
@@ -344,7 +323,7 @@ TEST(SaveConnectionSection, ConcurrentProcessesLoseNoSavedConnection)
     const QString conf = env.WriteFile(QStringLiteral("tavlodb.conf"), "[Sample]\ndriver=odbc/ado\n");
     std::vector<pid_t> children;
     for (int p = 0; p < kProcesses; ++p) {
-        children.push_back(Spawn([p, conf] {
+        children.push_back(SpawnChild([p, conf] {
             for (int i = 0; i < kWrites; ++i) {
                 const QString name = QStringLiteral("=p%1_%2").arg(p).arg(i);
                 if (p % 2 == 0)
@@ -357,7 +336,7 @@ TEST(SaveConnectionSection, ConcurrentProcessesLoseNoSavedConnection)
         }));
     }
     for (pid_t pid : children)
-        EXPECT_TRUE(Reap(pid));
+        EXPECT_TRUE(ReapChild(pid));
 
     TIniFile ini(conf);
     QStringList sections;

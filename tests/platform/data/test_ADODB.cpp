@@ -43,18 +43,6 @@ int MariaDbPort()
     return MySqlTestPort().toInt();
 }
 
-bool PortOpen(int port)
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(s);
-    return ok;
-}
-
 // A port on which nothing listens: bound once, then released.
 int ClosedPort()
 {

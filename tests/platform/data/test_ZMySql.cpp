@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCryptographicHash>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string_view>
 #include <thread>
 
@@ -756,6 +758,54 @@ TEST_F(MySql, KillQueryFromAnotherThreadInterruptsTheStatement)
         OpenQ(QStringLiteral("select connection_id()"));
         EXPECT_EQ(static_cast<unsigned long>(Q.Fields(0)->AsLargeInt()), id) << "the same session goes on";
     }
+}
+
+// KILL QUERY from another thread at random moments, from before the statement reaches the server
+// to after its end: an insert reported done left its row, one reported interrupted did not, and
+// nothing else ever comes back.
+TEST_F(MySql, RandomKillsReportWhatTheServerDid)
+{
+    Exec(QStringLiteral("drop table if exists kill_probe"));
+    Exec(QStringLiteral("create table kill_probe (id int primary key, s int) engine=innodb"));
+    std::srand(1317);
+    std::vector<int> done, interrupted;
+    QStringList other;
+    for (int id = 1; id <= 150; ++id) {
+        static const char* const sleeps[] = {"0", "0.005", "0.02", "0.04"};
+        Q.SQL().clear();
+        Q.SQL() << QStringLiteral("insert into kill_probe (id, s) select %1, sleep(%2)")
+                       .arg(id)
+                       .arg(QLatin1String(sleeps[id % 4]));
+        const int delayUs = std::rand() % 50000;
+        std::thread killer([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+            Db.KillQuery();
+        });
+        try {
+            Q.ExecSQL();
+            done.push_back(id);
+        } catch (const EDatabaseError& e) {
+            if (e.Message().contains(QLatin1String("Query execution was interrupted")))
+                interrupted.push_back(id);
+            else
+                other << e.Message();
+        }
+        killer.join();
+    }
+    EXPECT_TRUE(other.isEmpty()) << S(other.join(QLatin1Char('|')));
+    EXPECT_FALSE(done.empty());
+    EXPECT_FALSE(interrupted.empty());
+    QSet<int> stored;
+    TZMySqlQuery q;
+    q.SetDatabase(&Db);
+    q.SQL() << QStringLiteral("select id from kill_probe");
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next())
+        stored.insert(q.Fields(0)->AsInteger());
+    for (int id : done)
+        EXPECT_TRUE(stored.contains(id)) << id << " was reported done, but its row is missing";
+    for (int id : interrupted)
+        EXPECT_FALSE(stored.contains(id)) << id << " was reported interrupted, but its row is there";
 }
 
 TEST_F(MySql, KillQueryWithNothingRunningIsHarmless)
