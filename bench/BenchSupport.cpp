@@ -54,12 +54,12 @@ void EnsureFetchTable(TZMySqlDatabase& db, int rows)
     BenchExec(db, QStringLiteral("create table t (id int primary key, a int, b bigint, price decimal(12,2), "
                                  "name varchar(40), at datetime, note text null, flag tinyint) character set utf8mb4"));
     // Notes mostly short, every tenth NULL, now and then a long one.
-    BenchExec(db,
-              QStringLiteral("insert into t select seq, seq % 100003, seq * 1000003, (seq % 1000000) / 100, "
-                             "concat('name ', seq, ' ', repeat('x', seq % 20)), '2020-01-01' + interval seq * 37 second, "
-                             "case when seq % 10 = 0 then null when seq % 97 = 0 then repeat('a longer note ', 20) "
-                             "else concat('note ', seq % 1000) end, seq % 2 from seq_1_to_%1")
-                  .arg(rows));
+    BenchExec(
+        db, QStringLiteral("insert into t select seq, seq % 100003, seq * 1000003, (seq % 1000000) / 100, "
+                           "concat('name ', seq, ' ', repeat('x', seq % 20)), '2020-01-01' + interval seq * 37 second, "
+                           "case when seq % 10 = 0 then null when seq % 97 = 0 then repeat('a longer note ', 20) "
+                           "else concat('note ', seq % 1000) end, seq % 2 from seq_1_to_%1")
+                .arg(rows));
 }
 
 long ProcStatusKb(const char* key)

@@ -28,8 +28,7 @@ void ResetPeakMemory();
 
 // Runs work in a forked child, so that its peak memory is its own; its result (plain data)
 // comes back through a pipe.
-template <class Work>
-auto RunInChild(Work work) -> decltype(work())
+template <class Work> auto RunInChild(Work work) -> decltype(work())
 {
     using T = decltype(work());
     static_assert(std::is_trivially_copyable_v<T>);

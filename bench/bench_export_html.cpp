@@ -3,9 +3,9 @@
 // component's default options. Prints rows per second and how much resident memory the export
 // added on top of the opened result. Each run is a child process so its peak memory is its own.
 // Needs the test server (scripts/mariadb-test.sh start); without it the program says so and ends.
+#include "bench/BenchSupport.h"
 #include "export/GridExportSource.h"
 #include "platform/data/DataSetModel.h"
-#include "bench/BenchSupport.h"
 #include "platform/data/ZMySql.h"
 
 #include <QApplication>

@@ -96,7 +96,8 @@ void Measure(int rows)
     const QString sql =
         rows == FullRows ? QStringLiteral("select * from t") : QStringLiteral("select * from t limit %1").arg(rows);
     const std::string cli =
-        "mariadb --no-defaults -h127.0.0.1 -P" + BenchMySqlPort().toStdString() + " -utavlo -ptavlo-test --batch --quick -e \"" +
+        "mariadb --no-defaults -h127.0.0.1 -P" + BenchMySqlPort().toStdString() +
+        " -utavlo -ptavlo-test --batch --quick -e \"" +
         QString(sql).replace(QLatin1String("from t"), QLatin1String("from tavlo_bench.t")).toStdString() + "\"";
     Figures best;
     for (int i = 0; i < Repeats; ++i) {

@@ -59,7 +59,8 @@ void EnsureTable()
     TADOQuery q;
     q.SetConnection(&c);
     q.SetCommandTimeout(0);
-    q.SQL() << QStringLiteral("select count(*) from information_schema.tables where table_schema = 'tavlo_bench' and table_name = 't'");
+    q.SQL() << QStringLiteral(
+        "select count(*) from information_schema.tables where table_schema = 'tavlo_bench' and table_name = 't'");
     q.Open();
     if (q.Fields(0)->AsInteger() == 1) {
         q.Close();
@@ -72,8 +73,9 @@ void EnsureTable()
     std::printf("creating tavlo_bench.t (1,000,000 rows)...\n");
     std::fflush(stdout);
     c.Execute(QStringLiteral("drop table if exists t"));
-    c.Execute(QStringLiteral("create table t (id int not null primary key, qty int not null, total bigint, price decimal(12,2), "
-                             "name varchar(40), created datetime, note text null, flag tinyint)"));
+    c.Execute(QStringLiteral(
+        "create table t (id int not null primary key, qty int not null, total bigint, price decimal(12,2), "
+        "name varchar(40), created datetime, note text null, flag tinyint)"));
     c.Execute(QStringLiteral("insert into t select seq, seq % 1000, seq * 13, seq / 7, concat('customer name ', seq), "
                              "'2020-01-01' + interval seq second, if(seq % 3 = 0, null, concat('a note about ', seq)), "
                              "seq % 2 from seq_1_to_1000000"));
@@ -89,7 +91,8 @@ int FetchChild(int rows)
     TADOQuery q;
     q.SetConnection(&c);
     q.SetCommandTimeout(0);
-    q.SQL() << (rows >= 1000000 ? QStringLiteral("select * from t") : QStringLiteral("select * from t limit %1").arg(rows));
+    q.SQL() << (rows >= 1000000 ? QStringLiteral("select * from t")
+                                : QStringLiteral("select * from t limit %1").arg(rows));
     QElapsedTimer timer;
     timer.start();
     q.Open();
@@ -135,10 +138,11 @@ double RunClient()
         p.setStandardOutputFile(QStringLiteral("/dev/null"));
         QElapsedTimer timer;
         timer.start();
-        p.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("-h127.0.0.1"),
-                                            QStringLiteral("-P%1").arg(Port()), QStringLiteral("-utavlo"),
-                                            QStringLiteral("-ptavlo-test"), QStringLiteral("--batch"), QStringLiteral("--quick"),
-                                            QStringLiteral("tavlo_bench"), QStringLiteral("-e"), QStringLiteral("select * from t")});
+        p.start(QStringLiteral("mariadb"),
+                {QStringLiteral("--no-defaults"), QStringLiteral("-h127.0.0.1"), QStringLiteral("-P%1").arg(Port()),
+                 QStringLiteral("-utavlo"), QStringLiteral("-ptavlo-test"), QStringLiteral("--batch"),
+                 QStringLiteral("--quick"), QStringLiteral("tavlo_bench"), QStringLiteral("-e"),
+                 QStringLiteral("select * from t")});
         if (!p.waitForFinished(-1) || p.exitCode() != 0)
             return -1;
         best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e9);
@@ -157,7 +161,8 @@ int main(int argc, char** argv)
         if (args.size() >= 3 && args[1] == QLatin1String("--fetch"))
             return FetchChild(args[2].toInt());
         if (!PortOpen(Port())) {
-            std::printf("bench_odbc_fetch: no MariaDB server on 127.0.0.1:%d (scripts/mariadb-test.sh start); nothing measured.\n",
+            std::printf("bench_odbc_fetch: no MariaDB server on 127.0.0.1:%d (scripts/mariadb-test.sh start); nothing "
+                        "measured.\n",
                         Port());
             return 0;
         }
@@ -171,17 +176,20 @@ int main(int argc, char** argv)
     const Figures full = RunChild(self, 1000000);
     const double client = RunClient();
     auto show = [](const char* what, const Figures& f) {
-        std::printf("%-28s %9lld rows  %7.3f s  %10.0f rows/s  %6.1f bytes/row in the store  peak RSS %ld MB (start %ld MB)\n",
-                    what, f.Rows, f.Seconds, f.Rows / f.Seconds, f.Rows ? double(f.Bytes) / double(f.Rows) : 0.0,
-                    f.PeakKb / 1024, f.StartKb / 1024);
+        std::printf(
+            "%-28s %9lld rows  %7.3f s  %10.0f rows/s  %6.1f bytes/row in the store  peak RSS %ld MB (start %ld MB)\n",
+            what, f.Rows, f.Seconds, f.Rows / f.Seconds, f.Rows ? double(f.Bytes) / double(f.Rows) : 0.0,
+            f.PeakKb / 1024, f.StartKb / 1024);
     };
-    std::printf("best of 3 runs, 8 columns (int, int, bigint, decimal, varchar(40), datetime, nullable text, tinyint)\n");
+    std::printf(
+        "best of 3 runs, 8 columns (int, int, bigint, decimal, varchar(40), datetime, nullable text, tinyint)\n");
     show("ODBC into TADOQuery, 250k", quarter);
     show("ODBC into TADOQuery, 1M", full);
     std::printf("growth 1M / 250k: time x%.2f, store x%.2f (linear: x4)\n", full.Seconds / quarter.Seconds,
                 double(full.Bytes) / double(std::max<std::size_t>(quarter.Bytes, 1)));
     if (client > 0) {
-        std::printf("%-28s %9d rows  %7.3f s  %10.0f rows/s\n", "mariadb --batch --quick", 1000000, client, 1e6 / client);
+        std::printf("%-28s %9d rows  %7.3f s  %10.0f rows/s\n", "mariadb --batch --quick", 1000000, client,
+                    1e6 / client);
         std::printf("ratio ODBC / client: %.2f (goal <= 1.5)\n", full.Seconds / client);
     } else {
         std::printf("the mariadb client could not run; no ratio\n");

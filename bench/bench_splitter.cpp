@@ -14,12 +14,14 @@ namespace {
 QString GenerateScript(qsizetype bytes)
 {
     static const char* const pieces[] = {
-        "select a.id, a.name, b.total from customers a join orders b on a.id = b.customer_id where a.name like 'O''Brien%';\r\n",
+        "select a.id, a.name, b.total from customers a join orders b on a.id = b.customer_id where a.name like "
+        "'O''Brien%';\r\n",
         "insert into log (msg, at) values ('it''s done; really', '2026-12-16 08:00:00');\r\n",
         "update t set note = \"semi;colon\" where id = 42;\r\n",
         "-- a line comment; with a delimiter inside\r\n",
         "/* a block comment\r\n   GO\r\n   spanning lines; */\r\n",
-        "create procedure p_report @from datetime, @to datetime as\r\nbegin\r\n  select count(*) from orders where at between @from and @to\r\nend\r\nGO\r\n",
+        "create procedure p_report @from datetime, @to datetime as\r\nbegin\r\n  select count(*) from orders where at "
+        "between @from and @to\r\nend\r\nGO\r\n",
         "select N'Grüße aus Köln', x.y := (1.5) from dual // trailing\r\n",
         "delete from t where name in ('a', 'b', 'c', 'd', 'e', 'f', 'g')\r\ngo\r\n",
     };

@@ -44,8 +44,7 @@ int main(int argc, char** argv)
             throw Exception(QStringLiteral("tavlo_bench.t has fewer than 1,000,000 rows"));
         query.Close();
     } catch (const Exception& e) {
-        std::printf("bench_worker: skipped (%s); run bench_mysql_fetch first to create the table\n",
-                    e.what());
+        std::printf("bench_worker: skipped (%s); run bench_mysql_fetch first to create the table\n", e.what());
         return 0;
     }
     query.SQL() = QStringList{QStringLiteral("select * from t")};
@@ -69,9 +68,7 @@ int main(int argc, char** argv)
         qint64 gap = 0;
         QTimer ticker;
         ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            gap = std::max(gap, tick.restart());
-        });
+        QObject::connect(&ticker, &QTimer::timeout, [&] { gap = std::max(gap, tick.restart()); });
         clock.start();
         tick.start();
         ticker.start();

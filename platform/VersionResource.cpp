@@ -4,5 +4,4 @@
 #error "TAVLO_FILE_VERSION must be defined by the build"
 #endif
 
-__attribute__((used, section(".tavlo_version"))) extern const char kTavloFileVersion[] =
-    TAVLO_FILE_VERSION;
+__attribute__((used, section(".tavlo_version"))) extern const char kTavloFileVersion[] = TAVLO_FILE_VERSION;

@@ -18,8 +18,7 @@ public:
     }
 
     // The object when it is a T, else null.
-    template <class T>
-    T* Object() const
+    template <class T> T* Object() const
     {
         return FType == std::type_index(typeid(T)) ? static_cast<T*>(FObject.get()) : nullptr;
     }
@@ -30,8 +29,7 @@ private:
 };
 
 // Appends an item with its object; a null object gives a plain item.
-template <class T>
-QListWidgetItem* AddItemObject(QListWidget* list, const QString& text, std::unique_ptr<T> object)
+template <class T> QListWidgetItem* AddItemObject(QListWidget* list, const QString& text, std::unique_ptr<T> object)
 {
     QListWidgetItem* item = object ? new TObjectListItem(text, std::move(object)) : new QListWidgetItem(text);
     list->addItem(item);
@@ -39,8 +37,7 @@ QListWidgetItem* AddItemObject(QListWidget* list, const QString& text, std::uniq
 }
 
 // The object of item index (from 0) when it carries a T, else null (also outside the list).
-template <class T>
-T* ItemObject(const QListWidget* list, int index)
+template <class T> T* ItemObject(const QListWidget* list, int index)
 {
     const auto* item = dynamic_cast<const TObjectListItem*>(list->item(index));
     return item ? item->Object<T>() : nullptr;

@@ -26,7 +26,8 @@ QString GetSQLServerVersionText()
 {
     TADOQuery* q = OveltDM1->ADOInfoQuery;
     OpenOn(q, QStringLiteral("master.dbo.xp_msver productversion"));
-    const QString text = QStringLiteral("MSSQL Server Version ") + q->FieldByName(QStringLiteral("Character_Value"))->AsString();
+    const QString text =
+        QStringLiteral("MSSQL Server Version ") + q->FieldByName(QStringLiteral("Character_Value"))->AsString();
     q->Close();
     return text;
 }

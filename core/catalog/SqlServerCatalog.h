@@ -24,8 +24,8 @@ void ShowDMOColumnGrid(dmo::TSQLServer* Server, const QString& DatabaseName, con
 void ShowDMOIndexGrid(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& TableName,
                       TStringGrid* Grid);
 // The stored procedures whose names pass the ";"-separated masks.
-void LoadDMOProcedures(dmo::TSQLServer* Server, const QString& DatabaseName, QListWidget* ListBox,
-                       QString IncludeMasks, QString ExcludeMasks);
+void LoadDMOProcedures(dmo::TSQLServer* Server, const QString& DatabaseName, QListWidget* ListBox, QString IncludeMasks,
+                       QString ExcludeMasks);
 void LoadDMOFunctions(dmo::TSQLServer* Server, const QString& DatabaseName, QListWidget* ListBox);
 // Adds the procedure's parameters ("name (output)" for output ones), each item owning its description.
 void LoadProcedureParameters(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& ProcedureName,
@@ -37,20 +37,17 @@ void GetProcedureText(dmo::TSQLServer* Server, const QString& DatabaseName, cons
 // may not be written raises EFCreateError; a failed write leaves the old file as it was.
 void SaveProcedureText(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& ProcedureName,
                        bool Overwrite, const QString& FileName);
-void GetFunctionText(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& FunctionName,
-                     QString& Text);
+void GetFunctionText(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& FunctionName, QString& Text);
 void GetViewText(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& ViewName, QString& Text);
 // The lines of the table information tree; Text gets them joined, each ended by CR LF.
-void GetTableGeneralInfo(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& TableName,
-                         QString& Text, QStringList* List);
+void GetTableGeneralInfo(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& TableName, QString& Text,
+                         QStringList* List);
 void ListTableIndexes(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& TableName,
                       QStringList* List);
 void ListTableTriggers(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& TableName,
                        QStringList* List);
-void ListTableChecks(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& TableName,
-                     QStringList* List);
-void ListTableKeys(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& TableName,
-                   QStringList* List);
+void ListTableChecks(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& TableName, QStringList* List);
+void ListTableKeys(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& TableName, QStringList* List);
 void GetViewGeneralInfo(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& ViewName,
                         QStringList* List);
 // The names of the index type flags as one comma text, e.g. Clustered,"Primary Key",Unique.

@@ -127,17 +127,13 @@ template <typename TQuery> TQueryResultCode RunPassingFailures(TQuery* q, const 
     q->SQL().clear();
     q->SQL() << Trim(text);
     switch (QueryType) {
-    case qtQuery:
-        try {
-            q->Open();
+    case qtQuery: try { q->Open();
         } catch (const ENoResultSet&) {
             return rcOther;
         }
         return rcRowsReturned;
     case qtCommand: q->ExecSQL(); return rcCommandExecuted;
-    case qtUnknown:
-        try {
-            q->Open();
+    case qtUnknown: try { q->Open();
         } catch (const ENoResultSet&) {
             // It ran and simply returned no rows.
             return rcNoResultSet;

@@ -22,8 +22,8 @@ public:
     using TCallback = std::function<void(TSimpleQueryThread* Sender)>;
 
     // Starts at once unless CreateSuspended; the thread frees itself once it has ended.
-    TSimpleQueryThread(TADOQuery* Query, TCallback OnDone, TCallback OnCancel, TCallback OnError,
-                       TQueryType QueryType, bool CreateSuspended = false);
+    TSimpleQueryThread(TADOQuery* Query, TCallback OnDone, TCallback OnCancel, TCallback OnError, TQueryType QueryType,
+                       bool CreateSuspended = false);
     ~TSimpleQueryThread() override;
 
     // GUI thread: asks the statement to stop and reports it through OnCancel. A statement that

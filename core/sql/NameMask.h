@@ -24,8 +24,8 @@ public:
 private:
     struct Token {
         enum Kind { Literal, AnyChar, AnyRun, Set } What;
-        QChar Char;                               // Literal
-        bool Negated = false;                     // Set
+        QChar Char;                                  // Literal
+        bool Negated = false;                        // Set
         std::vector<std::pair<QChar, QChar>> Ranges; // Set: inclusive ranges, upper-cased
     };
     std::vector<Token> FTokens;

@@ -294,8 +294,8 @@ TQueryType GetQueryType(const QString& statement)
             break;
         }
     if (ws < 0) {
-        static const char* const commands[] = {"exit", "close", "connect", "disconnect", "version",
-                                               "refresh", "help", "clear", "cls", "about"};
+        static const char* const commands[] = {"exit",    "close", "connect", "disconnect", "version",
+                                               "refresh", "help",  "clear",   "cls",        "about"};
         const QString word = s.toLower();
         for (const char* c : commands)
             if (word == QLatin1String(c))

@@ -46,6 +46,6 @@ enum TFieldType : std::uint8_t {
 
 inline bool IsBlobType(TFieldType t)
 {
-    return t == ftBlob || t == ftMemo || t == ftGraphic || t == ftFmtMemo || t == ftParadoxOle ||
-           t == ftDBaseOle || t == ftTypedBinary || t == ftOraBlob || t == ftOraClob;
+    return t == ftBlob || t == ftMemo || t == ftGraphic || t == ftFmtMemo || t == ftParadoxOle || t == ftDBaseOle ||
+           t == ftTypedBinary || t == ftOraBlob || t == ftOraClob;
 }

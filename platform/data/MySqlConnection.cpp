@@ -200,7 +200,8 @@ MYSQL* Connection::Use()
 void Connection::Fail()
 {
     MYSQL* m = FHandle;
-    Raise(m ? ErrorOf(m) : EDatabaseError(QStringLiteral("Not connected"), QStringLiteral("HY000"), CR_SERVER_GONE_ERROR));
+    Raise(m ? ErrorOf(m)
+            : EDatabaseError(QStringLiteral("Not connected"), QStringLiteral("HY000"), CR_SERVER_GONE_ERROR));
 }
 
 void Connection::Raise(const EDatabaseError& error)

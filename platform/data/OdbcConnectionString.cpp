@@ -171,7 +171,8 @@ TQuoting QuotingFor(const QString& driver)
         return TQuoting::FreeTds;
     if (d.contains(QLatin1String("mariadb")) || d.contains(QLatin1String("maodbc")))
         return TQuoting::MariaDb;
-    if (d.contains(QLatin1String("sqlite")) || d.contains(QLatin1String("mdbtools")) || d.contains(QLatin1String("mdbodbc")))
+    if (d.contains(QLatin1String("sqlite")) || d.contains(QLatin1String("mdbtools")) ||
+        d.contains(QLatin1String("mdbodbc")))
         return TQuoting::Bare;
     return TQuoting::Standard;
 }
@@ -202,8 +203,9 @@ QString Quote(const QString& value, TQuoting quoting, const char* what)
         return QLatin1Char('{') + value + QLatin1Char('}');
     case TQuoting::Bare:
         if (NeedsBraces(value))
-            throw EDatabaseError(QStringLiteral("The %1 contains a \";\" or blanks at its ends, which this ODBC driver cannot accept.")
-                                     .arg(QLatin1String(what)));
+            throw EDatabaseError(
+                QStringLiteral("The %1 contains a \";\" or blanks at its ends, which this ODBC driver cannot accept.")
+                    .arg(QLatin1String(what)));
         return value;
     }
     return value;
@@ -219,9 +221,8 @@ QString DriverOfDsn(const QString& dsn)
     SQLCHAR name[SQL_MAX_DSN_LENGTH + 1];
     SQLCHAR description[512];
     SQLSMALLINT nameLength = 0, descriptionLength = 0;
-    for (SQLUSMALLINT direction = SQL_FETCH_FIRST;
-         SQL_SUCCEEDED(SQLDataSources(env, direction, name, sizeof name, &nameLength, description, sizeof description,
-                                      &descriptionLength));
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST; SQL_SUCCEEDED(SQLDataSources(
+             env, direction, name, sizeof name, &nameLength, description, sizeof description, &descriptionLength));
          direction = SQL_FETCH_NEXT) {
         if (QString::fromUtf8(reinterpret_cast<const char*>(name)).compare(dsn, Qt::CaseInsensitive) == 0) {
             driver = QString::fromUtf8(reinterpret_cast<const char*>(description));
@@ -237,13 +238,15 @@ QString UnquotablePathLink(const QString& path)
     const QString dir = QDir::tempPath() + QStringLiteral("/tavlo-odbc-%1").arg(::getuid());
     QDir().mkpath(dir);
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString link = dir + QLatin1Char('/') +
-                         QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex()) +
-                         QLatin1Char('.') + QFileInfo(path).suffix();
+    const QString link =
+        dir + QLatin1Char('/') +
+        QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex()) +
+        QLatin1Char('.') + QFileInfo(path).suffix();
     if (QFileInfo(link).symLinkTarget() != path) {
         QFile::remove(link);
         if (!QFile::link(path, link))
-            throw EDatabaseError(QStringLiteral("The path of the database file cannot be passed to the MDB Tools driver."));
+            throw EDatabaseError(
+                QStringLiteral("The path of the database file cannot be passed to the MDB Tools driver."));
     }
     return link;
 }
@@ -344,7 +347,8 @@ TTranslation FromSqlOleDb(const TConnectionParts& p)
         bool ok = false;
         const int n = port.toInt(&ok);
         if (!ok || n <= 0 || n > 65535)
-            throw EDatabaseError(QStringLiteral("The port given in the Data Source of the connection string is not a valid port number."));
+            throw EDatabaseError(QStringLiteral(
+                "The port given in the Data Source of the connection string is not a valid port number."));
     }
     QString host = server, instance;
     const qsizetype slash = server.indexOf(QLatin1Char('\\'));
@@ -352,7 +356,8 @@ TTranslation FromSqlOleDb(const TConnectionParts& p)
         host = server.left(slash);
         instance = server.mid(slash + 1);
     }
-    if (host.isEmpty() || host == QLatin1String(".") || host.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0)
+    if (host.isEmpty() || host == QLatin1String(".") ||
+        host.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0)
         host = QStringLiteral("localhost");
     if (!instance.isEmpty() && port.isEmpty())
         server = host + QLatin1Char('\\') + instance; // FreeTDS asks the browser service for the port
@@ -361,8 +366,8 @@ TTranslation FromSqlOleDb(const TConnectionParts& p)
     if (port.isEmpty() && instance.isEmpty())
         port = QStringLiteral("1433");
 
-    const bool trusted = IsTrue(p.Value(QStringLiteral("integrated security"))) ||
-                         IsTrue(p.Value(QStringLiteral("trusted_connection")));
+    const bool trusted =
+        IsTrue(p.Value(QStringLiteral("integrated security"))) || IsTrue(p.Value(QStringLiteral("trusted_connection")));
     constexpr TQuoting q = TQuoting::FreeTds;
     QStringList out{QStringLiteral("Driver={FreeTDS}")};
     Add(out, "Server", server, q, "server name");

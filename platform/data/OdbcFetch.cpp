@@ -108,7 +108,8 @@ EDatabaseError Diagnostics::Error(const QString& fallback) const
 {
     QString message = FirstError();
     if (message.isEmpty())
-        message = fallback.isEmpty() ? QStringLiteral("The ODBC driver reported an error without a message.") : fallback;
+        message =
+            fallback.isEmpty() ? QStringLiteral("The ODBC driver reported an error without a message.") : fallback;
     const TADOError* first = FirstErrorRecord();
     return EDatabaseError(message, first ? first->SQLState : QString(), first ? first->NativeError : 0);
 }
@@ -354,13 +355,15 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
         SQLCHAR name[1024] = {};
         SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = SQL_NULLABLE_UNKNOWN;
         SQLULEN size = 0;
-        const SQLRETURN rc = SQLDescribeCol(stmt, col, name, sizeof name - 1, &nameLength, &sqlType, &size, &digits, &nullable);
+        const SQLRETURN rc =
+            SQLDescribeCol(stmt, col, name, sizeof name - 1, &nameLength, &sqlType, &size, &digits, &nullable);
         if (!SQL_SUCCEEDED(rc)) {
             diag.Collect(SQL_HANDLE_STMT, stmt, rc);
             diag.Raise();
         }
         TRecordStore::Column& c = columns[i];
-        c.Name = QString::fromUtf8(reinterpret_cast<const char*>(name), qstrnlen(reinterpret_cast<const char*>(name), sizeof name));
+        c.Name = QString::fromUtf8(reinterpret_cast<const char*>(name),
+                                   qstrnlen(reinterpret_cast<const char*>(name), sizeof name));
         c.TypeName = AttrText(stmt, col, SQL_DESC_TYPE_NAME);
         c.TableName = AttrText(stmt, col, SQL_DESC_BASE_TABLE_NAME);
         if (c.TableName.isEmpty())
@@ -395,11 +398,26 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
                 b.Element = sizeof(std::int32_t);
             }
             break;
-        case Bind::Double: b.CType = SQL_C_DOUBLE; b.Element = sizeof(double); break;
-        case Bind::Bit: b.CType = SQL_C_BIT; b.Element = 1; break;
-        case Bind::Date: b.CType = SQL_C_TYPE_DATE; b.Element = sizeof(SQL_DATE_STRUCT); break;
-        case Bind::Time: b.CType = SQL_C_TYPE_TIME; b.Element = sizeof(SQL_TIME_STRUCT); break;
-        case Bind::Timestamp: b.CType = SQL_C_TYPE_TIMESTAMP; b.Element = sizeof(SQL_TIMESTAMP_STRUCT); break;
+        case Bind::Double:
+            b.CType = SQL_C_DOUBLE;
+            b.Element = sizeof(double);
+            break;
+        case Bind::Bit:
+            b.CType = SQL_C_BIT;
+            b.Element = 1;
+            break;
+        case Bind::Date:
+            b.CType = SQL_C_TYPE_DATE;
+            b.Element = sizeof(SQL_DATE_STRUCT);
+            break;
+        case Bind::Time:
+            b.CType = SQL_C_TYPE_TIME;
+            b.Element = sizeof(SQL_TIME_STRUCT);
+            break;
+        case Bind::Timestamp:
+            b.CType = SQL_C_TYPE_TIMESTAMP;
+            b.Element = sizeof(SQL_TIMESTAMP_STRUCT);
+            break;
         case Bind::Char:
             if (size == 0 || size > LongLimit) {
                 // varchar(max) and the like: a memo for the views, read in pieces
@@ -464,8 +482,8 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
         TColumnBuffer& b = buffers[i];
         b.Data.resize(static_cast<std::size_t>(b.Element) * arraySize);
         b.Indicator.resize(arraySize);
-        const SQLRETURN rc = SQLBindCol(stmt, static_cast<SQLUSMALLINT>(i + 1), b.CType, b.Data.data(), b.Element,
-                                        b.Indicator.data());
+        const SQLRETURN rc =
+            SQLBindCol(stmt, static_cast<SQLUSMALLINT>(i + 1), b.CType, b.Data.data(), b.Element, b.Indicator.data());
         if (!SQL_SUCCEEDED(rc)) {
             diag.Collect(SQL_HANDLE_STMT, stmt, rc);
             diag.Raise();
@@ -564,7 +582,8 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
                         break;
                     }
                     // Longer than the inline part: the whole value again, from the positioned row.
-                    const SQLRETURN pos = SQLSetPos(stmt, static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE);
+                    const SQLRETURN pos =
+                        SQLSetPos(stmt, static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE);
                     if (!SQL_SUCCEEDED(pos)) {
                         diag.Collect(SQL_HANDLE_STMT, stmt, pos);
                         diag.Raise();

@@ -19,9 +19,9 @@ enum class StopReason : int { None, Cancelled, Timeout };
 
 struct TFetchOptions {
     const std::atomic<StopReason>* Stop = nullptr; // set by a cancel or the time-out watchdog
-    bool UnreliableSizes = false; // the driver's column sizes do not bound the data (SQLite)
-    bool SingleRow = false;       // the driver has no block fetch
-    bool NoBigInt = false;        // the driver cannot convert to SQL_C_SBIGINT (MDB Tools)
+    bool UnreliableSizes = false;                  // the driver's column sizes do not bound the data (SQLite)
+    bool SingleRow = false;                        // the driver has no block fetch
+    bool NoBigInt = false;                         // the driver cannot convert to SQL_C_SBIGINT (MDB Tools)
     // The driver reads any column of a positioned row of a block (SQLSetPos, SQL_GD_BLOCK): long
     // columns are then bound with a short buffer and only the longer values are read in pieces.
     bool BlockGetData = false;

@@ -329,7 +329,8 @@ QString TRecordStore::TextAt(qsizetype row, int col) const
     case Storage::Int64: return QString::number(Int64At(row, col));
     case Storage::Double: return QString::number(DoubleAt(row, col), 'g', 15);
     case Storage::Text: return QString::fromUtf8(BytesAt(row, col));
-    case Storage::Bytes: return QLatin1String("0x") + QString::fromLatin1(BytesAt(row, col).toByteArray().toHex().toUpper());
+    case Storage::Bytes:
+        return QLatin1String("0x") + QString::fromLatin1(BytesAt(row, col).toByteArray().toHex().toUpper());
     }
     return {};
 }

@@ -206,10 +206,10 @@ public:
 
 private:
     struct ColumnData {
-        PodBuffer<std::int64_t> Ints;    // Int64, and Double as bit patterns
-        PodBuffer<char> Bytes;           // Text and Bytes
-        PodBuffer<std::uint64_t> Ends;   // end offset of each value in Bytes
-        PodBuffer<std::uint64_t> Nulls;  // one bit per physical row
+        PodBuffer<std::int64_t> Ints;   // Int64, and Double as bit patterns
+        PodBuffer<char> Bytes;          // Text and Bytes
+        PodBuffer<std::uint64_t> Ends;  // end offset of each value in Bytes
+        PodBuffer<std::uint64_t> Nulls; // one bit per physical row
     };
 
     void AddNullTo(int col);

@@ -141,8 +141,7 @@ private:
     void Use(const QString& database);
     std::vector<TObjectRow> Objects(const QString& database, const QString& xtypes);
     // The list level of one kind of object: name, owner and system flag of each.
-    template <class TFacts>
-    std::vector<TFacts> ObjectList(const QString& database, const QString& xtypes)
+    template <class TFacts> std::vector<TFacts> ObjectList(const QString& database, const QString& xtypes)
     {
         std::vector<TFacts> out;
         for (TObjectRow& o : Objects(database, xtypes)) {

@@ -150,8 +150,7 @@ public:
     virtual ~TDMOCatalog() = default;
 
     // Logs in; integrated means the platform's own account (login and password empty).
-    virtual void Connect(const QString& serverName, const QString& login, const QString& password,
-                         bool integrated) = 0;
+    virtual void Connect(const QString& serverName, const QString& login, const QString& password, bool integrated) = 0;
     virtual void Disconnect() = 0; // never throws
     virtual bool Connected() const = 0;
     // The login name the server took (SUSER_SNAME), also for integrated logins.
@@ -186,20 +185,27 @@ class TDatabase;
 
 // A collection counting from 1. Item by name compares without regard to case and accepts the
 // name in brackets ("[Order Details]", "]]" for "]"); a non-empty owner must match too.
-template <class T>
-class TDMOCollection {
+template <class T> class TDMOCollection {
 public:
     using Loader = std::function<std::vector<std::unique_ptr<T>>()>;
 
     TDMOCollection(QString kindName, Loader loader) : FKindName(std::move(kindName)), FLoader(std::move(loader)) {}
 
-    int Count() { Load(); return int(FItems.size()); }
+    int Count()
+    {
+        Load();
+        return int(FItems.size());
+    }
     // Raises EDMOError for an index outside 1..Count.
     T& Item(int index);
     // Raises EDMOError when no item has that name.
     T& Item(const QString& name, const QString& owner = {});
     // Forgets the loaded items; the next use reads them again.
-    void Refresh() { FItems.clear(); FLoaded = false; }
+    void Refresh()
+    {
+        FItems.clear();
+        FLoaded = false;
+    }
 
 private:
     void Load();
@@ -449,16 +455,14 @@ using TSQLServerPtr = std::shared_ptr<TSQLServer>;
 
 // The table script generator behind TTable::Script: CREATE TABLE (and what the flags add) from
 // the table's facts. Shared so the scripting dialogs and tests reach it without a server.
-QString ScriptTable(const TDMOTableFacts& table, int scriptType, int script2Type = 0,
-                    const QString& newName = {});
+QString ScriptTable(const TDMOTableFacts& table, int scriptType, int script2Type = 0, const QString& newName = {});
 
 // ---- Collection template -----------------------------------------------------------------
 
 // The name without enclosing brackets ("[a]]b]" gives "a]b").
 QString UnbracketName(const QString& name);
 
-template <class T>
-void TDMOCollection<T>::Load()
+template <class T> void TDMOCollection<T>::Load()
 {
     if (FLoaded)
         return;
@@ -466,18 +470,18 @@ void TDMOCollection<T>::Load()
     FLoaded = true;
 }
 
-template <class T>
-T& TDMOCollection<T>::Item(int index)
+template <class T> T& TDMOCollection<T>::Item(int index)
 {
     Load();
     if (index < 1 || index > int(FItems.size()))
         throw EDMOError(QStringLiteral("[SQL-DMO]The index %1 is out of range for the %2 collection (1 to %3).")
-                            .arg(index).arg(FKindName).arg(FItems.size()));
+                            .arg(index)
+                            .arg(FKindName)
+                            .arg(FItems.size()));
     return *FItems[std::size_t(index - 1)];
 }
 
-template <class T>
-T& TDMOCollection<T>::Item(const QString& name, const QString& owner)
+template <class T> T& TDMOCollection<T>::Item(const QString& name, const QString& owner)
 {
     Load();
     const QString wanted = UnbracketName(name);

@@ -1,7 +1,6 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
-#include <QVariant>
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QDir>
@@ -17,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QVariant>
 
 #include <mutex>
 

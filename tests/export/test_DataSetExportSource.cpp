@@ -2,6 +2,7 @@
 // cell values it reads, over a MariaDB result with one column of each kind.
 #include "export/DataSetExportSource.h"
 
+#include "export/ExportComponent.h"
 #include "export/GridExportSource.h"
 #include "tests/export/ExportTestSupport.h"
 

@@ -1,6 +1,7 @@
 // The writer base's cell values, patterns and temporary files under fixed regional settings.
 #include "export/ExportWriter.h"
 
+#include "export/ExportComponent.h"
 #include "export/ExportWriterFactory.h"
 #include "export/HtmlWriter.h"
 #include "tests/export/ExportTestSupport.h"

@@ -207,19 +207,19 @@ TEST_P(IniFileWriteStyle, WritesChangeOnlyTheirLinesAndKeepTheFileStyle)
     ini.WriteInteger(QStringLiteral("Third"), QStringLiteral("n"), -5);
     ini.WriteBool(QStringLiteral("Second"), QStringLiteral("flag"), false);
     EXPECT_EQ(ReadFileBytes(path), Styled("; saved connections\n"
-                                    "\n"
-                                    "[First]\n"
-                                    "; the server\n"
-                                    "Server=new\n"
-                                    "User=sa\n"
-                                    "Database=pubs\n"
-                                    "\n"
-                                    "[Second]\n"
-                                    "x=1\n"
-                                    "flag=0\n"
-                                    "\n"
-                                    "[Third]\n"
-                                    "n=-5\n"));
+                                          "\n"
+                                          "[First]\n"
+                                          "; the server\n"
+                                          "Server=new\n"
+                                          "User=sa\n"
+                                          "Database=pubs\n"
+                                          "\n"
+                                          "[Second]\n"
+                                          "x=1\n"
+                                          "flag=0\n"
+                                          "\n"
+                                          "[Third]\n"
+                                          "n=-5\n"));
     // Another reader sees the writes.
     TIniFile other(path);
     EXPECT_EQ(other.ReadString(QStringLiteral("First"), QStringLiteral("Server"), kDefault), QStringLiteral("new"));
@@ -320,7 +320,6 @@ TEST_F(IniFileTest, WriteThroughALinkReplacesTheTarget)
 }
 
 // ---- Failures and damage ----------------------------------------------------------------------
-
 
 TEST_F(IniFileTest, FailedWriteRaisesAndLeavesTheOldFileIntact)
 {

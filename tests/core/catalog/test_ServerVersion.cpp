@@ -25,11 +25,11 @@ QJsonObject Scenario(int internalValue, const char* characterValue)
         {QStringLiteral("sql"), QStringLiteral("master.dbo.xp_msver productversion")},
         {QStringLiteral("response"),
          QJsonArray{QJsonObject{
-             {QStringLiteral("columns"), QJsonArray{Column("Index", "SMALLINT"), Column("Name", "NVARCHAR(50)"),
-                                                    Column("Internal_Value", "INT"),
-                                                    Column("Character_Value", "NVARCHAR(100)")}},
-             {QStringLiteral("rows"),
-              QJsonArray{QJsonArray{2, QStringLiteral("ProductVersion"), internalValue, QLatin1String(characterValue)}}}}}}};
+             {QStringLiteral("columns"),
+              QJsonArray{Column("Index", "SMALLINT"), Column("Name", "NVARCHAR(50)"), Column("Internal_Value", "INT"),
+                         Column("Character_Value", "NVARCHAR(100)")}},
+             {QStringLiteral("rows"), QJsonArray{QJsonArray{2, QStringLiteral("ProductVersion"), internalValue,
+                                                            QLatin1String(characterValue)}}}}}}};
     const QJsonObject name{
         {QStringLiteral("sql"), QStringLiteral("select @@servername")},
         {QStringLiteral("response"),
@@ -59,7 +59,8 @@ protected:
             FSkip = problem.toStdString();
             return false;
         }
-        OveltDM1->MainADOConnection->SetConnectionString(server.ConnectionString(QStringLiteral("sa"), QStringLiteral("pw")));
+        OveltDM1->MainADOConnection->SetConnectionString(
+            server.ConnectionString(QStringLiteral("sa"), QStringLiteral("pw")));
         OveltDM1->MainADOConnection->Open();
         return true;
     }
@@ -97,7 +98,8 @@ TEST_F(ServerVersion, FailuresReachTheCaller)
     const QString problem = server.Start(QJsonObject{});
     if (!problem.isEmpty())
         GTEST_SKIP() << problem.toStdString();
-    OveltDM1->MainADOConnection->SetConnectionString(server.ConnectionString(QStringLiteral("sa"), QStringLiteral("pw")));
+    OveltDM1->MainADOConnection->SetConnectionString(
+        server.ConnectionString(QStringLiteral("sa"), QStringLiteral("pw")));
     OveltDM1->MainADOConnection->Open();
     // The test server knows no xp_msver here: its error passes to the caller.
     EXPECT_THROW(GetSQLServerVersionNumber(), EDatabaseError);

@@ -65,7 +65,8 @@ class Odbc : public ::testing::Test {
 protected:
     Odbc()
         : FUser("ODBCINI", QFile::encodeName(FEnv.WriteFile(QStringLiteral("user/odbc.ini"), UserIni))),
-          FSystem("ODBCSYSINI", QFile::encodeName(QFileInfo(FEnv.WriteFile(QStringLiteral("sys/odbc.ini"), SystemIni)).path()))
+          FSystem("ODBCSYSINI",
+                  QFile::encodeName(QFileInfo(FEnv.WriteFile(QStringLiteral("sys/odbc.ini"), SystemIni)).path()))
     {
         FEnv.WriteFile(QStringLiteral("sys/odbcinst.ini"), "[SQLite3]\nDriver=/nonexistent.so\n");
     }
@@ -112,8 +113,10 @@ TEST_F(Odbc, ValuesOfADataSourceInFileOrder)
         const char* Name;
         QString Value;
     };
-    const Case cases[] = {{"driver", QStringLiteral("SQLite3")}, {"DATABASE", QStringLiteral("/tmp/shop.db")},
-                          {"User", QStringLiteral("alice")}, {"Password", QString()}};
+    const Case cases[] = {{"driver", QStringLiteral("SQLite3")},
+                          {"DATABASE", QStringLiteral("/tmp/shop.db")},
+                          {"User", QStringLiteral("alice")},
+                          {"Password", QString()}};
     for (const Case& c : cases)
         EXPECT_EQ(dsn.Value(QString::fromLatin1(c.Name)), c.Value) << c.Name;
 }

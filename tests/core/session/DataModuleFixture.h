@@ -38,7 +38,8 @@ protected:
     {
         const QString db = QDir(FEnv.WorkDir()).filePath(QStringLiteral("runner test.db"));
         OveltDM1->MainADOConnection->SetConnectionString(
-            QStringLiteral("Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"Driver=SQLite3;Database=%1\"")
+            QStringLiteral(
+                "Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"Driver=SQLite3;Database=%1\"")
                 .arg(db));
         OveltDM1->MainADOConnection->Open();
         OveltDM1->ServerKind = skStandard;

@@ -3,6 +3,7 @@
 #include "core/session/DataModule.h"
 
 #include "core/session/StatementRunners.h"
+#include "core/sql/StatementText.h"
 #include "tests/core/session/DataModuleFixture.h"
 
 #include <gtest/gtest.h>

@@ -50,7 +50,8 @@ TEST_F(DataModule, MainRunnerResultCodes)
 {
     ConnectSQLite();
     EXPECT_EQ(ExecuteMainQuery(QStringLiteral("create table t (a int, b text);"), qtCommand), rcCommandExecuted);
-    EXPECT_EQ(ExecuteMainQuery(QStringLiteral("insert into t values (1, 'x') /* note */"), qtCommand), rcCommandExecuted);
+    EXPECT_EQ(ExecuteMainQuery(QStringLiteral("insert into t values (1, 'x') /* note */"), qtCommand),
+              rcCommandExecuted);
     EXPECT_EQ(ExecuteMainQuery(QStringLiteral("/* c */ select live * from t"), qtQuery), rcRowsReturned);
     EXPECT_EQ(OveltDM1->MainQuery->SQLText(), QStringLiteral("select  * from t"));
     EXPECT_EQ(OveltDM1->MainQuery->RecordCount(), 1);
@@ -110,9 +111,11 @@ TEST_F(DataModule, MySQLRunner)
     ExecuteMySQLQuery(QStringLiteral("drop table if exists runner_t"), qtCommand);
     EXPECT_EQ(ExecuteMySQLQuery(QStringLiteral("create table runner_t (id int primary key, v varchar(20))"), qtCommand),
               rcCommandExecuted);
-    EXPECT_EQ(ExecuteMySQLQuery(QStringLiteral("insert into runner_t values (1, 'a#b'), (2, 'Grüße') # note"), qtCommand),
-              rcCommandExecuted);
-    EXPECT_EQ(ExecuteMySQLQuery(QStringLiteral("select v from runner_t order by id # tail\r\n"), qtQuery), rcRowsReturned);
+    EXPECT_EQ(
+        ExecuteMySQLQuery(QStringLiteral("insert into runner_t values (1, 'a#b'), (2, 'Grüße') # note"), qtCommand),
+        rcCommandExecuted);
+    EXPECT_EQ(ExecuteMySQLQuery(QStringLiteral("select v from runner_t order by id # tail\r\n"), qtQuery),
+              rcRowsReturned);
     EXPECT_EQ(OveltDM1->MySQLQuery1->SQLText(), QStringLiteral("select v from runner_t order by id"));
     EXPECT_FALSE(OveltDM1->MySQLQuery1->RequestLive());
     EXPECT_EQ(OveltDM1->MySQLQuery1->Fields(0)->AsString(), QStringLiteral("a#b"));

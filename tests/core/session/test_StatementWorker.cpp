@@ -73,7 +73,10 @@ protected:
     }
 
     // Waits until the worker has ended and freed itself.
-    bool WaitGone() { return WaitFor([this] { return FWorker.isNull(); }); }
+    bool WaitGone()
+    {
+        return WaitFor([this] { return FWorker.isNull(); });
+    }
 
     TempEnvironment FEnv;
     TADOConnection FConnection;
@@ -175,12 +178,11 @@ TEST_F(Worker, CancelThroughMariaDBOdbc)
 TEST_F(Worker, CancelThroughFreeTdsSendsAttention)
 {
     TdsServer server;
-    QJsonObject scenario{
-        {QStringLiteral("statements"),
-         QJsonArray{QJsonObject{{QStringLiteral("sql"), QStringLiteral("waitfor delay '00:00:30'")},
-                                {QStringLiteral("response"),
-                                 QJsonArray{QJsonObject{{QStringLiteral("sleep"), 30}},
-                                            QJsonObject{{QStringLiteral("rowcount"), 0}}}}}}}};
+    QJsonObject scenario{{QStringLiteral("statements"),
+                          QJsonArray{QJsonObject{{QStringLiteral("sql"), QStringLiteral("waitfor delay '00:00:30'")},
+                                                 {QStringLiteral("response"),
+                                                  QJsonArray{QJsonObject{{QStringLiteral("sleep"), 30}},
+                                                             QJsonObject{{QStringLiteral("rowcount"), 0}}}}}}}};
     const QString problem = server.Start(scenario);
     if (!problem.isEmpty())
         GTEST_SKIP() << problem.toStdString();
@@ -208,7 +210,8 @@ TEST_F(Worker, AccessStatementsCannotBeCancelled)
     FConnection.SetConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(copy));
     FConnection.Open();
     FQuery.SQL() = QStringList{QStringLiteral("select 1")};
-    QPointer<TSimpleQueryThread> w = new TSimpleQueryThread(&FQuery, nullptr, nullptr, nullptr, qtVarnholtCommand, true);
+    QPointer<TSimpleQueryThread> w =
+        new TSimpleQueryThread(&FQuery, nullptr, nullptr, nullptr, qtVarnholtCommand, true);
     EXPECT_FALSE(w->CanCancel());
     w->Resume();
     ASSERT_TRUE(WaitFor([&] { return w.isNull(); }));

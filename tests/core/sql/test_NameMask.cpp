@@ -77,8 +77,9 @@ TEST(MatchesMaskList, FirstMatchingIncludeDecidesWithTheExcludes)
         {"Orders", "", "", false}, // an empty include mask matches only an empty name
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MatchesMaskList(QString::fromUtf8(c.name), QString::fromUtf8(c.include), QString::fromUtf8(c.exclude)),
-                  c.match)
+        EXPECT_EQ(
+            MatchesMaskList(QString::fromUtf8(c.name), QString::fromUtf8(c.include), QString::fromUtf8(c.exclude)),
+            c.match)
             << c.name << " " << c.include << " / " << c.exclude;
     EXPECT_THROW(MatchesMaskList(QStringLiteral("x"), QStringLiteral("[x"), QString()), EMaskException);
 }

@@ -1,4 +1,5 @@
 // Names and texts quoted for the SQL of each connection kind.
+#include "core/session/ServerKind.h"
 #include "core/sql/Quoting.h"
 
 #include <gtest/gtest.h>

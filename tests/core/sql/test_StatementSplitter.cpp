@@ -74,15 +74,18 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"unclosed_string_runs_to_end", "select 'abc; x\nGO\ny", {"select 'abc; x\nGO\ny"}},
         SplitCase{"unclosed_block_comment_runs_to_end", "select 1 /* ; ", {"select 1 /* ;"}},
         SplitCase{"special_characters_do_not_cut", "x:=(t.a);y", {"x:=(t.a);", "y"}},
-        SplitCase{"non_ascii_text", "select 'Grüße; ÿ' as \"名\"; select 2", {"select 'Grüße; ÿ' as \"名\";", "select 2"}},
+        SplitCase{
+            "non_ascii_text", "select 'Grüße; ÿ' as \"名\"; select 2", {"select 'Grüße; ÿ' as \"名\";", "select 2"}},
         // Regression: the scan skipped the characters behind a delimiter.
         SplitCase{"text_directly_behind_semicolon_kept", "select 1;select 2;;x", {"select 1;", "select 2;", ";", "x"}},
         SplitCase{"text_directly_behind_go_line_kept", "a\nGO\nb", {"a\nGO", "b"}},
         // Regression: a string ended at its line's end, so a ";" in its second line cut it.
-        SplitCase{"string_spans_lines", "insert into t values ('line1\r\nline2; z'); x",
+        SplitCase{"string_spans_lines",
+                  "insert into t values ('line1\r\nline2; z'); x",
                   {"insert into t values ('line1\r\nline2; z');", "x"}},
         // Regression: a comment whose text equalled a delimiter ended the statement.
-        SplitCase{"comment_text_equal_to_delimiter_does_not_cut", "select 1 --;\r\nselect 2 --GO\n/*GO*/ 3",
+        SplitCase{"comment_text_equal_to_delimiter_does_not_cut",
+                  "select 1 --;\r\nselect 2 --GO\n/*GO*/ 3",
                   {"select 1 --;\r\nselect 2 --GO\n/*GO*/ 3"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -206,8 +209,7 @@ TEST(Splitter, IllegalDelimiterSettingsRaiseAndKeepOldValue)
         {true, "o", "Illegal string delimiter."},   // part of "GO"
         {true, ",", "Illegal string delimiter."},   // a separator
         {true, ".", "Illegal string delimiter."},   // a special character
-        {false, "'", "Illegal special character."},
-        {false, "\t", "Illegal special character."},
+        {false, "'", "Illegal special character."}, {false, "\t", "Illegal special character."},
         {false, "g", "Illegal special character."},
     };
     for (const Case& c : cases) {
@@ -249,11 +251,10 @@ TEST(Splitter, TokensAndTheirKinds)
         tokens.emplace_back(p.FParser.Token(), p.FParser.TokenType());
     }
     const std::vector<std::pair<QString, TParserTokenType>> expected = {
-        {"select", ptWord},     {" ", ptSeparator}, {"N'x''y'", ptString}, {",", ptSeparator},
-        {" ", ptSeparator},     {"t", ptWord},      {".", ptSpecial},      {"a", ptWord},
-        {" ", ptSeparator},     {"--", ptCommentMark}, {" c", ptComment},  {"\r", ptSeparator},
-        {"\n", ptSeparator},    {"/*", ptCommentMark}, {"b", ptComment},   {"*/", ptCommentMark},
-        {";", ptDelimiter},
+        {"select", ptWord},    {" ", ptSeparator},  {"N'x''y'", ptString}, {",", ptSeparator},    {" ", ptSeparator},
+        {"t", ptWord},         {".", ptSpecial},    {"a", ptWord},         {" ", ptSeparator},    {"--", ptCommentMark},
+        {" c", ptComment},     {"\r", ptSeparator}, {"\n", ptSeparator},   {"/*", ptCommentMark}, {"b", ptComment},
+        {"*/", ptCommentMark}, {";", ptDelimiter},
     };
     EXPECT_EQ(tokens, expected);
 }

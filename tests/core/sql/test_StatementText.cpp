@@ -235,8 +235,8 @@ TEST(Names, QueryTypeAndServerKindNames)
     for (auto [t, name] : types)
         EXPECT_EQ(QueryTypeName(t), QString::fromUtf8(name));
     const std::pair<TServerKind, const char*> kinds[] = {
-        {skMSSQL, "MSSQL"}, {skMSSQL7, "MSSQL-7.0"}, {skMySQL, "MySQL"},
-        {skStandard, "Standard"}, {skAccess, ""}, {skUnknown, ""},
+        {skMSSQL, "MSSQL"},       {skMSSQL7, "MSSQL-7.0"}, {skMySQL, "MySQL"},
+        {skStandard, "Standard"}, {skAccess, ""},          {skUnknown, ""},
     };
     for (auto [k, name] : kinds)
         EXPECT_EQ(ServerKindName(k), QString::fromUtf8(name));

@@ -95,7 +95,8 @@ TEST(MD5, MisuseRaisesItsMessages)
     EXPECT_EQ(message([&] { md5.HexDigest(); }), QStringLiteral("Message digest not complete."));
     EXPECT_EQ(message([&] { md5.Transform(nullptr, 1); }), QStringLiteral("Transform: M not assigned."));
     md5.Finish();
-    EXPECT_EQ(message([&] { md5.TransformString(QStringLiteral("x")); }), QStringLiteral("Message digest already complete."));
+    EXPECT_EQ(message([&] { md5.TransformString(QStringLiteral("x")); }),
+              QStringLiteral("Message digest already complete."));
     EXPECT_EQ(message([&] { md5.Finish(); }), QStringLiteral("Message digest already complete."));
     md5.Reset();
     md5.TransformString(QStringLiteral("abc"));
@@ -108,7 +109,8 @@ TEST(QueryHash, IsMd5OfTheTextSixteenTimes)
 {
     EXPECT_EQ(QueryHash(QString()), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
     EXPECT_EQ(QueryHash(QStringLiteral("abc")), Md5Of(QByteArray("abc").repeated(16)));
-    EXPECT_EQ(QueryHash(QStringLiteral("select * from grüße")), Md5Of(QStringLiteral("select * from grüße").toUtf8().repeated(16)));
+    EXPECT_EQ(QueryHash(QStringLiteral("select * from grüße")),
+              Md5Of(QStringLiteral("select * from grüße").toUtf8().repeated(16)));
 }
 
 } // namespace

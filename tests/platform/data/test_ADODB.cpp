@@ -27,8 +27,8 @@
 #include <clocale>
 #include <functional>
 #include <future>
-#include <utility>
 #include <thread>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -212,21 +212,25 @@ protected:
     // The writable drivers get the same tables from SQL of their dialect.
     void CreateTables(const QString& textType, const QString& blobType, const QString& dtType)
     {
-        QStringList s{QStringLiteral("drop table if exists adodb_items"), QStringLiteral("drop table if exists adodb_text"),
-                      QStringLiteral("drop table if exists adodb_wide"), QStringLiteral("drop table if exists adodb_long"),
-                      QStringLiteral("drop table if exists adodb_types"),
-                      QStringLiteral("create table adodb_items (id integer, name varchar(40))"),
-                      QStringLiteral("insert into adodb_items values (1, 'one')"),
-                      QStringLiteral("insert into adodb_items values (2, 'two')"),
-                      QStringLiteral("insert into adodb_items values (3, 'three')"),
-                      QStringLiteral("create table adodb_text (id integer, t varchar(40))"),
-                      QStringLiteral("insert into adodb_text values (1, '%1')").arg(NonAscii),
-                      QStringLiteral("create table adodb_long (big %1, bin %2)").arg(textType, blobType),
-                      QStringLiteral("create table adodb_types (i integer, b bigint, f double precision, d decimal(10,2), "
-                                     "v varchar(10), dt %1, n varchar(10))")
-                          .arg(dtType),
-                      QStringLiteral("insert into adodb_types values (1, 9000000000, 2.5, 12.34, 'x', '2024-02-29 13:14:15', null)"),
-                      QStringLiteral("insert into adodb_types values (2, null, null, null, null, null, null)")};
+        QStringList s{
+            QStringLiteral("drop table if exists adodb_items"),
+            QStringLiteral("drop table if exists adodb_text"),
+            QStringLiteral("drop table if exists adodb_wide"),
+            QStringLiteral("drop table if exists adodb_long"),
+            QStringLiteral("drop table if exists adodb_types"),
+            QStringLiteral("create table adodb_items (id integer, name varchar(40))"),
+            QStringLiteral("insert into adodb_items values (1, 'one')"),
+            QStringLiteral("insert into adodb_items values (2, 'two')"),
+            QStringLiteral("insert into adodb_items values (3, 'three')"),
+            QStringLiteral("create table adodb_text (id integer, t varchar(40))"),
+            QStringLiteral("insert into adodb_text values (1, '%1')").arg(NonAscii),
+            QStringLiteral("create table adodb_long (big %1, bin %2)").arg(textType, blobType),
+            QStringLiteral("create table adodb_types (i integer, b bigint, f double precision, d decimal(10,2), "
+                           "v varchar(10), dt %1, n varchar(10))")
+                .arg(dtType),
+            QStringLiteral(
+                "insert into adodb_types values (1, 9000000000, 2.5, 12.34, 'x', '2024-02-29 13:14:15', null)"),
+            QStringLiteral("insert into adodb_types values (2, null, null, null, null, null, null)")};
         QStringList wide;
         for (int i = 0; i < 200; ++i)
             wide << QStringLiteral("c%1 integer").arg(i);
@@ -262,8 +266,9 @@ protected:
         Conn.SetConnectionString(MariaDbOdbc());
         Conn.Open();
         CreateTables(QStringLiteral("longtext"), QStringLiteral("longblob"), QStringLiteral("datetime"));
-        Case.TypesFirstRow = {{"i", ftInteger, "1"}, {"b", ftLargeint, "9000000000"}, {"f", ftFloat, "2.5"},
-                              {"d", ftBCD, "12.34"}, {"v", ftString, "x"}, {"dt", ftDateTime, "2024-02-29 13:14:15"},
+        Case.TypesFirstRow = {{"i", ftInteger, "1"},   {"b", ftLargeint, "9000000000"},
+                              {"f", ftFloat, "2.5"},   {"d", ftBCD, "12.34"},
+                              {"v", ftString, "x"},    {"dt", ftDateTime, "2024-02-29 13:14:15"},
                               {"n", ftString, nullptr}};
         InsertLong();
     }
@@ -274,7 +279,8 @@ protected:
         const QString hex = Conn.NormalizedDbmsName() == QLatin1String("SQLITE")
                                 ? QStringLiteral("X'%1'").arg(QString::fromLatin1(LongBytes().toHex()))
                                 : QStringLiteral("0x%1").arg(QString::fromLatin1(LongBytes().toHex()));
-        Conn.Execute(QStringLiteral("insert into adodb_long values ('%1', %2)").arg(QString::fromUtf8(LongText()), hex));
+        Conn.Execute(
+            QStringLiteral("insert into adodb_long values ('%1', %2)").arg(QString::fromUtf8(LongText()), hex));
     }
 
     void SetUpMdb()
@@ -327,31 +333,29 @@ protected:
         rules << Rule(Case.NonAsciiSelect, {ResultSet({Col("t", "NVARCHAR(40)")}, {QJsonArray{NonAscii}})});
         QJsonArray wideCols, wideRow;
         for (int i = 0; i < 200; ++i) {
-            wideCols << QJsonObject{{QStringLiteral("name"), QStringLiteral("c%1").arg(i)}, {QStringLiteral("type"), QStringLiteral("INT")}};
+            wideCols << QJsonObject{{QStringLiteral("name"), QStringLiteral("c%1").arg(i)},
+                                    {QStringLiteral("type"), QStringLiteral("INT")}};
             wideRow << i;
         }
         rules << Rule(Case.Wide, {ResultSet(wideCols, {wideRow})});
-        rules << Rule(Case.Long, {ResultSet({Col("big", "NVARCHAR(MAX)"), Col("bin", "VARBINARY(MAX)")},
-                                            {QJsonArray{QString::fromUtf8(LongText()),
-                                                        QStringLiteral("0x") + QString::fromLatin1(LongBytes().toHex())}})});
-        rules << Rule(Case.Types,
-                      {ResultSet({Col("i", "INT"), Col("b", "BIGINT"), Col("f", "FLOAT"), Col("d", "DECIMAL(10,2)"),
-                                  Col("v", "VARCHAR(10)"), Col("dt", "DATETIME"), Col("n", "NVARCHAR(10)"),
-                                  Col("m", "MONEY"), Col("ok", "BIT"), Col("g", "UNIQUEIDENTIFIER"), Col("day", "DATE")},
-                                 {QJsonArray{1, 9000000000.0, 2.5, "12.34", "x", "2024-02-29 13:14:15", QJsonValue(),
-                                             "3.5", true, "6F9619FF-8B86-D011-B42D-00C04FC964FF", "2024-02-29"},
-                                  QJsonArray{2, QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(),
-                                             QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue()}})});
-        Case.TypesFirstRow = {{"i", ftInteger, "1"},
-                              {"b", ftLargeint, "9000000000"},
-                              {"f", ftFloat, "2.5"},
-                              {"d", ftBCD, "12.34"},
-                              {"v", ftString, "x"},
-                              {"dt", ftDateTime, "2024-02-29 13:14:15.000"},
-                              {"n", ftWideString, nullptr},
-                              {"m", ftCurrency, "3.5000"},
-                              {"ok", ftBoolean, "1"},
-                              {"g", ftGuid, "6F9619FF-8B86-D011-B42D-00C04FC964FF"},
+        rules << Rule(Case.Long,
+                      {ResultSet({Col("big", "NVARCHAR(MAX)"), Col("bin", "VARBINARY(MAX)")},
+                                 {QJsonArray{QString::fromUtf8(LongText()),
+                                             QStringLiteral("0x") + QString::fromLatin1(LongBytes().toHex())}})});
+        rules << Rule(
+            Case.Types,
+            {ResultSet({Col("i", "INT"), Col("b", "BIGINT"), Col("f", "FLOAT"), Col("d", "DECIMAL(10,2)"),
+                        Col("v", "VARCHAR(10)"), Col("dt", "DATETIME"), Col("n", "NVARCHAR(10)"), Col("m", "MONEY"),
+                        Col("ok", "BIT"), Col("g", "UNIQUEIDENTIFIER"), Col("day", "DATE")},
+                       {QJsonArray{1, 9000000000.0, 2.5, "12.34", "x", "2024-02-29 13:14:15", QJsonValue(), "3.5", true,
+                                   "6F9619FF-8B86-D011-B42D-00C04FC964FF", "2024-02-29"},
+                        QJsonArray{2, QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(),
+                                   QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue()}})});
+        Case.TypesFirstRow = {{"i", ftInteger, "1"},        {"b", ftLargeint, "9000000000"},
+                              {"f", ftFloat, "2.5"},        {"d", ftBCD, "12.34"},
+                              {"v", ftString, "x"},         {"dt", ftDateTime, "2024-02-29 13:14:15.000"},
+                              {"n", ftWideString, nullptr}, {"m", ftCurrency, "3.5000"},
+                              {"ok", ftBoolean, "1"},       {"g", ftGuid, "6F9619FF-8B86-D011-B42D-00C04FC964FF"},
                               {"day", ftDate, "2024-02-29"}};
         // Further result sets, messages, a long statement, a dropped connection.
         rules << Rule(QStringLiteral("select 1 as a; update adodb_items set name = name; select 2 as b"),
@@ -367,13 +371,12 @@ protected:
         QJsonObject tablesRow{{QStringLiteral("rows"),
                                QJsonArray{QJsonArray{"master", "dbo", "adodb_items", "TABLE", QJsonValue()},
                                           QJsonArray{"master", "sys", "sysobjects", "SYSTEM TABLE", QJsonValue()}}}};
-        const QJsonObject scenario{
-            {QStringLiteral("users"), QJsonObject{{QStringLiteral("sa"), TdsPassword}}},
-            {QStringLiteral("databases"), QJsonArray{"master", "pubs"}},
-            {QStringLiteral("statements"), rules},
-            {QStringLiteral("procedures"),
-             QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("sp_tables")},
-                                    {QStringLiteral("response"), QJsonArray{tablesRow}}}}}};
+        const QJsonObject scenario{{QStringLiteral("users"), QJsonObject{{QStringLiteral("sa"), TdsPassword}}},
+                                   {QStringLiteral("databases"), QJsonArray{"master", "pubs"}},
+                                   {QStringLiteral("statements"), rules},
+                                   {QStringLiteral("procedures"),
+                                    QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("sp_tables")},
+                                                           {QStringLiteral("response"), QJsonArray{tablesRow}}}}}};
         TdsLog = Env.WorkDir() + QStringLiteral("/requests.jsonl");
         const QString reason = Tds.Start(scenario, {QStringLiteral("--log-file"), TdsLog});
         if (!reason.isEmpty())
@@ -692,8 +695,9 @@ TEST(ADOConnectionString, JetBecomesMdbToolsOnAnExistingFile)
 {
     TempEnvironment env;
     const QString file = env.WriteFile(QStringLiteral("plain.mdb"), QByteArray("x"));
-    EXPECT_EQ(TranslateConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\"").arg(file)),
-              QStringLiteral("Driver={MDBTools};DBQ=%1").arg(file));
+    EXPECT_EQ(
+        TranslateConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\"").arg(file)),
+        QStringLiteral("Driver={MDBTools};DBQ=%1").arg(file));
 }
 
 // MDB Tools knows no quoting: a path with ";" reaches it through a link of a plain name.
@@ -725,9 +729,11 @@ TEST(ADOConnectionString, MalformedStringsRaiseClearErrorsWithoutThePassword)
         {QStringLiteral("Provider=Nonsense.1;Password=hunter22"), "Provider \"Nonsense.1\" is not supported"},
         {QStringLiteral("Provider=SQLOLEDB.1;Data Source=h;Password=\"hunter22"), "quote that is not closed"},
         {QStringLiteral("Provider=SQLOLEDB.1;Data Source=h,notaport;Password=hunter22"), "not a valid port"},
-        {QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/nonexistent/x.mdb;Jet OLEDB:Database Password=hunter22"),
+        {QStringLiteral(
+             "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/nonexistent/x.mdb;Jet OLEDB:Database Password=hunter22"),
          "Could not find file '/nonexistent/x.mdb'."},
-        {QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Extended Properties=Paradox 5.x").arg(env.WorkDir()),
+        {QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Extended Properties=Paradox 5.x")
+             .arg(env.WorkDir()),
          "Paradox tables are not supported on this platform."},
         {QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1/paradox").arg(env.WorkDir()),
          "Paradox tables are not supported on this platform."},
@@ -737,7 +743,8 @@ TEST(ADOConnectionString, MalformedStringsRaiseClearErrorsWithoutThePassword)
         {QStringLiteral("Provider=MSDASQL.1;Password=hunter22"), "names no ODBC data source"},
         {QStringLiteral("Provider=SQLOLEDB.1;Password"), "has no value"},
         {QStringLiteral("Provider=SQLOLEDB.1;Data Source=h;Password=\"hunter22};x\""), "password contains \"};\""},
-        {QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=/tmp/x.db\";Password=\"a;hunter22\""),
+        {QStringLiteral(
+             "Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=/tmp/x.db\";Password=\"a;hunter22\""),
          "password contains a \";\""},
     };
     for (const BadStringCase& c : cases) {
@@ -759,7 +766,8 @@ TEST(ADOConnectionString, MaskHidesPasswords)
               QStringLiteral("Provider=SQLOLEDB.1;Password=***;User ID=sa"));
     EXPECT_FALSE(MaskConnectionString(QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DSN=a;PWD={x;y}\""))
                      .contains(QLatin1String("x;y")));
-    EXPECT_EQ(ConnectionStringValue(QStringLiteral("Provider=SQLOLEDB.1;Initial Catalog='pubs'"), QStringLiteral("initial catalog")),
+    EXPECT_EQ(ConnectionStringValue(QStringLiteral("Provider=SQLOLEDB.1;Initial Catalog='pubs'"),
+                                    QStringLiteral("initial catalog")),
               QStringLiteral("pubs"));
 }
 
@@ -778,7 +786,8 @@ TEST(ADOConnection, MissingDriverIsAClearErrorAndTheConnectionCanBeOpenedLater)
 {
     TempEnvironment env;
     TADOConnection c;
-    c.SetConnectionString(QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={No Such Driver};PWD=hunter22\""));
+    c.SetConnectionString(
+        QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={No Such Driver};PWD=hunter22\""));
     const QString message = ErrorText([&] { c.Open(); });
     EXPECT_TRUE(message.contains(QLatin1String("No Such Driver"))) << message.toStdString();
     EXPECT_FALSE(message.contains(QLatin1String("hunter22")));
@@ -845,12 +854,14 @@ TEST_F(ADOMariaDb, PasswordWithBracesSemicolonAndEqualsLogsIn)
     QString quoted = password;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     TADOConnection odd;
-    odd.SetConnectionString(QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB Unicode};"
-                                           "Server=127.0.0.1;Port=%1;Database=tavlo_test\";User ID=adodb_odd;Password=\"%2\"")
-                                .arg(MariaDbPort())
-                                .arg(quoted));
+    odd.SetConnectionString(
+        QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB Unicode};"
+                       "Server=127.0.0.1;Port=%1;Database=tavlo_test\";User ID=adodb_odd;Password=\"%2\"")
+            .arg(MariaDbPort())
+            .arg(quoted));
     odd.Open();
-    EXPECT_EQ(Select(odd, QStringLiteral("select current_user()"))->TextAt(0, 0), QStringLiteral("adodb_odd@127.0.0.1"));
+    EXPECT_EQ(Select(odd, QStringLiteral("select current_user()"))->TextAt(0, 0),
+              QStringLiteral("adodb_odd@127.0.0.1"));
     odd.Close();
 
     // A wrong password: the server's text, never the password.
@@ -996,8 +1007,9 @@ TEST_F(ADOMariaDb, UnreachablePortFailsWithinTheTimeout)
 TEST_F(ADOMariaDb, ColumnFactsComeFromTheDriver)
 {
     Conn.Execute(QStringLiteral("drop table if exists adodb_facts"));
-    Conn.Execute(QStringLiteral("create table adodb_facts (id int auto_increment primary key, price decimal(9,3) not null, "
-                                "tiny tinyint unsigned, label varchar(12))"));
+    Conn.Execute(
+        QStringLiteral("create table adodb_facts (id int auto_increment primary key, price decimal(9,3) not null, "
+                       "tiny tinyint unsigned, label varchar(12))"));
     Conn.Execute(QStringLiteral("insert into adodb_facts (price, tiny, label) values (1.5, 200, 'a')"));
     const TRecordStorePtr rows = Select(Conn, QStringLiteral("select * from adodb_facts"));
     const TRecordStore::Column& id = rows->ColumnAt(0);

@@ -16,7 +16,7 @@ std::vector<TRecordStore::Column> Columns()
         return c;
     };
     return {col("id", ftInteger), col("price", ftFloat), col("name", ftWideString), col("note", ftMemo),
-            col("pic", ftBlob), col("ok", ftBoolean), col("at", ftDateTime)};
+            col("pic", ftBlob),   col("ok", ftBoolean),  col("at", ftDateTime)};
 }
 
 TRecordStorePtr SampleStore()

@@ -18,7 +18,6 @@ namespace {
 
 const bool registered = UseTestApplication();
 
-
 // The rows of a rowset as "|"-joined texts of the named columns ("~" for NULL, 1 and 0 for
 // Booleans).
 QStringList Rows(TADODataSet& ds, const QStringList& columns)

@@ -255,7 +255,8 @@ TEST_F(DmoServer, ScriptWritesTheFileWholeOrRaises)
     const int type = SQLDMOScript_PrimaryObject | SQLDMOScript_IncludeHeaders;
 
     const QString text = orders.Script(type, path, QStringLiteral("Orders2"));
-    EXPECT_EQ(WithoutScriptDates(text), WithoutScriptDates(ScriptTable(orders.Facts(), type, 0, QStringLiteral("Orders2"))));
+    EXPECT_EQ(WithoutScriptDates(text),
+              WithoutScriptDates(ScriptTable(orders.Facts(), type, 0, QStringLiteral("Orders2"))));
     EXPECT_TRUE(text.contains(QStringLiteral("Orders2")));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
