@@ -23,6 +23,20 @@ void ConfigureBenchDatabase(TZMySqlDatabase& db, const QString& database)
     db.SetDatabase(database);
 }
 
+bool ConnectBenchServer(TZMySqlDatabase& db)
+{
+    ConfigureBenchDatabase(db, QStringLiteral("mysql"));
+    try {
+        db.Connect();
+        return true;
+    } catch (const std::exception& e) {
+        std::printf("MariaDB test server not reachable on 127.0.0.1:%s (%s); start it with "
+                    "scripts/mariadb-test.sh start. Nothing measured.\n",
+                    BenchMySqlPort().toUtf8().constData(), e.what());
+        return false;
+    }
+}
+
 qint64 BenchScalar(TZMySqlDatabase& db, const QString& sql)
 {
     TZMySqlQuery q;

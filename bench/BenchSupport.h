@@ -15,6 +15,8 @@ class TZMySqlDatabase;
 QString BenchMySqlPort();
 // Points the component at the test server's database with the test login.
 void ConfigureBenchDatabase(TZMySqlDatabase& db, const QString& database);
+// Connects db to the test server's "mysql" database; false, after saying so, when it cannot.
+bool ConnectBenchServer(TZMySqlDatabase& db);
 // The first column of the first row as an integer.
 qint64 BenchScalar(TZMySqlDatabase& db, const QString& sql);
 void BenchExec(TZMySqlDatabase& db, const QString& sql);

@@ -115,14 +115,8 @@ int main()
 {
     {
         TZMySqlDatabase db;
-        ConfigureBenchDatabase(db, QStringLiteral("mysql"));
-        try {
-            db.Connect();
-        } catch (const std::exception& e) {
-            std::printf("MariaDB test server not reachable (%s); start it with scripts/mariadb-test.sh start\n",
-                        e.what());
+        if (!ConnectBenchServer(db))
             return 0;
-        }
         EnsureFetchTable(db, FullRows);
     }
     std::printf("HTML export of an opened MariaDB result, 8 columns, default options (best of %d)\n", Repeats);

@@ -141,15 +141,8 @@ void Measure(int rows)
 int main()
 {
     TZMySqlDatabase db;
-    ConfigureBenchDatabase(db, QStringLiteral("mysql"));
-    try {
-        db.Connect();
-    } catch (const std::exception& e) {
-        std::printf("MariaDB test server not reachable on 127.0.0.1:%s (%s); start it with "
-                    "scripts/mariadb-test.sh start. Nothing measured.\n",
-                    BenchMySqlPort().toUtf8().constData(), e.what());
+    if (!ConnectBenchServer(db))
         return 0;
-    }
     try {
         EnsureFetchTable(db, FullRows);
     } catch (const std::exception& e) {
