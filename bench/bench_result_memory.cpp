@@ -76,7 +76,7 @@ Figures Window(const std::function<TServerKind()>& connect)
     TTavloProgram program;
     program.Start({QStringLiteral("tavlo")});
     TOveltForm* form = program.MainForm();
-    form->AutoConnectDialog = false;
+    form->Options.AutoConnectDialog = false;
     form->show();
     form->FormActivate();
     form->UseConnection(connect());

@@ -607,7 +607,7 @@ void TOveltForm::FormActivate()
     // A connection adopted before the first activation (the developer switches) stays.
     if (FConnected)
         return;
-    if (AutoConnectDialog && !(NoConnectDialogOnFileOpen && !FStartupFile.isEmpty())) {
+    if (Options.AutoConnectDialog && !(Options.NoConnectDialogOnFileOpen && !FStartupFile.isEmpty())) {
         activateWindow();
         raise();
         ConnectToDatabase();
@@ -691,7 +691,7 @@ bool TOveltForm::FormKeyDown(QKeyEvent& key)
         StatusPanels[3]->clear();
         return false;
     }
-    if (!EscapeClearsActiveMemo) {
+    if (!Options.EscapeClearsActiveMemo) {
         BackButtonClick();
         if (FQueryMemo)
             FQueryMemo->setFocus();

@@ -10,6 +10,7 @@
 #include "platform/SysUtils.h"
 #include "platform/dmo/SQLDMO.h"
 #include "workbench/MessagesPanel.h"
+#include "workbench/WorkbenchOptions.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -338,25 +339,8 @@ public:
     // comma goes in double quotes with its double quotes doubled.
     static QString CommaText(const QStringList& items);
 
-    // Connection options the settings page will own; until then their stored defaults.
-    bool AutoConnectDialog = true;          // "Display Connection Dialog at Startup"
-    bool NoConnectDialogOnFileOpen = false; // "Do not Display Connect Dialog on File Open"
-    bool FilterSystemTables = true;         // "Filter System Tables (MSSQL/Oracle)"
-    QString ProcIncludeMasks = QStringLiteral("*");
-    QString ProcExcludeMasks;
-
-    // Options the settings page will own; until then their stored defaults.
-    bool EscapeClearsActiveMemo = true; // "Escape Key x2 Clears Active Memo"
-    bool KeepQueryHistory = true;       // "Keep Session Query History"
-    int QueryHistoryLimit = 255;
-    bool AllowHistoryDuplicates = false;
-    bool SuppressInfoMessages = false; // "Suppress Informational Messages"
-    int CommandTimeout = 30;           // seconds, the settings page's time-out edit
-
-    // Browser options the settings page will own; until then their stored defaults.
-    bool ShowTableHints = false;        // "ShowTableHints"
-    bool ShowTableHintCount = false;    // "ShowTableHintCount", the row count of the hint
-    QColor OutputParamColor = Qt::blue; // "OutputParamColor", the "(output)" panel's font colour
+    // The options with their stored defaults; the settings store fills them.
+    TWorkbenchOptions Options;
 
 protected:
     bool event(QEvent* e) override;

@@ -208,7 +208,7 @@ void TOveltForm::TablesListBoxClick()
         FreeListBoxObjects(FieldsListBox);
         FieldsListBox->clear();
         const QString table = TablesListBox->item(row)->text();
-        const bool countRows = ShowTableHints && ShowTableHintCount;
+        const bool countRows = Options.ShowTableHints && Options.ShowTableHintCount;
         switch (FServerKind) {
         case skMSSQL:
             LoadMSSQLColumns(table, FieldsListBox);
@@ -309,7 +309,7 @@ void TOveltForm::FieldsListBoxDrawItem(QPainter* painter, const QStyleOptionView
     QFont font = option.font;
     if (text.contains(OutputMark)) {
         font.setBold(true);
-        painter->setPen(OutputParamColor);
+        painter->setPen(Options.OutputParamColor);
     } else {
         font.setBold(false);
         painter->setPen(selected ? pal.highlightedText().color() : pal.windowText().color());
@@ -395,9 +395,9 @@ void TOveltForm::Alter1Click()
 
 void TOveltForm::OutputParamColorPanelClick()
 {
-    QColor color = OutputParamColor;
+    QColor color = Options.OutputParamColor;
     if (Dialogs().ColorDialog(color)) {
-        OutputParamColor = color;
+        Options.OutputParamColor = color;
         FieldsListBox->viewport()->update();
     }
 }

@@ -353,7 +353,7 @@ void TOveltForm::BindMSSQLConnection()
 {
     DBResultsModel->SetDataSource(OveltDM1->DataSource1);
     FieldsListBox->clear();
-    LoadMSSQLTables(TablesListBox, FilterSystemTables);
+    LoadMSSQLTables(TablesListBox, Options.FilterSystemTables);
     LoadDatabases(skMSSQL, dbcombobox);
     ShowKindControls(true, false, false, -1, false, false);
 }
@@ -367,10 +367,10 @@ void TOveltForm::BindMSSQL7Connection(const QString& databaseName, bool loadData
     const QString database = databaseName.isEmpty() ? CurrentDatabase : databaseName;
     DBResultsModel->SetDataSource(OveltDM1->ADODataSource);
     FieldsListBox->clear();
-    LoadMSSQLTablesADO(TablesListBox, FilterSystemTables);
+    LoadMSSQLTablesADO(TablesListBox, Options.FilterSystemTables);
     const bool dmo = DMOLoggedIn(FDMOServer);
     if (!database.isEmpty() && dmo) {
-        LoadDMOProcedures(FDMOServer.get(), database, StoredProcsListBox, ProcIncludeMasks, ProcExcludeMasks);
+        LoadDMOProcedures(FDMOServer.get(), database, StoredProcsListBox, Options.ProcIncludeMasks, Options.ProcExcludeMasks);
         FCheckedOutProcs.assign(static_cast<std::size_t>(StoredProcsListBox->count()), false);
         if (SQLConnectForm && SQLConnectForm->ServerVersion > 0x7FFFF)
             LoadDMOFunctions(FDMOServer.get(), database, UDFListBox);

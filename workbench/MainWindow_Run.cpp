@@ -108,8 +108,8 @@ void TOveltForm::RunQueryText(const QString& text)
     FQueryHash.clear();
     FRouter.SetLastPage(FQueryPage);
     ClearMessages(false);
-    OveltDM1->MainADOConnection->SetCommandTimeout(CommandTimeout);
-    OveltDM1->ADOQuery->SetCommandTimeout(CommandTimeout);
+    OveltDM1->MainADOConnection->SetCommandTimeout(Options.CommandTimeout);
+    OveltDM1->ADOQuery->SetCommandTimeout(Options.CommandTimeout);
 
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
@@ -193,7 +193,7 @@ void TOveltForm::RunQueryText(const QString& text)
     if (kind == qtChangingDatabase)
         RebindCurrentDatabase();
     if (kind == qtCommand || kind == qtChangingDatabase || result == rcNoResultSet) {
-        if (!SuppressInfoMessages)
+        if (!Options.SuppressInfoMessages)
             AddMessage(QStringLiteral("This command did not return any rows."));
     } else if (kind != qtExportQuery) {
         ShowPage(ResultsTab);
@@ -214,10 +214,10 @@ TQueryResultCode TOveltForm::RunStatement(const QString& statement, TQueryType k
 
 void TOveltForm::AddToHistory(const QString& statement)
 {
-    if (!KeepQueryHistory)
+    if (!Options.KeepQueryHistory)
         return;
     try {
-        AddToQueryHistory(statement, QueryHistoryLimit, AllowHistoryDuplicates);
+        AddToQueryHistory(statement, Options.QueryHistoryLimit, Options.AllowHistoryDuplicates);
         FHistoryFailureShown = false;
     } catch (const Exception& e) {
         // A read-only or full settings folder: the entry stays in this session's list and the
@@ -305,7 +305,7 @@ void TOveltForm::CompleteThreadedQuery(TSimpleQueryThread* Sender)
         RebindCurrentDatabase();
     }
     if (kind == qtCommand || kind == qtChangingDatabase) {
-        if (!SuppressInfoMessages)
+        if (!Options.SuppressInfoMessages)
             AddMessage(QStringLiteral("This command did not return any rows."));
     } else if (success) {
         ShowPage(ResultsTab);

@@ -64,7 +64,8 @@ QList<THostileName> HostileNames(const QString& victim, int maxLength)
         {"comment end", QStringLiteral("x*/;") + drop + QStringLiteral(";/*")},
         {"line comment", QStringLiteral("x -- ") + drop},
         {"line breaks", QStringLiteral("x\r\n;") + drop + QStringLiteral(";\n--x")},
-        {"dot", QStringLiteral("dbo.x")},
+        // Carries the victim like the others, so tests running at once on one database never share it.
+        {"dot", QStringLiteral("dbo.") + victim},
         {"non-ASCII", QString::fromUtf8("Grüße 名 ✓;") + drop},
     };
     QString full = QStringLiteral("`]\"';") + drop + QStringLiteral(";-- ");

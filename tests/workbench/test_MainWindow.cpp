@@ -323,7 +323,7 @@ TEST_F(MainWindow, EscapeModes)
     EXPECT_EQ(f->SyntaxMemo1->Text(), QStringLiteral("select 1"));
 
     // One-Escape mode: back to the page of the last statement, nothing cleared, nothing marked.
-    f->EscapeClearsActiveMemo = false;
+    f->Options.EscapeClearsActiveMemo = false;
     f->PageControl1->setCurrentWidget(f->ResultsTab);
     Key(f, Qt::Key_Escape);
     Key(f, Qt::Key_Escape);
@@ -386,7 +386,7 @@ TEST_F(MainWindow, ResizeLimits)
 TEST_F(MainWindow, BuiltInSizesFollowTheUiFontAndAStoredSizeStays)
 {
     TOveltForm* f = Create();
-    f->AutoConnectDialog = false;
+    f->Options.AutoConnectDialog = false;
     // As the settings give it: a stored panel height, in this font's pixels already.
     f->HistoryMessagesPanel->SetMessagesPanelHeight(120);
     f->show();

@@ -130,8 +130,8 @@ protected:
 
 TEST_F(MySQLBrowser, TablePickFillsFieldsGridsAndTheRowCountHint)
 {
-    FForm->ShowTableHints = true;
-    FForm->ShowTableHintCount = true;
+    FForm->Options.ShowTableHints = true;
+    FForm->Options.ShowTableHintCount = true;
     // Picked twice: the second pick replaces the first one's columns instead of adding to them.
     PickTable(S("brw items"));
     PickTable(S("brw items"));
@@ -165,7 +165,7 @@ TEST_F(MySQLBrowser, TablePickFillsFieldsGridsAndTheRowCountHint)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
     // Without the row count box the hint has no facts.
-    FForm->ShowTableHintCount = false;
+    FForm->Options.ShowTableHintCount = false;
     PickTable(S("brw_notes"));
     EXPECT_EQ(Texts(FForm->FieldsListBox), QStringList{S("note")});
     EXPECT_TRUE(FForm->TableHintInfo().isEmpty());
@@ -239,8 +239,8 @@ TEST_F(Browser, SQLiteTablePickShowsTheTableStructureAndRowCount)
     OveltDM1->MainADOConnection->Execute(S("create table people (id integer primary key, name varchar(20))"));
     OveltDM1->MainADOConnection->Execute(S("insert into people values (1, 'Ann')"));
     LoadADOTables(FForm->TablesListBox);
-    FForm->ShowTableHints = true;
-    FForm->ShowTableHintCount = true;
+    FForm->Options.ShowTableHints = true;
+    FForm->Options.ShowTableHintCount = true;
 
     PickTable(S("people"));
     EXPECT_EQ(Texts(FForm->FieldsListBox), (QStringList{S("id"), S("name")}));
@@ -261,8 +261,8 @@ TEST_F(Browser, AccessTablePickFillsColumnAndIndexGrids)
     OveltDM1->MainADOConnection->Open();
     FForm->UseConnection(skAccess);
     LoadADOTables(FForm->TablesListBox);
-    FForm->ShowTableHints = true;
-    FForm->ShowTableHintCount = true;
+    FForm->Options.ShowTableHints = true;
+    FForm->Options.ShowTableHintCount = true;
 
     PickTable(S("Table1"));
     EXPECT_EQ(Texts(FForm->FieldsListBox).join(u','), S("A,B,C,D,E,F,G,H,I"));
@@ -313,8 +313,8 @@ TEST_F(Browser, MSSQLTablePickShowsTheTreeUnfilled)
     OveltDM1->MainADOConnection->Open();
     FForm->UseConnection(skMSSQL);
     FForm->TablesListBox->addItem(S("orders"));
-    FForm->ShowTableHints = true;
-    FForm->ShowTableHintCount = true;
+    FForm->Options.ShowTableHints = true;
+    FForm->Options.ShowTableHintCount = true;
 
     PickTable(S("orders"));
     EXPECT_EQ(Texts(FForm->FieldsListBox), (QStringList{S("id"), S("city")}));
@@ -371,8 +371,8 @@ protected:
         CurrentDatabase = FSqlite ? QString() : QStringLiteral("tavlo_test");
         FForm->UseConnection(FKind);
         FForm->RefreshObjectLists(CurrentDatabase);
-        FForm->ShowTableHints = true;
-        FForm->ShowTableHintCount = true;
+        FForm->Options.ShowTableHints = true;
+        FForm->Options.ShowTableHintCount = true;
     }
     void TearDown() override
     {
@@ -653,7 +653,7 @@ protected:
 
 TEST_F(DMOBrowser, TableThenViewPick)
 {
-    FForm->ShowTableHints = true;
+    FForm->Options.ShowTableHints = true;
     PickTable(S("Orders"));
     EXPECT_EQ(Texts(FForm->FieldsListBox), (QStringList{S("ID"), S("Note")}));
     EXPECT_EQ(FForm->StringGrid1->Cells(1, 0), S("Field"));
@@ -772,7 +772,7 @@ TEST_F(Browser, ClearActiveMemoIsOneUndoStep)
 
 TEST_F(Browser, OutputParametersDrawnBoldInTheOutputColour)
 {
-    FForm->OutputParamColor = QColor(0, 200, 0);
+    FForm->Options.OutputParamColor = QColor(0, 200, 0);
     FForm->FieldsListBox->addItem(S("@id "));
     FForm->FieldsListBox->addItem(S("@total (output)"));
     // Green-dominant ink: the output colour, also where the text is smoothed into the background.
@@ -801,10 +801,10 @@ TEST_F(Browser, OutputParametersDrawnBoldInTheOutputColour)
     QColor picked(10, 20, 30);
     FDialogs->ColorAnswers.push_back(picked);
     FForm->OutputParamColorPanelClick();
-    EXPECT_EQ(FForm->OutputParamColor, picked);
+    EXPECT_EQ(FForm->Options.OutputParamColor, picked);
     FDialogs->ColorAnswers.push_back(std::nullopt);
     FForm->OutputParamColorPanelClick();
-    EXPECT_EQ(FForm->OutputParamColor, picked);
+    EXPECT_EQ(FForm->Options.OutputParamColor, picked);
 }
 
 } // namespace

@@ -144,7 +144,7 @@ protected:
     // Shows the window off-line, as after a start without the connect dialog.
     void ShowOffLine()
     {
-        FForm->AutoConnectDialog = false;
+        FForm->Options.AutoConnectDialog = false;
         FForm->show();
         FForm->FormActivate();
     }

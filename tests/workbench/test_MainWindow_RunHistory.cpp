@@ -49,7 +49,7 @@ protected:
 
 TEST_P(HistoryOnASpoiledFolder, StatementsRunAndTheUserIsToldOnceWhy)
 {
-    ASSERT_TRUE(FForm->KeepQueryHistory);
+    ASSERT_TRUE(FForm->Options.KeepQueryHistory);
     // The history was written while the folder was sound.
     FForm->RunQuery(QStringLiteral("create table t (x integer)"));
     ASSERT_TRUE(QFileInfo::exists(FFolder->Path() + QStringLiteral("/hkcu.reg")));

@@ -86,7 +86,7 @@ protected:
         FProgram = std::make_unique<TTavloProgram>();
         FProgram->Start({QStringLiteral("tavlo")});
         TOveltForm* form = FProgram->MainForm();
-        form->AutoConnectDialog = false;
+        form->Options.AutoConnectDialog = false;
         form->show();
         form->FormActivate();
     }
