@@ -688,8 +688,12 @@ std::shared_ptr<TADORecordset> TADOConnection::Run(const QString& commandText, i
                 SQLSMALLINT columns = 0;
                 rc = SQLNumResultCols(stmt.Handle, &columns);
                 diag.Collect(SQL_HANDLE_STMT, stmt.Handle, rc);
-                if (!SQL_SUCCEEDED(rc))
+                // FreeTDS's cancel, landing just after a call returned, closes the statement, and
+                // the next call fails with a sequence error: the stop, not a fault, ended it.
+                if (!SQL_SUCCEEDED(rc)) {
+                    odbc::CheckStop(options);
                     diag.Raise();
+                }
                 TADORecordset::Result r;
                 if (columns > 0)
                     r.Rows = odbc::FetchAll(stmt.Handle, columns, options, diag);

@@ -359,6 +359,7 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
             SQLDescribeCol(stmt, col, name, sizeof name - 1, &nameLength, &sqlType, &size, &digits, &nullable);
         if (!SQL_SUCCEEDED(rc)) {
             diag.Collect(SQL_HANDLE_STMT, stmt, rc);
+            CheckStop(options);
             diag.Raise();
         }
         TRecordStore::Column& c = columns[i];
@@ -486,6 +487,7 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
             SQLBindCol(stmt, static_cast<SQLUSMALLINT>(i + 1), b.CType, b.Data.data(), b.Element, b.Indicator.data());
         if (!SQL_SUCCEEDED(rc)) {
             diag.Collect(SQL_HANDLE_STMT, stmt, rc);
+            CheckStop(options);
             diag.Raise();
         }
     }
@@ -586,6 +588,7 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
                         SQLSetPos(stmt, static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE);
                     if (!SQL_SUCCEEDED(pos)) {
                         diag.Collect(SQL_HANDLE_STMT, stmt, pos);
+                        CheckStop(options);
                         diag.Raise();
                     }
                     if (ReadLong(stmt, static_cast<SQLUSMALLINT>(i + 1), binary, longValue, piece, options, diag))
