@@ -2,6 +2,12 @@
 
 #include "platform/data/ZMySql.h"
 
+#include <QElapsedTimer>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,4 +101,24 @@ void ResetPeakMemory()
         std::fputs("5", c);
         std::fclose(c);
     }
+}
+
+double RunShellCommand(const std::string& command, long* maxRssKb)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (maxRssKb)
+        *maxRssKb = usage.ru_maxrss;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "command failed: %s\n", command.c_str());
+    return seconds;
 }

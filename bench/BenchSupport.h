@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <string>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +29,8 @@ void EnsureFetchTable(TZMySqlDatabase& db, int rows);
 long ProcStatusKb(const char* key);
 // Starts the peak figure ("VmHWM:") again from the current resident size.
 void ResetPeakMemory();
+// Runs a shell command; its time in seconds and, when asked, its peak resident memory.
+double RunShellCommand(const std::string& command, long* maxRssKb);
 
 // Runs work in a forked child, so that its peak memory is its own; its result (plain data)
 // comes back through a pipe.
