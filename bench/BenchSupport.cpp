@@ -82,6 +82,22 @@ void EnsureFetchTable(TZMySqlDatabase& db, int rows)
                 .arg(rows));
 }
 
+int PrepareFetchTable(int rows)
+{
+    TZMySqlDatabase db;
+    if (!ConnectBenchServer(db))
+        return 0;
+    try {
+        EnsureFetchTable(db, rows);
+    } catch (const std::exception& e) {
+        std::printf("could not prepare tavlo_bench.t: %s\n", e.what());
+        return 1;
+    }
+    std::printf("server %s\n", qPrintable(db.ServerVersion()));
+    db.Disconnect();
+    return -1;
+}
+
 long ProcStatusKb(const char* key)
 {
     std::ifstream in("/proc/self/status");

@@ -119,17 +119,8 @@ void Measure(int rows)
 
 int main()
 {
-    TZMySqlDatabase db;
-    if (!ConnectBenchServer(db))
-        return 0;
-    try {
-        EnsureFetchTable(db, FullRows);
-    } catch (const std::exception& e) {
-        std::printf("could not prepare tavlo_bench.t: %s\n", e.what());
-        return 1;
-    }
-    std::printf("server %s\n", qPrintable(db.ServerVersion()));
-    db.Disconnect();
+    if (const int exitCode = PrepareFetchTable(FullRows); exitCode >= 0)
+        return exitCode;
     Measure(FullRows);
     Measure(FullRows / 4);
     return 0;

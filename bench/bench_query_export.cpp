@@ -29,7 +29,8 @@ struct Figures {
     qint64 PeakGrowth = 0;
 };
 
-// One export in a forked child, as the runner makes it, with a row handler like the window's.
+// One export in a forked child, as the runner makes it, with a row handler like the window's;
+// without a file, the fetch alone.
 Figures ExportInChild(const QString& statement, const QString& file)
 {
     return RunInChild([&] {
@@ -44,14 +45,21 @@ Figures ExportInChild(const QString& statement, const QString& file)
             const long before = ProcStatusKb("VmRSS:");
             QElapsedTimer timer;
             timer.start();
-            TQueryExporter e(statement);
-            int last = 0;
-            e.OnRecordExported = [&](const QString&, int count) { last = count; };
-            e.ParseQuery();
-            e.SetMySQLQuery(&q);
-            e.Execute();
+            if (file.isEmpty()) {
+                // The fetch alone, for reference.
+                q.SQL() << statement;
+                q.Open();
+                f.Rows = q.RecordCount();
+            } else {
+                TQueryExporter e(statement);
+                int last = 0;
+                e.OnRecordExported = [&](const QString&, int count) { last = count; };
+                e.ParseQuery();
+                e.SetMySQLQuery(&q);
+                e.Execute();
+                f.Rows = last;
+            }
             f.Seconds = timer.nsecsElapsed() / 1e9;
-            f.Rows = last;
             f.FileBytes = QFileInfo(file).size();
             f.StoreBytes = q.Store() ? static_cast<qint64>(q.Store()->MemoryUsed()) : 0;
             f.PeakGrowth = (ProcStatusKb("VmHWM:") - before) * 1024;
@@ -105,6 +113,7 @@ void Measure(int rows, const QString& dir)
         if (i == 0 || s < cliBest)
             cliBest = s;
     }
+    const Figures fetch = Best(sql, QString());
     const Figures delimited = Best(sql + QStringLiteral(" :>> @outfile=%1 @overwrite").arg(csv), csv);
     const Figures inserts =
         Best(sql + QStringLiteral(" :>> @outfile=%1 @overwrite @insert @enum").arg(sqlFile), sqlFile);
@@ -112,6 +121,7 @@ void Measure(int rows, const QString& dir)
     std::printf("\n%d rows requested (best of %d)\n", rows, Repeats);
     std::printf("  %-22s %8.3f s  %10.0f rows/s                            file %7.1f MB\n", "mariadb --batch > file",
                 cliBest, rows / cliBest, QFileInfo(cliFile).size() / 1048576.0);
+    std::printf("  %-22s %8.3f s  (the stored result the exports start from)\n", "fetch alone", fetch.Seconds);
     Print("delimited", delimited, cliBest);
     Print("INSERT statements", inserts, cliBest);
     std::fflush(stdout);
@@ -123,17 +133,8 @@ int main(int argc, char** argv)
 {
     // The exporter lets the event loop run now and then, as it does in the window.
     QCoreApplication app(argc, argv);
-    TZMySqlDatabase db;
-    if (!ConnectBenchServer(db))
-        return 0;
-    try {
-        EnsureFetchTable(db, FullRows);
-    } catch (const std::exception& e) {
-        std::printf("could not prepare tavlo_bench.t: %s\n", e.what());
-        return 1;
-    }
-    std::printf("server %s\n", qPrintable(db.ServerVersion()));
-    db.Disconnect();
+    if (const int exitCode = PrepareFetchTable(FullRows); exitCode >= 0)
+        return exitCode;
     QTemporaryDir dir;
     Measure(FullRows, dir.path());
     Measure(FullRows / 4, dir.path());

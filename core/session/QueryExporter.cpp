@@ -15,6 +15,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 namespace {
@@ -185,50 +186,58 @@ std::vector<TColumnPlan> PlanColumns(const TRecordStore& store)
 }
 
 // The value's text in UTF-8: numbers in C notation, texts as stored (dates as
-// "yyyy-mm-dd hh:mm:ss"), bytes in hexadecimal.
-void AppendValue(QByteArray& out, const TRecordStore& store, qsizetype row, int col, const TColumnPlan& p)
+// "yyyy-mm-dd hh:mm:ss"), bytes in hexadecimal. Texts are read in place; other values are
+// written to scratch.
+QByteArrayView ValueText(const TRecordStore& store, qsizetype row, int col, const TColumnPlan& p, QByteArray& scratch)
 {
+    char digits[40];
+    std::to_chars_result r{digits, std::errc()};
     switch (p.Kind) {
-    case TValueKind::Integer: out += QByteArray::number(store.Int64At(row, col)); break;
-    case TValueKind::Boolean: out += store.Int64At(row, col) ? '1' : '0'; break;
-    case TValueKind::Double:
-        out += QByteArray::number(store.DoubleAt(row, col), 'g', QLocale::FloatingPointShortest);
-        break;
-    case TValueKind::Text: out += store.BytesAt(row, col); break;
-    case TValueKind::Bytes: out += "0x" + store.BytesAt(row, col).toByteArray().toHex().toUpper(); break;
+    case TValueKind::Text: return store.BytesAt(row, col);
+    case TValueKind::Integer: r = std::to_chars(digits, digits + sizeof digits, store.Int64At(row, col)); break;
+    case TValueKind::Boolean: return store.Int64At(row, col) ? QByteArrayView("1") : QByteArrayView("0");
+    // The shortest text that reads back as the same double.
+    case TValueKind::Double: r = std::to_chars(digits, digits + sizeof digits, store.DoubleAt(row, col)); break;
+    case TValueKind::Bytes: scratch = "0x" + store.BytesAt(row, col).toByteArray().toHex().toUpper(); return scratch;
     }
+    scratch.truncate(0);
+    scratch.append(digits, r.ptr - digits);
+    return scratch;
 }
 
 // Inside quote characters only the quote character itself is doubled.
 void AppendDoubled(QByteArray& out, QByteArrayView v, char quote)
 {
-    for (char c : v) {
-        out += c;
-        if (c == quote)
-            out += c;
-    }
+    qsizetype from = 0;
+    for (qsizetype at; (at = v.indexOf(quote, from)) >= 0; from = at + 1)
+        out.append(v.sliced(from, at + 1 - from)).append(quote);
+    out.append(v.sliced(from));
 }
 
 // The contents of an SQL string literal in apostrophes; for MySQL the backslash is an escape
 // character, and line breaks go as escapes so that every statement stays on one line.
 void AppendLiteral(QByteArray& out, QByteArrayView v, bool mysql)
 {
-    for (char c : v) {
-        if (c == '\'') {
-            out += "''";
-        } else if (!mysql) {
-            out += c;
-        } else {
-            switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\0': out += "\\0"; break;
-            case '\x1a': out += "\\Z"; break;
-            default: out += c;
-            }
-        }
+    if (!mysql) {
+        AppendDoubled(out, v, '\'');
+        return;
     }
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const char* escape = nullptr;
+        switch (v[i]) {
+        case '\'': escape = "''"; break;
+        case '\\': escape = "\\\\"; break;
+        case '\n': escape = "\\n"; break;
+        case '\r': escape = "\\r"; break;
+        case '\0': escape = "\\0"; break;
+        case '\x1a': escape = "\\Z"; break;
+        default: continue;
+        }
+        out.append(v.sliced(from, i - from)).append(escape);
+        from = i + 1;
+    }
+    out.append(v.sliced(from));
 }
 
 } // namespace
@@ -721,7 +730,7 @@ void TQueryExporter::Write(bool inserts)
 
     QElapsedTimer pump;
     pump.start();
-    QByteArray value;
+    QByteArray scratch;
     const qsizetype rows = store->RowCount();
     for (qsizetype row = 0; row < rows; ++row) {
         const qsizetype rowStart = block.size();
@@ -730,9 +739,7 @@ void TQueryExporter::Write(bool inserts)
         for (int i = 0; i < n; ++i) {
             const TColumnPlan& p = plan[static_cast<std::size_t>(i)];
             const bool null = store->IsNull(row, i);
-            value.clear();
-            if (!null)
-                AppendValue(value, *store, row, i, p);
+            const QByteArrayView value = null ? QByteArrayView() : ValueText(*store, row, i, p, scratch);
             if (inserts) {
                 if (i > 0)
                     block += ',';
@@ -748,11 +755,11 @@ void TQueryExporter::Write(bool inserts)
                 continue;
             }
             if (!QuoteAllFields && !p.Quoted) {
-                block += left + value + right;
+                block.append(left).append(value).append(right);
             } else if (QuoteAllFields || !(p.Date && null && !QuoteNullDates)) {
-                block += quote + left;
+                block.append(quote).append(left);
                 AppendDoubled(block, value, quote);
-                block += right + quote;
+                block.append(right).append(quote);
             }
             if (i < n - 1)
                 block += delimiter;
