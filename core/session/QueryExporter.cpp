@@ -193,7 +193,18 @@ QByteArrayView ValueText(const TRecordStore& store, qsizetype row, int col, cons
     char digits[40];
     std::to_chars_result r{digits, std::errc()};
     switch (p.Kind) {
-    case TValueKind::Text: return store.BytesAt(row, col);
+    case TValueKind::Text: {
+        QByteArrayView v = store.BytesAt(row, col);
+        if (p.Date) {
+            // "yyyy-mm-dd hh:mm:ss": a fraction of zeros only is left out, a real one stays.
+            qsizetype end = v.size();
+            while (end > 0 && v[end - 1] == '0')
+                --end;
+            if (end > 0 && v[end - 1] == '.')
+                v = v.first(end - 1);
+        }
+        return v;
+    }
     case TValueKind::Integer: r = std::to_chars(digits, digits + sizeof digits, store.Int64At(row, col)); break;
     case TValueKind::Boolean: return store.Int64At(row, col) ? QByteArrayView("1") : QByteArrayView("0");
     // The shortest text that reads back as the same double.

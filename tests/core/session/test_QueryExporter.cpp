@@ -464,6 +464,36 @@ TEST_F(QueryExport, MariaDbLoadStatementOfTheCommentLoadsTheFileBack)
                   QStringLiteral("select %1 from tavlo_test.qe_src where id in (1, 4) order by id").arg(columns)));
 }
 
+// SQL Server through FreeTDS and the TDS test server: money, decimals and dates as the data holds
+// them, whatever the regional settings say.
+TEST_F(QueryExport, SqlServerMoneyAndDecimalsAreWrittenInvariant)
+{
+    TdsServer tds;
+    const QString problem = tds.Start(QJsonDocument::fromJson(R"json({
+      "databases": ["master"], "database": "master",
+      "statements": [{"sql": "select id, price, rate, at, name from prices",
+        "response": [{"columns": [{"name": "id", "type": "INT"}, {"name": "price", "type": "MONEY"},
+                                  {"name": "rate", "type": "DECIMAL(10,3)"}, {"name": "at", "type": "DATETIME"},
+                                  {"name": "name", "type": "NVARCHAR(20)"}],
+                      "rows": [[1, "1234567.8900", "-0.125", "2024-02-29 13:45:01", "a,b \"c\""],
+                               [2, null, null, null, null]]}]}]})json")
+                                          .object());
+    if (!problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    OveltDM1->MainADOConnection->SetConnectionString(tds.ConnectionString(QStringLiteral("sa"), QStringLiteral("pw")));
+    OveltDM1->MainADOConnection->Open();
+    OveltDM1->ServerKind = skMSSQL7;
+    const QString out = Out("prices.csv");
+    EXPECT_EQ(ExecuteADOQuery(QStringLiteral("select id, price, rate, at, name from prices :>> @outfile=%1").arg(out),
+                              qtExportQuery),
+              rcOther);
+    const QList<QStringList> rows = CsvRows(out, QStringLiteral(","), QStringLiteral("\""));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], (QStringList{"1", "1234567.8900", "-0.125", "2024-02-29 13:45:01", "a,b \"c\""}));
+    EXPECT_EQ(rows[1], (QStringList{"2", "", "", "", ""}));
+    EXPECT_TRUE(ReadFileBytes(out).endsWith("\n2,,,,\"\"\n"));
+}
+
 // SQLite through its ODBC driver; the same rows as far as its types hold them.
 class SqliteExport : public QueryExport {
 protected:
