@@ -2,6 +2,12 @@
 
 #include "platform/data/ZMySql.h"
 
+#include <QElapsedTimer>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +82,22 @@ void EnsureFetchTable(TZMySqlDatabase& db, int rows)
                 .arg(rows));
 }
 
+int PrepareFetchTable(int rows)
+{
+    TZMySqlDatabase db;
+    if (!ConnectBenchServer(db))
+        return 0;
+    try {
+        EnsureFetchTable(db, rows);
+    } catch (const std::exception& e) {
+        std::printf("could not prepare tavlo_bench.t: %s\n", e.what());
+        return 1;
+    }
+    std::printf("server %s\n", qPrintable(db.ServerVersion()));
+    db.Disconnect();
+    return -1;
+}
+
 long ProcStatusKb(const char* key)
 {
     std::ifstream in("/proc/self/status");
@@ -95,4 +117,24 @@ void ResetPeakMemory()
         std::fputs("5", c);
         std::fclose(c);
     }
+}
+
+double RunShellCommand(const std::string& command, long* maxRssKb)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (maxRssKb)
+        *maxRssKb = usage.ru_maxrss;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "command failed: %s\n", command.c_str());
+    return seconds;
 }

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <string>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,10 +25,15 @@ void BenchExec(TZMySqlDatabase& db, const QString& sql);
 // Makes tavlo_bench.t (rows rows of 8 columns) when it is missing or has another row count,
 // and leaves db on tavlo_bench.
 void EnsureFetchTable(TZMySqlDatabase& db, int rows);
+// Connects, makes tavlo_bench.t as EnsureFetchTable does and names the server; the program's
+// exit code when it cannot go on (0 without a server), else -1.
+int PrepareFetchTable(int rows);
 // A "kB" figure of /proc/self/status such as "VmRSS:" or "VmHWM:"; -1 when unreadable.
 long ProcStatusKb(const char* key);
 // Starts the peak figure ("VmHWM:") again from the current resident size.
 void ResetPeakMemory();
+// Runs a shell command; its time in seconds and, when asked, its peak resident memory.
+double RunShellCommand(const std::string& command, long* maxRssKb);
 
 // Runs work in a forked child, so that its peak memory is its own; its result (plain data)
 // comes back through a pipe.

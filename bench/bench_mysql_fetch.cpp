@@ -58,27 +58,6 @@ Figures FetchInChild(const QString& sql)
     });
 }
 
-// Runs a shell command; its time and peak resident memory.
-double RunCommand(const std::string& command, long* maxRssKb)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (maxRssKb)
-        *maxRssKb = usage.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        std::fprintf(stderr, "command failed: %s\n", command.c_str());
-    return seconds;
-}
-
 qint64 CommandOutputBytes(const std::string& command)
 {
     FILE* p = popen((command + " | wc -c").c_str(), "r");
@@ -112,7 +91,7 @@ void Measure(int rows)
     long cliRss = 0;
     for (int i = 0; i < Repeats; ++i) {
         long rss = 0;
-        const double s = RunCommand(cli + " > /dev/null", &rss);
+        const double s = RunShellCommand(cli + " > /dev/null", &rss);
         if (i == 0 || s < cliBest)
             cliBest = s;
         cliRss = std::max(cliRss, rss);
@@ -140,17 +119,8 @@ void Measure(int rows)
 
 int main()
 {
-    TZMySqlDatabase db;
-    if (!ConnectBenchServer(db))
-        return 0;
-    try {
-        EnsureFetchTable(db, FullRows);
-    } catch (const std::exception& e) {
-        std::printf("could not prepare tavlo_bench.t: %s\n", e.what());
-        return 1;
-    }
-    std::printf("server %s\n", qPrintable(db.ServerVersion()));
-    db.Disconnect();
+    if (const int exitCode = PrepareFetchTable(FullRows); exitCode >= 0)
+        return exitCode;
     Measure(FullRows);
     Measure(FullRows / 4);
     return 0;

@@ -557,7 +557,8 @@ void TOveltForm::FormCreate(const QStringList& arguments)
     FBusy = false;
     FFirstActivation = true;
 
-    // Export hooks, statistics and the application's message hook are set here with their parts.
+    SetQueryExportHooks(true);
+    // Statistics and the application's message hook are set here with their parts.
     FQueryPage = QueryTab;
     FQueryMemo = SyntaxMemo1;
 
@@ -843,6 +844,7 @@ void TOveltForm::FormDestroy()
     qApp->removeEventFilter(this);
     if (TApplication* app = Application())
         app->OnException = nullptr;
+    SetQueryExportHooks(false);
     // The program owns the messages windows; they go before the window that docks them.
     delete FHistoryMessagesForm.data();
     delete MessagesForm;

@@ -363,6 +363,10 @@ private:
     // RunQuery's road for one text, behind its guard against requests made while it runs.
     void RunQueryText(const QString& text);
     TQueryResultCode RunStatement(const QString& statement, TQueryType kind);
+    // The runners' export hooks lead to this window's handlers while it lives.
+    void SetQueryExportHooks(bool set);
+    // An export lets the window handle its events: meanwhile it counts as a running statement.
+    TQueryResultCode RunExportStatement(const QString& statement);
     // Handles what queued up while a statement ran in the GUI thread, dropping its run requests.
     void DropQueuedRunRequests();
     // The splitter follows the lexical rules of the connection's server.

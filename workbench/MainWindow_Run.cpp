@@ -174,7 +174,6 @@ void TOveltForm::RunQueryText(const QString& text)
         return;
     }
 
-    // Later: the export directive hands the statement to the query exporter here.
     const TQueryResultCode result = RunStatement(statement, kind);
     // Extra result sets of SQL Server are shown here with the result grid's part.
     FQueryEnd = QDateTime::currentDateTime();
@@ -204,6 +203,8 @@ void TOveltForm::RunQueryText(const QString& text)
 TQueryResultCode TOveltForm::RunStatement(const QString& statement, TQueryType kind)
 {
     FRanInGuiThread = true;
+    if (kind == qtExportQuery && !FQueryRunning)
+        return RunExportStatement(statement);
     switch (FServerKind) {
     case skMSSQL7:
     case skAccess: return ExecuteADOQuery(statement, kind);

@@ -7,11 +7,13 @@
 #include "core/sql/Quoting.h"
 #include "core/sql/StatementScan_p.h"
 #include "core/sql/StatementText.h"
+#include "core/util/FileVersion.h"
 #include "platform/SysUtils.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace {
@@ -65,6 +67,40 @@ QString RemoveSelectLive(const QString& text, bool* found)
 
 // ---------------------------------------------------------------------------------------------
 
+TExporterNotifyEvent ExportQueryParsedEvent;
+TExporterNotifyEvent ExportCompletedEvent;
+TRecordExportedEvent RecordExportedEvent;
+
+QString UnescapeDirectiveSemicolons(const QString& SQLText)
+{
+    // Only the options' "\;" are the directive's; one in the query (a literal's) stays as written.
+    QString text = SQLText;
+    const qsizetype directive = text.indexOf(QLatin1String(" :>>"));
+    if (directive < 0)
+        return text;
+    qsizetype at = directive;
+    while ((at = text.indexOf(QLatin1String("\\;"), at)) >= 0)
+        text.remove(at++, 1);
+    return text;
+}
+
+void ExportQueryResult(TServerKind Kind, const QString& SQLText)
+{
+    TQueryExporter exporter(UnescapeDirectiveSemicolons(SQLText));
+    exporter.OnQueryParsed = ExportQueryParsedEvent;
+    exporter.OnExportCompleted = ExportCompletedEvent;
+    exporter.OnRecordExported = RecordExportedEvent;
+    const QString version =
+        QCoreApplication::instance() ? GetFileVersionText(QCoreApplication::applicationFilePath()) : QString();
+    exporter.UserVariables << QStringLiteral("$version=Tavlo Version ") + version << QStringLiteral("$ver=") + version;
+    exporter.ParseQuery();
+    if (Kind == skMySQL)
+        exporter.SetMySQLQuery(OveltDM1->MySQLQuery1);
+    else
+        exporter.SetADOQuery(OveltDM1->ADOQuery);
+    exporter.Execute();
+}
+
 void PrepareADOQuery(const QString& SQLText)
 {
     TADOQuery* q = OveltDM1->ADOQuery;
@@ -114,6 +150,7 @@ TQueryResultCode ExecuteADOQuery(const QString& SQLText, TQueryType QueryType)
             ShowError(e);
             return rcCommandErrorShown;
         }
+    case qtExportQuery: ExportQueryResult(skMSSQL7, SQLText); return rcOther;
     default: return rcOther;
     }
 }
@@ -151,6 +188,11 @@ template <typename TQuery> TQueryResultCode RunPassingFailures(TQuery* q, const 
 
 TQueryResultCode ExecuteMainQuery(const QString& SQLText, TQueryType QueryType)
 {
+    // The directive's options are no SQL: they reach the exporter as written.
+    if (QueryType == qtExportQuery) {
+        ExportQueryResult(skUnknown, SQLText);
+        return rcOther;
+    }
     QString text = SQLText;
     StripBlockComments(text);
     TADOQuery* q = OveltDM1->MainQuery;
@@ -160,6 +202,10 @@ TQueryResultCode ExecuteMainQuery(const QString& SQLText, TQueryType QueryType)
 
 TQueryResultCode ExecuteMySQLQuery(const QString& SQLText, TQueryType QueryType)
 {
+    if (QueryType == qtExportQuery) {
+        ExportQueryResult(skMySQL, SQLText);
+        return rcOther;
+    }
     QString text = StripForMySQL(SQLText);
     TZMySqlQuery* q = OveltDM1->MySQLQuery1;
     q->Close();

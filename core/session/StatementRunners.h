@@ -2,6 +2,8 @@
 // the connection kind and reports the outcome as a result code.
 #pragma once
 
+#include "core/session/QueryExporter.h"
+#include "core/session/ServerKind.h"
 #include "core/sql/StatementText.h"
 
 #include <QString>
@@ -31,3 +33,14 @@ TQueryResultCode ExecuteADOQuery(const QString& SQLText, TQueryType QueryType);
 TQueryResultCode ExecuteMySQLQuery(const QString& SQLText, TQueryType QueryType);
 // Readies ADOQuery for the statement worker; runs nothing.
 void PrepareADOQuery(const QString& SQLText);
+
+// The main window's handlers of the export directive's events, set when the window is made and
+// bound to every exporter the runners make.
+extern TExporterNotifyEvent ExportQueryParsedEvent;
+extern TExporterNotifyEvent ExportCompletedEvent;
+extern TRecordExportedEvent RecordExportedEvent;
+// Runs a statement with the export directive: on MySQLQuery1 for MySQL, on ADOQuery for every
+// other kind. Failures pass to the caller.
+void ExportQueryResult(TServerKind Kind, const QString& SQLText);
+// The statement with every "\;" behind the directive's " :>>" made a ";".
+QString UnescapeDirectiveSemicolons(const QString& SQLText);

@@ -289,6 +289,11 @@ void TQueryParserComp::ScanWordOrString()
             break;
         if ((cls & kHash) && IsHashCommentAt(i))
             break;
+        if ((cls & kSemicolon) && i > FPos && d[i - 1] == QLatin1Char('\\')) {
+            // "\;" is the export directive's own semicolon, which ends no statement.
+            ++i;
+            continue;
+        }
         if (cls & kSemicolon) {
             // The characters before it stay in the statement; the token is the delimiter alone.
             FTokenStart = i;

@@ -74,6 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"unclosed_string_runs_to_end", "select 'abc; x\nGO\ny", {"select 'abc; x\nGO\ny"}},
         SplitCase{"unclosed_block_comment_runs_to_end", "select 1 /* ; ", {"select 1 /* ;"}},
         SplitCase{"special_characters_do_not_cut", "x:=(t.a);y", {"x:=(t.a);", "y"}},
+        // The export directive writes its semicolons "\\;".
+        SplitCase{"escaped_semicolon_does_not_cut",
+                  "select 1 :>> @f=\\; @r=x\\;y;select 2",
+                  {"select 1 :>> @f=\\; @r=x\\;y;", "select 2"}},
         SplitCase{
             "non_ascii_text", "select 'Grüße; ÿ' as \"名\"; select 2", {"select 'Grüße; ÿ' as \"名\";", "select 2"}},
         // Regression: the scan skipped the characters behind a delimiter.

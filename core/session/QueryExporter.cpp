@@ -1,0 +1,798 @@
+// The in-query export directive: parses "query :>> @options", runs the query on the data
+// module's ADO or MySQL query and writes its rows as delimited text or INSERT statements.
+#include "core/session/QueryExporter.h"
+
+#include "core/util/NumericText.h"
+#include "platform/Locale.h"
+#include "platform/SysUtils.h"
+#include "platform/data/ADODB.h"
+#include "platform/data/ZMySql.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+// Stands for the line count of the comment until the comment is complete.
+const QString kIgnoreLinesMark = QStringLiteral("\uE000ignore\uE000");
+// Rows are written in blocks of about this size rather than one by one.
+constexpr qsizetype kWriteBlock = qsizetype(1) << 18;
+// How often the window gets to handle its events while rows are written.
+constexpr qint64 kPumpIntervalMs = 25;
+
+bool AllDigits(QStringView s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (!IsDigitChar(c))
+            return false;
+    return true;
+}
+
+// The character of a decimal code; a code above 255 keeps its low 8 bits.
+QChar CodeChar(QStringView digits)
+{
+    unsigned code = 0;
+    for (QChar c : digits)
+        code = (code * 10 + unsigned(c.unicode() - '0')) & 0xFFFFu;
+    return QChar(char16_t(code & 0xFFu));
+}
+
+QString GroupsOfThree(QStringView digits)
+{
+    QString out;
+    for (qsizetype i = 0; i + 3 <= digits.size(); i += 3)
+        out += CodeChar(digits.mid(i, 3));
+    return out;
+}
+
+// One side of an enclosure: digits are character codes.
+QString DecodeCharCodes(const QString& s)
+{
+    if (!AllDigits(s))
+        return s;
+    if (s.size() < 3)
+        return QString(CodeChar(s));
+    if (s.size() % 3 == 0)
+        return GroupsOfThree(s);
+    return {};
+}
+
+// The value of the first synonym, in the given order, that a piece "name=value" gives a value.
+QString OptionValue(const QStringList& pieces, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        for (const QString& piece : pieces) {
+            const qsizetype eq = piece.indexOf(QLatin1Char('='));
+            if (eq < 0 || QStringView(piece).left(eq).compare(QLatin1String(name), Qt::CaseInsensitive) != 0)
+                continue;
+            const QString value = piece.mid(eq + 1);
+            if (!value.isEmpty())
+                return value;
+        }
+    return {};
+}
+
+bool OptionFlag(const QStringList& pieces, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        for (const QString& piece : pieces)
+            if (piece.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
+}
+
+bool IsWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+// Behind a literal or quoted name that starts at i.
+qsizetype SkipQuoted(QStringView t, qsizetype i)
+{
+    const QChar q = t[i];
+    for (++i; i < t.size(); ++i) {
+        if (t[i] == QLatin1Char('\\') && q != QLatin1Char('`')) {
+            ++i;
+        } else if (t[i] == q) {
+            if (i + 1 < t.size() && t[i + 1] == q)
+                ++i;
+            else
+                return i + 1;
+        }
+    }
+    return t.size();
+}
+
+// A MySQL string literal's contents for a text of the load statement.
+QString MySqlLiteralText(const QString& s)
+{
+    QString out;
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\'': out += QLatin1String("''"); break;
+        case 0: out += QLatin1String("\\0"); break;
+        default: out += TQueryExporter::EscapeControlChars(QString(c));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Values as the writers put them: from the data, never from display texts.
+
+namespace {
+
+enum class TValueKind : std::uint8_t { Integer, Boolean, Double, Text, Bytes };
+
+struct TColumnPlan {
+    TValueKind Kind = TValueKind::Text;
+    bool Quoted = true; // every type that is not a number
+    bool Date = false;  // a null date may stay empty
+};
+
+bool IsNumericFieldType(TFieldType t)
+{
+    switch (t) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftBoolean:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftFMTBcd: return true;
+    default: return false;
+    }
+}
+
+bool IsDateFieldType(TFieldType t)
+{
+    return t == ftDate || t == ftDateTime || t == ftTime || t == ftTimeStamp;
+}
+
+std::vector<TColumnPlan> PlanColumns(const TRecordStore& store)
+{
+    std::vector<TColumnPlan> plan(static_cast<std::size_t>(store.ColumnCount()));
+    for (int i = 0; i < store.ColumnCount(); ++i) {
+        const TRecordStore::Column& c = store.ColumnAt(i);
+        TColumnPlan& p = plan[static_cast<std::size_t>(i)];
+        p.Quoted = !IsNumericFieldType(c.Type);
+        p.Date = IsDateFieldType(c.Type);
+        switch (c.Kind) {
+        case TRecordStore::Storage::Int64:
+            p.Kind = c.Type == ftBoolean ? TValueKind::Boolean : TValueKind::Integer;
+            break;
+        case TRecordStore::Storage::Double: p.Kind = TValueKind::Double; break;
+        case TRecordStore::Storage::Text: p.Kind = TValueKind::Text; break;
+        case TRecordStore::Storage::Bytes: p.Kind = TValueKind::Bytes; break;
+        }
+    }
+    return plan;
+}
+
+// The value's text in UTF-8: numbers in C notation, texts as stored (dates as
+// "yyyy-mm-dd hh:mm:ss"), bytes in hexadecimal. Texts are read in place; other values are
+// written to scratch.
+QByteArrayView ValueText(const TRecordStore& store, qsizetype row, int col, const TColumnPlan& p, QByteArray& scratch)
+{
+    char digits[40];
+    std::to_chars_result r{digits, std::errc()};
+    switch (p.Kind) {
+    case TValueKind::Text: {
+        QByteArrayView v = store.BytesAt(row, col);
+        if (p.Date) {
+            // "yyyy-mm-dd hh:mm:ss": a fraction of zeros only is left out, a real one stays.
+            qsizetype end = v.size();
+            while (end > 0 && v[end - 1] == '0')
+                --end;
+            if (end > 0 && v[end - 1] == '.')
+                v = v.first(end - 1);
+        }
+        return v;
+    }
+    case TValueKind::Integer: r = std::to_chars(digits, digits + sizeof digits, store.Int64At(row, col)); break;
+    case TValueKind::Boolean: return store.Int64At(row, col) ? QByteArrayView("1") : QByteArrayView("0");
+    // The shortest text that reads back as the same double.
+    case TValueKind::Double: r = std::to_chars(digits, digits + sizeof digits, store.DoubleAt(row, col)); break;
+    case TValueKind::Bytes: scratch = "0x" + store.BytesAt(row, col).toByteArray().toHex().toUpper(); return scratch;
+    }
+    scratch.truncate(0);
+    scratch.append(digits, r.ptr - digits);
+    return scratch;
+}
+
+// Inside quote characters only the quote character itself is doubled.
+void AppendDoubled(QByteArray& out, QByteArrayView v, char quote)
+{
+    qsizetype from = 0;
+    for (qsizetype at; (at = v.indexOf(quote, from)) >= 0; from = at + 1)
+        out.append(v.sliced(from, at + 1 - from)).append(quote);
+    out.append(v.sliced(from));
+}
+
+// The contents of an SQL string literal in apostrophes; for MySQL the backslash is an escape
+// character, and line breaks go as escapes so that every statement stays on one line.
+void AppendLiteral(QByteArray& out, QByteArrayView v, bool mysql)
+{
+    if (!mysql) {
+        AppendDoubled(out, v, '\'');
+        return;
+    }
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const char* escape = nullptr;
+        switch (v[i]) {
+        case '\'': escape = "''"; break;
+        case '\\': escape = "\\\\"; break;
+        case '\n': escape = "\\n"; break;
+        case '\r': escape = "\\r"; break;
+        case '\0': escape = "\\0"; break;
+        case '\x1a': escape = "\\Z"; break;
+        default: continue;
+        }
+        out.append(v.sliced(from, i - from)).append(escape);
+        from = i + 1;
+    }
+    out.append(v.sliced(from));
+}
+
+} // namespace
+
+QString EscapeQuotes(const QString& Value)
+{
+    QString s = Value;
+    s.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    s.replace(QLatin1String("'"), QLatin1String("''"));
+    s.replace(QLatin1String("\""), QLatin1String("\\\""));
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TQueryExporter::TQueryExporter(const QString& Statement)
+    : Separator(QStringLiteral(":>>")), OptionPrefix(QLatin1Char('@')), FieldDelimiter(QStringLiteral(",")),
+      RowDelimiter(QStringLiteral("\n")), Text(Trim(Statement)), QuoteChar(QLatin1Char('"'))
+{
+}
+
+TQueryExporter::~TQueryExporter() = default;
+
+QStringList TQueryExporter::SplitOptions(const QString& OptionsText, QChar OptionPrefix)
+{
+    QStringList pieces;
+    QString piece;
+    auto endPiece = [&] {
+        if (!piece.isEmpty())
+            pieces << piece;
+        piece.clear();
+    };
+    const qsizetype n = OptionsText.size();
+    for (qsizetype i = 1; i < n; ++i) {
+        const QChar c = OptionsText[i];
+        if (c == OptionPrefix) {
+            endPiece();
+        } else if (c == QLatin1Char('\\')) {
+            if (i + 1 < n && OptionsText[i + 1] == OptionPrefix) {
+                piece += OptionPrefix;
+            } else {
+                piece += c;
+                if (i + 1 < n)
+                    piece += OptionsText[i + 1];
+            }
+            if (i + 1 < n)
+                ++i;
+        } else if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
+            piece += c;
+        }
+    }
+    endPiece();
+    return pieces;
+}
+
+QString TQueryExporter::DecodeDelimiter(const QString& Text)
+{
+    QString s = Text;
+    s.replace(QLatin1String("\\n"), QStringLiteral("\n"));
+    s.replace(QLatin1String("\\r"), QStringLiteral("\r"));
+    s.replace(QLatin1String("\\t"), QStringLiteral("\t"));
+    s.replace(QLatin1String("cr"), QStringLiteral("\r"));
+    s.replace(QLatin1String("lf"), QStringLiteral("\n"));
+    if (!AllDigits(s))
+        return s;
+    if (s.size() % 3 != 0)
+        return QString(CodeChar(s));
+    return GroupsOfThree(s);
+}
+
+void TQueryExporter::EnclosureHalves(const QString& Enclosure, QString& Left, QString& Right)
+{
+    if (Enclosure.size() < 2) {
+        Left = Right = Enclosure;
+        return;
+    }
+    if (Enclosure.size() % 2 == 1) {
+        Left = Right = DecodeCharCodes(Enclosure);
+        return;
+    }
+    const qsizetype half = Enclosure.size() / 2;
+    Left = DecodeCharCodes(Enclosure.left(half));
+    Right = DecodeCharCodes(Enclosure.mid(half));
+}
+
+QString TQueryExporter::GetTableName(const QString& Query)
+{
+    const QStringView t(Query);
+    qsizetype i = 0;
+    qsizetype from = -1;
+    while (i < t.size()) {
+        const QChar c = t[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            i = SkipQuoted(t, i);
+            continue;
+        }
+        if (IsWordChar(c)) {
+            qsizetype e = i;
+            while (e < t.size() && IsWordChar(t[e]))
+                ++e;
+            if (t.mid(i, e - i).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0) {
+                from = e;
+                break;
+            }
+            i = e;
+            continue;
+        }
+        ++i;
+    }
+    if (from < 0)
+        return {};
+    i = from;
+    while (i < t.size() && t[i].isSpace())
+        ++i;
+    const qsizetype start = i;
+    while (i < t.size()) {
+        const QChar c = t[i];
+        if (c == QLatin1Char('`') || c == QLatin1Char('"')) {
+            i = SkipQuoted(t, i);
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype close = t.indexOf(QLatin1Char(']'), i);
+            i = close < 0 ? t.size() : close + 1;
+        } else if (c.isSpace() || c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char('(') ||
+                   c == QLatin1Char(')') || c.unicode() == 255) {
+            break;
+        } else {
+            ++i;
+        }
+    }
+    return t.mid(start, i - start).toString();
+}
+
+QString TQueryExporter::EscapeControlChars(const QString& Value)
+{
+    QString out;
+    for (QChar c : Value) {
+        switch (c.unicode()) {
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+void TQueryExporter::ParseQuery()
+{
+    OptionsText.clear();
+    const qsizetype at = Text.indexOf(Separator);
+    if (at >= 0) {
+        Query = Text.left(at);
+        OptionsText = Text.mid(at + Separator.size(), 1024);
+        QStringList pieces = SplitOptions(OptionsText, OptionPrefix);
+        for (QString& piece : pieces)
+            piece = Trim(piece);
+        ReadOptions(pieces);
+        FieldDelimiter = DecodeDelimiter(FieldDelimiter);
+        RowDelimiter = DecodeDelimiter(RowDelimiter);
+        EnclosureHalves(Enclosure, EncloseLeft, EncloseRight);
+        Validate();
+        ExpandCommentVariables();
+        ExpandUserVariables();
+    }
+    if (OnQueryParsed)
+        OnQueryParsed(this);
+}
+
+void TQueryExporter::ReadOptions(const QStringList& pieces)
+{
+    OutFile = Trim(OptionValue(pieces, {"filepath", "path", "outfile", "file"}));
+    FieldDelimiter = Trim(
+        OptionValue(pieces, {"fields terminated by", "field delimiter", "field delim", "fields delimited by", "f"}));
+    if (FieldDelimiter.isEmpty())
+        FieldDelimiter = QStringLiteral(",");
+    FieldDelimiterText = FieldDelimiter;
+    RowDelimiter =
+        Trim(OptionValue(pieces, {"rows terminated by", "row delimiter", "row delim", "rows delimited by", "r"}));
+    if (RowDelimiter.isEmpty())
+        RowDelimiter = QStringLiteral("\n");
+    RowDelimiterText = RowDelimiter;
+
+    QuoteAllFields = OptionFlag(pieces, {"quote all fields", "quote fields", "q"});
+    SingleQuotes = OptionFlag(pieces, {"single quotes", "use single quotes"});
+    if (SingleQuotes)
+        QuoteChar = QLatin1Char('\'');
+    QuoteNullDates = OptionFlag(pieces, {"quote null dates"});
+    Overwrite = OptionFlag(pieces, {"overwrite"});
+    CreateInserts = OptionFlag(pieces, {"insert", "create insert", "create inserts", "iscript"});
+    EnumColumnNames = OptionFlag(pieces, {"enum", "enum cols", "enum col names"});
+    CaseSensitiveVars = OptionFlag(pieces, {"case sensitive vars", "vars case sensitive"});
+    Enclosure = Trim(OptionValue(pieces, {"columns enclosed by", "columns enclosed with", "enclose columns by",
+                                          "enclose columns with", "enclose by", "enclose with", "enclose", "e"}));
+
+    Comment = Trim(OptionValue(pieces, {"comment"}));
+    if (Comment.isEmpty())
+        Comment = Trim(OptionValue(pieces, {"header comment"}));
+    Comment.replace(QLatin1String("\\n"), QStringLiteral("\n"), Qt::CaseInsensitive);
+    Comment.replace(QLatin1String("\\r"), QStringLiteral("\r"), Qt::CaseInsensitive);
+    Comment.replace(QLatin1String("\\t"), QStringLiteral("\t"), Qt::CaseInsensitive);
+
+    const QString tag = OptionValue(pieces, {"tag"});
+    Tag = 0;
+    if (IsNumericStr(tag, false, false)) {
+        try {
+            Tag = StrToIntIfNumeric(tag);
+        } catch (const EConvertError&) {
+            // Beyond the integer range: no tag, as for any other text that is no number.
+        }
+    }
+}
+
+void TQueryExporter::AddStatus(const QString& Message)
+{
+    Status << QStringLiteral("%1: %2").arg(Status.size() + 1).arg(Message);
+}
+
+void TQueryExporter::Validate()
+{
+    TableName = GetTableName(Query);
+    if (QuoteAllFields && !Trim(Enclosure).isEmpty())
+        AddStatus(QStringLiteral("Fields will be Enclosed AND Quoted."));
+    const qsizetype slash = OutFile.lastIndexOf(QLatin1Char('/'));
+    const QString dir = slash < 0 ? QString() : slash == 0 ? QStringLiteral("/") : OutFile.left(slash);
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        AddStatus(QStringLiteral("Invalid Filename.  Directory does not exist."));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Comment variables
+
+void TQueryExporter::ExpandCommentVariables()
+{
+    BuiltInVariables = QStringList{"$date",    "$today",   "$now",   "$datetime", "$time",
+                                   "$getdate", "$gettime", "$query", "$basic",    "$mysql-load"};
+    VarParser = std::make_unique<TVarParser>(Comment);
+    VarParser->KnownNames = BuiltInVariables;
+    VarParser->OnValue = [this](const QString& Name, const QString& Args, QString& Value) {
+        VariableValue(Name, Args, Value);
+    };
+    VarParser->Parse();
+    Comment = VarParser->Result();
+}
+
+void TQueryExporter::VariableValue(const QString& Name, const QString& Args, QString& Value)
+{
+    Value = Name;
+    const QString name = CaseSensitiveVars ? Name : Name.toLower();
+    const TFormatSettings settings = RegionalSettings();
+    const TDateTime now = Now();
+    if (name == QLatin1String("$date") || name == QLatin1String("$today")) {
+        Value = FormatDateTime(settings.ShortDateFormat, now, settings);
+    } else if (name == QLatin1String("$now") || name == QLatin1String("$datetime")) {
+        Value = FormatDateTime(QStringLiteral("c"), now, settings);
+    } else if (name == QLatin1String("$time")) {
+        Value = FormatDateTime(QStringLiteral("hh:nn:ss am/pm"), now, settings);
+    } else if (name == QLatin1String("$getdate") || name == QLatin1String("$gettime")) {
+        const QString pattern = Trim(Args);
+        Value = FormatDateTime(pattern.isEmpty() ? QStringLiteral("c") : pattern, now, settings);
+    } else if (name == QLatin1String("$query")) {
+        Value = Query;
+    } else if (name == QLatin1String("$basic")) {
+        Value = BasicInfo();
+    } else if (name == QLatin1String("$mysql-load")) {
+        Value = MySqlLoadStatement();
+    }
+}
+
+QString TQueryExporter::BasicInfo() const
+{
+    const TFormatSettings settings = RegionalSettings();
+    const TDateTime now = Now();
+    QString status;
+    for (const QString& line : Status)
+        status += line + kCrLf;
+    const QStringList lines{
+        QStringLiteral("--> Exported via Tavlo on %1 @ %2")
+            .arg(FormatDateTime(QStringLiteral("dd-mmm-yyyy"), now, settings),
+                 FormatDateTime(QStringLiteral("hh:nn:ss am/pm"), now, settings)),
+        QStringLiteral("--> Query: %1 ").arg(Query),
+        QStringLiteral("--> OutFile: %1 ").arg(OutFile),
+        QStringLiteral("--> Enclosed By: %1 ").arg(Enclosure),
+        QStringLiteral("--> Field Delim: %1 ").arg(FieldDelimiterText),
+        QStringLiteral("--> Row Delim: %1 ").arg(RowDelimiterText),
+        QStringLiteral("--> Status: %1 ").arg(status),
+        QStringLiteral("-->"),
+    };
+    return lines.join(kCrLf);
+}
+
+QString TQueryExporter::MySqlLoadStatement() const
+{
+    // Every text goes in as a literal; values in the file carry no backslash escapes, and the
+    // number of comment lines to skip is known once the whole comment is.
+    const QStringList lines{
+        QStringLiteral("LOAD DATA LOCAL INFILE '%1' ").arg(MySqlLiteralText(OutFile)),
+        QStringLiteral(" INTO TABLE %1 ").arg(GetTableName(Query)),
+        QStringLiteral("  FIELDS TERMINATED BY '%1' ").arg(MySqlLiteralText(FieldDelimiter)),
+        QStringLiteral("  ENCLOSED BY '%1' ESCAPED BY '' ").arg(MySqlLiteralText(QString(QuoteChar))),
+        QStringLiteral("  LINES TERMINATED BY '%1' ").arg(MySqlLiteralText(RowDelimiter)),
+        QStringLiteral("  IGNORE %1 LINES").arg(kIgnoreLinesMark),
+    };
+    return lines.join(kCrLf);
+}
+
+void TQueryExporter::ExpandUserVariables()
+{
+    for (const QString& line : std::as_const(UserVariables)) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? line : line.left(eq);
+        const QString value = eq < 0 ? QString() : line.mid(eq + 1);
+        if (name.isEmpty())
+            continue;
+        qsizetype from = 0;
+        while (true) {
+            const qsizetype at = Comment.indexOf(name, from, Qt::CaseInsensitive);
+            if (at < 0)
+                break;
+            const qsizetype end = at + name.size();
+            // A longer name ($version against $ver) is not this variable.
+            if (end < Comment.size() && Comment[end].isLetterOrNumber()) {
+                from = end;
+                continue;
+            }
+            if (at > 0 && (Comment[at - 1] == QLatin1Char('\\') || Comment[at - 1] == QLatin1Char('$'))) {
+                Comment.remove(at - 1, 1);
+                from = end - 1;
+                continue;
+            }
+            Comment.replace(at, name.size(), value);
+            from = at + value.size();
+        }
+    }
+    if (Comment.contains(kIgnoreLinesMark)) {
+        // The lines the load statement must skip, as it counts them: by the row delimiter.
+        const qsizetype lines = (Comment + kCrLf).count(RowDelimiter);
+        Comment.replace(kIgnoreLinesMark, QString::number(std::max<qsizetype>(1, lines)));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Usage
+
+const QStringList& TQueryExporter::GetUsage()
+{
+    Usage.clear();
+    Usage << QStringLiteral("** Varnholt Research Query Exporter **") << QString()
+          << QStringLiteral("Usage: Query ") + Separator + QStringLiteral(" @outfile=path [options]") << QString()
+          << QStringLiteral("Options") << QStringLiteral("-----------------")
+          << QStringLiteral("@outfile=c:\\path\\to\\outfile.dat") << QStringLiteral("@field delim=xxx")
+          << QStringLiteral("@row delim=xxx") << QStringLiteral("@quoted") << QStringLiteral("@use single quotes")
+          << QStringLiteral("@columns enclosed by=xxx") << QStringLiteral("@comment=xxx")
+          << QStringLiteral("@overwrite") << QStringLiteral("@create insert") << QStringLiteral("@enum col names")
+          << QString() << QStringLiteral(">>Options with an \"=xxx\" must include an appropriate string.")
+          << QStringLiteral(">>Options without the \"=xxx\" are on/off options that do not take values.") << QString()
+          << QStringLiteral("Notes") << QStringLiteral("-----")
+          << QStringLiteral("@outfile sets the path where the output will be written.")
+          << QStringLiteral("If @overwrite is present, the output file will be overwritten if present.") << QString()
+          << QStringLiteral("The @create insert option tells the exporter to create a text file of")
+          << QStringLiteral("INSERT statements for the specified query.  Each insert statement will")
+          << QStringLiteral("be delimited using the @row delim option.  @enum col names tels the")
+          << QStringLiteral("exporter to enumerate each column (ie: insert into (enum1,enum2,etc)).") << QString()
+          << QStringLiteral("@comment adds a comment to the beginning of the output file.  Text will")
+          << QStringLiteral("be added as specified, no quotes necessary.")
+          << QStringLiteral("The @comment line will expand the following variables:")
+          << QStringLiteral("  $date     expands to current date")
+          << QStringLiteral("  $datetime expands to current date + time")
+          << QStringLiteral("  $getdate(format) expands to the specified date format")
+          << QStringLiteral("  $basic expands to include basic information about the export job")
+          << QStringLiteral("  $mysql-load expands to include an appropriate MySQL LOAD DATA INFILE statement")
+          << QString() << QStringLiteral("  Common Date Formats:")
+          << QStringLiteral("    m    = Display month number (1-12)")
+          << QStringLiteral("    mm   = Display month number w/leading zero")
+          << QStringLiteral("    mmm  = Display abbreviated month (Jan,Sep,Etc)")
+          << QStringLiteral("    d    = Display day of month")
+          << QStringLiteral("    dd   = Display day of month w/leading zero")
+          << QStringLiteral("    ddd  = Display day of week abbreviated (Mon,Thu,Etc)")
+          << QStringLiteral("    yy   = Display two-digit year") << QStringLiteral("    yyyy = Display four-digit year")
+          << QStringLiteral("    h    = Displays the hour without a leading zero (0-23)")
+          << QStringLiteral("    hh   = Displays the hour with a leading zero (00-23)")
+          << QStringLiteral("    n    = Displays the minute without a leading zero (0-59)")
+          << QStringLiteral("    nn   = Displays the minute with a leading zero (00-59)")
+          << QStringLiteral("    s    = Displays the second without a leading zero (0-59)")
+          << QStringLiteral("    ss   = Displays the second with a leading zero (00-59)") << QString()
+          << QStringLiteral("Example") << QStringLiteral("-------")
+          << QStringLiteral("  select * from mytable ") + Separator + QStringLiteral("@outfile=c:\\temp\\mytable.dat")
+          << QStringLiteral("  @field delim=\\t @row delim=\\n @quoted @overwrite")
+          << QStringLiteral("  @comment=Exported via Varnholt Research Exporter on $getdate(mmm dd, yyyy \\@ hh:nn:ss)")
+          << QStringLiteral("  ") << QStringLiteral("  ");
+    return Usage;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+void TQueryExporter::SetADOQuery(TADOQuery* Query)
+{
+    FADOQuery = Query;
+    FMySQLQuery = nullptr;
+    FSourceIsADO = true;
+}
+
+void TQueryExporter::SetMySQLQuery(TZMySqlQuery* Query)
+{
+    FMySQLQuery = Query;
+    FADOQuery = nullptr;
+    FSourceIsADO = false;
+}
+
+TDataSet* TQueryExporter::Source() const
+{
+    return FSourceIsADO ? static_cast<TDataSet*>(FADOQuery) : static_cast<TDataSet*>(FMySQLQuery);
+}
+
+void TQueryExporter::Execute()
+{
+    if (!Source())
+        return;
+    Write(CreateInserts);
+}
+
+void TQueryExporter::Write(bool inserts)
+{
+    RowCount = 0;
+    if (inserts && TableName.isEmpty())
+        throw Exception(QStringLiteral("The INSERT script needs the table name that follows FROM in the query: "
+                                       "nothing was written."));
+    if (OutFile.isEmpty())
+        throw Exception(QStringLiteral("No output file was given (@outfile=path): nothing was written."));
+    if (QFileInfo::exists(OutFile) && !Overwrite)
+        throw Exception(
+            QStringLiteral("The file %1 exists and @overwrite was not given: nothing was written.").arg(OutFile));
+
+    // The query runs before the file is touched, so a failing query leaves an old file as it was.
+    TDataSet* source = Source();
+    source->Close();
+    if (FSourceIsADO) {
+        FADOQuery->SQL().clear();
+        FADOQuery->SQL() << Query;
+    } else {
+        FMySQLQuery->SetRequestLive(false);
+        FMySQLQuery->SQL().clear();
+        FMySQLQuery->SQL() << Query;
+    }
+    try {
+        source->Open();
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("Error executing export query.\n") + e.Message());
+    }
+    // The rows are read from the store in place: the data set's views are not moved row by row,
+    // and a close while the window handles its events cannot take the rows away.
+    const TRecordStorePtr store = source->StorePtr();
+    if (!store)
+        throw Exception(QStringLiteral("Error executing export query."));
+
+    // The rows go to a file beside the target, which takes its place only when all are written.
+    QSaveFile file(OutFile);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("The file %1 could not be created: %2").arg(OutFile, file.errorString()));
+    QByteArray block;
+    block.reserve(kWriteBlock + 4096);
+    auto flush = [&] {
+        if (!block.isEmpty() && file.write(block) != block.size())
+            throw Exception(QStringLiteral("The file %1 could not be written: %2").arg(OutFile, file.errorString()));
+        block.clear();
+    };
+    if (!Comment.isEmpty())
+        block += (Comment + kCrLf).toUtf8();
+
+    const std::vector<TColumnPlan> plan = PlanColumns(*store);
+    const int n = store->ColumnCount();
+    const QByteArray delimiter = FieldDelimiter.toUtf8();
+    const QByteArray rowDelimiter = RowDelimiter.toUtf8();
+    const QByteArray left = EncloseLeft.toUtf8();
+    const QByteArray right = EncloseRight.toUtf8();
+    const char quote = QuoteChar.toLatin1();
+    const bool mysql = !FSourceIsADO;
+    QByteArray head;
+    if (inserts) {
+        head = "insert into " + TableName.toUtf8();
+        if (EnumColumnNames) {
+            QStringList names;
+            for (int i = 0; i < n; ++i)
+                names << store->ColumnAt(i).Name;
+            head += " (" + names.join(QLatin1Char(',')).toUtf8() + ") VALUES (";
+        } else {
+            head += " VALUES (";
+        }
+    }
+
+    QElapsedTimer pump;
+    pump.start();
+    QByteArray scratch;
+    const qsizetype rows = store->RowCount();
+    for (qsizetype row = 0; row < rows; ++row) {
+        const qsizetype rowStart = block.size();
+        if (inserts)
+            block += head;
+        for (int i = 0; i < n; ++i) {
+            const TColumnPlan& p = plan[static_cast<std::size_t>(i)];
+            const bool null = store->IsNull(row, i);
+            const QByteArrayView value = null ? QByteArrayView() : ValueText(*store, row, i, p, scratch);
+            if (inserts) {
+                if (i > 0)
+                    block += ',';
+                if (null) {
+                    block += "null";
+                } else if (p.Quoted) {
+                    block += '\'';
+                    AppendLiteral(block, value, mysql);
+                    block += '\'';
+                } else {
+                    block += value;
+                }
+                continue;
+            }
+            if (!QuoteAllFields && !p.Quoted) {
+                block.append(left).append(value).append(right);
+            } else if (QuoteAllFields || !(p.Date && null && !QuoteNullDates)) {
+                block.append(quote).append(left);
+                AppendDoubled(block, value, quote);
+                block.append(right).append(quote);
+            }
+            if (i < n - 1)
+                block += delimiter;
+        }
+        if (inserts)
+            block += ')';
+        const QString rowText =
+            OnRecordExported ? QString::fromUtf8(QByteArrayView(block).sliced(rowStart)) : QString();
+        block += rowDelimiter;
+        ++RowCount;
+        if (block.size() >= kWriteBlock)
+            flush();
+        if (OnRecordExported)
+            OnRecordExported(rowText, RowCount);
+        if (pump.elapsed() >= kPumpIntervalMs) {
+            QCoreApplication::processEvents();
+            pump.restart();
+        }
+    }
+    flush();
+    if (!file.commit())
+        throw Exception(QStringLiteral("The file %1 could not be written: %2").arg(OutFile, file.errorString()));
+    if (OnExportCompleted)
+        OnExportCompleted(this);
+}

@@ -1,0 +1,97 @@
+// The export directive run from the main window: the window's hooks reach the exporter, and while
+// the export lets the window handle its events no second statement can start.
+#include "workbench/MainWindow.h"
+
+#include "core/session/DataModule.h"
+#include "core/session/StatementRunners.h"
+#include "platform/data/ADODB.h"
+#include "platform/ui/SyntaxMemo.h"
+#include "tests/support/TestSupport.h"
+#include "tests/workbench/WorkbenchTestSupport.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const bool registered = UseWorkbenchTestApplication();
+
+class QueryExportWindow : public WorkbenchWindowTest {
+protected:
+    void ConnectSQLite()
+    {
+        const QString db = QDir(FEnv.WorkDir()).filePath(QStringLiteral("export.db"));
+        OveltDM1->MainADOConnection->SetConnectionString(
+            QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1\"").arg(db));
+        OveltDM1->MainADOConnection->Open();
+        FForm->UseConnection(skStandard);
+        OveltDM1->MainADOConnection->Execute(QStringLiteral(
+            "create table big as with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
+            "select i as id, 'row ' || i as name from n"));
+    }
+    QString Out(const char* name) const { return QDir(FEnv.WorkDir()).filePath(QString::fromLatin1(name)); }
+
+    TempEnvironment FEnv;
+};
+
+TEST_F(QueryExportWindow, ExportCountsAsARunningStatementWhileItHandlesEvents)
+{
+    ConnectSQLite();
+    const QString out = Out("big.csv");
+    const TRecordExportedEvent windowHandler = RecordExportedEvent;
+    ASSERT_TRUE(windowHandler) << "the window sets its hooks when it is made";
+    int rows = 0, whileRunning = 0, runEnabled = 0;
+    RecordExportedEvent = [&](const QString& text, int count) {
+        windowHandler(text, count);
+        ++rows;
+        whileRunning += FForm->QueryRunning() ? 1 : 0;
+        runEnabled += FForm->RunButton->isEnabled() ? 1 : 0;
+        if (count == 10) {
+            // A Run that the window handles meanwhile starts nothing.
+            FForm->RunQuery(QStringLiteral("create table second (a int)"));
+            QCoreApplication::processEvents();
+        }
+    };
+    FForm->RunQuery(
+        QStringLiteral("select id, name from big order by id :>> @outfile=%1 @f=\\; @comment=ids").arg(out));
+    RecordExportedEvent = windowHandler;
+
+    EXPECT_EQ(rows, 20000);
+    EXPECT_EQ(whileRunning, 20000);
+    EXPECT_EQ(runEnabled, 0);
+    EXPECT_FALSE(FForm->QueryRunning());
+    EXPECT_TRUE(FForm->RunButton->isEnabled());
+    EXPECT_EQ(FForm->StatusPanelText(5).toStdString(), "Exporting: 20000");
+    EXPECT_EQ(FForm->SessionQueryCount(), 1);
+    const QByteArray file = ReadFileBytes(out);
+    EXPECT_TRUE(file.startsWith("ids\r\n1;\"row 1\"\n2;\"row 2\"\n")) << file.left(40).toStdString();
+    EXPECT_TRUE(file.endsWith("\n20000;\"row 20000\"\n"));
+    EXPECT_THROW(OveltDM1->MainADOConnection->Execute(QStringLiteral("select * from second")), Exception);
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+}
+
+TEST_F(QueryExportWindow, FailedExportIsShownAndTheWindowIsFreeAgain)
+{
+    ConnectSQLite();
+    const QString out = FEnv.WriteFile(QStringLiteral("kept.csv"), "kept\n");
+    FForm->SyntaxMemo1->SetText(QStringLiteral("select id from big :>> @outfile=%1").arg(out));
+    FForm->RunButtonClick();
+    EXPECT_EQ(ReadFileBytes(out), "kept\n");
+    EXPECT_FALSE(FForm->QueryRunning());
+    EXPECT_TRUE(FForm->RunButton->isEnabled());
+    EXPECT_TRUE(FDialogs->Texts().join('|').contains(QLatin1String("exists and @overwrite was not given")))
+        << FDialogs->Texts().join('|').toStdString();
+}
+
+TEST_F(QueryExportWindow, HooksLeadNowhereOnceTheWindowIsGone)
+{
+    EXPECT_TRUE(ExportQueryParsedEvent && ExportCompletedEvent && RecordExportedEvent);
+    delete FForm;
+    EXPECT_FALSE(ExportQueryParsedEvent || ExportCompletedEvent || RecordExportedEvent);
+    FForm = new TOveltForm({QStringLiteral("tavlo")});
+}
+
+} // namespace
