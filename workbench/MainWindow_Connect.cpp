@@ -64,19 +64,6 @@ void SetTabShown(QTabWidget* tabs, QWidget* page, bool shown)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// The session log stand-in
-
-void TOveltForm::LogSessionEvent(const QString& text)
-{
-    FSessionLog.push_back({0, text});
-}
-
-void TOveltForm::LogMessage(const QString& text, int level)
-{
-    FSessionLog.push_back({level, text});
-}
-
-// ---------------------------------------------------------------------------------------------
 // Versions
 
 TVersionNumbers TOveltForm::MySQLVersionNumbers(const QString& versionText)
