@@ -68,11 +68,7 @@ protected:
     // the time set by TakeNext: the clock moves while its data set opens.
     void ConnectSQLite()
     {
-        const QString db = QDir(FEnv.WorkDir()).filePath(QStringLiteral("log.db"));
-        OveltDM1->MainADOConnection->SetConnectionString(
-            QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1\"").arg(db));
-        OveltDM1->MainADOConnection->Open();
-        FForm->UseConnection(skStandard);
+        UseSQLiteFile(FForm, QDir(FEnv.WorkDir()).filePath(QStringLiteral("log.db")));
         auto advance = [this] {
             FClock.Advance(FNext);
             FNext = 0;
