@@ -355,6 +355,7 @@ void TOveltForm::CreateControls()
     StatsTab = NewPage(QStringLiteral("StatsTab"));
     PageControl1->addTab(StatsTab, QStringLiteral("Stats/&Log"));
     CreateStatsControls();
+    CreateNumberOptionControls();
     CreateHistoryOptionControls();
 
     QueryParserComp1 = new TQueryParserComp(this);

@@ -135,6 +135,10 @@ public:
     QAction* HistoryDelete1;
     QAction* Locate1;
     QAction* Clear1;
+    // The number edits of the settings page: the command time-out (seconds) and the rows that
+    // auto-size examines.
+    TNumberEdit* TimeoutEdit;
+    TNumberEdit* AutoSizeMaxEdit;
     // The history options of the settings page.
     QCheckBox* KeepQueryHistoryCheck;
     QCheckBox* LimitQueryHistoryCheck;
@@ -528,6 +532,7 @@ private:
     void CreateHistoryOptionControls();
     // The settings page's column of option groups (until that page arrives whole).
     QVBoxLayout* SettingsPageLayout();
+    void CreateNumberOptionControls();
     QString FLocateText;
 };
 

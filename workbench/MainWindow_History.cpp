@@ -48,15 +48,6 @@ private:
 
 } // namespace
 
-QVBoxLayout* TOveltForm::SettingsPageLayout()
-{
-    if (auto* layout = qobject_cast<QVBoxLayout*>(SettingsTab->layout()))
-        return layout;
-    auto* layout = new QVBoxLayout(SettingsTab);
-    layout->addStretch(1);
-    return layout;
-}
-
 void TOveltForm::WireHistoryControls()
 {
     HistoryListBox->setUniformItemSizes(true);
