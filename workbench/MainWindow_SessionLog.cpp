@@ -271,7 +271,11 @@ void TOveltForm::LogMessage(const QString& text, int level)
     // A cursor of its own: the pane's own caret, colour and style stay as they were.
     QTextCursor cursor(SessionRichEdit->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(Stamp() + QStringLiteral(": ") + text + QLatin1Char('\n'), format);
+    // A line of a very long statement would cost the pane seconds of layout: it shows the start;
+    // the tree and the history keep the whole statement.
+    const QString shown =
+        text.size() > kShownLineLength * 4 ? text.left(kShownLineLength * 4) + QStringLiteral("...") : text;
+    cursor.insertText(Stamp() + QStringLiteral(": ") + shown + QLatin1Char('\n'), format);
     FSessionLog.push_back({level, text});
 }
 
