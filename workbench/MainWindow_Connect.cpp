@@ -204,8 +204,8 @@ void TOveltForm::ConnectFromCommandLine(const QStringList& arguments, const QStr
 
 void TOveltForm::ConnectToDatabase()
 {
-    LogSessionEvent(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ")) +
-                    QStringLiteral("Initiating connection."));
+    // The event carries its own time stamp.
+    LogSessionEvent(QStringLiteral("Initiating connection."));
     FDatabaseTyped = false;
     StatusPanels[3]->clear();
     FBusy = true;

@@ -25,7 +25,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -277,7 +276,7 @@ TEST_F(Connect, CancelAtStartUpWorksOffLine)
     EXPECT_FALSE(FForm->Disconnect1->isEnabled());
     EXPECT_FALSE(FForm->Busy());
     const QStringList log = LogTexts(FForm);
-    const qsizetype initiating = log.indexOf(QRegularExpression(QStringLiteral(".* Initiating connection\\.")));
+    const qsizetype initiating = log.indexOf(QStringLiteral("Initiating connection."));
     ASSERT_GE(initiating, 0) << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(log.value(initiating + 1), QStringLiteral("Showing connection window."));
 
