@@ -17,7 +17,6 @@
 #include "tests/workbench/WorkbenchTestSupport.h"
 
 #include <QAction>
-#include <QMenu>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -27,6 +26,7 @@
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
