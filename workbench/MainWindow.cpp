@@ -2,6 +2,7 @@
 // The run road is in MainWindow_Run.cpp, the program's start-up in Startup.cpp.
 #include "workbench/MainWindow.h"
 
+#include "core/connect/OdbcDataSources.h"
 #include "core/connect/StoredLogins.h"
 #include "core/session/DataModule.h"
 #include "core/session/QueryHistory.h"
@@ -9,6 +10,7 @@
 #include "core/session/StatementWorker.h"
 #include "core/sql/StatementSplitter.h"
 #include "core/util/JoinPath.h"
+#include "core/util/ProgramVersion.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/ZMySql.h"
@@ -17,6 +19,7 @@
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/SyntaxMemo.h"
 #include "platform/ui/UiScale.h"
+#include "workbench/TimerLabel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,6 +40,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -202,8 +206,10 @@ void TOveltForm::CreateControls()
     ResultsButton = ToolBar1->addAction(st->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Results"));
     ResultsButton->setObjectName(QStringLiteral("ResultsButton"));
     ToolBar1->addSeparator();
-    TimerLabel1 = new QLabel(QStringLiteral("00:00:00.00"), ToolBar1);
+    TimerLabel1 = new TTimerLabel(ToolBar1);
     TimerLabel1->setObjectName(QStringLiteral("TimerLabel1"));
+    TimerLabel1->setStyleSheet(QString());
+    TimerLabel1->setForegroundRole(QPalette::ButtonText);
     TimerLabel1->setContentsMargins(Scaled(8), 0, Scaled(8), 0);
     ToolBar1->addWidget(TimerLabel1);
     ProgressBar1 = new QProgressBar(ToolBar1);
@@ -348,6 +354,9 @@ void TOveltForm::CreateControls()
     PageControl1->addTab(IncidentTab, QStringLiteral("S&ubmit Incident"));
     StatsTab = NewPage(QStringLiteral("StatsTab"));
     PageControl1->addTab(StatsTab, QStringLiteral("Stats/&Log"));
+    CreateStatsControls();
+    CreateNumberOptionControls();
+    CreateHistoryOptionControls();
 
     QueryParserComp1 = new TQueryParserComp(this);
     QueryParserComp1->setObjectName(QStringLiteral("QueryParserComp1"));
@@ -360,19 +369,9 @@ void TOveltForm::CreateControls()
     ThreadedQueryTimer->setObjectName(QStringLiteral("ThreadedQueryTimer"));
     ThreadedQueryTimer->setInterval(1000);
     connect(ThreadedQueryTimer, &QTimer::timeout, this, [this] { ThreadedQueryTimerTimer(); });
-    FTimerLabelRefresh = new QTimer(this);
-    FTimerLabelRefresh->setInterval(50);
-    connect(FTimerLabelRefresh, &QTimer::timeout, this, [this] { UpdateTimerLabel(); });
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
-    connect(HistoryListBox, &QListWidget::currentTextChanged, this, [this](const QString& text) {
-        if (!text.isEmpty())
-            HistoryMemo->SetText(text);
-    });
-    HistoryMemo->OnChange = [this] {
-        if (PageControl1->currentWidget() == HistoryTab && !FQueryRunning)
-            RunButton->setEnabled(!HistoryMemo->Text().isEmpty());
-    };
+    WireHistoryControls();
 }
 
 void TOveltForm::CreateMenus()
@@ -408,6 +407,13 @@ void TOveltForm::CreateMenus()
     item(BuildScriptAs1, "BuildScriptAs1", QStringLiteral("Build Script As"), false);
     item(ServerStatus1, "ServerStatus1", QStringLiteral("Server Status"), false);
     item(MySQLVariables1, "MySQLVariables1", QStringLiteral("MySQL Variables"), false);
+    database->addSeparator();
+    item(ODBCAdministrator1, "ODBCAdministrator1", QStringLiteral("ODBC Administrator"), true);
+    item(BDEAdministrator1, "BDEAdministrator1", QStringLiteral("BDE Administrator"), true);
+    // There is no BDE here to administer.
+    BDEAdministrator1->setEnabled(false);
+    connect(ODBCAdministrator1, &QAction::triggered, this, [this] { Guarded([] { RunODBCAdministrator(); }); });
+    connect(BDEAdministrator1, &QAction::triggered, this, [this] { Guarded([] { RunBDEAdministrator(); }); });
     connect(Connect1, &QAction::triggered, this, [this] { Connect1Click(); });
     connect(Disconnect1, &QAction::triggered, this, [this] { Disconnect1Click(); });
     connect(WorkOffLine1, &QAction::triggered, this, [this] { WorkOffLine1Click(); });
@@ -466,6 +472,15 @@ void TOveltForm::CreateMenus()
              [this] { ShowPage(IncidentTab); });
     shortcut(GotoStatsTab1, "GotoStatsTab1", QStringLiteral("Stats/Log"), QKeySequence(Qt::ALT | Qt::Key_L),
              [this] { ShowPage(StatsTab); });
+    PagePopUp = new QMenu(PageControl1);
+    PagePopUp->setObjectName(QStringLiteral("PagePopUp"));
+    ShowMessagesWindow1 = PagePopUp->addAction(QStringLiteral("Show Messages Window"));
+    ShowMessagesWindow1->setObjectName(QStringLiteral("ShowMessagesWindow1"));
+    connect(ShowMessagesWindow1, &QAction::triggered, this,
+            [this] { Guarded([this] { ShowMessagesWindow1Click(); }); });
+    PageControl1->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PageControl1->tabBar(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PagePopUp->popup(PageControl1->tabBar()->mapToGlobal(at)); });
     // The tab captions' own mnemonics would fight the shortcuts above for the same keys.
     for (int i = 0; i < PageControl1->count(); ++i)
         PageControl1->tabBar()->setShortcutEnabled(i, false);
@@ -509,7 +524,7 @@ void TOveltForm::SetStatusPanelText(int panel, const QString& text)
 
 void TOveltForm::FormCreate(const QStringList& arguments)
 {
-    // Later: the session log records "Creating main form." here.
+    LogMessage(QStringLiteral("Creating main form."), 4);
     // The one-time offer to convert the stored logins; a settings store that cannot be written
     // must not cost the user the window.
     try {
@@ -538,7 +553,9 @@ void TOveltForm::FormCreate(const QStringList& arguments)
         FRouter.SetPanels(MessagesPanel, HistoryMessagesPanel);
         FRouter.SetMainWindow(this);
 
-        // Settings, session log, default tab and the help index are read here with their pages.
+        // Settings, default tab and the help index are read here with their pages.
+        LogSessionEvent(QStringLiteral("Tavlo Version %1").arg(ProgramVersionText()));
+        LogSessionEvent(QStringLiteral("Program started"));
         PageControl1->setCurrentWidget(QueryTab);
 
         MainSQL1->setChecked(true);
@@ -558,7 +575,8 @@ void TOveltForm::FormCreate(const QStringList& arguments)
     FFirstActivation = true;
 
     SetQueryExportHooks(true);
-    // Statistics and the application's message hook are set here with their parts.
+    LoadStatistics();
+    // The application's message hook is set here with its part.
     FQueryPage = QueryTab;
     FQueryMemo = SyntaxMemo1;
 
@@ -593,8 +611,8 @@ void TOveltForm::ReadCommandLine(const QStringList& arguments)
 
 void TOveltForm::ApplicationException(const Exception& e)
 {
-    // TApplication has shown the error box. Later: the session log records e here.
-    Q_UNUSED(e);
+    // TApplication has shown the error box.
+    LogSessionError(e.Message());
 }
 
 void TOveltForm::FormActivate()
@@ -836,7 +854,15 @@ void TOveltForm::FormClose()
     TablesListBox->clear();
     if (FConnected && OveltDM1)
         DisconnectFromDatabase();
-    // Settings are saved, the viewers freed and the history cleared on request here with their parts.
+    // Settings are saved and the viewers freed here with their parts.
+    try {
+        SaveStatistics();
+        if (Options.ClearOnClose)
+            ClearQueryHistory();
+    } catch (const Exception& e) {
+        // A settings folder that cannot be written must not keep the window open.
+        ReportException(e);
+    }
 }
 
 void TOveltForm::FormDestroy()

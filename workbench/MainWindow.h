@@ -26,6 +26,7 @@
 class DataSetModel;
 class QAbstractItemDelegate;
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QKeyEvent;
 class QGroupBox;
@@ -39,9 +40,15 @@ class QModelIndex;
 class QPainter;
 class QStyleOptionViewItem;
 class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
 class QTabWidget;
 class QTableView;
+class QTextEdit;
 class QTimer;
+class QTreeWidgetItem;
+class TNumberEdit;
+class TTimerLabel;
 class QToolBar;
 class QToolButton;
 class TQueryParserComp;
@@ -75,7 +82,7 @@ public:
     QAction* CancelButton;
     QAction* BackButton;
     QAction* ResultsButton;
-    QLabel* TimerLabel1;
+    TTimerLabel* TimerLabel1;
     QProgressBar* ProgressBar1;
     TSyntaxMemo* SyntaxMemo1;
     TMessageWindowPanel* MessagesPanel;
@@ -124,6 +131,36 @@ public:
     QListWidget* HistoryListBox;
     TSyntaxMemo* HistoryMemo;
     TMessageWindowPanel* HistoryMessagesPanel;
+    QMenu* HistoryListPopup;
+    QAction* HistoryDelete1;
+    QAction* Locate1;
+    QAction* Clear1;
+    // The number edits of the settings page: the command time-out (seconds) and the rows that
+    // auto-size examines.
+    TNumberEdit* TimeoutEdit;
+    TNumberEdit* AutoSizeMaxEdit;
+    // The history options of the settings page.
+    QCheckBox* KeepQueryHistoryCheck;
+    QCheckBox* LimitQueryHistoryCheck;
+    TNumberEdit* QueryHistoryLimitEdit;
+    QCheckBox* cbAllowDups;
+    QCheckBox* AutoClearQueryHistory;
+    QPushButton* btnClearHistory;
+    void KeepQueryHistoryCheckClick();
+    void LimitQueryHistoryCheckClick();
+    void QueryHistoryLimitEditExit();
+    void cbAllowDupsClick();
+    void AutoClearQueryHistoryClick();
+    void btnClearHistoryClick();
+    void HistoryListBoxClick();
+    void HistoryMemoChange();
+    void HistoryListPopupPopup();
+    void HistoryDelete1Click();
+    void Locate1Click();
+    void Clear1Click();
+    // Finds the next line holding FLocateText (F3 and "Locate").
+    void LocateHistoryItem();
+    QString LocateText() const { return FLocateText; }
 
     QLabel* StatusPanels[6];
 
@@ -143,6 +180,8 @@ public:
     QAction* BuildScriptAs1;
     QAction* ServerStatus1;
     QAction* MySQLVariables1;
+    QAction* ODBCAdministrator1;
+    QAction* BDEAdministrator1;
     QMenu* sql1;
     QAction* Execute1;
     QAction* GotoQueryTab;
@@ -226,15 +265,48 @@ public:
     const std::vector<bool>& CheckedOutProcs() const { return FCheckedOutProcs; }
     bool Busy() const { return FBusy; }
 
-    // A minimal session log until the real one arrives: the lines in order, each with the level it
-    // was logged at (0 for the plain events).
+    // Session log and statistics (the Stats/Log page). The raw log's lines in order, each with
+    // its level and its text without the time stamp.
     struct TSessionLogLine {
         int Level = 0;
         QString Text;
     };
-    void LogSessionEvent(const QString& text);
+    QTabWidget* SessionPageControl;
+    QTextEdit* SessionRichEdit; // "Session Log (Raw)"
+    QTreeWidget* SessionTree;   // "Session Log Tree"
+    QMenu* SessionTreePopUp;
+    QAction* CopyToClipboard1;
+    QAction* SaveSessiontoFile1;
+    TStringGrid* StatGrid;
+    QComboBox* LogLevelCombo;
+    QCheckBox* cbxKeepSessionLog;
+    QTimer* Timer1;
+    // A raw line at the level (0 "Minimal" to 4 "Debug"), written when the chosen level allows it.
     void LogMessage(const QString& text, int level);
+    // Tree nodes, kept while "Keep Session Log" is ticked.
+    void LogSessionEvent(const QString& text, int image = 6);
+    void LogSessionQuery(const QString& statement, bool altered, bool commandImage);
+    void LogSessionError(const QString& text);
+    // Counts and times the last statement (FQueryStart to FQueryEnd).
+    void UpdateQueryStatistics();
+    // After a statement: its time appended to its tree node.
+    void AppendLastQueryTime();
+    void Timer1Timer();
+    void SessionTreePopUpPopup();
+    void CopyToClipboard1Click();
+    void SaveSessiontoFile1Click();
+    // The totals of all sessions in the settings store's "stats" section.
+    void LoadStatistics();
+    void SaveStatistics();
     const std::vector<TSessionLogLine>& SessionLog() const { return FSessionLog; }
+    struct TQueryStatistics {
+        qint64 SessionQueryCount = 0, LoggedQueryCount = 0, TotalQueryCount = 0;
+        double SessionShortest = 0, SessionLongest = 0, SessionQueryTime = 0;
+        double TotalShortest = 0, TotalLongest = 0, TotalQueryTime = 0, LastQueryTime = 0;
+        bool SessionShortestSet = false;
+        qint64 SessionSeconds = 0, ElapsedSeconds = 0;
+    };
+    TQueryStatistics QueryStatistics() const;
 
     // Page navigation and shell commands.
     void BackButtonClick();
@@ -255,11 +327,17 @@ public:
     void ShowRowsAffected(TQueryType kind);
     void ShowProviderMessages();
     static QString QueryHash(const QString& text);
+    // The workbench's own one-word commands typed in the editor ("exit", "version", ...).
+    void RunUtilityCommand(const QString& text);
 
     // The messages window of the page of the last statement.
     void AddMessage(const QString& text);
     void ClearMessages(bool searchResults);
     void ShowMessagesWindow(const QString& title = QString());
+    // The page pop-up menu's "Show Messages Window".
+    QMenu* PagePopUp;
+    QAction* ShowMessagesWindow1;
+    void ShowMessagesWindow1Click();
     TMessagesForm* MessagesWindowOf(QWidget* page) const;
 
     // State for the callers and the tests.
@@ -373,7 +451,6 @@ private:
     void SetUpQueryParserForConnection();
     // A history that cannot be written never stops the statement; the user hears it once.
     void AddToHistory(const QString& statement);
-    void UpdateTimerLabel();
     // Runs a handler and shows what it raised in the application's error box.
     template <typename F> void Guarded(F&& f)
     {
@@ -407,7 +484,21 @@ private:
     int FConnectWay = -1;
     bool FDatabaseTyped = false;
     std::vector<bool> FCheckedOutProcs;
+
+    // Session log and statistics.
+    void CreateStatsControls();
+    void WriteStatGridTimes();
     std::vector<TSessionLogLine> FSessionLog;
+    int FLogLevel = 4;
+    int FSessionNodeCount = 0;
+    QTreeWidgetItem* FLastQueryNode = nullptr;
+    qint64 FTotalQueryCount = 0;
+    qint64 FSessionLoggedCount = 0;
+    bool FSessionShortestSet = false;
+    double FSessionShortest = 0, FSessionLongest = 0, FSessionQueryTime = 0;
+    double FTotalShortest = 0, FTotalLongest = 0, FTotalQueryTime = 0;
+    double FLastQueryTime = 0;
+    qint64 FSessionSeconds = 0, FElapsedSeconds = 0;
 
     TSyntaxMemo* FActiveMemo = nullptr;
     QPointer<QWidget> FQueryPage;
@@ -428,8 +519,6 @@ private:
     QString FQueryHash;
     QDateTime FQueryStart, FQueryEnd;
     int FSessionQueryCount = 0;
-    QElapsedTimer FTimerLabelClock;
-    QTimer* FTimerLabelRefresh = nullptr;
 
     // Object browser and structure page.
     void WireBrowserControls();
@@ -441,6 +530,14 @@ private:
                            const QModelIndex& index) const;
     QString FTableHintInfo;
     QString FLastSaveDir;
+
+    // History page.
+    void WireHistoryControls();
+    void CreateHistoryOptionControls();
+    // The settings page's column of option groups (until that page arrives whole).
+    QVBoxLayout* SettingsPageLayout();
+    void CreateNumberOptionControls();
+    QString FLocateText;
 };
 
 extern TOveltForm* OveltForm;

@@ -64,19 +64,6 @@ void SetTabShown(QTabWidget* tabs, QWidget* page, bool shown)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// The session log stand-in
-
-void TOveltForm::LogSessionEvent(const QString& text)
-{
-    FSessionLog.push_back({0, text});
-}
-
-void TOveltForm::LogMessage(const QString& text, int level)
-{
-    FSessionLog.push_back({level, text});
-}
-
-// ---------------------------------------------------------------------------------------------
 // Versions
 
 TVersionNumbers TOveltForm::MySQLVersionNumbers(const QString& versionText)
@@ -217,8 +204,8 @@ void TOveltForm::ConnectFromCommandLine(const QStringList& arguments, const QStr
 
 void TOveltForm::ConnectToDatabase()
 {
-    LogSessionEvent(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ")) +
-                    QStringLiteral("Initiating connection."));
+    // The event carries its own time stamp.
+    LogSessionEvent(QStringLiteral("Initiating connection."));
     FDatabaseTyped = false;
     StatusPanels[3]->clear();
     FBusy = true;

@@ -8,6 +8,7 @@
 #include "core/session/StatementWorker.h"
 #include "core/sql/StatementSplitter.h"
 #include "core/sql/StatementText.h"
+#include "core/util/Clock.h"
 #include "core/util/ElapsedTime.h"
 #include "core/util/MessageDigests.h"
 #include "core/util/ScreenCursor.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/SyntaxMemo.h"
 #include "workbench/MainWindow.h"
+#include "workbench/TimerLabel.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -104,7 +106,7 @@ void TOveltForm::DropQueuedRunRequests()
 
 void TOveltForm::RunQueryText(const QString& text)
 {
-    // Later: the session log records "Running query: " + text here.
+    LogMessage(QStringLiteral("Running query: ") + text, 4);
     FQueryHash.clear();
     FRouter.SetLastPage(FQueryPage);
     ClearMessages(false);
@@ -135,9 +137,11 @@ void TOveltForm::RunQueryText(const QString& text)
     if (FStatements.isEmpty())
         return;
     const QString statement = FStatements.takeFirst();
+    LogMessage(QStringLiteral("Examining query type..."), 4);
     const TQueryType kind = GetQueryType(statement);
+    LogMessage(QStringLiteral("Query type: ") + QueryTypeName(kind), 4);
     if (kind == qtVarnholtCommand) {
-        // Later: the in-editor command interpreter takes the statement here.
+        RunUtilityCommand(statement);
         return;
     }
     if (!FConnected)
@@ -151,8 +155,8 @@ void TOveltForm::RunQueryText(const QString& text)
     FQueryPage = active == ResultsTab || !active ? static_cast<QWidget*>(QueryTab) : active;
     FRouter.SetLastPage(FQueryPage);
     FQueryMemo = FActiveMemo ? FActiveMemo : SyntaxMemo1;
-    // Later: the session log records the statement here.
-    FQueryStart = QDateTime::currentDateTime();
+    LogSessionQuery(statement, false, false);
+    FQueryStart = ClockNow();
 
     if ((FServerKind == skMSSQL7 || FServerKind == skAccess) && kind != qtExportQuery) {
         PrepareADOQuery(statement);
@@ -176,9 +180,11 @@ void TOveltForm::RunQueryText(const QString& text)
 
     const TQueryResultCode result = RunStatement(statement, kind);
     // Extra result sets of SQL Server are shown here with the result grid's part.
-    FQueryEnd = QDateTime::currentDateTime();
+    FQueryEnd = ClockNow();
     ++FSessionQueryCount;
-    // Statistics, the session-log time and the grid's columns and navigator follow here.
+    UpdateQueryStatistics();
+    AppendLastQueryTime();
+    // The grid's columns and navigator follow here.
     if (result != rcQueryErrorShown)
         ShowRowsAffected(kind);
     if (FServerKind == skMSSQL7)
@@ -217,8 +223,9 @@ void TOveltForm::AddToHistory(const QString& statement)
 {
     if (!Options.KeepQueryHistory)
         return;
+    THistoryEntry entry;
     try {
-        AddToQueryHistory(statement, Options.QueryHistoryLimit, Options.AllowHistoryDuplicates);
+        entry = AddToQueryHistory(statement, Options.QueryHistoryLimit, Options.AllowHistoryDuplicates);
         FHistoryFailureShown = false;
     } catch (const Exception& e) {
         // A read-only or full settings folder: the entry stays in this session's list and the
@@ -229,7 +236,7 @@ void TOveltForm::AddToHistory(const QString& statement)
                                  mtWarning, TMsgDlgButtons(mbOK));
         }
     }
-    HistoryListBox->addItem(statement);
+    AddHistoryLine(HistoryListBox, entry, statement);
 }
 
 void TOveltForm::RunScript()
@@ -240,14 +247,15 @@ void TOveltForm::RunScript()
     TClearOnExit clear{FStatements};
     for (const QString& statement : statements) {
         const TQueryType kind = GetQueryType(statement);
-        FQueryStart = QDateTime::currentDateTime();
+        FQueryStart = ClockNow();
         // In-editor commands are not interpreted in a script: the runners report rcOther.
         const TQueryResultCode result = RunStatement(statement, kind);
-        FQueryEnd = QDateTime::currentDateTime();
+        FQueryEnd = ClockNow();
         FQueryHash = QueryHash(statement.toLower());
         AddToHistory(statement);
         ++FSessionQueryCount;
-        // Statistics and the session log follow each statement here.
+        UpdateQueryStatistics();
+        LogSessionQuery(statement, false, false);
         if (result == rcCommandExecuted)
             RefreshObjectLists(CurrentDatabase);
         if (kind == qtChangingDatabase)
@@ -292,9 +300,11 @@ void TOveltForm::CompleteThreadedQuery(TSimpleQueryThread* Sender)
     SetQueryRunning(false);
 
     // Extra result sets of SQL Server are shown here with the result grid's part.
-    FQueryEnd = QDateTime::currentDateTime();
+    FQueryEnd = ClockNow();
     ++FSessionQueryCount;
-    // Statistics, the session-log time and the grid's columns follow here.
+    UpdateQueryStatistics();
+    AppendLastQueryTime();
+    // The grid's columns follow here.
     if (success)
         ShowRowsAffected(kind);
     ShowProviderMessages();
@@ -345,12 +355,10 @@ void TOveltForm::SetQueryRunning(bool running)
 {
     if (running) {
         ProgressBar1->setValue(0);
-        FTimerLabelClock.start();
-        UpdateTimerLabel();
-        FTimerLabelRefresh->start();
+        TimerLabel1->Reset();
+        TimerLabel1->Start();
     } else {
-        FTimerLabelRefresh->stop();
-        UpdateTimerLabel();
+        TimerLabel1->Stop();
     }
     FQueryRunning = running;
     FQueryCancelling = false;
@@ -371,12 +379,6 @@ void TOveltForm::ThreadedQueryTimerTimer()
 {
     const int next = ProgressBar1->value() + 10;
     ProgressBar1->setValue(next > ProgressBar1->maximum() ? 0 : next);
-}
-
-void TOveltForm::UpdateTimerLabel()
-{
-    const double ms = FTimerLabelClock.isValid() ? double(FTimerLabelClock.elapsed()) : 0.0;
-    TimerLabel1->setText(FormatMSecs(QStringLiteral("%s:%s:%s.%s"), ms));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -442,6 +444,11 @@ void TOveltForm::ShowMessagesWindow(const QString& title)
 {
     FRouter.SetLastPage(FQueryPage);
     FRouter.ShowMessagesWindow(title);
+}
+
+void TOveltForm::ShowMessagesWindow1Click()
+{
+    ShowMessagesWindow();
 }
 
 TMessagesForm* TOveltForm::MessagesWindowOf(QWidget* page) const

@@ -9,6 +9,8 @@
 
 #include <QListWidget>
 
+#include <vector>
+
 namespace {
 
 const int kMaxSlots = 255;
@@ -24,18 +26,30 @@ QString OtherDigit(const QString& digit)
 }
 
 // Every value of the ring in the store's order.
-QStringList HistoryValues()
+std::vector<THistoryEntry> HistoryEntries()
 {
-    QStringList values;
+    std::vector<THistoryEntry> entries;
     TRegistry reg;
     if (!reg.OpenKeyReadOnly(HistoryKey()))
-        return values;
+        return entries;
     QStringList names;
     reg.GetValueNames(names);
     for (const QString& name : names)
-        values << reg.ReadString(name);
-    return values;
+        entries.push_back({name, reg.ReadString(name)});
+    return entries;
 }
+
+// The value that holds the statement (compared without regard to case); none: no name.
+THistoryEntry FindHistoryEntry(const QString& Statement)
+{
+    for (const THistoryEntry& e : HistoryEntries())
+        if (GetHistoryStatement(e.Value).compare(Statement, Qt::CaseInsensitive) == 0)
+            return e;
+    return {};
+}
+
+// A line shows at most this much of its statement.
+constexpr qsizetype kLineTextLength = 256;
 
 } // namespace
 
@@ -70,18 +84,47 @@ void WriteOverwriteFlag(const QString& Flag)
 
 bool FindInQueryHistory(const QString& Statement)
 {
-    const QString wanted = Statement.toLower();
-    for (const QString& v : HistoryValues())
-        if (GetHistoryStatement(v).toLower() == wanted)
-            return true;
-    return false;
+    return !FindHistoryEntry(Statement).Name.isEmpty();
+}
+
+QString HistoryLineText(const QString& Statement)
+{
+    QString text = Statement.left(kLineTextLength);
+    for (QChar& c : text)
+        if (c == u'\n' || c == u'\r' || c == u'\t')
+            c = u' ';
+    return Statement.size() > kLineTextLength ? text + QStringLiteral("...") : text;
+}
+
+void AddHistoryLine(QListWidget* ListBox, const THistoryEntry& Entry, const QString& Statement)
+{
+    auto* item = new QListWidgetItem(HistoryLineText(Statement));
+    item->setData(HistoryNameRole, Entry.Name);
+    item->setData(HistoryValueRole, Entry.Value);
+    item->setData(HistoryStatementRole, Statement);
+    ListBox->addItem(item);
 }
 
 void LoadQueryHistory(QListWidget* ListBox)
 {
     ListBox->clear();
-    for (const QString& v : HistoryValues())
-        ListBox->addItem(GetHistoryStatement(v));
+    // One pass of layout for the whole list, not one per line.
+    ListBox->setUpdatesEnabled(false);
+    for (const THistoryEntry& e : HistoryEntries())
+        AddHistoryLine(ListBox, e, GetHistoryStatement(e.Value));
+    ListBox->setUpdatesEnabled(true);
+}
+
+bool DeleteQueryHistoryValue(const THistoryEntry& Entry)
+{
+    if (Entry.Name.isEmpty())
+        return false;
+    TRegistry reg;
+    if (!reg.OpenKey(HistoryKey(), false) || !reg.ValueExists(Entry.Name) || reg.ReadString(Entry.Name) != Entry.Value)
+        return false;
+    reg.DeleteValue(Entry.Name);
+    reg.CloseKey();
+    return true;
 }
 
 void ClearQueryHistory()
@@ -90,11 +133,12 @@ void ClearQueryHistory()
     reg.DeleteKey(HistoryKey());
 }
 
-void AddToQueryHistory(const QString& Statement, int Limit, bool AllowDuplicates)
+THistoryEntry AddToQueryHistory(const QString& Statement, int Limit, bool AllowDuplicates)
 {
     const QString statement = Trim(Statement);
-    if (!AllowDuplicates && FindInQueryHistory(statement))
-        return;
+    if (!AllowDuplicates)
+        if (THistoryEntry held = FindHistoryEntry(statement); !held.Name.isEmpty())
+            return held;
     QString flag = ReadOverwriteFlag();
 
     TRegistry reg;
@@ -139,10 +183,12 @@ void AddToQueryHistory(const QString& Statement, int Limit, bool AllowDuplicates
             }
         }
     }
-    reg.WriteString(QString::number(slot), digit + QLatin1Char(':') + statement);
+    const THistoryEntry written{QString::number(slot), digit + QLatin1Char(':') + statement};
+    reg.WriteString(written.Name, written.Value);
     // The flag is written through the same object before anything can raise, so a store that
     // cannot be written keeps slot and flag together, pending for the next write.
     reg.OpenKey(SettingsKey + QStringLiteral("\\Initialization"), true);
     reg.WriteString(QStringLiteral("Overwrite Flag"), flag);
     reg.CloseKey();
+    return written;
 }

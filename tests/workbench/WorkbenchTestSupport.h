@@ -3,8 +3,10 @@
 #pragma once
 
 #include "core/session/DataModule.h"
+#include "core/session/ServerKind.h"
 #include "core/session/SessionState.h"
 #include "core/sql/StatementText.h"
+#include "platform/data/ADODB.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/TestSupport.h"
 #include "workbench/MainWindow.h"
@@ -26,6 +28,16 @@ inline bool UseWorkbenchTestApplication()
             qputenv("TAVLO_SYSTEM_DIR", old);
         },
         [] { DoneOveltCommon(); });
+}
+
+// Opens a SQLite file (made when missing) through its ODBC driver on the data module and hands
+// the connection to the window.
+inline void UseSQLiteFile(TOveltForm* form, const QString& path)
+{
+    OveltDM1->MainADOConnection->SetConnectionString(
+        QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1\"").arg(path));
+    OveltDM1->MainADOConnection->Open();
+    form->UseConnection(skStandard);
 }
 
 // A data module and a shown main window with scripted dialogs, made anew for each test; a

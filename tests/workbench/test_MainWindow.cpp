@@ -5,6 +5,8 @@
 #include "core/session/DataModule.h"
 #include "core/session/QueryHistory.h"
 #include "core/session/ServerKind.h"
+#include "core/util/SettingsKey.h"
+#include "platform/Registry.h"
 #include "platform/data/ADODB.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -432,6 +434,25 @@ TEST_F(MainWindow, HistoryPageLoadsTheStoredStatements)
     EXPECT_TRUE(f->RunButton->isEnabled());
     f->PageControl1->setCurrentWidget(f->QueryTab);
     EXPECT_EQ(f->ActiveMemo(), f->SyntaxMemo1);
+}
+
+TEST_F(MainWindow, AdministratorMenuItemsStartTheirPrograms)
+{
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(SettingsKey + QStringLiteral("\\Initialization"), true));
+        reg.WriteString(QStringLiteral("ODBCAdministrator"), QStringLiteral("/opt/odbc/admin --user"));
+    }
+    TOveltForm* f = Create();
+    EXPECT_EQ(f->ODBCAdministrator1->text(), QStringLiteral("ODBC Administrator"));
+    EXPECT_EQ(f->BDEAdministrator1->text(), QStringLiteral("BDE Administrator"));
+    // No BDE here: its item stays off.
+    EXPECT_FALSE(f->BDEAdministrator1->isEnabled());
+    ASSERT_TRUE(f->ODBCAdministrator1->isEnabled());
+    f->ODBCAdministrator1->trigger();
+    ASSERT_EQ(FDialogs->Programs.size(), 1u);
+    EXPECT_EQ(FDialogs->Programs[0].Program, QStringLiteral("/opt/odbc/admin"));
+    EXPECT_EQ(FDialogs->Programs[0].Arguments, QStringList{QStringLiteral("--user")});
 }
 
 TEST_F(MainWindow, ClosingAsksToSaveTheModifiedEditor)

@@ -275,7 +275,10 @@ TEST_F(Connect, CancelAtStartUpWorksOffLine)
     EXPECT_TRUE(FForm->WorkOffLine1->isEnabled());
     EXPECT_FALSE(FForm->Disconnect1->isEnabled());
     EXPECT_FALSE(FForm->Busy());
-    EXPECT_EQ(LogTexts(FForm).value(1), QStringLiteral("Showing connection window."));
+    const QStringList log = LogTexts(FForm);
+    const qsizetype initiating = log.indexOf(QStringLiteral("Initiating connection."));
+    ASSERT_GE(initiating, 0) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log.value(initiating + 1), QStringLiteral("Showing connection window."));
 
     // The menu item toggles the off-line mode.
     FForm->WorkOffLine1->trigger();

@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -217,6 +218,16 @@ QStringList DecodeHexColumn(const QStringList& rows)
 
 // ---------------------------------------------------------------------------------------------
 // Texts that run nothing, off-line and splitting
+
+TEST_F(Run, ShowMessagesWindowBringsAClosedWindowBack)
+{
+    ASSERT_TRUE(FForm->PagePopUp->actions().contains(FForm->ShowMessagesWindow1));
+    EXPECT_EQ(FForm->ShowMessagesWindow1->text(), QStringLiteral("Show Messages Window"));
+    FForm->MessagesForm->close();
+    ASSERT_FALSE(FForm->MessagesForm->isVisible());
+    FForm->ShowMessagesWindow1->trigger();
+    EXPECT_TRUE(FForm->MessagesForm->isVisible());
+}
 
 TEST_F(Run, TextsThatRunNothing)
 {

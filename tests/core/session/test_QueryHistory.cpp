@@ -111,4 +111,36 @@ TEST_F(QueryHistory, RingNeverGrowsPast255Slots)
     EXPECT_EQ(ring.first(), QStringLiteral("0=1:s255"));
 }
 
+TEST_F(QueryHistory, EntriesNameTheValueTheyWroteAndDeleteOnlyThatValue)
+{
+    const THistoryEntry a = AddToQueryHistory(QStringLiteral(" A "), 2, false);
+    EXPECT_EQ(a.Name, QStringLiteral("0"));
+    EXPECT_EQ(a.Value, QStringLiteral("0:A"));
+    const THistoryEntry b = AddToQueryHistory(QStringLiteral("B"), 2, false);
+    // A duplicate names the value that holds it already.
+    const THistoryEntry again = AddToQueryHistory(QStringLiteral("a"), 2, false);
+    EXPECT_EQ(again.Name, a.Name);
+    EXPECT_EQ(again.Value, a.Value);
+    // The ring comes round: slot 0 now holds C, so A's entry deletes nothing.
+    const THistoryEntry c = AddToQueryHistory(QStringLiteral("C"), 2, false);
+    EXPECT_EQ(c.Name, a.Name);
+    EXPECT_FALSE(DeleteQueryHistoryValue(a));
+    EXPECT_EQ(Ring(), (QStringList{"0=1:C", "1=0:B"}));
+    EXPECT_TRUE(DeleteQueryHistoryValue(b));
+    EXPECT_FALSE(DeleteQueryHistoryValue(b));
+    EXPECT_FALSE(DeleteQueryHistoryValue({}));
+    EXPECT_EQ(Ring(), QStringList{"0=1:C"});
+
+    // A line shows the start of its statement on one line; its data keep the whole.
+    int argc = 0;
+    QApplication app(argc, nullptr);
+    QListWidget list;
+    const QString longStatement = QStringLiteral("select\n") + QString(300, QLatin1Char('x'));
+    AddHistoryLine(&list, c, longStatement);
+    EXPECT_EQ(list.item(0)->text(), QStringLiteral("select ") + QString(249, QLatin1Char('x')) + QStringLiteral("..."));
+    EXPECT_EQ(list.item(0)->data(HistoryStatementRole).toString(), longStatement);
+    EXPECT_EQ(list.item(0)->data(HistoryNameRole).toString(), c.Name);
+    EXPECT_EQ(HistoryLineText(QStringLiteral("select\t1")), QStringLiteral("select 1"));
+}
+
 } // namespace
