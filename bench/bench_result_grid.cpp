@@ -91,35 +91,15 @@ Figures Measure(int rows)
     return f;
 }
 
-Figures InChild(int rows)
-{
-    return RunInChild([rows] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QTemporaryDir config;
-        qputenv("TAVLO_CONFIG_DIR", config.path().toUtf8());
-        int argc = 1;
-        char name[] = "bench_result_grid";
-        char* argv[] = {name, nullptr};
-        InitOveltCommon();
-        Figures f;
-        {
-            TApplication app(argc, argv);
-            try {
-                f = Measure(rows);
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "%s\n", e.what());
-            }
-        }
-        DoneOveltCommon();
-        return f;
-    });
-}
-
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window keeps its history and settings in a folder of its own, not the user's.
+    QTemporaryDir config;
+    qputenv("TAVLO_CONFIG_DIR", config.path().toUtf8());
     {
         TZMySqlDatabase db;
         if (!ConnectBenchServer(db))
@@ -131,8 +111,19 @@ int main()
             return 1;
         }
     }
-    const Figures small = InChild(10000);
-    const Figures large = InChild(1000000);
+    InitOveltCommon();
+    Figures small, large;
+    {
+        TApplication app(argc, argv);
+        try {
+            // The small result first: the large one's pages are not yet in the process.
+            small = Measure(10000);
+            large = Measure(1000000);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+    }
+    DoneOveltCommon();
     if (!small.Ok || !large.Ok) {
         std::printf("failed (see above)\n");
         return 1;

@@ -58,14 +58,7 @@ protected:
     // Empty, or why the TDS test server cannot run here.
     QString ConnectTds(const char* scenario)
     {
-        const QString problem = FTds.Start(QJsonDocument::fromJson(QByteArray(scenario)).object());
-        if (!problem.isEmpty())
-            return problem;
-        OveltDM1->MainADOConnection->SetConnectionString(
-            FTds.ConnectionString(QStringLiteral("sa"), QStringLiteral("pw")));
-        OveltDM1->MainADOConnection->Open();
-        FForm->UseConnection(skMSSQL7);
-        return {};
+        return ConnectWindowToTds(FForm, FTds, QJsonDocument::fromJson(QByteArray(scenario)).object());
     }
 
     // Runs a text as the user does and waits for a worker, when one started.

@@ -5,6 +5,7 @@
 #include "core/session/DataModule.h"
 #include "core/session/SessionState.h"
 #include "core/sql/StatementText.h"
+#include "platform/data/ADODB.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/TestSupport.h"
 #include "workbench/MainWindow.h"
@@ -26,6 +27,20 @@ inline bool UseWorkbenchTestApplication()
             qputenv("TAVLO_SYSTEM_DIR", old);
         },
         [] { DoneOveltCommon(); });
+}
+
+// Starts the TDS test server and connects the window to it as SQL Server 7 or later; empty, or
+// why the server cannot run here.
+inline QString ConnectWindowToTds(TOveltForm* form, TdsServer& tds, const QJsonObject& scenario,
+                                  const QStringList& extraArgs = {})
+{
+    const QString problem = tds.Start(scenario, extraArgs);
+    if (!problem.isEmpty())
+        return problem;
+    OveltDM1->MainADOConnection->SetConnectionString(tds.ConnectionString(QStringLiteral("sa"), QStringLiteral("pw")));
+    OveltDM1->MainADOConnection->Open();
+    form->UseConnection(skMSSQL7);
+    return {};
 }
 
 // A data module and a shown main window with scripted dialogs, made anew for each test; a
