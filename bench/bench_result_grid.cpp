@@ -24,6 +24,7 @@ namespace {
 struct Figures {
     bool Ok = false;
     long Rows = 0;
+    double TakeRowsMs = 0; // the grid taking the rows, before it paints
     double FirstPaintMs = 0;
     double ScrollMs = 0;
     double AutoSizeMs = 0;
@@ -68,6 +69,7 @@ Figures Measure(int rows)
     QElapsedTimer t;
     t.start();
     OveltDM1->MainQuery->AssignStore(store);
+    f.TakeRowsMs = Ms(t);
     form->DBResultsGrid->viewport()->repaint();
     f.FirstPaintMs = Ms(t);
 
@@ -131,6 +133,7 @@ int main(int argc, char** argv)
     std::printf("Result grid, 8 columns (auto-size examines the first 5000 rows)\n");
     std::printf("                              %12s %12s\n", "10k rows", "1M rows");
     std::printf("  rows                        %12ld %12ld\n", small.Rows, large.Rows);
+    std::printf("  grid takes the rows (ms)    %12.1f %12.1f\n", small.TakeRowsMs, large.TakeRowsMs);
     std::printf("  stored to first paint (ms)  %12.1f %12.1f\n", small.FirstPaintMs, large.FirstPaintMs);
     std::printf("  scroll to last row (ms)     %12.1f %12.1f\n", small.ScrollMs, large.ScrollMs);
     std::printf("  auto-size all columns (ms)  %12.1f %12.1f\n", small.AutoSizeMs, large.AutoSizeMs);

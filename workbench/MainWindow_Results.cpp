@@ -155,7 +155,7 @@ void TOveltForm::CreateResultsControls()
     // The navigator follows the grid's data source; after each result it is enabled exactly when
     // the result can be written back, and the status bar says when it cannot.
     connect(DBResultsModel, &DataSetModel::DataSourceChanged, DBNavigator1, &TDBNavigator::SetDataSource);
-    connect(DBResultsModel, &DataSetModel::StoreChanged, this, [this] {
+    auto updateState = [this] {
         TDataSet* ds = DBResultsGrid->DataSet();
         if (ds && ds->Active())
             DBNavigator1->setEnabled(DBResultsModel->Editable());
@@ -163,7 +163,10 @@ void TOveltForm::CreateResultsControls()
         DBResultsStatusPanels[1]->setToolTip(ds && !DBResultsModel->Editable()
                                                  ? QStringLiteral("This result cannot be written back to its table.")
                                                  : QString());
-    });
+    };
+    connect(DBResultsModel, &DataSetModel::StoreChanged, this, updateState);
+    // Rows a worker fetched are the grid's once the worker is done with them.
+    connect(DBResultsModel, &DataSetModel::DataSetBusyChanged, this, updateState);
 
     ResultsGridPopUp = new QMenu(this);
     ResultsGridPopUp->setObjectName(QStringLiteral("ResultsGridPopUp"));

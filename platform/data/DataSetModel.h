@@ -24,7 +24,13 @@ public:
     // The data set whose rows the model shows now; null while it shows none, and while another
     // thread may be opening it (SetDataSetBusy), so the view never touches it then.
     TDataSet* ShownDataSet() const { return FBusy ? nullptr : FShownDataSet.data(); }
-    void SetDataSetBusy(bool busy) { FBusy = busy; }
+    void SetDataSetBusy(bool busy)
+    {
+        if (busy == FBusy)
+            return;
+        FBusy = busy;
+        emit DataSetBusyChanged(busy);
+    }
 
     // How a view shows one column; an empty title is the field's name, an invalid colour the
     // view's own, alignment 0 the field type's.
@@ -55,6 +61,7 @@ signals:
     void DataSourceChanged(TDataSource* source);
     // Another result is shown (not the same rows edited): views set up their columns anew.
     void StoreChanged();
+    void DataSetBusyChanged(bool busy);
     // The data set's current record moved or its state changed.
     void CursorChanged();
 

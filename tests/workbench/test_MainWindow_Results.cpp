@@ -73,6 +73,9 @@ TEST_F(Results, ExtraResultSetsGetTabsThatGoWithTheNextStatement)
     EXPECT_EQ(third->model()->index(0, 0).data().toString(), QStringLiteral("three"));
     // The extra results cannot be written back: their grids are read-only.
     EXPECT_FALSE(second->model()->flags(second->model()->index(0, 0)) & Qt::ItemIsEditable);
+    // Nor the main one, fetched by the worker: the page says so once the worker is done.
+    EXPECT_EQ(FForm->DBResultsStatusPanels[1]->text(), QStringLiteral("Read-only"));
+    EXPECT_FALSE(FForm->DBNavigator1->isEnabled());
 
     // A row count between the result sets ends the walk.
     Run(QStringLiteral("select 1 as a update t set x = 1 select 3 as c"));
