@@ -294,20 +294,7 @@ void TOveltForm::CreateControls()
 
     // Results page: the grid shows the data set of the connection kind's data source.
     ResultsTab = NewPage(QStringLiteral("ResultsTab"));
-    ResultsPageControl = new QTabWidget(ResultsTab);
-    ResultsPageControl->setObjectName(QStringLiteral("ResultsPageControl"));
-    ResultsPageControl->setTabPosition(QTabWidget::South);
-    ResultsPageControl->setDocumentMode(true);
-    DBResultsGrid = new QTableView;
-    DBResultsGrid->setObjectName(QStringLiteral("DBResultsGrid"));
-    DBResultsGrid->setAlternatingRowColors(true);
-    DBResultsGrid->verticalHeader()->setDefaultSectionSize(DBResultsGrid->fontMetrics().height() + 6);
-    DBResultsModel = new DataSetModel(DBResultsGrid);
-    DBResultsGrid->setModel(DBResultsModel);
-    ResultsPageControl->addTab(DBResultsGrid, QStringLiteral("Main Results"));
-    auto* resultsLayout = new QVBoxLayout(ResultsTab);
-    resultsLayout->setContentsMargins(0, 0, 0, 0);
-    resultsLayout->addWidget(ResultsPageControl);
+    CreateResultsControls();
     PageControl1->addTab(ResultsTab, QStringLiteral("&Results"));
 
     StructureTab = NewPage(QStringLiteral("StructureTab"));
@@ -399,8 +386,6 @@ void TOveltForm::CreateMenus()
         action->setObjectName(QString::fromLatin1(name));
         action->setVisible(visible);
     };
-    item(Export1, "Export1", QStringLiteral("&Export..."), true);
-    Export1->setEnabled(false);
     item(FindColumn1, "FindColumn1", QStringLiteral("Find &Column..."), false);
     item(BuildScripts1, "BuildScripts1", QStringLiteral("Build Scripts..."), false);
     item(BuildScriptsMySQL1, "BuildScriptsMySQL1", QStringLiteral("Build Script"), false);
@@ -656,6 +641,7 @@ void TOveltForm::UseConnection(TServerKind kind)
     Connect1->setEnabled(false);
     Disconnect1->setEnabled(true);
     Export1->setEnabled(true);
+    CreateResultViewers();
     switch (kind) {
     case skMSSQL7:
     case skAccess: DBResultsModel->SetDataSource(OveltDM1->ADODataSource); break;
@@ -854,7 +840,8 @@ void TOveltForm::FormClose()
     TablesListBox->clear();
     if (FConnected && OveltDM1)
         DisconnectFromDatabase();
-    // Settings are saved and the viewers freed here with their parts.
+    FreeResultViewers();
+    // Settings are saved here with their part.
     try {
         SaveStatistics();
         if (Options.ClearOnClose)

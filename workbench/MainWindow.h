@@ -9,6 +9,7 @@
 #include "core/util/VersionNumbers.h"
 #include "platform/SysUtils.h"
 #include "platform/dmo/SQLDMO.h"
+#include "platform/ui/DBGrid.h"
 #include "workbench/MessagesPanel.h"
 #include "workbench/WorkbenchOptions.h"
 
@@ -24,6 +25,12 @@
 #include <vector>
 
 class DataSetModel;
+class QCheckBox;
+class QLineEdit;
+class QStatusBar;
+class TDBNavigator;
+class TExportDBGrid;
+class TExportXComponent;
 class QAbstractItemDelegate;
 class QAction;
 class QCheckBox;
@@ -88,10 +95,69 @@ public:
     TMessageWindowPanel* MessagesPanel;
     TMessagesForm* MessagesForm = nullptr;
 
-    // Results page.
+    // Results page: the grid of the last statement on "Main Results", further result sets on
+    // tabs of their own, the navigator and the results status bar.
     QTabWidget* ResultsPageControl;
-    QTableView* DBResultsGrid;
+    QWidget* MainResultsTab;
+    TDBGrid* DBResultsGrid;
     DataSetModel* DBResultsModel;
+    TDBNavigator* DBNavigator1;
+    QStatusBar* DBResultsStatusBar;
+    QLabel* DBResultsStatusPanels[2];
+    QMenu* ResultsGridPopUp;
+    QAction* ViewBLOB1;
+    QAction* ViewMemo1;
+    QAction* SetColumnWidth1;
+    QMenu* AutoSizeColumns1;
+    QAction* SelectedColumn1;
+    QAction* AllColumns1;
+    QAction* SaveGridLayout1;
+    QMenu* RestoreGridLayout1;
+    QAction* Select1;
+    QAction* ResetGrid1;
+    TExportDBGrid* ExportDBGrid1;
+    // The settings page's null-text controls; null until that page exists.
+    QCheckBox* cbxFilterNulls = nullptr;
+    QLineEdit* UserNullEdit = nullptr;
+    void DBResultsGridCellClick(TDBGrid* Sender, int Column);
+    void DBResultsGridColEnter();
+    void DBResultsGridTitleClick(int Column);
+    void DBResultsGridDrawColumnCell(QPainter* painter, const QStyleOptionViewItem& option, int row, int Column,
+                                     bool selected);
+    void ResultsGridPopUpPopup();
+    void ViewMemo1Click();
+    void ViewBLOB1Click();
+    void SetColumnWidth1Click();
+    void SelectedColumn1Click();
+    void AutoSizeColumns1Click();
+    void AutoSizeGridColumns(TDBGrid* Grid, int ColumnIndex);
+    void ShowExtraResultSets();
+    void Export1Click();
+    void ExportDBGrid1BeginExport(TExportXComponent* Sender);
+    // The in-query exporter's events, with what they read of the exporter.
+    void ExportQueryParsed(int ExporterTag, const QString& UsageText);
+    void ExportCompleted(int ExporterTag, const QString& OutFile);
+    void RecordExported(const QString& RowText, int Count);
+    void cbxFilterNullsClick();
+    // Leaving the Results page hides the viewers.
+    void PageControl1Changing();
+    // The viewers of a connection, made anew at each connect and freed at close.
+    void CreateResultViewers();
+    void FreeResultViewers();
+    // Before a statement runs: the memo viewer lets go of its field and the extra result tabs go.
+    void PrepareResultsForStatement();
+    // The saved grid layouts' commands.
+    void SaveGridLayout1Click();
+    void RestoreGridLayout1Click();
+    void btnSavedGridsClick();
+    void ResetGrid1Click();
+    void RestoreGrid1Execute(QAction* Sender);
+    // After a statement that returned rows: its saved layout when "Auto-Restore Grids" is ticked.
+    void AutoRestoreGridLayout();
+    // The column last clicked, entered or whose title was clicked, and its grid; -1 for none.
+    int SelectedColumn() const { return FSelectedGrid ? FSelectedColumn : -1; }
+    TDBGrid* SelectedColumnGrid() const { return FSelectedGrid; }
+    bool MemoViewerWasVisible() const { return FMemoViewerWasVisible; }
 
     // Object browser at the left of the pages: tables, procedures and functions over the fields.
     QSplitter* MainSplitter;
@@ -432,6 +498,10 @@ private:
     void CreateStatusBar();
     void CreateBrowserControls();
     void CreateStructureControls();
+    void CreateResultsControls();
+    void WireResultsGrid(TDBGrid* grid);
+    // The null text and the viewers' automatic showing, after the grid drew the current cell.
+    void AutoShowViewers(TDBGrid* grid, int column);
     QWidget* NewPage(const QString& name);
     void ShowPage(QWidget* page);
     void WorkOffLine();
@@ -519,6 +589,13 @@ private:
     QString FQueryHash;
     QDateTime FQueryStart, FQueryEnd;
     int FSessionQueryCount = 0;
+
+    // Results page.
+    QPointer<TDBGrid> FSelectedGrid;
+    int FSelectedColumn = -1;
+    bool FMemoViewerWasVisible = false;
+    bool FAutoShowPending = false;
+    QPointer<QWidget> FPageBeforeChange;
 
     // Object browser and structure page.
     void WireBrowserControls();

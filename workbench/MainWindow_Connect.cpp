@@ -297,7 +297,7 @@ void TOveltForm::ConnectToDatabase()
         LogSessionEvent(QStringLiteral("Connected to ") + FServerName);
     }
     UpdateCaption(QString());
-    // Later: the memo and picture viewers are made anew here.
+    CreateResultViewers();
     Export1->setEnabled(true);
 
     switch (FServerKind) {

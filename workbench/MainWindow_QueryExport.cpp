@@ -2,6 +2,8 @@
 // and the run of an export statement.
 #include "workbench/MainWindow.h"
 
+#include "core/session/QueryExporter.h"
+
 #include <QAction>
 #include <QPointer>
 
@@ -24,12 +26,17 @@ void TOveltForm::SetQueryExportHooks(bool set)
         return;
     }
     QPointer<TOveltForm> self(this);
-    // Later: the result grid's handlers (usage text, loading the file) take these over.
-    ExportQueryParsedEvent = [](TQueryExporter*) {};
-    ExportCompletedEvent = [](TQueryExporter*) {};
-    RecordExportedEvent = [self](const QString&, int Count) {
+    ExportQueryParsedEvent = [self](TQueryExporter* Sender) {
+        if (self && Sender)
+            self->ExportQueryParsed(Sender->Tag, Sender->GetUsage().join(QLatin1Char('\n')));
+    };
+    ExportCompletedEvent = [self](TQueryExporter* Sender) {
+        if (self && Sender)
+            self->ExportCompleted(Sender->Tag, Sender->OutFile);
+    };
+    RecordExportedEvent = [self](const QString& RowText, int Count) {
         if (self)
-            self->SetStatusPanelText(5, QStringLiteral("Exporting: %1").arg(Count));
+            self->RecordExported(RowText, Count);
     };
 }
 

@@ -13,6 +13,7 @@
 #include "core/util/MessageDigests.h"
 #include "core/util/ScreenCursor.h"
 #include "platform/data/ADODB.h"
+#include "platform/data/DataSetModel.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/SyntaxMemo.h"
@@ -150,7 +151,7 @@ void TOveltForm::RunQueryText(const QString& text)
     FQueryHash = QueryHash(statement.toLower());
     AddToHistory(statement);
     FEscapePending = false;
-    // The memo viewer is detached from its field here once the viewers exist.
+    PrepareResultsForStatement();
     QWidget* active = PageControl1->currentWidget();
     FQueryPage = active == ResultsTab || !active ? static_cast<QWidget*>(QueryTab) : active;
     FRouter.SetLastPage(FQueryPage);
@@ -179,7 +180,8 @@ void TOveltForm::RunQueryText(const QString& text)
     }
 
     const TQueryResultCode result = RunStatement(statement, kind);
-    // Extra result sets of SQL Server are shown here with the result grid's part.
+    if (FServerKind == skMSSQL7 && (result == rcRowsReturned || result == rcOther))
+        ShowExtraResultSets();
     FQueryEnd = ClockNow();
     ++FSessionQueryCount;
     UpdateQueryStatistics();
@@ -202,7 +204,7 @@ void TOveltForm::RunQueryText(const QString& text)
             AddMessage(QStringLiteral("This command did not return any rows."));
     } else if (kind != qtExportQuery) {
         ShowPage(ResultsTab);
-        // The grid layout saved for FQueryHash is restored here with saved grid layouts.
+        AutoRestoreGridLayout();
     }
 }
 
@@ -245,6 +247,7 @@ void TOveltForm::RunScript()
     // error box; the statements after it do not run.
     const QStringList statements = FStatements;
     TClearOnExit clear{FStatements};
+    PrepareResultsForStatement();
     for (const QString& statement : statements) {
         const TQueryType kind = GetQueryType(statement);
         FQueryStart = ClockNow();
@@ -299,7 +302,8 @@ void TOveltForm::CompleteThreadedQuery(TSimpleQueryThread* Sender)
     ThreadedQueryTimer->stop();
     SetQueryRunning(false);
 
-    // Extra result sets of SQL Server are shown here with the result grid's part.
+    if (success && FServerKind == skMSSQL7)
+        ShowExtraResultSets();
     FQueryEnd = ClockNow();
     ++FSessionQueryCount;
     UpdateQueryStatistics();
@@ -320,7 +324,7 @@ void TOveltForm::CompleteThreadedQuery(TSimpleQueryThread* Sender)
             AddMessage(QStringLiteral("This command did not return any rows."));
     } else if (success) {
         ShowPage(ResultsTab);
-        // The grid layout saved for FQueryHash is restored here with saved grid layouts.
+        AutoRestoreGridLayout();
     }
 }
 
@@ -362,6 +366,8 @@ void TOveltForm::SetQueryRunning(bool running)
     }
     FQueryRunning = running;
     FQueryCancelling = false;
+    // The worker opens the grid's data set: the grid leaves it alone meanwhile.
+    DBResultsModel->SetDataSetBusy(running);
     CancelButton->setText(QStringLiteral("Cancel"));
     // Switching the database would need the connection the worker holds.
     dbcombobox->setEnabled(!running);

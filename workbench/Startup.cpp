@@ -10,6 +10,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "workbench/MainWindow.h"
+#include "workbench/SavedGridLayouts.h"
 #include "workbench/SplashWindow.h"
 
 #include <memory>
@@ -43,8 +44,9 @@ std::vector<TStartupGroup> DialogGroups()
         {"Initializing help window(s)...", {}},
         // TScriptForm, TDirectoryForm, TEdFindDlg
         {"Initializing scripg options...", {}},
-        // TExportHTMLForm, TSavedGridsForm, TEdReplDlg
-        {"Preparing export features...", {}},
+        // TExportHTMLForm, TEdReplDlg
+        {"Preparing export features...",
+         {{"TSavedGridsForm", [] { return Global(SavedGridsForm, new TSavedGridsForm); }}}},
         // TAdvancedScriptOptions, TExportOptionsForm, TSQLConnectForm, TFindObjectForm,
         // TNewConnectionForm
         {"Creating support forms...",

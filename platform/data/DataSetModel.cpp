@@ -15,20 +15,65 @@ void DataSetModel::SetDataSource(TDataSource* source)
             store = source->DataSet()->StorePtr();
     }
     Reload(store);
+    emit DataSourceChanged(source);
 }
 
 void DataSetModel::Reload(TRecordStorePtr store)
 {
+    const bool another = store != FStore;
     beginResetModel();
     FStore = std::move(store);
+    // Decided here, in the view's thread, when the rows arrive: the data set is not read again
+    // for it while another thread may be opening it.
+    FShownDataSet = FStore && FSource ? FSource->DataSet() : nullptr;
+    FCanModify = FShownDataSet && FShownDataSet->CanModify();
     endResetModel();
+    if (another)
+        emit StoreChanged();
 }
 
 void DataSetModel::HandleEvent(TDataEvent event, TRecordStorePtr store)
 {
     // Layout changes arrive through DataSetChanged; edits change the rows of the same store.
-    if (event == TDataEvent::DataChange || (event == TDataEvent::RecordChange && store != FStore))
+    if (event == TDataEvent::DataChange || (event == TDataEvent::RecordChange && store != FStore)) {
         Reload(store);
+    } else if (event == TDataEvent::RecordChange && FStore) {
+        // The edit buffer changed or was dropped: the current row shows it.
+        TDataSet* ds = FCanModify ? ShownDataSet() : nullptr;
+        if (ds && ds->CurrentRow() >= 0 && ds->CurrentRow() < FStore->RowCount()) {
+            const int row = static_cast<int>(ds->CurrentRow());
+            emit dataChanged(index(row, 0), index(row, std::max(0, FStore->ColumnCount() - 1)));
+        }
+    }
+    if (event == TDataEvent::Scroll || event == TDataEvent::StateChange)
+        emit CursorChanged();
+}
+
+void DataSetModel::SetColumnLooks(std::vector<TColumnLook> looks)
+{
+    FLooks = std::move(looks);
+    if (FStore && FStore->ColumnCount() > 0) {
+        emit headerDataChanged(Qt::Horizontal, 0, FStore->ColumnCount() - 1);
+        if (FStore->RowCount() > 0)
+            emit dataChanged(index(0, 0), index(static_cast<int>(FStore->RowCount()) - 1, FStore->ColumnCount() - 1));
+    }
+}
+
+const DataSetModel::TColumnLook* DataSetModel::ColumnLook(int column) const
+{
+    return column >= 0 && static_cast<std::size_t>(column) < FLooks.size() ? &FLooks[static_cast<std::size_t>(column)]
+                                                                           : nullptr;
+}
+
+bool DataSetModel::IsEditedRow(int row) const
+{
+    TDataSet* ds = FCanModify ? ShownDataSet() : nullptr;
+    return ds && (ds->State() == dsEdit || ds->State() == dsInsert) && ds->CurrentRow() == row;
+}
+
+bool DataSetModel::Editable() const
+{
+    return FCanModify && ShownDataSet();
 }
 
 int DataSetModel::rowCount(const QModelIndex& parent) const
@@ -45,10 +90,19 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
 {
     if (!FStore || !index.isValid() || index.row() >= FStore->RowCount() || index.column() >= FStore->ColumnCount())
         return {};
+    const TColumnLook* look = ColumnLook(index.column());
     switch (role) {
-    case Qt::DisplayRole: return CellDisplayText(*FStore, index.row(), index.column());
-    case Qt::EditRole: return FStore->VariantAt(index.row(), index.column());
+    case Qt::DisplayRole:
+        if (IsEditedRow(index.row()))
+            return ShownDataSet()->Fields(index.column())->DisplayText();
+        return CellDisplayText(*FStore, index.row(), index.column());
+    case Qt::EditRole:
+        if (IsEditedRow(index.row()))
+            return ShownDataSet()->Fields(index.column())->Value();
+        return FStore->VariantAt(index.row(), index.column());
     case Qt::TextAlignmentRole: {
+        if (look && look->Alignment != 0)
+            return QVariant::fromValue(Qt::AlignVCenter | Qt::Alignment(look->Alignment));
         const auto kind = FStore->ColumnAt(index.column()).Kind;
         const TFieldType type = FStore->ColumnAt(index.column()).Type;
         const bool number = (kind == TRecordStore::Storage::Int64 && type != ftBoolean) ||
@@ -56,6 +110,8 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
                             type == ftFMTBcd;
         return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
+    case Qt::BackgroundRole: return look && look->Color.isValid() ? QVariant(look->Color) : QVariant();
+    case Qt::ForegroundRole: return look && look->FontColor.isValid() ? QVariant(look->FontColor) : QVariant();
     default: return {};
     }
 }
@@ -64,7 +120,48 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (role != Qt::DisplayRole || !FStore)
         return {};
-    if (orientation == Qt::Horizontal)
-        return section < FStore->ColumnCount() ? QVariant(FStore->ColumnAt(section).Name) : QVariant();
+    if (orientation == Qt::Horizontal) {
+        if (section >= FStore->ColumnCount())
+            return {};
+        const TColumnLook* look = ColumnLook(section);
+        return look && !look->Title.isEmpty() ? look->Title : FStore->ColumnAt(section).Name;
+    }
     return section + 1;
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (!index.isValid() || !FStore || index.column() >= FStore->ColumnCount())
+        return f;
+    // Large objects are read in their viewers, not typed into a cell.
+    const TRecordStore::Column& column = FStore->ColumnAt(index.column());
+    if (Editable() && !column.ReadOnly && !IsBlobType(column.Type))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    TDataSet* ds = ShownDataSet();
+    try {
+        if (ds->CurrentRow() != index.row())
+            ds->SetRecNo(index.row() + 1);
+        ds->Edit();
+        // An emptied cell of a column that takes NULL is NULL, not an empty text.
+        const bool empty = value.typeId() == QMetaType::QString && value.toString().isEmpty();
+        const TRecordStore::Column& column = FStore->ColumnAt(index.column());
+        ds->Fields(index.column())
+            ->SetValue(empty && column.Type != ftString && column.Type != ftWideString && column.Type != ftFixedChar
+                           ? QVariant()
+                           : value);
+        ds->Post();
+    } catch (const Exception& e) {
+        if (OnEditError)
+            OnEditError(e);
+        return false;
+    }
+    return true;
 }

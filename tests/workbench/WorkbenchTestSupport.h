@@ -40,6 +40,20 @@ inline void UseSQLiteFile(TOveltForm* form, const QString& path)
     form->UseConnection(skStandard);
 }
 
+// Starts the TDS test server and connects the window to it as SQL Server 7 or later; empty, or
+// why the server cannot run here.
+inline QString ConnectWindowToTds(TOveltForm* form, TdsServer& tds, const QJsonObject& scenario,
+                                  const QStringList& extraArgs = {})
+{
+    const QString problem = tds.Start(scenario, extraArgs);
+    if (!problem.isEmpty())
+        return problem;
+    OveltDM1->MainADOConnection->SetConnectionString(tds.ConnectionString(QStringLiteral("sa"), QStringLiteral("pw")));
+    OveltDM1->MainADOConnection->Open();
+    form->UseConnection(skMSSQL7);
+    return {};
+}
+
 // A data module and a shown main window with scripted dialogs, made anew for each test; a
 // statement still running at the end is cancelled and waited for.
 class WorkbenchWindowTest : public ::testing::Test {

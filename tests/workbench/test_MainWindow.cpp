@@ -103,6 +103,7 @@ TEST(Startup, SplashLinesFormsAndTheirEndInOrder)
                           QStringLiteral("status Initializing help window(s)..."),
                           QStringLiteral("status Initializing scripg options..."),
                           QStringLiteral("status Preparing export features..."),
+                          QStringLiteral("create TSavedGridsForm"),
                           QStringLiteral("status Creating support forms..."),
                           QStringLiteral("create TSQLConnectForm"),
                           QStringLiteral("create TNewConnectionForm"),

@@ -107,14 +107,7 @@ protected:
     // Starts the TDS server and connects as SQL Server 7 or later; empty or the reason it cannot.
     QString ConnectTds(const QStringList& extraArgs = {})
     {
-        const QString problem = FTds.Start(Json(kScenario), extraArgs);
-        if (!problem.isEmpty())
-            return problem;
-        OveltDM1->MainADOConnection->SetConnectionString(
-            FTds.ConnectionString(QStringLiteral("sa"), QStringLiteral("pw")));
-        OveltDM1->MainADOConnection->Open();
-        FForm->UseConnection(skMSSQL7);
-        return {};
+        return ConnectWindowToTds(FForm, FTds, Json(kScenario), extraArgs);
     }
 
     // Runs a text and waits for the worker, when one started, to finish.

@@ -1,0 +1,167 @@
+// The picture viewer on BLOB cells of a real MariaDB result: bitmaps (also behind the 8-byte
+// header of desktop-database picture fields), GIF and JPEG pictures (JFIF and EXIF) shown by
+// their signature; other data clears the picture; data of a known kind that does not decode
+// raises and leaves no picture.
+#include "workbench/ImageViewer.h"
+
+#include "tests/workbench/ResultsTestSupport.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const bool registered = UseWorkbenchTestApplication();
+
+QByteArray Encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage Sample()
+{
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(QColor(0, 0, 255));
+    return image;
+}
+
+// A 1 x 1 GIF whose one pixel is red (palette entry 0).
+const QByteArray kGif =
+    QByteArray::fromHex("47494638396101000100800000ff000000000021f90400000000002c00000000010001000002024401003b");
+
+QByteArray WithBdeHeader(const QByteArray& data)
+{
+    QByteArray header(8, '\0');
+    qToLittleEndian<quint16>(1, header.data());
+    qToLittleEndian<quint16>(256, header.data() + 2);
+    qToLittleEndian<quint32>(static_cast<quint32>(data.size()), header.data() + 4);
+    return header + data;
+}
+
+// The JFIF picture with an EXIF segment in front of its JFIF one: FF D8 FF E1 ...
+QByteArray AsExif(const QByteArray& jfif)
+{
+    return QByteArray::fromHex("ffd8ffe10008457869660000") + jfif.mid(2);
+}
+
+struct PictureCase {
+    const char* Label;
+    QByteArray Data;
+    QString Kind; // empty: no picture
+    QSize Size;
+    QColor Pixel;
+};
+
+class ImageViewer : public ResultsWindowTest {};
+
+} // namespace
+
+TEST_F(ImageViewer, PicturesOfBlobCellsShowByTheirSignature)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    const QByteArray bmp = Encoded(Sample(), "BMP");
+    const QByteArray jfif = Encoded(Sample(), "JPEG");
+    ASSERT_TRUE(jfif.startsWith(QByteArray::fromHex("ffd8ffe0"))) << "a JFIF picture";
+    QByteArray png = Encoded(Sample(), "PNG");
+    const PictureCase cases[] = {
+        {"bitmap", bmp, QStringLiteral("Bitmap"), {6, 4}, QColor(0, 0, 255)},
+        {"bitmap behind the picture-field header",
+         WithBdeHeader(bmp),
+         QStringLiteral("Bitmap"),
+         {6, 4},
+         QColor(0, 0, 255)},
+        {"GIF", kGif, QStringLiteral("GIF"), {1, 1}, QColor(255, 0, 0)},
+        {"JPEG (JFIF)", jfif, QStringLiteral("JPEG"), {6, 4}, QColor(0, 0, 255)},
+        {"JPEG (EXIF)", AsExif(jfif), QStringLiteral("JPEG"), {6, 4}, QColor(0, 0, 255)},
+        {"PNG: another format", png, QString(), {}, {}},
+        {"one byte", QByteArray("B"), QString(), {}, {}},
+    };
+    MySqlExec(QStringLiteral("drop table if exists rg_pictures"));
+    MySqlExec(QStringLiteral("create table rg_pictures (id int, pic longblob)"));
+    int id = 0;
+    for (const PictureCase& c : cases)
+        MySqlExec(QStringLiteral("insert into rg_pictures values (%1, x'%2')")
+                      .arg(++id)
+                      .arg(QString::fromLatin1(c.Data.toHex())));
+    Run(QStringLiteral("select id, pic from rg_pictures order by id"));
+    ASSERT_TRUE(DBImageFrm);
+    EXPECT_EQ(DBImageFrm->windowTitle(), QStringLiteral("Image View"));
+    EXPECT_FALSE(DBImageFrm->Paste1->isVisible());
+    TDataSet* ds = OveltDM1->MySQLQuery1;
+    ASSERT_EQ(ds->FieldByName(QStringLiteral("pic"))->DataType(), ftBlob);
+    id = 0;
+    for (const PictureCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        ds->SetRecNo(++id);
+        qsizetype start = 0;
+        EXPECT_EQ(TDBImageFrm::PictureKind(c.Data, start), c.Kind);
+        // Shown from the grid's own command, as the user asks for it.
+        SelectCell(id - 1, 1);
+        FForm->ResultsGridPopUpPopup();
+        ASSERT_TRUE(FForm->ViewBLOB1->isEnabled());
+        FForm->ViewBLOB1Click();
+        EXPECT_TRUE(DBImageFrm->isVisible());
+        const QImage shown = DBImageFrm->Picture();
+        if (c.Kind.isEmpty()) {
+            EXPECT_TRUE(shown.isNull());
+            continue;
+        }
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown.size(), c.Size);
+        const QColor pixel = shown.pixelColor(0, 0);
+        // JPEG is lossy: near enough.
+        EXPECT_NEAR(pixel.red(), c.Pixel.red(), 8);
+        EXPECT_NEAR(pixel.green(), c.Pixel.green(), 8);
+        EXPECT_NEAR(pixel.blue(), c.Pixel.blue(), 8);
+    }
+    MySqlExec(QStringLiteral("drop table rg_pictures"));
+}
+
+TEST_F(ImageViewer, DataOfAKnownKindThatDoesNotDecodeRaisesAndShowsNothing)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    Run(QStringLiteral("select cast(x'424d0000ffff' as binary) as pic"));
+    DBImageFrm->DataSet = OveltDM1->MySQLQuery1;
+    DBImageFrm->Field = OveltDM1->MySQLQuery1->Fields(0);
+    DBImageFrm->Image1->setPixmap(QPixmap::fromImage(Sample()));
+    EXPECT_THROW(DBImageFrm->LoadFromBlobField(), Exception);
+    EXPECT_TRUE(DBImageFrm->Picture().isNull());
+    // A field of rows that were replaced is not read.
+    Run(QStringLiteral("select 1 as n"));
+    EXPECT_NO_THROW(DBImageFrm->LoadFromBlobField());
+}
+
+TEST_F(ImageViewer, ClosingItSkipsTheNextAutomaticShowingOnce)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    FForm->Options.AutoShowBlobs = true;
+    MySqlExec(QStringLiteral("drop table if exists rg_autopic"));
+    MySqlExec(QStringLiteral("create table rg_autopic (n int, pic blob)"));
+    MySqlExec(QStringLiteral("insert into rg_autopic values (1, x'%1')")
+                  .arg(QString::fromLatin1(Encoded(Sample(), "BMP").toHex())));
+    Run(QStringLiteral("select n, pic from rg_autopic"));
+    SelectCell(0, 1);
+    FForm->DBResultsGrid->viewport()->repaint();
+    ASSERT_TRUE(WaitFor([] { return DBImageFrm->isVisible(); }, 5000));
+    EXPECT_FALSE(DBImageFrm->Picture().isNull());
+    DBImageFrm->close();
+    EXPECT_TRUE(OveltDM1->ImageViewClosedByUser);
+    FForm->DBResultsGrid->viewport()->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(DBImageFrm->isVisible());
+    EXPECT_FALSE(OveltDM1->ImageViewClosedByUser);
+    FForm->DBResultsGrid->viewport()->repaint();
+    EXPECT_TRUE(WaitFor([] { return DBImageFrm->isVisible(); }, 5000));
+    MySqlExec(QStringLiteral("drop table rg_autopic"));
+}

@@ -1,0 +1,389 @@
+// The Results page against real servers: further result sets of a SQL Server batch on their own
+// tabs and their release, the null text, column widths and auto-size, the memo viewer on text
+// columns, live edits written back to MariaDB, the pop-up menu, and the export handlers.
+#include "workbench/MainWindow.h"
+
+#include "export/DataSetExportSource.h"
+#include "export/ExportDialogHooks.h"
+#include "export/GridExportSource.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/ui/DBMemo.h"
+#include "platform/ui/DBNavigator.h"
+#include "platform/ui/SyntaxMemo.h"
+#include "tests/workbench/ResultsTestSupport.h"
+#include "workbench/MemoViewer.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const bool registered = UseWorkbenchTestApplication();
+
+const char* const kBatches = R"json({
+  "databases": ["master"],
+  "database": "master",
+  "statements": [
+    {"sql": "select 1 as a select 2 as b select 3 as c",
+     "response": [{"columns": [{"name": "a", "type": "INT"}], "rows": [[1]]},
+                  {"columns": [{"name": "b", "type": "INT"}], "rows": [[2], [22]]},
+                  {"columns": [{"name": "c", "type": "NVARCHAR(10)"}], "rows": [["three"]]}]},
+    {"sql": "select 1 as a update t set x = 1 select 3 as c",
+     "response": [{"columns": [{"name": "a", "type": "INT"}], "rows": [[1]]},
+                  {"rowcount": 4},
+                  {"columns": [{"name": "c", "type": "INT"}], "rows": [[3]]}]},
+    {"sql": "select id from users",
+     "response": [{"columns": [{"name": "id", "type": "INT"}], "rows": [[1]]}]}
+  ]
+})json";
+
+QStringList TabCaptions(QTabWidget* tabs)
+{
+    QStringList captions;
+    for (int i = 0; i < tabs->count(); ++i)
+        captions << tabs->tabText(i);
+    return captions;
+}
+
+class Results : public ResultsWindowTest {};
+
+} // namespace
+
+TEST_F(Results, ExtraResultSetsGetTabsThatGoWithTheNextStatement)
+{
+    const QString problem = ConnectTds(kBatches);
+    if (!problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    Run(QStringLiteral("select 1 as a select 2 as b select 3 as c"));
+    EXPECT_EQ(TabCaptions(FForm->ResultsPageControl),
+              (QStringList{QStringLiteral("Main Results"), QStringLiteral("Result #2"), QStringLiteral("Result #3")}));
+    auto* second = FForm->ResultsPageControl->widget(1)->findChild<TDBGrid*>();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->model()->rowCount(), 2);
+    EXPECT_EQ(second->model()->index(1, 0).data().toString(), QStringLiteral("22"));
+    auto* third = FForm->ResultsPageControl->widget(2)->findChild<TDBGrid*>();
+    EXPECT_EQ(third->model()->index(0, 0).data().toString(), QStringLiteral("three"));
+    // The extra results cannot be written back: their grids are read-only.
+    EXPECT_FALSE(second->model()->flags(second->model()->index(0, 0)) & Qt::ItemIsEditable);
+    // Nor the main one, fetched by the worker: the page says so once the worker is done.
+    EXPECT_EQ(FForm->DBResultsStatusPanels[1]->text(), QStringLiteral("Read-only"));
+    EXPECT_FALSE(FForm->DBNavigator1->isEnabled());
+
+    // A row count between the result sets ends the walk.
+    Run(QStringLiteral("select 1 as a update t set x = 1 select 3 as c"));
+    EXPECT_EQ(TabCaptions(FForm->ResultsPageControl), QStringList{QStringLiteral("Main Results")});
+
+    // Each statement frees the last one's tabs with their data sets: nothing grows.
+    Run(QStringLiteral("select 1 as a select 2 as b select 3 as c"));
+    const auto dataSets = FForm->findChildren<TDataSet*>().size();
+    const auto widgets = FForm->findChildren<QWidget*>().size();
+    for (int i = 0; i < 100; ++i)
+        Run(QStringLiteral("select 1 as a select 2 as b select 3 as c"));
+    EXPECT_EQ(FForm->findChildren<TDataSet*>().size(), dataSets);
+    EXPECT_EQ(FForm->findChildren<QWidget*>().size(), widgets);
+    Run(QStringLiteral("select id from users"));
+    EXPECT_EQ(FForm->ResultsPageControl->count(), 1);
+    EXPECT_EQ(FForm->findChildren<TDataSet*>().size(), dataSets - 2);
+}
+
+TEST_F(Results, NullCellsShowTheNullTextWhileTicked)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    Run(QStringLiteral("select null as n, 'x' as v"));
+    FForm->DBResultsGrid->resize(400, 200);
+    FForm->Options.FilterNullColumns = false;
+    const QImage plain = FForm->DBResultsGrid->grab().toImage();
+    FForm->Options.FilterNullColumns = true;
+    FForm->Options.DiplayNullsAs = QStringLiteral("<nothing>");
+    FForm->DBResultsGrid->viewport()->update();
+    const QImage ticked = FForm->DBResultsGrid->grab().toImage();
+    const QRect nullCell = FForm->DBResultsGrid->visualRect(FForm->DBResultsModel->index(0, 0));
+    const QRect valueCell = FForm->DBResultsGrid->visualRect(FForm->DBResultsModel->index(0, 1));
+    const QPoint offset = FForm->DBResultsGrid->viewport()->pos();
+    EXPECT_NE(plain.copy(nullCell.translated(offset)), ticked.copy(nullCell.translated(offset)));
+    EXPECT_EQ(plain.copy(valueCell.translated(offset)), ticked.copy(valueCell.translated(offset)));
+}
+
+TEST_F(Results, SetColumnWidthTakesAtMostFourDigits)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    Run(QStringLiteral("select 1 as a, 2 as b"));
+    // Without a chosen column nothing is asked.
+    FForm->SetColumnWidth1Click();
+    EXPECT_TRUE(FDialogs->Questions.empty());
+    SelectCell(0, 1);
+    struct Case {
+        std::optional<QString> Answer;
+        int Width;
+    };
+    const Case cases[] = {{QStringLiteral("9999"), 9999}, {QStringLiteral("10000"), 9999},
+                          {QStringLiteral("12a"), 9999},  {QStringLiteral(""), 9999},
+                          {std::nullopt, 9999},           {QStringLiteral("0042"), 42}};
+    for (const Case& c : cases) {
+        FDialogs->InputAnswers.push_back(c.Answer);
+        FForm->SetColumnWidth1Click();
+        EXPECT_EQ(FForm->DBResultsGrid->ColumnWidth(1), c.Width) << c.Answer.value_or("(cancel)").toStdString();
+    }
+    EXPECT_EQ(FDialogs->Questions.front().Caption, QStringLiteral("Display Width"));
+    EXPECT_EQ(FDialogs->Questions.front().Prompt, QStringLiteral("Column Width"));
+    EXPECT_EQ(FDialogs->Questions.back().Value, QStringLiteral("9999"));
+}
+
+TEST_F(Results, AutoSizeCountsTheTitleAndTheExaminedRows)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    MySqlExec(QStringLiteral("drop table if exists rg_autosize"));
+    MySqlExec(QStringLiteral("create table rg_autosize (id int, a_rather_long_column_title int, v varchar(40), "
+                             "t text)"));
+    MySqlExec(QStringLiteral("insert into rg_autosize values (1, 7, 'short', 'a memo that is long enough'), "
+                             "(2, null, 'a much longer value in row two', null)"));
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPixelSize(12);
+    FForm->DBResultsGrid->setFont(fixed);
+    const QFontMetrics m(fixed);
+    auto w = [&](const char* text) { return m.horizontalAdvance(QString::fromUtf8(text)) + 8; };
+    Run(QStringLiteral("select id, a_rather_long_column_title, v, t from rg_autosize order by id"));
+
+    FForm->Options.AutoSizeMax = 0; // the titles only
+    FForm->AutoSizeColumns1Click();
+    EXPECT_EQ(FForm->DBResultsGrid->ColumnWidth(1), w("a_rather_long_column_title"));
+    EXPECT_EQ(FForm->DBResultsGrid->ColumnWidth(2), w("v"));
+
+    FForm->Options.AutoSizeMax = 1; // the first row only
+    FForm->AutoSizeColumns1Click();
+    EXPECT_EQ(FForm->DBResultsGrid->ColumnWidth(1), w("a_rather_long_column_title"));
+    EXPECT_EQ(FForm->DBResultsGrid->ColumnWidth(2), w("short"));
+    EXPECT_EQ(FForm->DBResultsGrid->ColumnWidth(3), w("t")) << "memos do not count";
+
+    FForm->Options.AutoSizeMax = 5000;
+    FForm->Options.DiplayNullsAs = QStringLiteral("(nothing at all here)");
+    SelectCell(1, 2);
+    FForm->SelectedColumn1Click();
+    EXPECT_EQ(FForm->DBResultsGrid->ColumnWidth(2), w("a much longer value in row two"));
+    EXPECT_EQ(FForm->DBResultsGrid->ColumnWidth(3), w("t")) << "only the selected column";
+    FForm->AutoSizeColumns1Click();
+    EXPECT_EQ(FForm->DBResultsGrid->ColumnWidth(1), w("a_rather_long_column_title")) << "the wider title holds";
+    EXPECT_EQ(FForm->DBResultsGrid->ColumnWidth(3), w("(nothing at all here)")) << "a null counts with the null text";
+    EXPECT_EQ(OveltDM1->MySQLQuery1->RecNo(), 1) << "back on the first row";
+    MySqlExec(QStringLiteral("drop table rg_autosize"));
+}
+
+TEST_F(Results, MemoViewerShowsTheTextOfTheCurrentRow)
+{
+    for (const bool mariadb : {true, false}) {
+        SCOPED_TRACE(mariadb ? "MariaDB TEXT" : "SQLite TEXT");
+        const QString create = QStringLiteral("create table rg_memo (id int, body text)");
+        const QString insert = QStringLiteral("insert into rg_memo values (1, 'first memo'), (2, 'second\nmemo')");
+        if (mariadb) {
+            if (!ConnectMySQL())
+                continue;
+            MySqlExec(QStringLiteral("drop table if exists rg_memo"));
+            MySqlExec(create);
+            MySqlExec(insert);
+        } else {
+            FForm->DisconnectFromDatabase();
+            ConnectSQLite();
+            OveltDM1->MainADOConnection->Execute(create);
+            OveltDM1->MainADOConnection->Execute(insert);
+        }
+        FForm->Options.AutoShowMemos = true;
+        Run(QStringLiteral("select id, body from rg_memo order by id"));
+        ASSERT_EQ(FForm->DBResultsGrid->ColumnField(1)->DataType(), ftMemo);
+        ASSERT_TRUE(DBMemoFrm);
+        SelectCell(0, 1);
+        FForm->DBResultsGrid->viewport()->repaint();
+        ASSERT_TRUE(WaitFor([] { return DBMemoFrm->isVisible(); }, 5000));
+        EXPECT_EQ(DBMemoFrm->DBMemo1->toPlainText(), QStringLiteral("first memo"));
+        EXPECT_TRUE(DBMemoFrm->isWindow());
+        EXPECT_TRUE(DBMemoFrm->windowFlags() & Qt::WindowStaysOnTopHint);
+        SelectCell(1, 1);
+        EXPECT_EQ(DBMemoFrm->DBMemo1->toPlainText(), QStringLiteral("second\nmemo")) << "it follows the row";
+
+        // Closed by the user: the next automatic showing is skipped, the one after is not.
+        DBMemoFrm->close();
+        ASSERT_TRUE(DBMemoFrm->ClosedByUser);
+        FForm->DBResultsGrid->viewport()->repaint();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(DBMemoFrm->isVisible());
+        EXPECT_FALSE(DBMemoFrm->ClosedByUser);
+        FForm->DBResultsGrid->viewport()->repaint();
+        ASSERT_TRUE(WaitFor([] { return DBMemoFrm->isVisible(); }, 5000));
+
+        // Leaving the Results page hides it; coming back shows it again.
+        FForm->PageControl1->setCurrentWidget(FForm->QueryTab);
+        EXPECT_FALSE(DBMemoFrm->isVisible());
+        EXPECT_TRUE(FForm->MemoViewerWasVisible());
+        FForm->PageControl1->setCurrentWidget(FForm->ResultsTab);
+        EXPECT_TRUE(DBMemoFrm->isVisible());
+        // A new statement detaches it from the old rows.
+        Run(QStringLiteral("select 5 as other"));
+        EXPECT_FALSE(DBMemoFrm->DBMemo1->DataSource());
+        if (mariadb)
+            MySqlExec(QStringLiteral("drop table rg_memo"));
+    }
+}
+
+TEST_F(Results, LiveEditsGoBackToTheServerUnderAwkwardNames)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    MySqlExec(QStringLiteral("drop table if exists `rg we``ird; tab`"));
+    MySqlExec(QStringLiteral("create table `rg we``ird; tab` (id int primary key, `co\"l; x` varchar(30), "
+                             "u int unique)"));
+    MySqlExec(QStringLiteral("insert into `rg we``ird; tab` values (1, 'one', 10), (2, 'two', 20)"));
+    Run(QStringLiteral("select live id, `co\"l; x`, u from `rg we``ird; tab` order by id"));
+    DataSetModel* model = FForm->DBResultsModel;
+    ASSERT_TRUE(model->Editable());
+    EXPECT_TRUE(FForm->DBNavigator1->isEnabled());
+    EXPECT_TRUE(FForm->DBResultsStatusPanels[1]->text().isEmpty());
+
+    // A value with quotes and a backslash arrives as typed.
+    const QString awkward = QStringLiteral("it's \"x\" \\ ; drop");
+    ASSERT_TRUE(model->setData(model->index(1, 1), awkward));
+    EXPECT_EQ(MariaDbClientRows(QStringLiteral("select hex(`co\"l; x`) from `rg we``ird; tab` where id = 2")),
+              QStringList{QString::fromLatin1(awkward.toUtf8().toHex().toUpper())});
+    EXPECT_TRUE(FDialogs->Messages.empty());
+
+    // A value the server refuses: its message, the user's value kept in the grid, nothing saved.
+    EXPECT_FALSE(model->setData(model->index(0, 2), 20));
+    ASSERT_EQ(FDialogs->Messages.size(), 1u);
+    EXPECT_TRUE(FDialogs->Messages[0].Text.contains(QStringLiteral("Duplicate")))
+        << FDialogs->Messages[0].Text.toStdString();
+    EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("20"));
+    EXPECT_EQ(MariaDbClientRows(QStringLiteral("select u from `rg we``ird; tab` where id = 1")),
+              QStringList{QStringLiteral("10")});
+    // Esc drops the edit; the stored value shows again.
+    FForm->DBResultsGrid->setFocus();
+    SelectCell(0, 2);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(FForm->DBResultsGrid, &esc);
+    EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("10"));
+
+    // A result without a key to write back by is read-only and says so.
+    Run(QStringLiteral("select `co\"l; x` from `rg we``ird; tab`"));
+    EXPECT_FALSE(model->Editable());
+    EXPECT_FALSE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(FForm->DBNavigator1->isEnabled());
+    EXPECT_EQ(FForm->DBResultsStatusPanels[1]->text(), QStringLiteral("Read-only"));
+    MySqlExec(QStringLiteral("drop table `rg we``ird; tab`"));
+}
+
+TEST_F(Results, PopUpFollowsTheConnectionTheTabAndTheFieldKind)
+{
+    // "Export..." lives in the grid's menu, not in the Database menu.
+    EXPECT_EQ(FForm->Export1->text(), QStringLiteral("Export..."));
+    EXPECT_TRUE(FForm->ResultsGridPopUp->actions().contains(FForm->Export1));
+    for (QAction* menu : FForm->menuBar()->actions())
+        if (menu->menu()) {
+            EXPECT_FALSE(menu->menu()->actions().contains(FForm->Export1)) << menu->text().toStdString();
+        }
+    FForm->ResultsGridPopUpPopup();
+    EXPECT_FALSE(FForm->Export1->isEnabled()) << "not connected";
+
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    Run(QStringLiteral("select 1 as n, cast('m' as char(10)) as s, convert('text' using utf8mb4) collate "
+                       "utf8mb4_bin as x, repeat('a', 70000) as memo, unhex('00ff') as bin, "
+                       "cast(repeat('b', 70000) as binary) as blb"));
+    struct Case {
+        int Column;
+        bool Blob, Memo;
+    };
+    for (const Case& c : {Case{0, false, false}, Case{3, false, true}, Case{5, true, false}}) {
+        SelectCell(0, c.Column);
+        FForm->ResultsGridPopUpPopup();
+        EXPECT_TRUE(FForm->Export1->isEnabled());
+        EXPECT_EQ(FForm->ViewBLOB1->isEnabled(), c.Blob) << c.Column;
+        EXPECT_EQ(FForm->ViewMemo1->isEnabled(), c.Memo) << c.Column;
+        EXPECT_TRUE(FForm->AutoSizeColumns1->menuAction()->isEnabled());
+    }
+}
+
+TEST_F(Results, BeginExportCopiesTheDialogsChoicesIntoTheComponent)
+{
+    TExportDBGrid* c = FForm->ExportDBGrid1;
+    EXPECT_EQ(c->AllowedTypes(), (TExportTypeSet{xHTML, xMicrosoft_Word, xMicrosoft_Excel, xText, xRichText,
+                                                 xText_Comma_Delimited, xText_Tab_Delimited, xClipboard}));
+    EXPECT_EQ(c->HTML_Template(), htBW);
+    EXPECT_EQ(c->TruncateSymbol(), QStringLiteral("-"));
+    EXPECT_EQ(c->DBGrid(), FForm->DBResultsGrid);
+
+    // Other types: the options dialog; Cancel marks the export cancelled.
+    int answer = mrCancel;
+    TExportOptionsChoice seen;
+    SetExportOptionsDialog([&](TExportOptionsChoice& choice) {
+        seen = choice;
+        choice.HeaderLines = {QStringLiteral("head")};
+        choice.FooterLines = {QStringLiteral("foot")};
+        choice.Title = QStringLiteral("My title");
+        choice.Options = {NumberRows};
+        return answer;
+    });
+    c->SetExportType(xText_Comma_Delimited);
+    c->SetOptions({TimeStamp, NumberRows, ShowProgress});
+    FForm->ExportDBGrid1BeginExport(c);
+    EXPECT_TRUE(c->ExportCancelled());
+    EXPECT_EQ(seen.ExportType, xText_Comma_Delimited);
+    EXPECT_EQ(seen.Options, (TExportOptions{ShowColHeaders, ShowProgress}));
+    EXPECT_EQ(seen.XL_Options.PageFooter, QStringLiteral("Page &P of &N"));
+    c->SetExportCancelled(false);
+    answer = mrOk;
+    FForm->ExportDBGrid1BeginExport(c);
+    EXPECT_FALSE(c->ExportCancelled());
+    EXPECT_EQ(c->Header(), QStringList{QStringLiteral("head")});
+    EXPECT_EQ(c->Footer(), QStringList{QStringLiteral("foot")});
+    EXPECT_EQ(c->Title(), QStringLiteral("My title"));
+    EXPECT_EQ(c->Options(), (TExportOptions{ShowProgress, NumberRows}));
+    SetExportOptionsDialog({});
+
+    // HTML: a custom template holds only while its box is ticked.
+    const QString custom = QStringLiteral("a;b;c;d;e;f;g;h;i;j;k");
+    bool useCustom = true;
+    SetExportHTMLDialog([&](TExportHTMLChoice& choice) {
+        choice.HTMLTemplate = htGray;
+        choice.UseCustomTemplate = useCustom;
+        choice.CustomTemplate = custom;
+        choice.HTMLOptions = {htShowGridLines};
+        return mrOk;
+    });
+    c->SetExportType(xHTML);
+    FForm->ExportDBGrid1BeginExport(c);
+    EXPECT_EQ(c->HTML_Template(), htGray);
+    EXPECT_EQ(c->HTML_CustomTemplate(), custom);
+    EXPECT_EQ(c->HTML_Options(), THTML_Options{htShowGridLines});
+    useCustom = false;
+    FForm->ExportDBGrid1BeginExport(c);
+    EXPECT_TRUE(c->HTML_CustomTemplate().isEmpty());
+    SetExportHTMLDialog({});
+}
+
+TEST_F(Results, ExporterEventsReachTheEditorsAndTheStatusBar)
+{
+    FForm->SyntaxMemo1->SetText(QStringLiteral("select 1 :>> @tag=1"));
+    FForm->ExportQueryParsed(1, QStringLiteral("Usage: line one\nline two"));
+    EXPECT_EQ(FForm->SyntaxMemo1->Lines(),
+              (QStringList{QStringLiteral("select 1 :>> @tag=1"), QStringLiteral("Usage: line one"),
+                           QStringLiteral("line two")}));
+    FForm->ExportQueryParsed(0, QStringLiteral("not shown"));
+    EXPECT_EQ(FForm->SyntaxMemo1->LineCount(), 3);
+
+    const QString file = FEnv.WriteFile(QStringLiteral("out.csv"), "a,b\r\n1,2\r\n");
+    FForm->ExportCompleted(2, QDir(FEnv.WorkDir()).filePath(QStringLiteral("missing.csv")));
+    EXPECT_EQ(FForm->SyntaxMemo1->LineCount(), 3) << "no file, nothing loaded";
+    FForm->ExportCompleted(2, file);
+    EXPECT_EQ(FForm->SyntaxMemo1->Line(0), QStringLiteral("a,b"));
+
+    FForm->RecordExported(QStringLiteral("1,2"), 41);
+    EXPECT_EQ(FForm->StatusPanelText(5), QStringLiteral("Exporting: 41"));
+}

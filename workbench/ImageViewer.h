@@ -1,0 +1,44 @@
+// "Image View": the stay-on-top tool window that shows the picture held in a BLOB field of the
+// result grid's current row, as a bitmap, GIF or JPEG picture recognised by its first bytes.
+#pragma once
+
+#include <QByteArray>
+#include <QPointer>
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class TDataSet;
+class TField;
+
+class TDBImageFrm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TDBImageFrm(QWidget* owner);
+    ~TDBImageFrm() override;
+
+    // The field to show and the data set that holds it; the caller sets both first.
+    TField* Field = nullptr;
+    QPointer<TDataSet> DataSet;
+
+    QLabel* Image1;
+    QAction* Paste1; // hidden menu items, reached by their keys
+    QAction* Copy1;
+    QAction* Cut1;
+
+    // Shows Field of DataSet: the picture kind by its signature, or no picture when none
+    // matches. Raises when the data of a recognised kind cannot be decoded.
+    void LoadFromBlobField();
+    // The kind ("Bitmap", "GIF", "JPEG") of picture data and the offset where the picture
+    // starts (past the 8-byte header of desktop-database picture fields); empty for none.
+    static QString PictureKind(const QByteArray& data, qsizetype& start);
+    // The picture the window shows; null when none.
+    QImage Picture() const;
+    void Paste1Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};
+
+extern TDBImageFrm* DBImageFrm;
