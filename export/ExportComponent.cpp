@@ -38,16 +38,6 @@ QStringList DropTrailingBlankLines(QStringList lines)
     return lines;
 }
 
-QString StripControlChars(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text)
-        if (c.unicode() >= 32)
-            out += c;
-    return out;
-}
-
 TExportChoiceDialog& ChoiceDialog()
 {
     static TExportChoiceDialog dialog;

@@ -13,10 +13,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 #include <QWidget>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -139,6 +141,55 @@ bool IsBlank(QStringView text)
 QString DashLine(int n)
 {
     return n > 0 ? QString(n, QLatin1Char('-')) : QString();
+}
+
+QString StripControlChars(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (c.unicode() >= 32)
+            out += c;
+    return out;
+}
+
+QString ListText(const QStringList& lines)
+{
+    QString out;
+    for (const QString& line : lines)
+        out += line + QLatin1String("\r\n");
+    return out;
+}
+
+int Windows1252Code(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return u;
+    // The printable characters that code page keeps at 0x80 to 0x9F.
+    static const char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] == u && u != 0)
+            return 0x80 + i;
+    return -1;
+}
+
+QByteArray ToWindows1252(QStringView text, qsizetype maxBytes)
+{
+    QByteArray out;
+    const qsizetype n = maxBytes < 0 ? text.size() : std::min(text.size(), maxBytes);
+    out.reserve(n);
+    for (qsizetype i = 0; i < text.size() && out.size() < n; ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        const int code = Windows1252Code(c);
+        out += code < 0 ? '?' : static_cast<char>(code);
+    }
+    return out;
 }
 
 QString InsertBeforeChar(QStringView text, QChar c, QChar prefix)
@@ -456,8 +507,39 @@ QString TCustomExport::DotDecimal(const QString& text) const
     return s;
 }
 
+namespace {
+// Value strings are the fields' invariant texts: dates as yyyy-mm-dd, times as hh:mm:ss, with an
+// optional fraction of a second.
+std::optional<TDateTime> IsoDateTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    static const QRegularExpression iso(QStringLiteral(
+        "^(?:(\\d{4})-(\\d{2})-(\\d{2}))?(?:(?:^|[ T])(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?)?$"));
+    const QRegularExpressionMatch m = iso.match(t);
+    if (t.isEmpty() || !m.hasMatch())
+        return std::nullopt;
+    TDateTime value = 0;
+    if (m.capturedLength(1) > 0) {
+        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (!d.isValid())
+            return std::nullopt;
+        value = EncodeDate(d.year(), d.month(), d.day());
+    }
+    if (m.capturedLength(4) > 0) {
+        const int h = m.captured(4).toInt(), n = m.captured(5).toInt(), sec = m.captured(6).toInt();
+        if (h > 23 || n > 59 || sec > 59)
+            return std::nullopt;
+        const int ms = m.capturedLength(7) > 0 ? (m.captured(7) + QStringLiteral("00")).left(3).toInt() : 0;
+        value += EncodeTime(h, n, sec, ms);
+    }
+    return value;
+}
+} // namespace
+
 TDateTime TCustomExport::ParseDate(const QString& text) const
 {
+    if (const auto iso = IsoDateTime(text))
+        return std::floor(*iso);
     QString allowed = QStringLiteral("0123456789 ");
     allowed += Settings.DateSeparator;
     return StrToDate(Trim(KeepChars(text, allowed)), Settings);
@@ -465,6 +547,8 @@ TDateTime TCustomExport::ParseDate(const QString& text) const
 
 TDateTime TCustomExport::ParseDateTime(const QString& text) const
 {
+    if (const auto iso = IsoDateTime(text))
+        return *iso;
     QString allowed = QStringLiteral("0123456789 ");
     allowed += Settings.DateSeparator;
     allowed += Settings.TimeSeparator;
@@ -648,12 +732,24 @@ void TCustomTextExport::WriteLn(QStringView text)
         FlushBuffer();
 }
 
+void TCustomTextExport::WriteBytes(QByteArrayView bytes)
+{
+    FlushBuffer();
+    FBuffer = bytes.toByteArray();
+    WriteBuffer();
+}
+
 void TCustomTextExport::FlushBuffer()
 {
     if (FText.isEmpty())
         return;
-    FBuffer = FText.toUtf8();
+    FBuffer = AnsiText ? ToWindows1252(FText) : FText.toUtf8();
     FText.resize(0);
+    WriteBuffer();
+}
+
+void TCustomTextExport::WriteBuffer()
+{
     const char* p = FBuffer.constData();
     qsizetype left = FBuffer.size();
     while (left > 0) {

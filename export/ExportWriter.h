@@ -97,17 +97,22 @@ public:
 protected:
     void BeginOutput() override;
     void EndOutput() override;
-    // Text goes out as UTF-8; lines end with CR LF.
+    // Text goes out as UTF-8 (see AnsiText); lines end with CR LF.
     void Write(QStringView text);
     void WriteLn(QStringView text);
     void WriteLn() { WriteLn(QStringView()); }
+    // Bytes that are already encoded, after the text written before them.
+    void WriteBytes(QByteArrayView bytes);
 
+    // Text goes out in Windows-1252 instead, for readers that know no other encoding.
+    bool AnsiText = false;
     // The open target (-1 when closed); written and closed with every result checked.
     int TextFile = -1;
     bool FileClosed = false;
 
 private:
     void FlushBuffer();
+    void WriteBuffer();
     QString FText;
     QByteArray FBuffer;
 };
@@ -119,6 +124,14 @@ inline bool HasText(QStringView text)
     return !IsBlank(text);
 }
 QString DashLine(int n);
+// The text without its characters below code 32.
+QString StripControlChars(QStringView text);
+// A list as one text: every line followed by CR LF (empty for an empty list).
+QString ListText(const QStringList& lines);
+// The Windows-1252 code of a character; -1 for one that code page cannot hold.
+int Windows1252Code(QChar c);
+// The text in Windows-1252, at most maxBytes long; a character the code page cannot hold is "?".
+QByteArray ToWindows1252(QStringView text, qsizetype maxBytes = -1);
 QString InsertBeforeChar(QStringView text, QChar c, QChar prefix);
 // The n-th field (from 1) of a ";"-separated text; raises when there is none.
 QString GetToken(const QString& text, int n);
