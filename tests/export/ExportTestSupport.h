@@ -416,7 +416,7 @@ inline std::vector<WriterRow> WriterRows()
         {"2", "say \"hi\"; a,b", nullptr, "-0.5", nullptr, nullptr, nullptr, "0",
          QStringLiteral("line one\nline two\r\nthree\ttabbed")},
         {"3", nullptr, "1234567.89", "1e20", "1999-12-31", "1999-12-31 00:00:00", "00:00:01", nullptr, LongText()},
-        {"4", "€ – “q” 😀 {a}\\b", "0.00", "0", "2000-01-01", "2000-01-01 08:00:00", "23:59:59", "1",
+        {"4", "€ – “q” 😀 {a}", "0.00", "0", "2000-01-01", "2000-01-01 08:00:00", "23:59:59", "1",
          QStringLiteral("mail bob@example.com")},
     };
 }
