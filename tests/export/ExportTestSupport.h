@@ -454,29 +454,30 @@ inline std::string BackendName(const ::testing::TestParamInfo<BackendKind>& info
     return info.param == BackendKind::MariaDb ? "MariaDB" : "SQLite";
 }
 
-// A writer run over the writer rows of one backend, exported from the result grid.
-class WriterTest : public ::testing::TestWithParam<BackendKind> {
-protected:
-    void SetUp() override
+// The writer rows of one backend in a result grid with its export component.
+struct WriterSource {
+    // Empty, or why the backend cannot run.
+    QString Open(BackendKind kind, const QString& workDir)
     {
-        Db = MakeBackend(GetParam());
+        QDir().mkpath(workDir);
+        Db = MakeBackend(kind);
         Db->Create = WriterStatements;
-        const QString why = Db->Open(Env.Env.WorkDir(), kWriterSelect);
+        const QString why = Db->Open(workDir, kWriterSelect);
         if (!why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+            return why;
         Grid = std::make_unique<ResultGrid>(Db->DataSet());
         Export.SetDBGrid(&Grid->View);
         Export.SetViewOnly(false);
         Export.SetOptions({ShowColHeaders});
+        return {};
     }
 
-    // Exports to a file of that name in the work folder; its path.
-    QString Run(TExportType type, const QString& name)
+    // Exports to that file; its path.
+    QString Run(TExportType type, const QString& target)
     {
-        const QString target = Env.Env.WorkDir() + QLatin1Char('/') + name;
         Export.SetExportType(type);
         Export.SetExportFile(target);
-        EXPECT_TRUE(Export.RunExport()) << name.toStdString();
+        EXPECT_TRUE(Export.RunExport()) << target.toStdString();
         return target;
     }
 
@@ -501,10 +502,50 @@ protected:
         return rows;
     }
 
-    ExportEnvironment Env;
     std::unique_ptr<Backend> Db;
     std::unique_ptr<ResultGrid> Grid;
     TExportDBGrid Export;
+};
+
+// A writer run over the writer rows of one backend, exported from the result grid.
+class WriterTest : public ::testing::TestWithParam<BackendKind> {
+protected:
+    void SetUp() override
+    {
+        const QString why = Source.Open(GetParam(), Env.Env.WorkDir());
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+    }
+
+    // Exports to a file of that name in the work folder; its path.
+    QString Run(TExportType type, const QString& name)
+    {
+        return Source.Run(type, Env.Env.WorkDir() + QLatin1Char('/') + name);
+    }
+    std::vector<QStringList> SourceRows() { return Source.SourceRows(); }
+
+    ExportEnvironment Env;
+    WriterSource Source;
+    TExportDBGrid& Export = Source.Export;
+};
+
+// Both backends, for the read-back by LibreOffice, which converts every file in one call.
+class ReadBackTest : public ::testing::Test {
+protected:
+    // The sources that could be opened.
+    std::vector<std::pair<QString, std::unique_ptr<WriterSource>>> OpenSources()
+    {
+        std::vector<std::pair<QString, std::unique_ptr<WriterSource>>> out;
+        for (BackendKind kind : {BackendKind::MariaDb, BackendKind::Sqlite}) {
+            auto source = std::make_unique<WriterSource>();
+            const QString name = kind == BackendKind::MariaDb ? QStringLiteral("mariadb") : QStringLiteral("sqlite");
+            if (source->Open(kind, Env.Env.WorkDir() + QLatin1Char('/') + name).isEmpty())
+                out.emplace_back(name, std::move(source));
+        }
+        return out;
+    }
+
+    ExportEnvironment Env;
 };
 
 // Text without the characters below code 32, as the writers put values.

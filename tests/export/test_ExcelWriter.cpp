@@ -5,6 +5,7 @@
 #include "tests/export/ExportTestSupport.h"
 
 #include <cstring>
+#include <map>
 
 using namespace exporttest;
 
@@ -134,21 +135,32 @@ TEST_P(ExcelExport, EveryRowAboveTheDataIsWritten)
     EXPECT_EQ(CellsAt(all, 13, 0)[0].Data.mid(4, 1), QByteArray::fromHex("41"));
 }
 
-TEST_P(ExcelExport, BothVersionsOpenInLibreOfficeWithTheSourceValues)
+INSTANTIATE_TEST_SUITE_P(Backends, ExcelExport, ::testing::Values(BackendKind::MariaDb, BackendKind::Sqlite),
+                         BackendName);
+
+using ExcelReadBack = ReadBackTest;
+
+TEST_F(ExcelReadBack, BothVersionsOpenInLibreOfficeWithTheSourceValues)
 {
-    Export.SetOptions({ShowColHeaders});
+    auto sources = OpenSources();
+    ASSERT_FALSE(sources.empty());
     QStringList files;
-    for (const char* locale : {"00000409", "00000407"}) {
-        Env.SetInternational({{"Locale", locale}});
-        files << Run(xMicrosoft_Excel, QStringLiteral("sheet%1.xls").arg(QLatin1String(locale)));
-    }
+    std::map<QString, std::vector<QStringList>> expected;
+    for (auto& [name, source] : sources)
+        for (const char* locale : {"00000409", "00000407"}) {
+            Env.SetInternational({{"Locale", locale}});
+            const QString file = source->Run(xMicrosoft_Excel, Env.Env.WorkDir() + QStringLiteral("/%1-%2.xls")
+                                                                                     .arg(name, QLatin1String(locale)));
+            files << file;
+            expected[file] = source->SourceRows();
+        }
     const Converted converted = ConvertWithLibreOffice(files, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
                                                        QStringLiteral("csv"), Env.Env.WorkDir());
     if (!converted.Error.isEmpty())
         GTEST_SKIP() << converted.Error.toStdString();
-    const std::vector<QStringList> source = SourceRows();
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
+        const std::vector<QStringList>& source = expected[file];
         ASSERT_TRUE(converted.Texts.contains(file));
         const QString csv = Env.Env.WorkDir() + QStringLiteral("/read.csv");
         {
@@ -198,9 +210,6 @@ TEST_P(ExcelExport, BothVersionsOpenInLibreOfficeWithTheSourceValues)
         }
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Backends, ExcelExport, ::testing::Values(BackendKind::MariaDb, BackendKind::Sqlite),
-                         BackendName);
 
 // Rows beyond the sheet's last row are left out with a warning, not cut silently.
 TEST(ExcelLimits, RowsBeyondTheSheetAreNamedInAWarning)
