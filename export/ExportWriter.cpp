@@ -399,7 +399,20 @@ QString TCustomExport::CellText(const TAutoCleanupStringList& values, int i)
 
 QString TCustomExport::CellNumberText(const QString& value, const std::optional<TExportItemInfo>& info) const
 {
-    return info ? CleanNumberText(info->DisplayText, value) : value;
+    // Value strings hold numbers with "."; the fallback shows them as the user writes them.
+    QString plain = value;
+    if (Settings.DecimalSeparator != QLatin1Char('.')) {
+        const qsizetype dot = plain.indexOf(QLatin1Char('.'));
+        if (dot >= 0 && plain.indexOf(QLatin1Char('.'), dot + 1) < 0 && !plain.contains(Settings.DecimalSeparator)) {
+            bool ok = false;
+            plain.toDouble(&ok);
+            if (ok)
+                plain[dot] = Settings.DecimalSeparator;
+            else
+                plain = value;
+        }
+    }
+    return info ? CleanNumberText(info->DisplayText, plain) : plain;
 }
 
 QString TCustomExport::CleanNumberText(const QString& text, const QString& fallback) const

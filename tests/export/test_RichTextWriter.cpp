@@ -108,7 +108,7 @@ TEST_F(RichTextReadBack, WriterReadsTheRtfAndDocFilesAsTheSourceRows)
         source->Export.SetFooter({QStringLiteral("Rows: %.0n")});
         for (TExportType type : {xRichText, xMicrosoft_Word}) {
             const QString file = source->Run(
-                type, Env.Env.WorkDir() + QStringLiteral("/%1.%2").arg(name, ExportTypeExtensions[type]));
+                type, Env.Env.WorkDir() + QStringLiteral("/%1-%2.%2").arg(name, ExportTypeExtensions[type]));
             files << file;
             expected[file] = source->SourceRows();
         }
