@@ -52,12 +52,12 @@ int DesktopLocaleID()
         int Id;
     };
     static const Known kKnown[] = {
-        {QLocale::Chinese, QLocale::Taiwan, 1028},        {QLocale::English, QLocale::UnitedStates, 1033},
-        {QLocale::German, QLocale::Germany, 1031},        {QLocale::English, QLocale::UnitedKingdom, 2057},
-        {QLocale::English, QLocale::Australia, 3081},     {QLocale::German, QLocale::Luxembourg, 4103},
-        {QLocale::English, QLocale::Canada, 4105},        {QLocale::English, QLocale::NewZealand, 5129},
-        {QLocale::French, QLocale::Luxembourg, 5132},     {QLocale::English, QLocale::Ireland, 6153},
-        {QLocale::English, QLocale::SouthAfrica, 7177},   {QLocale::English, QLocale::Jamaica, 8201},
+        {QLocale::Chinese, QLocale::Taiwan, 1028},      {QLocale::English, QLocale::UnitedStates, 1033},
+        {QLocale::German, QLocale::Germany, 1031},      {QLocale::English, QLocale::UnitedKingdom, 2057},
+        {QLocale::English, QLocale::Australia, 3081},   {QLocale::German, QLocale::Luxembourg, 4103},
+        {QLocale::English, QLocale::Canada, 4105},      {QLocale::English, QLocale::NewZealand, 5129},
+        {QLocale::French, QLocale::Luxembourg, 5132},   {QLocale::English, QLocale::Ireland, 6153},
+        {QLocale::English, QLocale::SouthAfrica, 7177}, {QLocale::English, QLocale::Jamaica, 8201},
         {QLocale::French, QLocale::France, 1036},
     };
     const QLocale locale = QLocale::system();
@@ -229,13 +229,13 @@ void TBIFFExport::WriteHeader(const TExportColumnList& columns)
         Byte(static_cast<std::uint8_t>(name.size()));
         Text(name);
     }
-    for (const QString& pattern : {QStringLiteral("General"), DatePattern(), TimePattern(), DateTimePattern(),
-                                   MoneyPattern()})
+    for (const QString& pattern :
+         {QStringLiteral("General"), DatePattern(), TimePattern(), DateTimePattern(), MoneyPattern()})
         StringRecord(0x001E, pattern);
     struct Style {
         std::uint8_t Font, Format, Borders;
     };
-    static const Style kStyles[] = {{5, 0, 0}, {5, 0, 0}, {5, 1, 0}, {5, 2, 0}, {5, 3, 0},
+    static const Style kStyles[] = {{5, 0, 0}, {5, 0, 0}, {5, 1, 0}, {5, 2, 0},   {5, 3, 0},
                                     {5, 4, 0}, {7, 0, 0}, {6, 0, 0}, {8, 0, 0x60}};
     for (const Style& st : kStyles) {
         BeginRecord(0x0043, 4);

@@ -161,8 +161,7 @@ void TDetailedTextExport::WriteFooter()
 
 // ---------------------------------------------------------------------------------------------
 
-TCustomClipboardExport::TCustomClipboardExport(TExportXComponent* source, TExportType type,
-                                               const QString& fileName)
+TCustomClipboardExport::TCustomClipboardExport(TExportXComponent* source, TExportType type, const QString& fileName)
     : TCustomExport(source, type, fileName)
 {
 }

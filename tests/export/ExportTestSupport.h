@@ -14,12 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QDir>
-#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
@@ -116,8 +116,7 @@ public:
     {
         if (!ConnectMySQLTestServer(&FDb))
             return QStringLiteral("MariaDB test server not reachable");
-        for (const QString& s :
-             QStringList{QStringLiteral("drop table if exists %1").arg(Table)} + Create(Table)) {
+        for (const QString& s : QStringList{QStringLiteral("drop table if exists %1").arg(Table)} + Create(Table)) {
             TZMySqlQuery q;
             q.SetDatabase(&FDb);
             q.SQL() << s;

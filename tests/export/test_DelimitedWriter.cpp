@@ -89,8 +89,12 @@ TEST_P(DelimitedExport, WithoutCaptionsTheFileStartsWithTheFirstRow)
 
 TEST_P(DelimitedExport, NumbersAndMoneyFollowTheRegionalSettings)
 {
-    Env.SetInternational({{"sDecimal", ","}, {"sThousand", "."}, {"sCurrency", "EUR"}, {"iCurrency", "3"},
-                          {"iNegCurr", "8"}, {"sList", ";"}});
+    Env.SetInternational({{"sDecimal", ","},
+                          {"sThousand", "."},
+                          {"sCurrency", "EUR"},
+                          {"iCurrency", "3"},
+                          {"iNegCurr", "8"},
+                          {"sList", ";"}});
     Source.Db->DataSet()->Fields(2)->SetCurrency(true);
     Source.Db->DataSet()->Fields(3)->SetCurrency(false);
     Source.Db->DataSet()->First();
@@ -106,7 +110,8 @@ TEST_P(DelimitedExport, NumbersAndMoneyFollowTheRegionalSettings)
     ASSERT_EQ(rows.size(), 5u) << error.toStdString();
     EXPECT_EQ(rows[2][3], QStringLiteral("-0,5"));
     // SQLite keeps decimals as text.
-    EXPECT_EQ(rows[3][2], GetParam() == BackendKind::MariaDb ? QStringLiteral("1234567,89") : QStringLiteral("1234567.89"));
+    EXPECT_EQ(rows[3][2],
+              GetParam() == BackendKind::MariaDb ? QStringLiteral("1234567,89") : QStringLiteral("1234567.89"));
     EXPECT_EQ(rows[1][1], QStringLiteral("Grüße 名 ÿ"));
     // Fixed-width text shows the display texts, cut to the column.
     Export.SetTruncateSymbol(QString());
@@ -116,7 +121,7 @@ TEST_P(DelimitedExport, NumbersAndMoneyFollowTheRegionalSettings)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, DelimitedExport,
-                         ::testing::Values(BackendKind::MariaDb, BackendKind::Sqlite), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, DelimitedExport, ::testing::Values(BackendKind::MariaDb, BackendKind::Sqlite),
+                         BackendName);
 
 } // namespace

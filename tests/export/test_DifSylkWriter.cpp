@@ -24,12 +24,12 @@ TEST_P(DifSylkExport, DifHasTheCountsInItsHeaderAndOneTuplePerRow)
 {
     Export.SetTitle(QStringLiteral("Say \"x\""));
     const QStringList lines = Lines(Run(xDIF, QStringLiteral("a.dif")), true);
-    EXPECT_EQ(lines.mid(0, 15),
-              (QStringList{QStringLiteral("TABLE"), QStringLiteral("0,1"), QStringLiteral("\"Say \"\"x\"\"\""),
-                           QStringLiteral("VECTORS"), QStringLiteral("0,9"), QStringLiteral("\"\""),
-                           QStringLiteral("TUPLES"), QStringLiteral("0,5"), QStringLiteral("\"\""),
-                           QStringLiteral("DATA"), QStringLiteral("0,0"), QStringLiteral("\"\""),
-                           QStringLiteral("-1,0"), QStringLiteral("BOT"), QStringLiteral("1,0")}));
+    EXPECT_EQ(
+        lines.mid(0, 15),
+        (QStringList{QStringLiteral("TABLE"), QStringLiteral("0,1"), QStringLiteral("\"Say \"\"x\"\"\""),
+                     QStringLiteral("VECTORS"), QStringLiteral("0,9"), QStringLiteral("\"\""), QStringLiteral("TUPLES"),
+                     QStringLiteral("0,5"), QStringLiteral("\"\""), QStringLiteral("DATA"), QStringLiteral("0,0"),
+                     QStringLiteral("\"\""), QStringLiteral("-1,0"), QStringLiteral("BOT"), QStringLiteral("1,0")}));
     EXPECT_EQ(lines[15], QStringLiteral("\"id\""));
     EXPECT_EQ(lines.count(QStringLiteral("BOT")), 5);
     // Row 2: a number, a text with its quotes doubled, a missing number as an empty string.
@@ -56,8 +56,8 @@ TEST_P(DifSylkExport, SylkCellsHaveTheirRowsColumnsAndFormats)
 {
     const QStringList lines = Lines(Run(xSYLK, QStringLiteral("a.slk")));
     EXPECT_EQ(lines.mid(0, 6),
-              (QStringList{QStringLiteral("ID;PTEXPORTX"), QStringLiteral("P;Pm/d/yyyy"), QStringLiteral("P;Ph:mm\\ AM/PM"),
-                           QStringLiteral("P;Pm/d/yyyy h:mm\\ AM/PM"),
+              (QStringList{QStringLiteral("ID;PTEXPORTX"), QStringLiteral("P;Pm/d/yyyy"),
+                           QStringLiteral("P;Ph:mm\\ AM/PM"), QStringLiteral("P;Pm/d/yyyy h:mm\\ AM/PM"),
                            QStringLiteral("P;P\"$\"#,##0.00_);;[Red]\\(\"$\"#,##0.00\\)"),
                            QStringLiteral("C;X1;Y1;K\"id\"")}));
     EXPECT_TRUE(lines.contains(QStringLiteral("C;X1;Y2;K1")));
@@ -95,8 +95,8 @@ TEST_F(DifSylkReadBack, CalcReadsBothFormatsAsTheSourceRows)
             files << file;
             expected[file] = source->SourceRows();
         }
-    const Converted converted = ConvertWithLibreOffice(files, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                                                       QStringLiteral("csv"), Env.Env.WorkDir());
+    const Converted converted = ConvertWithLibreOffice(
+        files, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("csv"), Env.Env.WorkDir());
     if (!converted.Error.isEmpty())
         GTEST_SKIP() << converted.Error.toStdString();
     for (const QString& file : files) {

@@ -103,10 +103,12 @@ TEST_P(ExcelExport, RecordsAreThoseOfTheFormat)
     EXPECT_NEAR(CellsAt(records, 1, 6)[0].Number(), (13 * 3600 + 45 * 60 + 30) / 86400.0, 1e-9);
     // Texts in Windows-1252, a character it cannot hold as "?".
     const Record name = CellsAt(records, 1, 1)[0];
-    EXPECT_EQ(name.Data.mid(8), QByteArray("Gr\xfc\xdf" "e ? \xff"));
+    EXPECT_EQ(name.Data.mid(8), QByteArray("Gr\xfc\xdf"
+                                           "e ? \xff"));
     // The long note: its label cut to 255 bytes, its column 255 characters wide.
     EXPECT_EQ(CellsAt(records, 3, 8)[0].Data.size(), 8 + 255);
-    EXPECT_EQ(records[records.size() - 2].Data, QByteArray::fromHex("0808" "00ff"));
+    EXPECT_EQ(records[records.size() - 2].Data, QByteArray::fromHex("0808"
+                                                                    "00ff"));
 }
 
 TEST_P(ExcelExport, EveryRowAboveTheDataIsWritten)
@@ -149,13 +151,13 @@ TEST_F(ExcelReadBack, BothVersionsOpenInLibreOfficeWithTheSourceValues)
     for (auto& [name, source] : sources)
         for (const char* locale : {"00000409", "00000407"}) {
             Env.SetInternational({{"Locale", locale}});
-            const QString file = source->Run(xMicrosoft_Excel, Env.Env.WorkDir() + QStringLiteral("/%1-%2.xls")
-                                                                                     .arg(name, QLatin1String(locale)));
+            const QString file = source->Run(
+                xMicrosoft_Excel, Env.Env.WorkDir() + QStringLiteral("/%1-%2.xls").arg(name, QLatin1String(locale)));
             files << file;
             expected[file] = source->SourceRows();
         }
-    const Converted converted = ConvertWithLibreOffice(files, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                                                       QStringLiteral("csv"), Env.Env.WorkDir());
+    const Converted converted = ConvertWithLibreOffice(
+        files, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("csv"), Env.Env.WorkDir());
     if (!converted.Error.isEmpty())
         GTEST_SKIP() << converted.Error.toStdString();
     for (const QString& file : files) {
@@ -178,8 +180,10 @@ TEST_F(ExcelReadBack, BothVersionsOpenInLibreOfficeWithTheSourceValues)
             ASSERT_EQ(got.size(), 9);
             EXPECT_EQ(got[0], want[0]);
             // What Windows-1252 keeps of the text.
-            EXPECT_EQ(got[1], QString::fromLatin1(ToWindows1252(want[1])).replace(QChar(0x80), QChar(0x20AC))
-                                  .replace(QChar(0x96), QChar(0x2013)).replace(QChar(0x93), QChar(0x201C))
+            EXPECT_EQ(got[1], QString::fromLatin1(ToWindows1252(want[1]))
+                                  .replace(QChar(0x80), QChar(0x20AC))
+                                  .replace(QChar(0x96), QChar(0x2013))
+                                  .replace(QChar(0x93), QChar(0x201C))
                                   .replace(QChar(0x94), QChar(0x201D)));
             for (int c : {2, 3})
                 EXPECT_DOUBLE_EQ(got[c].toDouble(), want[c].toDouble()) << c;
@@ -197,8 +201,9 @@ TEST_F(ExcelReadBack, BothVersionsOpenInLibreOfficeWithTheSourceValues)
                           QDateTime::fromString(want[5].left(16), QStringLiteral("yyyy-MM-dd HH:mm")));
             }
             if (!want[5].isEmpty() && !formatted) {
-                EXPECT_NEAR(got[5].toDouble(), epoch.daysTo(QDate::fromString(want[5].left(10), Qt::ISODate)) +
-                                                   QTime(0, 0).secsTo(QTime::fromString(want[5].mid(11), Qt::ISODate)) / 86400.0,
+                EXPECT_NEAR(got[5].toDouble(),
+                            epoch.daysTo(QDate::fromString(want[5].left(10), Qt::ISODate)) +
+                                QTime(0, 0).secsTo(QTime::fromString(want[5].mid(11), Qt::ISODate)) / 86400.0,
                             1e-6);
             }
             if (!want[6].isEmpty() && formatted) {

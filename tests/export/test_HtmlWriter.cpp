@@ -99,8 +99,8 @@ TEST_P(HtmlExport, PageLinesAreThoseOfTheTemplateAndTheRows)
     EXPECT_EQ(lines.mid(row2 + 6, 3),
               (QStringList{QStringLiteral("<td><font face=\"Arial,Helvetica\">line one<br>"),
                            QStringLiteral("line two<br>"), QStringLiteral("three&nbsp&nbsp&nbsptabbed</td>")}));
-    EXPECT_EQ(lines.mid(lines.size() - 3),
-              (QStringList{QStringLiteral("</table><br>Rows: 4<br>"), QString(), QStringLiteral("</font></body></html>")}));
+    EXPECT_EQ(lines.mid(lines.size() - 3), (QStringList{QStringLiteral("</table><br>Rows: 4<br>"), QString(),
+                                                        QStringLiteral("</font></body></html>")}));
 }
 
 TEST_P(HtmlExport, EveryCellRoundTripsThroughAnHtmlParser)
@@ -247,7 +247,8 @@ TEST_F(HtmlOptions, EachOptionChangesWhatThePageHolds)
              e.SetFooter({QStringLiteral("End")});
              e.SetHTML_Options({htHorzRules});
          },
-         {QStringLiteral("\r\nTop<br>\r\n<hr>\r\n"), QStringLiteral("</table><hr>End<br>\r\n\r\n</font></body></html>")},
+         {QStringLiteral("\r\nTop<br>\r\n<hr>\r\n"),
+          QStringLiteral("</table><hr>End<br>\r\n\r\n</font></body></html>")},
          {}},
         {"line breaks ignored",
          [](auto& e) {

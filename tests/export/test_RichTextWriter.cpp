@@ -56,12 +56,13 @@ TEST_P(RichTextExport, DocumentLinesAreThoseOfTheLayout)
     const int idEdge = 540 + (Export.GetColumnWidth(0) + 3) * 90;
     EXPECT_TRUE(lines[14].contains(QStringLiteral("\\cellx%1\\").arg(idEdge))) << lines[14].toStdString();
     EXPECT_TRUE(lines[22].endsWith(QStringLiteral("\\pard\\nowidctlpar\\widctlpar\\intbl\\adjustright{\\b\\f1\\fs16")));
-    EXPECT_EQ(lines.mid(23, 3), (QStringList{QStringLiteral("Item\\cell "), QStringLiteral("id\\cell "),
-                                             QStringLiteral("name\\cell ")}));
+    EXPECT_EQ(lines.mid(23, 3),
+              (QStringList{QStringLiteral("Item\\cell "), QStringLiteral("id\\cell "), QStringLiteral("name\\cell ")}));
     // The first row, rows in between, the last row with its rule.
     const qsizetype first = lines.indexOf(QStringLiteral("\\clvertalt\\cltxlrtb\\cellx%1").arg(idEdge));
     ASSERT_GT(first, 0);
-    EXPECT_TRUE(lines[first - 1].startsWith(QStringLiteral("}\\pard\\nowidctlpar\\widctlpar\\intbl\\adjustright {\\i")));
+    EXPECT_TRUE(
+        lines[first - 1].startsWith(QStringLiteral("}\\pard\\nowidctlpar\\widctlpar\\intbl\\adjustright {\\i")));
     EXPECT_EQ(lines[first + 9], QStringLiteral("1\\cell "));
     EXPECT_EQ(lines[first + 11], QStringLiteral("Gr\\'fc\\'dfe \\u21517? \\'ff\\cell "));
     EXPECT_EQ(lines.count(QStringLiteral("}\\pard\\nowidctlpar\\widctlpar\\intbl\\adjustright{\\f1\\fs16\\row}\\pard"

@@ -76,7 +76,7 @@ TEST_P(TextExport, FixedCellsCutPadAndAlign)
     };
     const Case cases[] = {
         {"-", "Amount", 4, "Amo-"}, {"....", "Amount", 4, "Amou"}, {"-", "12.5", 6, "  12.5"},
-        {"-", "abc", 6, "abc   "}, {"-", "a\tb\nc", 5, "abc  "}, {"~~", "abcdef", 5, "abc~~"},
+        {"-", "abc", 6, "abc   "},  {"-", "a\tb\nc", 5, "abc  "},  {"~~", "abcdef", 5, "abc~~"},
     };
     for (const Case& c : cases) {
         Export.SetTruncateSymbol(QString::fromLatin1(c.Symbol));
