@@ -57,6 +57,26 @@ void SetExportChoiceDialog(TExportChoiceDialog dialog)
     ChoiceDialog() = std::move(dialog);
 }
 
+namespace {
+TExportProgressFactory& ProgressFactory()
+{
+    static TExportProgressFactory factory;
+    return factory;
+}
+} // namespace
+
+void SetExportProgressFactory(TExportProgressFactory factory)
+{
+    ProgressFactory() = std::move(factory);
+}
+
+std::unique_ptr<TExportProgress> CreateProgressForm(const QString& caption, const QString& panelText,
+                                                    const QString& timeFormat, int count)
+{
+    const TExportProgressFactory& factory = ProgressFactory();
+    return factory ? factory(caption, panelText, timeFormat, count) : nullptr;
+}
+
 TPrint_Options::TPrint_Options()
     : DefaultFont(MakeFont("Courier New", 8)), DetailedTitle(MakeFont("Arial", 16, true, false, true)),
       DetailedHeader(MakeFont("Arial", 12, false, true)), DetailedFooter(MakeFont("Arial", 12, false, true)),

@@ -276,6 +276,8 @@ TCustomExport::TCustomExport(TExportXComponent* source, TExportType type, const 
     Extension = ExportTypeExtensions[type];
     HasFileName = HasText(fileName);
     Settings = RegionalSettings();
+    if (source->Options().Contains(ShowProgress))
+        ProgressForm = CreateProgressForm(rsExporting, QString(), rsProgressTime, source->ItemCount);
     Constructed = true;
 }
 
@@ -298,6 +300,8 @@ TCustomExport::~TCustomExport()
 
 void TCustomExport::WriteHeader(const TExportColumnList& columns)
 {
+    if (ProgressForm)
+        ProgressForm->Show();
     ColumnCaptions.clear();
     ColumnWidths.assign(columns.size(), 0);
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -377,12 +381,15 @@ bool TCustomExport::Run()
         while (Source->HasMoreItems()) {
             Source->GetNextItem(values);
             WriteItem(values, Source->ItemsExported);
+            if (ProgressForm)
+                ProgressForm->StepProgress(Source->ItemsExported);
         }
         WriteFooter();
         EndOutput();
         result = true;
     } catch (const std::exception& e) {
         HandleError(e);
+        ProgressForm.reset();
         result = false;
     }
     Completed = result;

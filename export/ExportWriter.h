@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -64,6 +65,8 @@ public:
     bool Constructed = false;
     int RuleLength = 0;
     int CaptionWidth = 0;
+    // With ShowProgress, the progress window of the run (none when no window is installed).
+    std::unique_ptr<TExportProgress> ProgressForm;
     // The user's regional settings, read once per run.
     TFormatSettings Settings;
 

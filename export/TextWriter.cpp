@@ -28,6 +28,9 @@ QString TFixedWidthText::FormatFixedCell(QStringView text, int width, bool numbe
 QString TFixedWidthText::BuildTextHeader(const TExportColumnList& columns)
 {
     TExportXComponent* source = FWriter.Source;
+    FWidths.clear();
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        FWidths.push_back(FWriter.ColumnTextWidth(static_cast<int>(i)));
     QString out;
     if (HasText(source->Title()))
         out += source->Title() + kCrLf + DashLine(static_cast<int>(source->Title().size())) + kCrLf + kCrLf;
@@ -41,7 +44,7 @@ QString TFixedWidthText::BuildTextHeader(const TExportColumnList& columns)
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (i > 0)
                 line += QLatin1Char(' ');
-            line += FormatFixedCell(columns[i].Caption, FWriter.ColumnTextWidth(static_cast<int>(i)), true);
+            line += FormatFixedCell(columns[i].Caption, FWidths[i], true);
         }
         FWriter.RuleLength = static_cast<int>(line.size());
         out += line + kCrLf + DashLine(FWriter.RuleLength) + kCrLf;
@@ -58,7 +61,7 @@ QString TFixedWidthText::BuildTextRow(const TAutoCleanupStringList& values) cons
             out += QLatin1Char(' ');
         const int column = static_cast<int>(i);
         const QString text = TCustomExport::CellText(values, column);
-        int width = FWriter.ColumnTextWidth(column);
+        int width = i < FWidths.size() ? FWidths[i] : FWriter.ColumnTextWidth(column);
         // A row number is never cut, however many rows were counted beforehand.
         if (numbered && i == 0)
             width = std::max(width, static_cast<int>(text.size()));
@@ -173,8 +176,11 @@ TCustomClipboardExport::~TCustomClipboardExport()
     try {
         if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             app->clipboard()->setText(ClipboardText);
-        if (Source->Options().Contains(ShowClipboardMsg))
+        if (Source->Options().Contains(ShowClipboardMsg)) {
+            if (ProgressForm)
+                ProgressForm->Hide();
             Dialogs().MessageDlg(rsClipboardDone, mtInformation, mbOK);
+        }
     } catch (...) {
     }
 }

@@ -22,6 +22,8 @@ public:
 
 private:
     TCustomExport& FWriter;
+    // The column widths of the run, measured by the header step (they do not change during it).
+    std::vector<int> FWidths;
 };
 
 class TTextExport : public TCustomTextExport {
