@@ -19,15 +19,6 @@ bool IsNumberKind(int kind)
 {
     return kind == ckNumber || kind == ckMoney;
 }
-
-TAutoCleanupStringList CaptionValues(const TExportColumnList& columns)
-{
-    TAutoCleanupStringList values;
-    values.reserve(columns.size());
-    for (const TExportColumn& c : columns)
-        values.push_back(TExportValue{c.Caption, std::nullopt});
-    return values;
-}
 } // namespace
 
 TCSVExport::TCSVExport(TExportXComponent* source, TExportType type, const QString& fileName)

@@ -17,20 +17,6 @@ QString Quoted(QStringView text)
     return QLatin1Char('"') + InsertBeforeChar(text, u'"', u'"') + QLatin1Char('"');
 }
 
-TAutoCleanupStringList CaptionValues(const TExportColumnList& columns)
-{
-    TAutoCleanupStringList values;
-    values.reserve(columns.size());
-    for (const TExportColumn& c : columns)
-        values.push_back(TExportValue{c.Caption, std::nullopt});
-    return values;
-}
-
-[[noreturn]] void Failed(const QString& file)
-{
-    throw Exception(file + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
-}
-
 // A date-time number with up to 15 significant digits.
 QString SerialText(double value)
 {
@@ -68,17 +54,7 @@ void TDIFExport::FlushScratch()
 {
     const QByteArray bytes = ToWindows1252(FScratchText);
     FScratchText.resize(0);
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(FScratch, p, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            Failed(ScratchName);
-        p += n;
-        left -= n;
-    }
+    WriteAllBytes(FScratch, bytes, ScratchName);
 }
 
 void TDIFExport::WriteTuple(const TAutoCleanupStringList& values)
@@ -107,7 +83,7 @@ void TDIFExport::WriteHeader(const TExportColumnList& columns)
     ScratchName = MakeTempFileName(QStringLiteral("z93"));
     FScratch = ::open(QFile::encodeName(ScratchName).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (FScratch < 0)
-        Failed(ScratchName);
+        WriteFailed(ScratchName);
     ScratchLine(u"TABLE");
     ScratchLine(u"0,1");
     ScratchLine(Quoted(Source->Title()));
@@ -138,7 +114,7 @@ void TDIFExport::WriteFooter()
     ::close(FScratch);
     FScratch = ::open(QFile::encodeName(ScratchName).constData(), O_RDONLY | O_CLOEXEC);
     if (FScratch < 0)
-        Failed(ScratchName);
+        WriteFailed(ScratchName);
     // The first seven lines are ASCII of known length; the count goes after them.
     const int rows = LastItemNumber + (Source->Options().Contains(ShowColHeaders) ? 1 : 0);
     QByteArray block(1 << 16, Qt::Uninitialized);
@@ -149,7 +125,7 @@ void TDIFExport::WriteFooter()
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            Failed(ScratchName);
+            WriteFailed(ScratchName);
         if (n == 0)
             break;
         qsizetype from = 0;

@@ -24,24 +24,6 @@ constexpr qsizetype kFlushBytes = 1 << 16;
 // XF indices of the cell styles.
 enum : std::uint8_t { xfDefault, xfText, xfDate, xfTime, xfDateTime, xfMoney, xfTitle, xfFooter, xfCaption };
 
-[[noreturn]] void Failed(const QString& file)
-{
-    throw Exception(file + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-void WriteAll(int fd, const char* p, qsizetype left, const QString& file)
-{
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            Failed(file);
-        p += n;
-        left -= n;
-    }
-}
-
 } // namespace
 
 int DesktopLocaleID()
@@ -115,7 +97,7 @@ void TBIFFExport::BeginOutput()
 {
     FFile = ::open(QFile::encodeName(TargetFile).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (FFile < 0)
-        Failed(TargetFile);
+        WriteFailed(TargetFile);
     FBuffer.clear();
 }
 
@@ -125,14 +107,14 @@ void TBIFFExport::EndOutput()
     const int fd = FFile;
     FFile = -1;
     if (::close(fd) != 0)
-        Failed(TargetFile);
+        WriteFailed(TargetFile);
     if (FDroppedRows > 0 || FDroppedColumns > 0)
         Dialogs().MessageDlg(Format(rsExcelLimits, {FDroppedRows, FDroppedColumns}), mtWarning, mbOK);
 }
 
 void TBIFFExport::Flush()
 {
-    WriteAll(FFile, FBuffer.constData(), FBuffer.size(), TargetFile);
+    WriteAllBytes(FFile, FBuffer, TargetFile);
     FBuffer.resize(0);
 }
 
@@ -322,7 +304,7 @@ void TBIFFExport::WriteFooter()
     const QByteArray record = FBuffer;
     FBuffer = std::move(saved);
     if (::pwrite(FFile, record.constData(), static_cast<size_t>(record.size()), DimensionsPos) != record.size())
-        Failed(TargetFile);
+        WriteFailed(TargetFile);
 }
 
 void TBIFFExport::Dropped(int row)

@@ -710,12 +710,34 @@ void TCustomTextExport::HandleError(const std::exception&)
     Dialogs().MessageDlg(rsTextExportFailed, mtError, mbOK);
 }
 
-namespace {
-[[noreturn]] void WriteFailed(const QString& file)
+void WriteFailed(const QString& file)
 {
     throw Exception(file + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
 }
-} // namespace
+
+void WriteAllBytes(int fd, QByteArrayView bytes, const QString& file)
+{
+    const char* p = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            WriteFailed(file);
+        p += n;
+        left -= n;
+    }
+}
+
+TAutoCleanupStringList CaptionValues(const TExportColumnList& columns)
+{
+    TAutoCleanupStringList values;
+    values.reserve(columns.size());
+    for (const TExportColumn& c : columns)
+        values.push_back(TExportValue{c.Caption, std::nullopt});
+    return values;
+}
 
 void TCustomTextExport::BeginOutput()
 {
@@ -770,15 +792,5 @@ void TCustomTextExport::FlushBuffer()
 
 void TCustomTextExport::WriteBuffer()
 {
-    const char* p = FBuffer.constData();
-    qsizetype left = FBuffer.size();
-    while (left > 0) {
-        const ssize_t n = ::write(TextFile, p, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            WriteFailed(TargetFile);
-        p += n;
-        left -= n;
-    }
+    WriteAllBytes(TextFile, FBuffer, TargetFile);
 }

@@ -145,6 +145,13 @@ QString ChangeFileExtension(const QString& name, const QString& extension);
 // text, so a pattern can never fail an export that has written its data.
 QString FormatFooterText(const QString& pattern, double count, const TFormatSettings& settings);
 
+// Raises the error of the last failed call on the file.
+[[noreturn]] void WriteFailed(const QString& file);
+// Writes all the bytes to the open file; raises when it cannot.
+void WriteAllBytes(int fd, QByteArrayView bytes, const QString& file);
+// The captions as a line of values (without cell information), for writers that write them so.
+TAutoCleanupStringList CaptionValues(const TExportColumnList& columns);
+
 // Temporary files made by this process; deleted when it ends.
 QStringList ExportTempFiles();
 void DeleteExportTempFiles();

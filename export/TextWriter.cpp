@@ -25,17 +25,24 @@ QString TFixedWidthText::FormatFixedCell(QStringView text, int width, bool numbe
     return numberAlign && FWriter.IsNumberText(s) ? blanks + s : s + blanks;
 }
 
+QString TFixedWidthText::TitleAndStamp() const
+{
+    TExportXComponent* source = FWriter.Source;
+    QString out;
+    if (HasText(source->Title()))
+        out += source->Title() + kCrLf + DashLine(static_cast<int>(source->Title().size())) + kCrLf + kCrLf;
+    if (source->Options().Contains(TimeStamp))
+        out += FWriter.TimeStampText() + kCrLf + kCrLf;
+    return out;
+}
+
 QString TFixedWidthText::BuildTextHeader(const TExportColumnList& columns)
 {
     TExportXComponent* source = FWriter.Source;
     FWidths.clear();
     for (std::size_t i = 0; i < columns.size(); ++i)
         FWidths.push_back(FWriter.ColumnTextWidth(static_cast<int>(i)));
-    QString out;
-    if (HasText(source->Title()))
-        out += source->Title() + kCrLf + DashLine(static_cast<int>(source->Title().size())) + kCrLf + kCrLf;
-    if (source->Options().Contains(TimeStamp))
-        out += FWriter.TimeStampText() + kCrLf + kCrLf;
+    QString out = TitleAndStamp();
     const QString header = ListText(source->Header());
     if (HasText(header))
         out += TCustomExport::ConvertControlChars(header, u"\t", kCrLf) + kCrLf;
@@ -93,11 +100,7 @@ QString TFixedWidthText::BuildDetailedHeader()
 {
     TExportXComponent* source = FWriter.Source;
     FWriter.MaxCaptionLength();
-    QString out;
-    if (HasText(source->Title()))
-        out += source->Title() + kCrLf + DashLine(static_cast<int>(source->Title().size())) + kCrLf + kCrLf;
-    if (source->Options().Contains(TimeStamp))
-        out += FWriter.TimeStampText() + kCrLf + kCrLf;
+    QString out = TitleAndStamp();
     const QString header = ListText(source->Header());
     if (HasText(header))
         out += header + kCrLf + kCrLf;

@@ -21,6 +21,9 @@ public:
     QString BuildDetailedItem(const TAutoCleanupStringList& values) const;
 
 private:
+    // The title with its rule and the time stamp, each followed by an empty line.
+    QString TitleAndStamp() const;
+
     TCustomExport& FWriter;
     // The column widths of the run, measured by the header step (they do not change during it).
     std::vector<int> FWidths;

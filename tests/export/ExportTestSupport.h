@@ -393,6 +393,17 @@ print(json.dumps(rows))
     return rows;
 }
 
+// Reads comma-separated text that LibreOffice wrote with Python's csv module.
+inline std::vector<QStringList> ReadCsvText(const QString& text, const QString& workDir)
+{
+    const QString csv = workDir + QStringLiteral("/read.csv");
+    QFile f(csv);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0)
+        return {};
+    f.close();
+    return ReadCsv(csv, QStringLiteral(","));
+}
+
 // The rows the other writers are checked with: besides the texts above, dates with times,
 // times, Boolean values, quotes, separators and characters outside Windows-1252.
 struct WriterRow {

@@ -102,13 +102,7 @@ TEST_F(DifSylkReadBack, CalcReadsBothFormatsAsTheSourceRows)
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
         ASSERT_TRUE(converted.Texts.contains(file));
-        const QString csv = Env.Env.WorkDir() + QStringLiteral("/read.csv");
-        {
-            QFile f(csv);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(converted.Texts[file].toUtf8());
-        }
-        const auto rows = ReadCsv(csv, QStringLiteral(","));
+        const auto rows = ReadCsvText(converted.Texts[file], Env.Env.WorkDir());
         const std::vector<QStringList>& source = expected[file];
         ASSERT_EQ(rows.size(), source.size());
         const bool dif = file.endsWith(QLatin1String(".dif"));

@@ -164,13 +164,7 @@ TEST_F(ExcelReadBack, BothVersionsOpenInLibreOfficeWithTheSourceValues)
         SCOPED_TRACE(file.toStdString());
         const std::vector<QStringList>& source = expected[file];
         ASSERT_TRUE(converted.Texts.contains(file));
-        const QString csv = Env.Env.WorkDir() + QStringLiteral("/read.csv");
-        {
-            QFile f(csv);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(converted.Texts[file].toUtf8());
-        }
-        const auto rows = ReadCsv(csv, QStringLiteral(","));
+        const auto rows = ReadCsvText(converted.Texts[file], Env.Env.WorkDir());
         ASSERT_EQ(rows.size(), source.size());
         EXPECT_EQ(rows[0], source[0]);
         for (std::size_t r = 1; r < rows.size(); ++r) {
