@@ -2,6 +2,7 @@
 
 #include "export/ExportComponent.h"
 #include "export/ExportWriter.h"
+#include "platform/Locale.h"
 
 TExportDataSet::TExportDataSet(QObject* owner) : TExportXComponent(owner)
 {
@@ -117,6 +118,7 @@ std::uint8_t TExportDataSet::FieldKind(const TField* field)
 void TExportDataSet::OpenSource()
 {
     TExportXComponent::OpenSource();
+    FSettings = RegionalSettings();
     OpenedItemCount = GetItemCount();
     FExportedFields.clear();
     for (int i = 0, n = GetFieldCount(); i < n; ++i)
@@ -178,8 +180,14 @@ void TExportDataSet::ReadItemValues(TAutoCleanupStringList& values)
         }
         TExportItemInfo info;
         info.HasText = type != ftMemo && type != ftFmtMemo;
-        if (info.HasText)
-            info.DisplayText = direct && !IsBlobType(type) ? v.Value : f->DisplayText();
+        if (info.HasText) {
+            if (!direct || IsBlobType(type))
+                info.DisplayText = f->DisplayText();
+            else if (IsFloatType(type) && !null)
+                info.DisplayText = NumberDisplayText(v.Value, f->Currency(), FSettings);
+            else
+                info.DisplayText = v.Value;
+        }
         if (type == ftBoolean)
             info.BoolState = null ? 0 : (v.Value == QLatin1String("True") ? 2 : 1);
         v.Info = std::move(info);

@@ -48,4 +48,6 @@ private:
     QStringList FColWidths;
     // The fields of the current run, in column order.
     std::vector<TField*> FExportedFields;
+    // The regional settings the display texts of the current run follow.
+    TFormatSettings FSettings;
 };

@@ -38,16 +38,6 @@ QStringList DropTrailingBlankLines(QStringList lines)
     return lines;
 }
 
-QString StripControlChars(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text)
-        if (c.unicode() >= 32)
-            out += c;
-    return out;
-}
-
 TExportChoiceDialog& ChoiceDialog()
 {
     static TExportChoiceDialog dialog;
@@ -65,6 +55,26 @@ void Fire(const TExportNotifyEvent& event, TExportXComponent* sender)
 void SetExportChoiceDialog(TExportChoiceDialog dialog)
 {
     ChoiceDialog() = std::move(dialog);
+}
+
+namespace {
+TExportProgressFactory& ProgressFactory()
+{
+    static TExportProgressFactory factory;
+    return factory;
+}
+} // namespace
+
+void SetExportProgressFactory(TExportProgressFactory factory)
+{
+    ProgressFactory() = std::move(factory);
+}
+
+std::unique_ptr<TExportProgress> CreateProgressForm(const QString& caption, const QString& panelText,
+                                                    const QString& timeFormat, int count)
+{
+    const TExportProgressFactory& factory = ProgressFactory();
+    return factory ? factory(caption, panelText, timeFormat, count) : nullptr;
 }
 
 TPrint_Options::TPrint_Options()

@@ -193,6 +193,23 @@ struct TExportChoice {
 using TExportChoiceDialog = std::function<bool(TExportXComponent* Owner, TExportChoice& Choice)>;
 void SetExportChoiceDialog(TExportChoiceDialog dialog);
 
+// The progress window of one run: shown by the header step, stepped after every item with the
+// number of items exported, hidden before the clipboard's message; the writer frees it.
+class TExportProgress {
+public:
+    virtual ~TExportProgress() = default;
+    virtual void Show() = 0;
+    virtual void StepProgress(int itemsExported) = 0;
+    virtual void Hide() = 0;
+};
+// Creates the progress window (caption, panel text, time format, item count; below 0 when
+// unknown). Installed by the window's own unit; without one a run shows no progress.
+using TExportProgressFactory = std::function<std::unique_ptr<TExportProgress>(
+    const QString& caption, const QString& panelText, const QString& timeFormat, int count)>;
+void SetExportProgressFactory(TExportProgressFactory factory);
+std::unique_ptr<TExportProgress> CreateProgressForm(const QString& caption, const QString& panelText,
+                                                    const QString& timeFormat, int count);
+
 class TCustomExport;
 
 class TExportXComponent : public QObject {

@@ -21,6 +21,8 @@ inline const QString rsItem = QStringLiteral("Item");
 inline const QString rsExporting = QStringLiteral("Exporting...");
 inline const QString rsCreated = QStringLiteral("Created:");
 inline const QString rsClipboardDone = QStringLiteral("Successfully Exported to Clipboard");
+inline const QString rsExcelLimits = QStringLiteral(
+    "An Excel worksheet holds at most 65536 rows and 256 columns: %d rows and %d columns were left out.");
 inline const QString rsExportFailed = QStringLiteral("Export Failed.");
 inline const QString rsTextExportFailed = QStringLiteral(
     "Export failed. Try again with a different file name. Please ensure that there is enough room on the "

@@ -13,10 +13,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 #include <QWidget>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -141,6 +143,55 @@ QString DashLine(int n)
     return n > 0 ? QString(n, QLatin1Char('-')) : QString();
 }
 
+QString StripControlChars(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (c.unicode() >= 32)
+            out += c;
+    return out;
+}
+
+QString ListText(const QStringList& lines)
+{
+    QString out;
+    for (const QString& line : lines)
+        out += line + QLatin1String("\r\n");
+    return out;
+}
+
+int Windows1252Code(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return u;
+    // The printable characters that code page keeps at 0x80 to 0x9F.
+    static const char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] == u && u != 0)
+            return 0x80 + i;
+    return -1;
+}
+
+QByteArray ToWindows1252(QStringView text, qsizetype maxBytes)
+{
+    QByteArray out;
+    const qsizetype n = maxBytes < 0 ? text.size() : std::min(text.size(), maxBytes);
+    out.reserve(n);
+    for (qsizetype i = 0; i < text.size() && out.size() < n; ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        const int code = Windows1252Code(c);
+        out += code < 0 ? '?' : static_cast<char>(code);
+    }
+    return out;
+}
+
 QString InsertBeforeChar(QStringView text, QChar c, QChar prefix)
 {
     QString out;
@@ -225,6 +276,8 @@ TCustomExport::TCustomExport(TExportXComponent* source, TExportType type, const 
     Extension = ExportTypeExtensions[type];
     HasFileName = HasText(fileName);
     Settings = RegionalSettings();
+    if (source->Options().Contains(ShowProgress))
+        ProgressForm = CreateProgressForm(rsExporting, QString(), rsProgressTime, source->ItemCount);
     Constructed = true;
 }
 
@@ -247,6 +300,8 @@ TCustomExport::~TCustomExport()
 
 void TCustomExport::WriteHeader(const TExportColumnList& columns)
 {
+    if (ProgressForm)
+        ProgressForm->Show();
     ColumnCaptions.clear();
     ColumnWidths.assign(columns.size(), 0);
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -326,12 +381,15 @@ bool TCustomExport::Run()
         while (Source->HasMoreItems()) {
             Source->GetNextItem(values);
             WriteItem(values, Source->ItemsExported);
+            if (ProgressForm)
+                ProgressForm->StepProgress(Source->ItemsExported);
         }
         WriteFooter();
         EndOutput();
         result = true;
     } catch (const std::exception& e) {
         HandleError(e);
+        ProgressForm.reset();
         result = false;
     }
     Completed = result;
@@ -348,7 +406,20 @@ QString TCustomExport::CellText(const TAutoCleanupStringList& values, int i)
 
 QString TCustomExport::CellNumberText(const QString& value, const std::optional<TExportItemInfo>& info) const
 {
-    return info ? CleanNumberText(info->DisplayText, value) : value;
+    // Value strings hold numbers with "."; the fallback shows them as the user writes them.
+    QString plain = value;
+    if (Settings.DecimalSeparator != QLatin1Char('.')) {
+        const qsizetype dot = plain.indexOf(QLatin1Char('.'));
+        if (dot >= 0 && plain.indexOf(QLatin1Char('.'), dot + 1) < 0 && !plain.contains(Settings.DecimalSeparator)) {
+            bool ok = false;
+            plain.toDouble(&ok);
+            if (ok)
+                plain[dot] = Settings.DecimalSeparator;
+            else
+                plain = value;
+        }
+    }
+    return info ? CleanNumberText(info->DisplayText, plain) : plain;
 }
 
 QString TCustomExport::CleanNumberText(const QString& text, const QString& fallback) const
@@ -456,8 +527,39 @@ QString TCustomExport::DotDecimal(const QString& text) const
     return s;
 }
 
+namespace {
+// Value strings are the fields' invariant texts: dates as yyyy-mm-dd, times as hh:mm:ss, with an
+// optional fraction of a second.
+std::optional<TDateTime> IsoDateTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    static const QRegularExpression iso(QStringLiteral(
+        "^(?:(\\d{4})-(\\d{2})-(\\d{2}))?(?:(?:^|[ T])(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?)?$"));
+    const QRegularExpressionMatch m = iso.match(t);
+    if (t.isEmpty() || !m.hasMatch())
+        return std::nullopt;
+    TDateTime value = 0;
+    if (m.capturedLength(1) > 0) {
+        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (!d.isValid())
+            return std::nullopt;
+        value = EncodeDate(d.year(), d.month(), d.day());
+    }
+    if (m.capturedLength(4) > 0) {
+        const int h = m.captured(4).toInt(), n = m.captured(5).toInt(), sec = m.captured(6).toInt();
+        if (h > 23 || n > 59 || sec > 59)
+            return std::nullopt;
+        const int ms = m.capturedLength(7) > 0 ? (m.captured(7) + QStringLiteral("00")).left(3).toInt() : 0;
+        value += EncodeTime(h, n, sec, ms);
+    }
+    return value;
+}
+} // namespace
+
 TDateTime TCustomExport::ParseDate(const QString& text) const
 {
+    if (const auto iso = IsoDateTime(text))
+        return std::floor(*iso);
     QString allowed = QStringLiteral("0123456789 ");
     allowed += Settings.DateSeparator;
     return StrToDate(Trim(KeepChars(text, allowed)), Settings);
@@ -465,6 +567,8 @@ TDateTime TCustomExport::ParseDate(const QString& text) const
 
 TDateTime TCustomExport::ParseDateTime(const QString& text) const
 {
+    if (const auto iso = IsoDateTime(text))
+        return *iso;
     QString allowed = QStringLiteral("0123456789 ");
     allowed += Settings.DateSeparator;
     allowed += Settings.TimeSeparator;
@@ -606,12 +710,34 @@ void TCustomTextExport::HandleError(const std::exception&)
     Dialogs().MessageDlg(rsTextExportFailed, mtError, mbOK);
 }
 
-namespace {
-[[noreturn]] void WriteFailed(const QString& file)
+void WriteFailed(const QString& file)
 {
     throw Exception(file + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
 }
-} // namespace
+
+void WriteAllBytes(int fd, QByteArrayView bytes, const QString& file)
+{
+    const char* p = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            WriteFailed(file);
+        p += n;
+        left -= n;
+    }
+}
+
+TAutoCleanupStringList CaptionValues(const TExportColumnList& columns)
+{
+    TAutoCleanupStringList values;
+    values.reserve(columns.size());
+    for (const TExportColumn& c : columns)
+        values.push_back(TExportValue{c.Caption, std::nullopt});
+    return values;
+}
 
 void TCustomTextExport::BeginOutput()
 {
@@ -648,21 +774,23 @@ void TCustomTextExport::WriteLn(QStringView text)
         FlushBuffer();
 }
 
+void TCustomTextExport::WriteBytes(QByteArrayView bytes)
+{
+    FlushBuffer();
+    FBuffer = bytes.toByteArray();
+    WriteBuffer();
+}
+
 void TCustomTextExport::FlushBuffer()
 {
     if (FText.isEmpty())
         return;
-    FBuffer = FText.toUtf8();
+    FBuffer = AnsiText ? ToWindows1252(FText) : FText.toUtf8();
     FText.resize(0);
-    const char* p = FBuffer.constData();
-    qsizetype left = FBuffer.size();
-    while (left > 0) {
-        const ssize_t n = ::write(TextFile, p, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            WriteFailed(TargetFile);
-        p += n;
-        left -= n;
-    }
+    WriteBuffer();
+}
+
+void TCustomTextExport::WriteBuffer()
+{
+    WriteAllBytes(TextFile, FBuffer, TargetFile);
 }

@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -64,6 +65,8 @@ public:
     bool Constructed = false;
     int RuleLength = 0;
     int CaptionWidth = 0;
+    // With ShowProgress, the progress window of the run (none when no window is installed).
+    std::unique_ptr<TExportProgress> ProgressForm;
     // The user's regional settings, read once per run.
     TFormatSettings Settings;
 
@@ -97,17 +100,22 @@ public:
 protected:
     void BeginOutput() override;
     void EndOutput() override;
-    // Text goes out as UTF-8; lines end with CR LF.
+    // Text goes out as UTF-8 (see AnsiText); lines end with CR LF.
     void Write(QStringView text);
     void WriteLn(QStringView text);
     void WriteLn() { WriteLn(QStringView()); }
+    // Bytes that are already encoded, after the text written before them.
+    void WriteBytes(QByteArrayView bytes);
 
+    // Text goes out in Windows-1252 instead, for readers that know no other encoding.
+    bool AnsiText = false;
     // The open target (-1 when closed); written and closed with every result checked.
     int TextFile = -1;
     bool FileClosed = false;
 
 private:
     void FlushBuffer();
+    void WriteBuffer();
     QString FText;
     QByteArray FBuffer;
 };
@@ -119,6 +127,14 @@ inline bool HasText(QStringView text)
     return !IsBlank(text);
 }
 QString DashLine(int n);
+// The text without its characters below code 32.
+QString StripControlChars(QStringView text);
+// A list as one text: every line followed by CR LF (empty for an empty list).
+QString ListText(const QStringList& lines);
+// The Windows-1252 code of a character; -1 for one that code page cannot hold.
+int Windows1252Code(QChar c);
+// The text in Windows-1252, at most maxBytes long; a character the code page cannot hold is "?".
+QByteArray ToWindows1252(QStringView text, qsizetype maxBytes = -1);
 QString InsertBeforeChar(QStringView text, QChar c, QChar prefix);
 // The n-th field (from 1) of a ";"-separated text; raises when there is none.
 QString GetToken(const QString& text, int n);
@@ -128,6 +144,13 @@ QString ChangeFileExtension(const QString& name, const QString& extension);
 // ("%g", "%n", "%.0n", "%f", "%e" with width and precision) are replaced; every other "%" is
 // text, so a pattern can never fail an export that has written its data.
 QString FormatFooterText(const QString& pattern, double count, const TFormatSettings& settings);
+
+// Raises the error of the last failed call on the file.
+[[noreturn]] void WriteFailed(const QString& file);
+// Writes all the bytes to the open file; raises when it cannot.
+void WriteAllBytes(int fd, QByteArrayView bytes, const QString& file);
+// The captions as a line of values (without cell information), for writers that write them so.
+TAutoCleanupStringList CaptionValues(const TExportColumnList& columns);
 
 // Temporary files made by this process; deleted when it ends.
 QStringList ExportTempFiles();

@@ -122,8 +122,10 @@ QString THTMLExport::AutoLinkText(const QString& text)
         }
         if (p < 0)
             break;
+        // Markup ends a word too: the line break the text conversion put right after an address
+        // is not part of it.
         qsizetype end = p;
-        while (end < rest.size() && !EndsWord(rest[end]))
+        while (end < rest.size() && !EndsWord(rest[end]) && rest[end] != QLatin1Char('<'))
             ++end;
         qsizetype start = p;
         QString address;
@@ -188,7 +190,7 @@ void THTMLExport::WriteHeader(const TExportColumnList& columns)
         WriteLn(QStringLiteral("<h1>") + HtmlLineBreaks(Source->Title()) + QStringLiteral("</h1>"));
     if (Source->Options().Contains(TimeStamp))
         WriteLn(TimeStampText() + QStringLiteral("<br><br>"));
-    const QString header = Source->Header().join(QStringLiteral("\r\n"));
+    const QString header = ListText(Source->Header());
     if (HasText(header)) {
         QString line = LinkedText(HtmlLineBreaks(header));
         if (!html.Contains(htIgnoreLineBreaks))
@@ -245,7 +247,7 @@ void THTMLExport::WriteFooter()
         QString line;
         if (!html.Contains(htIgnoreLineBreaks))
             line = html.Contains(htHorzRules) ? QStringLiteral("<hr>") : QStringLiteral("<br>");
-        line += LinkedText(HtmlLineBreaks(Source->FooterLines.join(QStringLiteral("\r\n"))));
+        line += LinkedText(HtmlLineBreaks(ListText(Source->FooterLines)));
         WriteLn(line);
     }
     Write(u"</font></body></html>");

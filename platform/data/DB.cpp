@@ -1,6 +1,9 @@
 #include "platform/data/DB.h"
 
+#include "platform/Locale.h"
+
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <climits>
@@ -105,6 +108,51 @@ QString CellDisplayText(const TRecordStore& store, qsizetype row, int col)
     if (type == ftBoolean)
         return store.Int64At(row, col) ? QStringLiteral("True") : QStringLiteral("False");
     return store.TextAt(row, col);
+}
+
+QString NumberDisplayText(const QString& text, bool currency, const TFormatSettings& settings)
+{
+    if (!currency) {
+        if (settings.DecimalSeparator == QLatin1Char('.'))
+            return text;
+        QString out = text;
+        const qsizetype dot = out.indexOf(QLatin1Char('.'));
+        if (dot >= 0)
+            out[dot] = settings.DecimalSeparator;
+        return out;
+    }
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return text;
+    const int decimals = std::clamp(settings.CurrencyDecimals, 0, 9);
+    QString digits = QString::number(std::fabs(value), 'f', decimals);
+    const qsizetype dot = digits.indexOf(QLatin1Char('.'));
+    QString whole = dot >= 0 ? digits.left(dot) : digits;
+    const QString fraction = dot >= 0 ? digits.mid(dot + 1) : QString();
+    if (!settings.ThousandSeparator.isNull())
+        for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+            whole.insert(i, settings.ThousandSeparator);
+    QString number = whole;
+    if (!fraction.isEmpty())
+        number += settings.DecimalSeparator + fraction;
+    // The Windows currency formats: "$" stands for the currency string, "1" for the number.
+    static const char* const kPositive[] = {"$1", "1$", "$ 1", "1 $"};
+    static const char* const kNegative[] = {"($1)", "-$1",  "$-1",  "$1-",  "(1$)", "-1$",  "1-$",   "1$-",
+                                            "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)"};
+    const bool negative = value < 0 && number.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const char* pattern = negative ? kNegative[std::clamp(settings.NegCurrFormat, 0, 15)]
+                                   : kPositive[std::clamp(settings.CurrencyFormat, 0, 3)];
+    QString out;
+    for (const char* c = pattern; *c; ++c) {
+        if (*c == '$')
+            out += settings.CurrencyString;
+        else if (*c == '1')
+            out += number;
+        else
+            out += QLatin1Char(*c);
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -293,7 +341,10 @@ QString TField::DisplayText() const
             return BlobText(DataType(), IsNull());
         return AsString();
     }
-    return CellDisplayText(*FDataSet->FStore, FDataSet->FRow, FIndex);
+    const QString text = CellDisplayText(*FDataSet->FStore, FDataSet->FRow, FIndex);
+    if (IsFloatType(DataType()) && !text.isEmpty())
+        return NumberDisplayText(text, Currency(), RegionalSettings());
+    return text;
 }
 
 void TField::SetValue(const QVariant& value)

@@ -127,6 +127,13 @@ private:
 
 // Display text of one stored cell, as TField::DisplayText gives it for the current record.
 QString CellDisplayText(const TRecordStore& store, qsizetype row, int col);
+// A stored number (digits with "." as the decimal point) as the regional settings show it: their
+// decimal separator, and money in their currency format with thousand separators.
+QString NumberDisplayText(const QString& text, bool currency, const TFormatSettings& settings);
+inline bool IsFloatType(TFieldType type)
+{
+    return type == ftFloat || type == ftBCD || type == ftCurrency;
+}
 // Parses the date and time texts the components store ("yyyy-mm-dd hh:mm:ss.fff", a date, a time).
 bool TextToDateTime(QStringView text, TDateTime& value);
 

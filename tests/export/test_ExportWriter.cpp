@@ -224,3 +224,54 @@ TEST_F(WriterBase, TemporaryFilesAreNewPrivateAndRemovedAtTheEnd)
 }
 
 } // namespace
+
+namespace {
+
+// The progress window a run is given, as the export dialogs install it.
+TEST(WriterProgress, ARunShowsStepsAndFreesItsProgressWindow)
+{
+    ExportEnvironment env;
+    SqliteBackend db;
+    ASSERT_TRUE(db.Open(env.Env.WorkDir(), QStringLiteral("select id, name from %1 order by id")).isEmpty());
+    ResultGrid grid(db.DataSet());
+    TExportDBGrid exporter;
+    exporter.SetDBGrid(&grid.View);
+    exporter.SetViewOnly(false);
+    exporter.SetExportType(xText_Comma_Delimited);
+    QStringList events;
+    struct Recorder : TExportProgress {
+        QStringList* Events;
+        explicit Recorder(QStringList* events) : Events(events) {}
+        ~Recorder() override { *Events << QStringLiteral("freed"); }
+        void Show() override { *Events << QStringLiteral("show"); }
+        void StepProgress(int n) override { *Events << QStringLiteral("step %1").arg(n); }
+        void Hide() override { *Events << QStringLiteral("hide"); }
+    };
+    SetExportProgressFactory([&](const QString& caption, const QString& panel, const QString& format, int count) {
+        events << QStringLiteral("create %1|%2|%3|%4").arg(caption, panel, format).arg(count);
+        return std::make_unique<Recorder>(&events);
+    });
+    exporter.SetExportFile(env.Env.WorkDir() + QStringLiteral("/a.csv"));
+    EXPECT_TRUE(exporter.RunExport());
+    // The count is the source's item count (unknown, -1, for this ODBC result).
+    EXPECT_EQ(
+        events,
+        (QStringList{
+            QStringLiteral("create Exporting...||%d Items Exported in %.2f Seconds.|%1").arg(exporter.GetItemCount()),
+            QStringLiteral("show"), QStringLiteral("step 1"), QStringLiteral("step 2"), QStringLiteral("step 3"),
+            QStringLiteral("step 4"), QStringLiteral("freed")}));
+
+    // The clipboard hides it before its message; without ShowProgress there is none.
+    events.clear();
+    exporter.SetExportType(xClipboard);
+    EXPECT_TRUE(exporter.RunExport());
+    EXPECT_EQ(events.mid(events.size() - 2), (QStringList{QStringLiteral("hide"), QStringLiteral("freed")}));
+    EXPECT_EQ(env.Dialogs->Texts(), QStringList{QStringLiteral("Successfully Exported to Clipboard")});
+    events.clear();
+    exporter.SetOptions(exporter.Options() - TExportOptions{ShowProgress});
+    EXPECT_TRUE(exporter.RunExport());
+    EXPECT_TRUE(events.isEmpty());
+    SetExportProgressFactory({});
+}
+
+} // namespace

@@ -75,6 +75,7 @@ TEST_P(HtmlExport, PageLinesAreThoseOfTheTemplateAndTheRows)
         QStringLiteral("<body bgcolor=\"#FFFFFF\" link=\"blue\" vlink=\"purple\" text=\"#000000\" alink=\"red\">"),
         QStringLiteral("<font color=\"#000000\" face=\"Arial,Helvetica\">"),
         QStringLiteral("Top<br>"),
+        QStringLiteral("<br>"),
         QStringLiteral("<table cellspacing=\"0\" cellpadding=\"4\" border=\"0\" bgcolor=\"#FFFFFF\">"),
         QStringLiteral("<tr valign=\"top\" bgcolor=\"#000000\">"),
         QStringLiteral("<td><b><font face=\"Arial,Helvetica\" color=\"#FFFFFF\">id</font></b></td>"),
@@ -98,8 +99,8 @@ TEST_P(HtmlExport, PageLinesAreThoseOfTheTemplateAndTheRows)
     EXPECT_EQ(lines.mid(row2 + 6, 3),
               (QStringList{QStringLiteral("<td><font face=\"Arial,Helvetica\">line one<br>"),
                            QStringLiteral("line two<br>"), QStringLiteral("three&nbsp&nbsp&nbsptabbed</td>")}));
-    EXPECT_EQ(lines.mid(lines.size() - 2),
-              (QStringList{QStringLiteral("</table><br>Rows: 4"), QStringLiteral("</font></body></html>")}));
+    EXPECT_EQ(lines.mid(lines.size() - 3), (QStringList{QStringLiteral("</table><br>Rows: 4<br>"), QString(),
+                                                        QStringLiteral("</font></body></html>")}));
 }
 
 TEST_P(HtmlExport, EveryCellRoundTripsThroughAnHtmlParser)
@@ -246,7 +247,8 @@ TEST_F(HtmlOptions, EachOptionChangesWhatThePageHolds)
              e.SetFooter({QStringLiteral("End")});
              e.SetHTML_Options({htHorzRules});
          },
-         {QStringLiteral("\r\nTop<hr>\r\n"), QStringLiteral("</table><hr>End\r\n</font></body></html>")},
+         {QStringLiteral("\r\nTop<br>\r\n<hr>\r\n"),
+          QStringLiteral("</table><hr>End<br>\r\n\r\n</font></body></html>")},
          {}},
         {"line breaks ignored",
          [](auto& e) {
@@ -254,8 +256,8 @@ TEST_F(HtmlOptions, EachOptionChangesWhatThePageHolds)
              e.SetFooter({QStringLiteral("End")});
              e.SetHTML_Options({htIgnoreLineBreaks});
          },
-         {QStringLiteral("\r\nTop\r\nSecond\r\n<table"), QStringLiteral("line one\r\nline two\r\nthreetabbed</td>"),
-          QStringLiteral("</table>End\r\n")},
+         {QStringLiteral("\r\nTop\r\nSecond\r\n\r\n<table"), QStringLiteral("line one\r\nline two\r\nthreetabbed</td>"),
+          QStringLiteral("</table>End\r\n\r\n")},
          {QStringLiteral("<br>"), QStringLiteral("&nbsp&nbsp")}},
         {"custom template",
          [](auto& e) { e.SetHTML_CustomTemplate(QStringLiteral("a;b;c;d;e;f;g;h;i;j;k")); },
@@ -271,8 +273,8 @@ TEST_F(HtmlOptions, EachOptionChangesWhatThePageHolds)
              e.SetCaptions({QStringLiteral("see http://x.org/c")});
              e.SetHTML_Options({htAutoLink});
          },
-         {QStringLiteral("\r\nDocs: <a href=\"http://x.org/h\">http://x.org/h</a><br>\r\n"),
-          QStringLiteral("</table><br>Ask <a href=\"mailto:ann@x.org\">ann@x.org</a>\r\n"),
+         {QStringLiteral("\r\nDocs: <a href=\"http://x.org/h\">http://x.org/h</a><br>\r\n<br>\r\n"),
+          QStringLiteral("</table><br>Ask <a href=\"mailto:ann@x.org\">ann@x.org</a><br>\r\n\r\n"),
           QStringLiteral("color=\"#FFFFFF\">see http://x.org/c</font>")},
          {}},
         {"odd rows of a template without #",
@@ -322,6 +324,7 @@ TEST(HtmlAutoLink, AddressesBecomeLinksAndLoneAtSignsStayText)
          "two <a href=\"ftp://a.b\">ftp://a.b</a> and <a href=\"HTTPS://c.d\">HTTPS://c.d</a>"},
         {"a@b c@d.e", "a@b <a href=\"mailto:c@d.e\">c@d.e</a>"},
         {"no links here", "no links here"},
+        {"http://x.org/h<br>\r\nnext", "<a href=\"http://x.org/h\">http://x.org/h</a><br>\r\nnext"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(THTMLExport::AutoLinkText(QString::fromUtf8(c.In)), QString::fromUtf8(c.Out)) << c.In;
@@ -340,7 +343,7 @@ TEST_F(HtmlOptions, FooterPatternsFormatOnlyTheirPlaceholders)
         Export.SetFooter({QString::fromUtf8(pattern)});
         const QString page = Run();
         EXPECT_TRUE(page.endsWith(QStringLiteral("</table><br>") + QString::fromUtf8(text) +
-                                  QStringLiteral("\r\n</font></body></html>")))
+                                  QStringLiteral("<br>\r\n\r\n</font></body></html>")))
             << page.right(80).toStdString();
         EXPECT_EQ(Events,
                   (QStringList{QStringLiteral("begin"), QStringLiteral("footer 4"), QStringLiteral("finished")}));

@@ -1,0 +1,88 @@
+#include "export/DelimitedWriter.h"
+
+#include "platform/Registry.h"
+
+QString ListSeparator(const TFormatSettings& settings)
+{
+    TRegistry reg(HKEY_CURRENT_USER);
+    if (reg.OpenKeyReadOnly(QStringLiteral("\\Control Panel\\International")) &&
+        reg.ValueExists(QStringLiteral("sList")) && reg.GetDataType(QStringLiteral("sList")) == rdString) {
+        const QString value = reg.ReadString(QStringLiteral("sList")).left(255);
+        if (!value.isEmpty())
+            return value;
+    }
+    return settings.DecimalSeparator == QLatin1Char(',') ? QStringLiteral(";") : QStringLiteral(",");
+}
+
+namespace {
+bool IsNumberKind(int kind)
+{
+    return kind == ckNumber || kind == ckMoney;
+}
+} // namespace
+
+TCSVExport::TCSVExport(TExportXComponent* source, TExportType type, const QString& fileName)
+    : TCustomTextExport(source, type, fileName), FSeparator(ListSeparator(Settings))
+{
+}
+
+QString TCSVExport::LineOfValues(const TAutoCleanupStringList& values) const
+{
+    QString line;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            line += FSeparator;
+        const TExportValue& v = values[i];
+        if (IsNumberKind(GetCellKind(static_cast<int>(i), v.Value)))
+            line += CellNumberText(v.Value, v.Info);
+        else
+            line += QLatin1Char('"') + InsertBeforeChar(StripControlChars(v.Value), u'"', u'"') + QLatin1Char('"');
+    }
+    return line;
+}
+
+void TCSVExport::WriteHeader(const TExportColumnList& columns)
+{
+    TCustomTextExport::WriteHeader(columns);
+    if (Source->Options().Contains(ShowColHeaders))
+        WriteLn(LineOfValues(CaptionValues(columns)));
+}
+
+void TCSVExport::WriteItem(const TAutoCleanupStringList& values, int itemNumber)
+{
+    TCustomTextExport::WriteItem(values, itemNumber);
+    WriteLn(LineOfValues(values));
+}
+
+TTabExport::TTabExport(TExportXComponent* source, TExportType type, const QString& fileName)
+    : TCustomTextExport(source, type, fileName)
+{
+}
+
+void TTabExport::WriteHeader(const TExportColumnList& columns)
+{
+    TCustomTextExport::WriteHeader(columns);
+    if (!Source->Options().Contains(ShowColHeaders))
+        return;
+    // Captions lose their control characters as values do, so a caption cannot break the layout.
+    QString line;
+    for (const TExportColumn& c : columns)
+        line += StripControlChars(c.Caption) + QLatin1Char('\t');
+    WriteLn(line);
+}
+
+void TTabExport::WriteItem(const TAutoCleanupStringList& values, int itemNumber)
+{
+    TCustomTextExport::WriteItem(values, itemNumber);
+    QString line;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            line += QLatin1Char('\t');
+        const TExportValue& v = values[i];
+        if (IsNumberKind(GetCellKind(static_cast<int>(i), v.Value)))
+            line += CellNumberText(v.Value, v.Info);
+        else
+            line += StripControlChars(v.Value);
+    }
+    WriteLn(line);
+}

@@ -1,0 +1,226 @@
+#include "export/DifSylkWriter.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString Quoted(QStringView text)
+{
+    return QLatin1Char('"') + InsertBeforeChar(text, u'"', u'"') + QLatin1Char('"');
+}
+
+// A date-time number with up to 15 significant digits.
+QString SerialText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// DIF
+
+TDIFExport::TDIFExport(TExportXComponent* source, TExportType type, const QString& fileName)
+    : TCustomTextExport(source, type, fileName)
+{
+    // Spreadsheet programs read DIF in the Windows code page only.
+    AnsiText = true;
+}
+
+TDIFExport::~TDIFExport()
+{
+    // A failed run leaves the scratch file; it goes with the other temporary files at exit.
+    if (FScratch >= 0)
+        ::close(FScratch);
+}
+
+void TDIFExport::ScratchLine(QStringView text)
+{
+    FScratchText += text;
+    FScratchText += kCrLf;
+    if (FScratchText.size() >= (1 << 16))
+        FlushScratch();
+}
+
+void TDIFExport::FlushScratch()
+{
+    const QByteArray bytes = ToWindows1252(FScratchText);
+    FScratchText.resize(0);
+    WriteAllBytes(FScratch, bytes, ScratchName);
+}
+
+void TDIFExport::WriteTuple(const TAutoCleanupStringList& values)
+{
+    ScratchLine(u"-1,0");
+    ScratchLine(u"BOT");
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const TExportValue& v = values[i];
+        const QString text = StripControlChars(v.Value);
+        const int kind = GetCellKind(static_cast<int>(i), text);
+        const QString number = kind == ckNumber || kind == ckMoney ? CellNumberText(text, v.Info) : QString();
+        // A missing number stays empty rather than becoming 0.
+        if (!number.isEmpty()) {
+            ScratchLine(QStringLiteral("0,") + DotDecimal(number));
+            ScratchLine(u"V");
+        } else {
+            ScratchLine(u"1,0");
+            ScratchLine(Quoted(kind == ckNumber || kind == ckMoney ? QString() : text));
+        }
+    }
+}
+
+void TDIFExport::WriteHeader(const TExportColumnList& columns)
+{
+    TCustomTextExport::WriteHeader(columns);
+    ScratchName = MakeTempFileName(QStringLiteral("z93"));
+    FScratch = ::open(QFile::encodeName(ScratchName).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (FScratch < 0)
+        WriteFailed(ScratchName);
+    ScratchLine(u"TABLE");
+    ScratchLine(u"0,1");
+    ScratchLine(Quoted(Source->Title()));
+    ScratchLine(u"VECTORS");
+    ScratchLine(QStringLiteral("0,") + QString::number(columns.size()));
+    ScratchLine(u"\"\"");
+    ScratchLine(u"TUPLES");
+    ScratchLine(u"\"\"");
+    ScratchLine(u"DATA");
+    ScratchLine(u"0,0");
+    ScratchLine(u"\"\"");
+    if (Source->Options().Contains(ShowColHeaders))
+        WriteTuple(CaptionValues(columns));
+}
+
+void TDIFExport::WriteItem(const TAutoCleanupStringList& values, int itemNumber)
+{
+    TCustomTextExport::WriteItem(values, itemNumber);
+    WriteTuple(values);
+}
+
+void TDIFExport::WriteFooter()
+{
+    TCustomTextExport::WriteFooter();
+    ScratchLine(u"-1,0");
+    ScratchLine(u"EOD");
+    FlushScratch();
+    ::close(FScratch);
+    FScratch = ::open(QFile::encodeName(ScratchName).constData(), O_RDONLY | O_CLOEXEC);
+    if (FScratch < 0)
+        WriteFailed(ScratchName);
+    // The first seven lines are ASCII of known length; the count goes after them.
+    const int rows = LastItemNumber + (Source->Options().Contains(ShowColHeaders) ? 1 : 0);
+    QByteArray block(1 << 16, Qt::Uninitialized);
+    int lines = 0;
+    bool inserted = false;
+    for (;;) {
+        const ssize_t n = ::read(FScratch, block.data(), static_cast<size_t>(block.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            WriteFailed(ScratchName);
+        if (n == 0)
+            break;
+        qsizetype from = 0;
+        if (!inserted) {
+            for (qsizetype i = 0; i < n && !inserted; ++i)
+                if (block[i] == '\n' && ++lines == 7) {
+                    WriteBytes(QByteArrayView(block.constData(), i + 1));
+                    WriteLn(QStringLiteral("0,") + QString::number(rows));
+                    from = i + 1;
+                    inserted = true;
+                }
+            if (!inserted)
+                from = 0;
+        }
+        if (inserted)
+            WriteBytes(QByteArrayView(block.constData() + from, n - from));
+        else
+            WriteBytes(QByteArrayView(block.constData(), n));
+    }
+    ::close(FScratch);
+    FScratch = -1;
+    ::unlink(QFile::encodeName(ScratchName).constData());
+}
+
+// ---------------------------------------------------------------------------------------------
+// SYLK
+
+TSYLKExport::TSYLKExport(TExportXComponent* source, TExportType type, const QString& fileName)
+    : TCustomTextExport(source, type, fileName)
+{
+}
+
+void TSYLKExport::WriteHeader(const TExportColumnList& columns)
+{
+    TCustomTextExport::WriteHeader(columns);
+    WriteLn(u"ID;PTEXPORTX");
+    WriteLn(QStringLiteral("P;P") + DatePattern());
+    WriteLn(QStringLiteral("P;P") + TimePattern());
+    WriteLn(QStringLiteral("P;P") + DateTimePattern());
+    WriteLn(QStringLiteral("P;P") + InsertBeforeChar(MoneyPattern(), u';', u';'));
+    if (Source->Options().Contains(ShowColHeaders))
+        WriteCells(CaptionValues(columns));
+}
+
+void TSYLKExport::WriteItem(const TAutoCleanupStringList& values, int itemNumber)
+{
+    TCustomTextExport::WriteItem(values, itemNumber);
+    WriteCells(values);
+}
+
+void TSYLKExport::WriteCells(const TAutoCleanupStringList& values)
+{
+    const int y = LastItemNumber + (Source->Options().Contains(ShowColHeaders) ? 1 : 0);
+    const QString at = QStringLiteral(";Y") + QString::number(y);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const QString text = StripControlChars(values[i].Value);
+        const QString x = QStringLiteral("X") + QString::number(i + 1);
+        const QString cell = QStringLiteral("C;") + x + at + QStringLiteral(";K");
+        auto formatted = [&](int format, const QString& number) {
+            WriteLn(QStringLiteral("F;P%1;FG0G;").arg(format) + x + at);
+            WriteLn(cell + number);
+        };
+        const bool blank = IsBlank(text);
+        switch (GetCellKind(static_cast<int>(i), text)) {
+        case ckNumber:
+            if (!blank)
+                WriteLn(cell + DotDecimal(CellNumberText(text, values[i].Info)));
+            break;
+        case ckMoney:
+            if (!blank)
+                formatted(3, DotDecimal(text));
+            break;
+        case ckDate:
+            if (!blank)
+                formatted(0, SerialText(ParseDate(text)));
+            break;
+        case ckTime:
+            if (!blank) {
+                const double t = ParseDateTime(text);
+                formatted(1, SerialText(t - std::floor(t)));
+            }
+            break;
+        case ckDateTime:
+            if (!blank)
+                formatted(2, SerialText(ParseDateTime(text)));
+            break;
+        default: WriteLn(cell + QLatin1Char('"') + InsertBeforeChar(text.left(255), u';', u';') + QLatin1Char('"'));
+        }
+    }
+}
+
+void TSYLKExport::WriteFooter()
+{
+    TCustomTextExport::WriteFooter();
+    for (std::size_t i = 0; i < ColumnWidths.size(); ++i)
+        WriteLn(QStringLiteral("F;W%1 %1 %2").arg(i + 1).arg(std::min(ColumnWidths[i], 255)));
+    WriteLn(u"E");
+}

@@ -1,0 +1,407 @@
+#include "export/ExcelWriter.h"
+
+#include "export/ExportTexts.h"
+#include "platform/Registry.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace EC_Strings;
+
+namespace {
+
+constexpr int kMaxRow = 65535;
+constexpr int kMaxColumn = 255;
+constexpr qsizetype kFlushBytes = 1 << 16;
+
+// XF indices of the cell styles.
+enum : std::uint8_t { xfDefault, xfText, xfDate, xfTime, xfDateTime, xfMoney, xfTitle, xfFooter, xfCaption };
+
+} // namespace
+
+int DesktopLocaleID()
+{
+    struct Known {
+        QLocale::Language Language;
+        QLocale::Territory Territory;
+        int Id;
+    };
+    static const Known kKnown[] = {
+        {QLocale::Chinese, QLocale::Taiwan, 1028},      {QLocale::English, QLocale::UnitedStates, 1033},
+        {QLocale::German, QLocale::Germany, 1031},      {QLocale::English, QLocale::UnitedKingdom, 2057},
+        {QLocale::English, QLocale::Australia, 3081},   {QLocale::German, QLocale::Luxembourg, 4103},
+        {QLocale::English, QLocale::Canada, 4105},      {QLocale::English, QLocale::NewZealand, 5129},
+        {QLocale::French, QLocale::Luxembourg, 5132},   {QLocale::English, QLocale::Ireland, 6153},
+        {QLocale::English, QLocale::SouthAfrica, 7177}, {QLocale::English, QLocale::Jamaica, 8201},
+        {QLocale::French, QLocale::France, 1036},
+    };
+    const QLocale locale = QLocale::system();
+    for (const Known& k : kKnown)
+        if (k.Language == locale.language() && k.Territory == locale.territory())
+            return k.Id;
+    return 0;
+}
+
+std::uint8_t BiffVersionForLocale()
+{
+    int id = DesktopLocaleID();
+    TRegistry reg(HKEY_CURRENT_USER);
+    if (reg.OpenKeyReadOnly(QStringLiteral("\\Control Panel\\International")) &&
+        reg.ValueExists(QStringLiteral("Locale")) && reg.GetDataType(QStringLiteral("Locale")) == rdString) {
+        bool ok = false;
+        const int value = reg.ReadString(QStringLiteral("Locale")).trimmed().toInt(&ok, 16);
+        id = ok ? value : 0;
+    }
+    switch (id) {
+    case 1028:
+    case 1033:
+    case 2057:
+    case 3081:
+    case 4103:
+    case 4105:
+    case 5129:
+    case 5132:
+    case 6153:
+    case 7177:
+    case 8201:
+    case 9225: return 2;
+    default: return 5;
+    }
+}
+
+TBIFFExport::TBIFFExport(TExportXComponent* source, TExportType type, const QString& fileName)
+    : TCustomShellViewExport(source, type, fileName), BiffVersion(BiffVersionForLocale())
+{
+}
+
+TBIFFExport::~TBIFFExport()
+{
+    if (FFile >= 0)
+        ::close(FFile);
+    FFile = -1;
+}
+
+void TBIFFExport::HandleError(const std::exception&)
+{
+    Dialogs().MessageDlg(rsExportFailed, mtError, mbOK);
+}
+
+void TBIFFExport::BeginOutput()
+{
+    FFile = ::open(QFile::encodeName(TargetFile).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (FFile < 0)
+        WriteFailed(TargetFile);
+    FBuffer.clear();
+}
+
+void TBIFFExport::EndOutput()
+{
+    Flush();
+    const int fd = FFile;
+    FFile = -1;
+    if (::close(fd) != 0)
+        WriteFailed(TargetFile);
+    if (FDroppedRows > 0 || FDroppedColumns > 0)
+        Dialogs().MessageDlg(Format(rsExcelLimits, {FDroppedRows, FDroppedColumns}), mtWarning, mbOK);
+}
+
+void TBIFFExport::Flush()
+{
+    WriteAllBytes(FFile, FBuffer, TargetFile);
+    FBuffer.resize(0);
+}
+
+void TBIFFExport::BeginRecord(std::uint16_t type, std::uint16_t length)
+{
+    if (FBuffer.size() >= kFlushBytes)
+        Flush();
+    RecordType = type;
+    RecordLength = length;
+    Word(type);
+    Word(length);
+}
+
+void TBIFFExport::Word(std::uint16_t w)
+{
+    Byte(static_cast<std::uint8_t>(w & 0xFF));
+    Byte(static_cast<std::uint8_t>(w >> 8));
+}
+
+void TBIFFExport::Double(double d)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    for (int i = 0; i < 8; ++i)
+        Byte(static_cast<std::uint8_t>(bits >> (8 * i)));
+}
+
+void TBIFFExport::StringRecord(std::uint16_t type, const QString& text)
+{
+    const QByteArray bytes = ToWindows1252(text, 255);
+    BeginRecord(type, static_cast<std::uint16_t>(1 + bytes.size()));
+    Byte(static_cast<std::uint8_t>(bytes.size()));
+    Text(bytes);
+}
+
+void TBIFFExport::Dimensions(std::uint16_t rows, std::uint16_t columns)
+{
+    if (BiffVersion == 2)
+        BeginRecord(0x0000, 8);
+    else
+        BeginRecord(0x0200, 10);
+    Word(0);
+    Word(rows);
+    Word(0);
+    Word(columns);
+    if (BiffVersion != 2)
+        Word(0);
+}
+
+void TBIFFExport::CellHeader(std::uint16_t type, std::uint16_t length, int row, int column, int xf)
+{
+    BeginRecord(type, length);
+    Word(static_cast<std::uint16_t>(row));
+    Word(static_cast<std::uint16_t>(column));
+    Byte(static_cast<std::uint8_t>(0x40 + xf));
+    // Readers of version 2 take the number format from the cell itself, not from its style.
+    static const std::uint8_t kFormatOfStyle[] = {0, 0, 1, 2, 3, 4, 0, 0, 0};
+    Byte(BiffVersion == 2 ? kFormatOfStyle[xf] : 0);
+    Byte(0);
+}
+
+void TBIFFExport::WriteHeader(const TExportColumnList& columns)
+{
+    TCustomShellViewExport::WriteHeader(columns);
+    FDroppedColumns = std::max(0, static_cast<int>(columns.size()) - (kMaxColumn + 1));
+    if (BiffVersion == 2) {
+        BeginRecord(0x0009, 4);
+        Word(0);
+        Word(0x0010);
+    } else {
+        BeginRecord(0x0809, 6);
+        Word(0);
+        Word(0x0010);
+        Word(0);
+    }
+    DimensionsPos = FBuffer.size();
+    Dimensions(0, 0);
+    const TXL_Options& xl = Source->XL_Options();
+    StringRecord(0x0014, xl.PageHeader);
+    StringRecord(0x0015, xl.PageFooter);
+    BeginRecord(0x002A, 1);
+    Byte(xl.PrintHeadings ? 1 : 0);
+    BeginRecord(0x002B, 1);
+    Byte(xl.PrintGridlines ? 1 : 0);
+    struct Font {
+        std::uint16_t Points, Attributes;
+    };
+    static const Font kFonts[] = {{10, 0}, {10, 0}, {10, 0}, {10, 0}, {10, 0}, {10, 2}, {12, 1 | 4}, {10, 1}};
+    for (const Font& f : kFonts) {
+        const QByteArray name("Arial");
+        BeginRecord(0x0031, static_cast<std::uint16_t>(5 + name.size()));
+        Word(static_cast<std::uint16_t>(f.Points * 20));
+        Word(f.Attributes);
+        Byte(static_cast<std::uint8_t>(name.size()));
+        Text(name);
+    }
+    for (const QString& pattern :
+         {QStringLiteral("General"), DatePattern(), TimePattern(), DateTimePattern(), MoneyPattern()})
+        StringRecord(0x001E, pattern);
+    struct Style {
+        std::uint8_t Font, Format, Borders;
+    };
+    static const Style kStyles[] = {{5, 0, 0}, {5, 0, 0}, {5, 1, 0}, {5, 2, 0},   {5, 3, 0},
+                                    {5, 4, 0}, {7, 0, 0}, {6, 0, 0}, {8, 0, 0x60}};
+    for (const Style& st : kStyles) {
+        BeginRecord(0x0043, 4);
+        Byte(st.Font);
+        Byte(0);
+        Byte(static_cast<std::uint8_t>(st.Format + 0x40));
+        Byte(st.Borders);
+    }
+
+    // The rows above the data.
+    TitleRow = StampRow = HeaderRow = FooterRow = -1;
+    int counter = 0;
+    const bool title = HasText(Source->Title());
+    const bool stamp = Source->Options().Contains(TimeStamp);
+    const bool header = HasText(ListText(Source->Header()));
+    if (title) {
+        TitleRow = 0;
+        counter = 1;
+    }
+    if (stamp)
+        StampRow = counter++;
+    if (header) {
+        if (title || stamp)
+            ++counter;
+        HeaderRow = counter;
+    }
+    if (title || stamp || header)
+        ++counter;
+    // Every row that is present is written, a header standing alone too.
+    if (title)
+        WriteCell(Source->Title(), TitleRow, 0, std::nullopt, ckText);
+    if (stamp)
+        WriteCell(TimeStampText(), StampRow, 0, std::nullopt, ckText);
+    if (header) {
+        const QStringList& lines = Source->Header();
+        for (int i = 0; i < lines.size(); ++i) {
+            WriteCell(lines[i], HeaderRow + i, 0, std::nullopt, ckText);
+            ++counter;
+        }
+    }
+    if (Source->Options().Contains(ShowColHeaders)) {
+        CaptionRow = counter;
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            WriteCell(columns[i].Caption, counter, static_cast<int>(i), std::nullopt, ckText);
+    } else
+        --counter;
+    CaptionRow = counter;
+}
+
+void TBIFFExport::WriteItem(const TAutoCleanupStringList& values, int itemNumber)
+{
+    TCustomShellViewExport::WriteItem(values, itemNumber);
+    const int row = CaptionRow + itemNumber;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const TExportValue& v = values[i];
+        WriteCell(v.Value, row, static_cast<int>(i), v.Info, GetCellKind(static_cast<int>(i), v.Value));
+    }
+}
+
+void TBIFFExport::WriteFooter()
+{
+    TCustomShellViewExport::WriteFooter();
+    if (HasText(ListText(Source->FooterLines))) {
+        FooterRow = Source->ItemsExported + CaptionRow + 2;
+        for (int i = 0; i < Source->FooterLines.size(); ++i)
+            WriteCell(Source->FooterLines[i], FooterRow + i, 0, std::nullopt, ckText);
+    }
+    for (std::size_t i = 0; i < ColumnWidths.size() && i <= kMaxColumn; ++i) {
+        BeginRecord(0x0024, 4);
+        Byte(static_cast<std::uint8_t>(i));
+        Byte(static_cast<std::uint8_t>(i));
+        Word(static_cast<std::uint16_t>(std::min(ColumnWidths[i] + 2, 255) * 256));
+    }
+    BeginRecord(0x000A, 0);
+    // The dimensions record is still in the buffer unless the sheet outgrew it.
+    const auto rows = static_cast<std::uint16_t>(std::min(Source->ItemsExported + 2, 0xFFFF));
+    const auto cols = static_cast<std::uint16_t>(std::min<std::size_t>(ColumnCaptions.size() + 1, 0xFFFF));
+    if (DimensionsPos < 0 || FFile < 0)
+        return;
+    Flush();
+    QByteArray saved;
+    saved.swap(FBuffer);
+    Dimensions(rows, cols);
+    const QByteArray record = FBuffer;
+    FBuffer = std::move(saved);
+    if (::pwrite(FFile, record.constData(), static_cast<size_t>(record.size()), DimensionsPos) != record.size())
+        WriteFailed(TargetFile);
+}
+
+void TBIFFExport::Dropped(int row)
+{
+    if (row > kMaxRow) {
+        if (row != FLastDroppedRow)
+            ++FDroppedRows;
+        FLastDroppedRow = row;
+    }
+}
+
+int TBIFFExport::StyleOf(int row) const
+{
+    if (row == TitleRow)
+        return xfTitle;
+    if (row == StampRow || row == HeaderRow)
+        return xfText;
+    if (row == FooterRow)
+        return xfFooter;
+    if (row == CaptionRow && Source->Options().Contains(ShowColHeaders))
+        return xfCaption;
+    return xfText;
+}
+
+double TBIFFExport::ReadNumber(const QString& text) const
+{
+    bool ok = false;
+    double value = DotDecimal(Trim(text)).toDouble(&ok);
+    // Value strings keep the invariant form whatever the user's separators are.
+    if (!ok)
+        value = Trim(text).toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        throw EConvertError(Format(QStringLiteral("'%s' is not a valid floating point value"), {text}));
+    return value;
+}
+
+void TBIFFExport::WriteCell(const QString& text, int row, int column, const std::optional<TExportItemInfo>& info,
+                            int kind)
+{
+    if (row > kMaxRow || column > kMaxColumn || row < 0) {
+        Dropped(row);
+        return;
+    }
+    if (kind < 0)
+        kind = GetCellKind(column, text);
+    auto number = [&](double value, int xf) {
+        CellHeader(0x0003, 15, row, column, xf);
+        Double(value);
+    };
+    const bool blank = IsBlank(text);
+    switch (kind) {
+    case ckNumber:
+        if (!blank)
+            number(ReadNumber(CellNumberText(text, info)), StyleOf(row));
+        return;
+    case ckMoney:
+        if (!blank)
+            number(ReadNumber(text), xfMoney);
+        return;
+    case ckBoolean: {
+        const int state = info ? info->BoolState : 0;
+        if (state == 0)
+            return;
+        CellHeader(0x0005, 9, row, column, StyleOf(row));
+        Byte(state == 2 ? 1 : 0);
+        Byte(0);
+        return;
+    }
+    case ckDate:
+        if (!blank)
+            number(ParseDate(text), xfDate);
+        return;
+    case ckTime:
+        if (!blank) {
+            const double t = ParseDateTime(text);
+            number(t - std::floor(t), xfTime);
+        }
+        return;
+    case ckDateTime:
+        if (!blank)
+            number(ParseDateTime(text), xfDateTime);
+        return;
+    case ckDateOnly:
+        if (!blank)
+            number(std::floor(ParseDateTime(text)), xfDate);
+        return;
+    case ckTimeOnly:
+        if (!blank) {
+            const double t = ParseDateTime(text);
+            number(t - std::floor(t), xfTime);
+        }
+        return;
+    default: {
+        const QByteArray bytes = ToWindows1252(StripControlChars(text), 255);
+        CellHeader(0x0004, static_cast<std::uint16_t>(8 + bytes.size()), row, column, StyleOf(row));
+        Byte(static_cast<std::uint8_t>(bytes.size()));
+        Text(bytes);
+    }
+    }
+}
