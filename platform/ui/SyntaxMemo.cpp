@@ -158,6 +158,10 @@ TSyntaxMemo::TSyntaxMemo(QWidget* parent) : QsciScintilla(parent)
         if (!modified)
             FForcedModified = false;
     });
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int, int modificationType, const char*, int, int, int, int, int, int, int) {
+                JournalModified(modificationType);
+            });
 }
 
 TSyntaxMemo::~TSyntaxMemo() = default;
@@ -422,6 +426,8 @@ bool TSyntaxMemo::CanRedo() const
 void TSyntaxMemo::ClearUndo()
 {
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+    FUndoKinds.clear();
+    FRedoKinds.clear();
 }
 
 void TSyntaxMemo::BeginUndoGroup()
@@ -438,7 +444,9 @@ void TSyntaxMemo::EndUndoGroup()
 
 void TSyntaxMemo::CutToClipboard()
 {
+    FPendingKind = ekDelete;
     cut();
+    FPendingKind = ekOther;
 }
 
 void TSyntaxMemo::CopyToClipboard()
@@ -448,7 +456,9 @@ void TSyntaxMemo::CopyToClipboard()
 
 void TSyntaxMemo::PasteFromClipboard()
 {
+    FPendingKind = ekInsert;
     paste();
+    FPendingKind = ekOther;
 }
 
 void TSyntaxMemo::BlockIndent()
@@ -531,8 +541,9 @@ void TSyntaxMemo::SaveToFile(const QString& path)
 {
     // QSaveFile writes a temporary file beside the target and renames it over the target only
     // when everything was written, so a failed save keeps the old file.
+    // Unbuffered, so a short write shows in write's count: commit's own flush misses it.
     QSaveFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly))
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw Exception(QStringLiteral("Cannot create file \"%1\". %2")
                             .arg(QDir::toNativeSeparators(path),
                                  path.isEmpty() ? QStringLiteral("No file name") : file.errorString()));
@@ -855,6 +866,10 @@ bool TSyntaxMemo::SetHighlightStyles(const QString& styles)
 
 void TSyntaxMemo::UpdateMarginWidth()
 {
+    if (!marginLineNumbers(kLineNumberMargin)) {
+        setMarginWidth(kLineNumberMargin, 0);
+        return;
+    }
     const int digits = static_cast<int>(QString::number(std::max(1, LineCount())).size());
     if (digits == FMarginDigits)
         return;
@@ -894,5 +909,24 @@ void TSyntaxMemo::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
+    const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (e->key() == Qt::Key_J && (e->modifiers() & Qt::ControlModifier) && !(e->modifiers() & Qt::ShiftModifier) &&
+        ExpandTemplate()) {
+        e->accept();
+        return;
+    }
+    if (plain && (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
+                  e->key() == Qt::Key_Tab))
+        AutoCorrect();
+    // Changes the key makes are journalled as typing or as deleting by key.
+    const bool deleting = e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete;
+    const bool typing = !e->text().isEmpty() && (e->text().at(0).isPrint() || e->key() == Qt::Key_Return ||
+                                                 e->key() == Qt::Key_Enter || e->key() == Qt::Key_Tab);
+    FPendingKind = deleting && !(e->modifiers() & Qt::ControlModifier) ? ekKeyDelete
+                   : typing && !(e->modifiers() & Qt::ControlModifier) ? ekTyping
+                                                                       : ekOther;
     QsciScintilla::keyPressEvent(e);
+    FPendingKind = ekOther;
+    // The caret's new place is reported now, not at the next repaint.
+    NotifyCaretMove();
 }

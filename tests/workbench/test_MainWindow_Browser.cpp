@@ -726,10 +726,14 @@ TEST_F(DMOBrowser, ProcedureParametersAndSources)
 
     TSyntaxMemo* memo = FForm->ActiveMemo();
     ASSERT_NE(memo, nullptr);
-    for (QAction* command : {FForm->ShowSource1, FForm->Alter1}) {
+    const std::pair<QAction*, const char*> commands[] = {
+        {FForm->ShowSource1, "create procedure spTotal @id int, @total money output as\r\nselect 4\r\n"},
+        {FForm->Alter1, "alter procedure spTotal @id int, @total money output as\r\nselect 4\r\n"},
+    };
+    for (const auto& [command, text] : commands) {
         memo->SetText(S("old text"));
         command->trigger();
-        EXPECT_EQ(memo->Text(), S("create procedure spTotal @id int, @total money output as\r\nselect 4\r\n"));
+        EXPECT_EQ(memo->Text(), S(text));
         EXPECT_EQ(memo->SelStart(), 0);
     }
 

@@ -65,6 +65,8 @@ protected:
         return FMemo->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(FMemo->BytePos(pos)));
     }
 
+    void SaveFailsUnderASizeLimit(int size);
+
     std::unique_ptr<TSyntaxMemo> FMemo;
     TempEnvironment FEnv;
 };
@@ -368,13 +370,22 @@ TEST_F(SyntaxMemo, SaveIntoAMissingFolderOrOntoAFolderRaisesAndStaysModified)
 // A save that fails half-way (disk full) must leave the previous file whole.
 TEST_F(SyntaxMemo, FailedSaveKeepsTheOldFile)
 {
+    // A large text fails in write, a small one only in the flush of the commit.
+    for (const int size : {200000, 40}) {
+        SCOPED_TRACE(size);
+        SaveFailsUnderASizeLimit(size);
+    }
+}
+
+void SyntaxMemo::SaveFailsUnderASizeLimit(int size)
+{
     const QString path = FEnv.WriteFile(QStringLiteral("old.sql"), "select 'old'");
-    FMemo->SetText(QString(200000, QLatin1Char('x')));
+    FMemo->SetText(QString(size, QLatin1Char('x')));
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = old;
-    small.rlim_cur = 4096;
+    small.rlim_cur = 20;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     bool threw = false;
     try {
