@@ -239,6 +239,9 @@ void TSyntaxMemo::SetText(const QString& text)
 {
     WritableScope writable(this);
     setText(text);
+    // QScintilla's setText forgets the undo steps: the journal goes with them.
+    FUndoKinds.clear();
+    FRedoKinds.clear();
 }
 
 QStringList TSyntaxMemo::Lines() const
