@@ -92,6 +92,8 @@ void TOveltForm::LoadFileInNewTab(const QString& path)
     TSyntaxMemo* memo = FindTabMemo(sheet);
     memo->LoadFromFile(path);
     memo->setToolTip(path);
+    // Loading marked the editor modified on its way; the file as loaded is not.
+    StatusPanels[1]->clear();
     SetFileCaption(path);
     PageControl1->setCurrentWidget(sheet);
 }

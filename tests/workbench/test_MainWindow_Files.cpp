@@ -61,6 +61,7 @@ TEST_F(Files, OpenEditAndSaveKeepLineBreaksAndNonAsciiText)
         EXPECT_EQ(memo->toolTip(), path);
         EXPECT_EQ(FForm->windowTitle(), S("Tavlo -   [") + path + S("]"));
         EXPECT_FALSE(memo->Modified());
+        EXPECT_EQ(FForm->StatusPanelText(1), QString());
         // Typing a line break follows the file's own kind.
         memo->SetCaretPos(memo->LineCount(), 0);
         memo->SetSelText(S("-- end"));

@@ -1,9 +1,13 @@
 // The added query tabs: the limit, captions and names, closing one tab or all with every answer,
 // the key handlers of the base and the added editors, the status panels and the enabling rules.
 #include "core/session/DataModule.h"
+#include "core/util/SettingsKey.h"
+#include "platform/Registry.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EditorPreferencesDialog.h"
+#include "platform/ui/StringGrid.h"
 #include "platform/ui/SyntaxMemo.h"
 #include "tests/support/TestSupport.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
@@ -18,6 +22,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -448,6 +453,82 @@ TEST_F(QueryTabs, GroupedUndoTakesAWholeRunOfTyping)
     EXPECT_EQ(memo->Text(), QString());
     FForm->RedoButton->trigger();
     EXPECT_EQ(memo->Text(), S("abcd"));
+}
+
+// ---- appearance -------------------------------------------------------------------------
+
+TEST_F(QueryTabs, PreferencesAreStoredUnderTheirValueNamesAndReadAtStart)
+{
+    auto old = TSyntaxMemo::RunPreferencesDialog;
+    TSyntaxMemo::RunPreferencesDialog = [](TEditorPreferencesDialog& d) {
+        d.SetStyleColor(TSqlStyle::Keyword, QColor(0x12, 0x34, 0x56));
+        d.SetBackgroundColor(QColor(0xfa, 0xfa, 0xd2));
+        return true;
+    };
+    FForm->SyncColorsCheck->trigger();
+    ASSERT_TRUE(FForm->SyncColors());
+    TSyntaxMemo* added = FForm->FindTabMemo(FForm->NewQueryTab());
+    FForm->EditorPrefs->trigger();
+    TSyntaxMemo::RunPreferencesDialog = old;
+
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(SettingsKey));
+    EXPECT_EQ(reg.ReadString(S("Highlighting - SQL")), FForm->SyntaxMemo1->HighlightStyles());
+    EXPECT_EQ(reg.GetDataType(S("Key Assignments - SQL")), rdBinary);
+    EXPECT_EQ(reg.ReadBinaryData(S("Key Assignments - SQL")), FForm->SyntaxMemo1->KeyAssignments());
+    reg.CloseKey();
+    // Synchronised colours reach the added editor, the structure grids and the result grid.
+    EXPECT_EQ(added->BackgroundColor(), QColor(0xfa, 0xfa, 0xd2));
+    EXPECT_EQ(FForm->StringGrid1->palette().color(QPalette::Base), QColor(0xfa, 0xfa, 0xd2));
+    EXPECT_EQ(FForm->DBResultsGrid->palette().color(QPalette::Base), QColor(0xfa, 0xfa, 0xd2));
+
+    // The next window reads them back.
+    delete FForm;
+    FForm = new TOveltForm({QStringLiteral("tavlo")});
+    EXPECT_EQ(FForm->SyntaxMemo1->HighlightColor(TSqlStyle::Keyword), QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(FForm->SyntaxMemo1->BackgroundColor(), QColor(0xfa, 0xfa, 0xd2));
+}
+
+TEST_F(QueryTabs, FontAndBackgroundChangeTheBaseEditorOnly)
+{
+    TSyntaxMemo* added = FForm->FindTabMemo(FForm->NewQueryTab());
+    const QColor addedBackground = added->BackgroundColor();
+    QFont font(S("DejaVu Sans Mono"));
+    font.setPointSize(14);
+    FDialogs->FontAnswers.assign({font});
+    FDialogs->ColorAnswers.assign({QColor(Qt::yellow)});
+    FForm->Font1->trigger();
+    FForm->Background1->trigger();
+    EXPECT_EQ(FForm->SyntaxMemo1->Font().pointSize(), 14);
+    EXPECT_EQ(FForm->SyntaxMemo1->BackgroundColor(), QColor(Qt::yellow));
+    EXPECT_EQ(added->BackgroundColor(), addedBackground);
+    // Unticking only stops the synchronisation.
+    FForm->SyncColorsCheck->trigger();
+    FForm->SyncColorsCheck->trigger();
+    EXPECT_FALSE(FForm->SyncColors());
+    EXPECT_EQ(added->BackgroundColor(), QColor(Qt::yellow)) << "ticking applied the colours";
+}
+
+TEST_F(QueryTabs, DroppedFilesOpenInTheEditorAndFurtherOnesInNewTabs)
+{
+    const QString a = FEnv.WriteFile(S("a Grüße.sql"), "select 'a'");
+    const QString b = FEnv.WriteFile(S("b.sql"), "select 'b'");
+    TSyntaxMemo* memo = FForm->SyntaxMemo1;
+    memo->SetText(S("typed"));
+    memo->SetModified(true);
+    FDialogs->Answers.assign({mrNo});
+    memo->DropFiles({a});
+    EXPECT_EQ(memo->Text(), S("typed")) << "the user kept his text";
+    FDialogs->Answers.assign({mrYes});
+    memo->DropFiles({a, b});
+    EXPECT_EQ(memo->Text(), S("select 'a'"));
+    EXPECT_EQ(memo->toolTip(), a);
+    ASSERT_EQ(FForm->AddedTabCount(), 1);
+    EXPECT_EQ(FForm->TabMemos()[0]->Text(), S("select 'b'"));
+    // A file open already is only shown.
+    FForm->TabMemos()[0]->DropFiles({a});
+    EXPECT_EQ(FForm->PageControl1->currentWidget(), FForm->QueryTab);
+    EXPECT_EQ(FForm->TabMemos()[0]->Text(), S("select 'b'"));
 }
 
 } // namespace
