@@ -584,22 +584,14 @@ void TOveltForm::PasteButtonClick()
 
 void TOveltForm::UndoButtonClick()
 {
-    if (!FActiveMemo)
-        return;
-    if (GroupedUndo1->isChecked())
-        FActiveMemo->GroupUndo();
-    else
-        FActiveMemo->Undo();
+    if (FActiveMemo)
+        (FActiveMemo->*(GroupedUndo1->isChecked() ? &TSyntaxMemo::GroupUndo : &TSyntaxMemo::Undo))();
 }
 
 void TOveltForm::RedoButtonClick()
 {
-    if (!FActiveMemo)
-        return;
-    if (GroupedUndo1->isChecked())
-        FActiveMemo->GroupRedo();
-    else
-        FActiveMemo->Redo();
+    if (FActiveMemo)
+        (FActiveMemo->*(GroupedUndo1->isChecked() ? &TSyntaxMemo::GroupRedo : &TSyntaxMemo::Redo))();
 }
 
 void TOveltForm::GroupedUndo1Click()

@@ -242,6 +242,14 @@ void TSyntaxMemo::SetText(const QString& text)
     // QScintilla's setText forgets the undo steps: the journal goes with them.
     FUndoKinds.clear();
     FRedoKinds.clear();
+    ScrollToLeftEdge();
+}
+
+void TSyntaxMemo::ScrollToLeftEdge()
+{
+    // A long line's scroll position would hide the start of the short lines that replace it.
+    SendScintilla(SCI_SETXOFFSET, 0ul);
+    SendScintilla(SCI_SETSCROLLWIDTH, 1ul);
 }
 
 QStringList TSyntaxMemo::Lines() const
@@ -275,6 +283,7 @@ void TSyntaxMemo::Clear()
 {
     WritableScope writable(this);
     SendScintilla(SCI_CLEARALL);
+    ScrollToLeftEdge();
 }
 
 // ---- selection

@@ -295,6 +295,8 @@ private:
     int FMarginDigits = 0;
     TCaretPos FLastCaret;
 
+    // Back to the left edge after the whole text was replaced.
+    void ScrollToLeftEdge();
     // Auto-correction of the word before the caret; true when it replaced one.
     bool AutoCorrect();
     int FRightMargin = 80;

@@ -16,9 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -183,15 +180,8 @@ TEST_F(Files, AFailedOrCancelledSaveKeepsModifiedAndSaysWhy)
     FForm->SyntaxMemo1Change();
     ASSERT_EQ(FForm->StatusPanelText(1), S("Modified"));
 
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 10;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = FForm->SaveMemoToFile(memo);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool saved = true;
+    WithFileSizeLimit(10, [&] { saved = FForm->SaveMemoToFile(memo); });
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(ReadFileBytes(path), QByteArray("precious"));

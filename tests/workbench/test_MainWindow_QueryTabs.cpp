@@ -49,6 +49,14 @@ class QueryTabs : public WorkbenchWindowTest {
 protected:
     QString TabCaption(QWidget* page) const { return FForm->PageControl1->tabText(FForm->PageControl1->indexOf(page)); }
     QString Path(const char* name) const { return QDir(FEnv.WorkDir()).filePath(S(name)); }
+    // The window connected to a new SQLite file.
+    void ConnectSqlite(const char* name)
+    {
+        OveltDM1->MainADOConnection->SetConnectionString(
+            QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1\"").arg(Path(name)));
+        OveltDM1->MainADOConnection->Open();
+        FForm->UseConnection(skStandard);
+    }
 
     // An added tab whose editor holds text, modified, with a file or none.
     TSyntaxMemo* ModifiedTab(const QString& text, const QString& file = {})
@@ -353,11 +361,7 @@ TEST_F(QueryTabs, KeysWithoutConnectionOrOffLineAreDroppedWithTheBox)
 // added editor runs its text as typed, keeps the line break and takes the first line as caption.
 TEST_F(QueryTabs, EnterRunsInAutoRunModeAndRetitlesAnAddedTab)
 {
-    const QString db = Path("enter.db");
-    OveltDM1->MainADOConnection->SetConnectionString(
-        QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1\"").arg(db));
-    OveltDM1->MainADOConnection->Open();
-    FForm->UseConnection(skStandard);
+    ConnectSqlite("enter.db");
     ASSERT_TRUE(FForm->Options.AutoRunOn);
 
     // The grid shows what the server gave back: a "#" line reaching SQLite would fail.
@@ -385,11 +389,7 @@ TEST_F(QueryTabs, EnterRunsInAutoRunModeAndRetitlesAnAddedTab)
 
 TEST_F(QueryTabs, RunFollowsTheEditorTextAndThePageChangeOnlyOnTheHistoryPage)
 {
-    const QString db = Path("run.db");
-    OveltDM1->MainADOConnection->SetConnectionString(
-        QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1\"").arg(db));
-    OveltDM1->MainADOConnection->Open();
-    FForm->UseConnection(skStandard);
+    ConnectSqlite("run.db");
     FForm->SyntaxMemo1->SetText(S("   "));
     EXPECT_FALSE(FForm->RunButton->isEnabled());
     FForm->SyntaxMemo1->SetText(S("select 1"));

@@ -8,9 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -35,21 +32,14 @@ TEST(AtomicFile, AFailedWriteKeepsTheOldFile)
 {
     TempEnvironment env;
     const QString path = env.WriteFile(QStringLiteral("keep.sql"), "precious");
-    // A file size limit makes the write fail half-way, for root as well.
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     QString message;
-    try {
-        WriteFileAtomically(path, "a replacement longer than the limit");
-    } catch (const Exception& e) {
-        message = e.Message();
-    }
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
+    WithFileSizeLimit(4, [&] {
+        try {
+            WriteFileAtomically(path, "a replacement longer than the limit");
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+    });
     EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot write file \""))) << message.toStdString();
     EXPECT_EQ(ReadFileBytes(path), QByteArray("precious"));
     EXPECT_EQ(QDir(env.WorkDir()).entryList(QDir::Files), QStringList{QStringLiteral("keep.sql")});

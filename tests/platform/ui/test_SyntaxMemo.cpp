@@ -381,21 +381,15 @@ void SyntaxMemo::SaveFailsUnderASizeLimit(int size)
 {
     const QString path = FEnv.WriteFile(QStringLiteral("old.sql"), "select 'old'");
     FMemo->SetText(QString(size, QLatin1Char('x')));
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 20;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     bool threw = false;
-    try {
-        FMemo->SaveToFile(path);
-    } catch (const Exception& e) {
-        threw = true;
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("old.sql"))) << e.what();
-    }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    WithFileSizeLimit(20, [&] {
+        try {
+            FMemo->SaveToFile(path);
+        } catch (const Exception& e) {
+            threw = true;
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("old.sql"))) << e.what();
+        }
+    });
     EXPECT_TRUE(threw);
     EXPECT_EQ(ReadAll(path), QByteArray("select 'old'"));
     EXPECT_TRUE(FMemo->Modified());

@@ -117,4 +117,22 @@ TEST(SyntaxMemoSettings, DroppedFilesGoToTheHandlerOrLoadTheFirst)
     EXPECT_EQ(got, (QStringList{b, a}));
 }
 
+TEST(SyntaxMemoSettings, ALongLineReplacedByAShortOneHidesNothingAtTheLeft)
+{
+    TestApplication();
+    TSyntaxMemo memo;
+    memo.resize(200, 100);
+    memo.show();
+    for (int step = 0; step < 2; ++step) {
+        memo.SetText(QString(2000, QLatin1Char('x')));
+        memo.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 5000ul);
+        ASSERT_GT(memo.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0);
+        if (step == 0)
+            memo.SetText(QStringLiteral("short"));
+        else
+            memo.Clear();
+        EXPECT_EQ(memo.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0) << step;
+    }
+}
+
 } // namespace
