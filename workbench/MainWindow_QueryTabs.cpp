@@ -106,6 +106,9 @@ void TOveltForm::CreateQueryTabCommands()
     EditorPrefs = editItem("EditorPrefs", QStringLiteral("&Preferences..."));
     SyncColorsCheck = editItem("SyncColorsCheck", QStringLiteral("Synchronize Colors"));
     SyncColorsCheck->setCheckable(true);
+    // "Synch Colours" of the settings: the tick and the flag start from the stored option.
+    FSyncColors = Options.SynchColours;
+    SyncColorsCheck->setChecked(FSyncColors);
     connect(Edit1, &QMenu::aboutToShow, this, [this] { Guarded([&] { Edit1Click(); }); });
 
     // The editing bar.
