@@ -52,11 +52,6 @@ TOveltForm* OveltForm = nullptr;
 
 namespace {
 
-QString WithoutAmpersands(QString caption)
-{
-    return caption.remove(QLatin1Char('&'));
-}
-
 QString CaretText(const TCaretPos& caret)
 {
     return QString::asprintf("%6d:%4d", caret.Line + 1, caret.Column + 1);
@@ -77,6 +72,7 @@ TOveltForm::TOveltForm(const QStringList& arguments, QWidget* parent) : QMainWin
     CreateControls();
     CreateMenus();
     CreateStatusBar();
+    CreateQueryTabCommands();
     FormCreate(arguments);
 }
 
@@ -227,21 +223,7 @@ void TOveltForm::CreateControls()
     ToolPanel = addToolBar(QStringLiteral("Editing"));
     ToolPanel->setObjectName(QStringLiteral("ToolPanel"));
     ToolPanel->setMovable(false);
-    // The editing commands act on the editor of the active page; none: nothing happens.
-    auto edit = [this](const QString& caption, const QKeySequence& key, void (TSyntaxMemo::*command)()) {
-        QAction* a = ToolPanel->addAction(caption);
-        a->setToolTip(QStringLiteral("%1 (%2)").arg(caption, key.toString(QKeySequence::NativeText)));
-        connect(a, &QAction::triggered, this, [this, command] {
-            if (FActiveMemo)
-                (FActiveMemo->*command)();
-        });
-    };
-    edit(QStringLiteral("Undo"), QKeySequence::Undo, &TSyntaxMemo::Undo);
-    edit(QStringLiteral("Redo"), QKeySequence::Redo, &TSyntaxMemo::Redo);
-    ToolPanel->addSeparator();
-    edit(QStringLiteral("Cut"), QKeySequence::Cut, &TSyntaxMemo::CutToClipboard);
-    edit(QStringLiteral("Copy"), QKeySequence::Copy, &TSyntaxMemo::CopyToClipboard);
-    edit(QStringLiteral("Paste"), QKeySequence::Paste, &TSyntaxMemo::PasteFromClipboard);
+    // The editing commands of the bar come with the query tabs.
 
     dbToolBar = addToolBar(QStringLiteral("DB Tools"));
     dbToolBar->setObjectName(QStringLiteral("dbToolBar"));
@@ -523,7 +505,7 @@ void TOveltForm::FormCreate(const QStringList& arguments)
     FBusy = true;
     try {
         ReadCommandLine(arguments);
-        // The highlighter styles of the settings store are applied here with the settings page.
+        LoadEditorPreferences();
         FActiveMemo = SyntaxMemo1;
         FCodeTemplatesFile = JoinPath({QDir::currentPath(), QStringLiteral("codetmp.dat")});
         FAutoReplaceFile = JoinPath({QDir::currentPath(), QStringLiteral("autorep.dat")});
@@ -569,9 +551,7 @@ void TOveltForm::FormCreate(const QStringList& arguments)
         if (FActiveMemo == SyntaxMemo1)
             StatusPanels[0]->setText(CaretText({line, column}));
     };
-    SyntaxMemo1->OnChange = [this] {
-        StatusPanels[1]->setText(SyntaxMemo1->Modified() ? QStringLiteral("Modified") : QString());
-    };
+    SyntaxMemo1->OnChange = [this] { Guarded([this] { SyntaxMemo1Change(); }); };
     qApp->installEventFilter(this);
 }
 
@@ -753,7 +733,9 @@ void TOveltForm::ResultsButtonClick()
 
 void TOveltForm::PageControl1Change()
 {
-    // The editor's pending key-sequence flags are cleared here once the query tabs exist.
+    FSetBookmarkPending = false;
+    FGotoBookmarkPending = false;
+    FSwallowKey = false;
     FEscapePending = false;
     StatusPanels[3]->clear();
     QWidget* page = PageControl1->currentWidget();
@@ -762,8 +744,6 @@ void TOveltForm::PageControl1Change()
         if (!FQueryRunning)
             RunButton->setEnabled(!HistoryMemo->Text().isEmpty());
         FActiveMemo = HistoryMemo;
-    } else if (!FQueryRunning) {
-        RunButton->setEnabled(true);
     }
     // The settings page's file filters follow here with that page.
     auto* pageMemo = page ? page->findChild<TSyntaxMemo*>() : nullptr;
@@ -781,31 +761,8 @@ void TOveltForm::PageControl1Change()
 
 bool TOveltForm::FormCloseQuery()
 {
-    // Later: the added query tabs are offered for saving here too.
-    if (!SyntaxMemo1->Modified())
-        return true;
-    const QString name = !SyntaxMemo1->FileTitle().isEmpty()
-                             ? SyntaxMemo1->FileTitle()
-                             : WithoutAmpersands(PageControl1->tabText(PageControl1->indexOf(QueryTab)));
-    const int answer = Dialogs().MessageDlg(QStringLiteral("Save changes to ") + name + QStringLiteral("?"),
-                                            mtConfirmation, mbYes | mbNo | mbCancel);
-    if (answer == mrCancel)
-        return false;
-    if (answer != mrYes)
-        return true;
-    QString path = SyntaxMemo1->toolTip();
-    if (path.isEmpty()) {
-        TFileDialogOptions options;
-        options.Filter = QStringLiteral("SQL (*.sql)|*.sql|Text (*.txt)|*.txt|All Files (*.*)|*.*|");
-        options.DefaultExt = QStringLiteral(".sql");
-        path = Dialogs().SaveFileDialog(options);
-        // Closing without the file the user meant to save would lose the text.
-        if (path.isEmpty())
-            return false;
-    }
-    SyntaxMemo1->SaveToFile(path);
-    SyntaxMemo1->setToolTip(path);
-    return true;
+    // Each modified query editor is offered for saving; the user may cancel.
+    return CloseAllQueryTabs();
 }
 
 void TOveltForm::closeEvent(QCloseEvent* e)
@@ -873,7 +830,7 @@ void TOveltForm::RunButtonClick()
         if (!FActiveMemo || FActiveMemo->Text().trimmed().size() <= 2)
             return;
         const QString text = PageControl1->currentWidget() == HistoryTab ? HistoryMemo->Text() : FActiveMemo->Text();
-        // The caption of an added query tab follows its first line here once added tabs exist.
+        RetitleAddedTab();
         RunQuery(text);
     });
 }

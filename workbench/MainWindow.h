@@ -10,6 +10,7 @@
 #include "platform/SysUtils.h"
 #include "platform/dmo/SQLDMO.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/Dialogs.h"
 #include "workbench/MessagesPanel.h"
 #include "workbench/WorkbenchOptions.h"
 
@@ -17,6 +18,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QMarginsF>
 #include <QPointer>
 #include <QStringList>
 
@@ -97,6 +99,111 @@ public:
 
     // Results page: the grid of the last statement on "Main Results", further result sets on
     // tabs of their own, the navigator and the results status bar.
+    // Added query tabs, files, editing and printing of the query editors.
+    static constexpr int MaxAddedTabs = 12;
+    QMenu* Edit1;
+    QMenu* PageControlPopUp;
+    QAction* NewTab1;
+    QAction* OpenTab1;
+    QAction* Open1;
+    QAction* OpenScriptBtn;
+    QAction* OpeninNewTab1;
+    QAction* Clear2;
+    QAction* ClearWindow1;
+    QAction* Print1;
+    QAction* PrintButton;
+    QAction* PrintPreview1;
+    QAction* PreviewButton;
+    QAction* Save1;
+    QAction* SpeedButton1;
+    QAction* SaveAs1;
+    QAction* SaveAll1;
+    QAction* Close1;
+    QAction* CloseTab1;
+    QAction* CloseAll1;
+    QAction* Copy1;
+    QAction* Paste1;
+    QAction* SelectAll1;
+    QAction* CutButton;
+    QAction* CopyButton;
+    QAction* PasteButton;
+    QAction* UndoButton;
+    QAction* RedoButton;
+    QAction* GroupedUndo1;
+    QAction* IndentButton;
+    QAction* UndentButton;
+    QAction* Font1;
+    QAction* Background1;
+    QAction* EditorPrefs;
+    QAction* EditorSettingsButton;
+    QAction* SyncColorsCheck;
+    // A new added tab, active; null (after the error box) when twelve exist already.
+    TQueryPage* NewQueryTab();
+    // Closes an added tab without asking; a base page gets the error box.
+    void CloseQueryTab(QWidget* Sheet);
+    // Offers each modified editor for saving, closes the added tabs and empties the base editor;
+    // false when the user cancelled (or a save he asked for did not happen).
+    bool CloseAllQueryTabs();
+    TSyntaxMemo* FindTabMemo(QWidget* Sheet) const;
+    int IndexOfTabMemo(TSyntaxMemo* Memo) const;
+    bool ContainsSyntaxMemo(QWidget* Control) const;
+    bool ActivePageHasMemo() const;
+    void OpenSQLFile();
+    void OpenFileInNewTab();
+    // True when a query editor holds the file already; its page is made active.
+    bool OpenFileInTab(const QString& FileName);
+    void FindFileTab(TSyntaxMemo* Memo);
+    // Both true when the editor was written; false when cancelled or the write failed (said why).
+    bool SaveMemoToFile(TSyntaxMemo* Memo);
+    bool SaveMemoAs(TSyntaxMemo* Memo);
+    bool ConfirmDiscardChanges(const QString& Action);
+    void ClearQueryMemo(TSyntaxMemo* Memo);
+    void ApplyEditorColors();
+    void PageSetup();
+    // The print preview of the editor with the page set-up and the editor font.
+    void ShowPrintPreview(TSyntaxMemo* memo);
+    void OpenTab1Click();
+    void Open1Click();
+    void OpenScriptBtnClick();
+    void OpeninNewTab1Click();
+    void ClearWindow1Click();
+    void PrintButtonClick();
+    void PreviewButtonClick();
+    void Save1Click();
+    void SaveAs1Click();
+    void SaveAll1Click();
+    void CloseTab1Click();
+    void CloseAll1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void SelectAll1Click();
+    void CutButtonClick();
+    void CopyButtonClick();
+    void PasteButtonClick();
+    void UndoButtonClick();
+    void RedoButtonClick();
+    void GroupedUndo1Click();
+    void IndentButtonClick();
+    void UndentButtonClick();
+    void Font1Click();
+    void Background1Click();
+    void EditorPrefsClick();
+    void SyncColorsCheckClick();
+    void Edit1Click();
+    // Key handlers of the query editors: true drops the key.
+    bool SyntaxMemo1KeyDown(QKeyEvent& Key);
+    bool SyntaxMemo1KeyPress(const QString& Key);
+    void SyntaxMemo1Change();
+    bool QueryMemoKeyDown(TSyntaxMemo* Sender, QKeyEvent& Key);
+    bool QueryMemoKeyPress(TSyntaxMemo* Sender, const QString& Key);
+    void QueryMemoChange(TSyntaxMemo* Sender);
+    int AddedTabCount() const { return FAddedTabCount; }
+    const std::vector<TSyntaxMemo*>& TabMemos() const { return FTabMemos; }
+    // Margins of the page set-up in thousandths of an inch: left, top, right, bottom.
+    QMarginsF PageSetupMargins() const { return FPageSetup; }
+    bool SyncColors() const { return FSyncColors; }
+
+    // Results page.
     QTabWidget* ResultsPageControl;
     QWidget* MainResultsTab;
     TDBGrid* DBResultsGrid;
@@ -453,6 +560,9 @@ public:
     void ShowViewSource1Click();
     void ShowSource1Click();
     void Alter1Click();
+    // The selected procedure's source into the active editor; asAlter turns its header into
+    // "alter procedure".
+    void ShowProcedureSource(bool asAlter);
     void OutputParamColorPanelClick();
     void ToClipboard1Click();
     void AsCommaListClick();
@@ -571,6 +681,36 @@ private:
     qint64 FSessionSeconds = 0, FElapsedSeconds = 0;
 
     TSyntaxMemo* FActiveMemo = nullptr;
+
+    // Query tabs and files.
+    void CreateQueryTabCommands();
+    void BindQueryMemo(TSyntaxMemo* memo);
+    // The name of the "Save changes to" question: the file title, else the tab's caption.
+    QString MemoDisplayName(TSyntaxMemo* memo) const;
+    // Asks "Save changes to" name with the given buttons.
+    int AskSaveChanges(TSyntaxMemo* memo, TMsgDlgButtons buttons);
+    void WriteMemo(TSyntaxMemo* memo, const QString& path);
+    void SetFileCaption(const QString& path);
+    // Loads a file into an editor (asking first when the editor is modified), or into a new tab.
+    void LoadFileIntoMemo(TSyntaxMemo* memo, const QString& path);
+    void LoadFileInNewTab(const QString& path);
+    void OpenDroppedFiles(TSyntaxMemo* memo, const QStringList& paths);
+    // The page that holds an editor directly (or through one of its containers).
+    QWidget* PageOfMemo(TSyntaxMemo* memo) const;
+    void SyncResultGridColors();
+    // The active added tab's caption becomes the first non-empty line of its editor, cut to 19.
+    void RetitleAddedTab();
+    // The highlighting styles and key assignments of the settings store.
+    void LoadEditorPreferences();
+    void StoreEditorPreferences();
+    int FAddedTabCount = 0;
+    std::vector<TSyntaxMemo*> FTabMemos;
+    bool FSetBookmarkPending = false;
+    bool FGotoBookmarkPending = false;
+    bool FSwallowKey = false;
+    bool FSyncColors = false;
+    bool FPageSetupDone = false;
+    QMarginsF FPageSetup;
     QPointer<QWidget> FQueryPage;
     TSyntaxMemo* FQueryMemo = nullptr;
     QPointer<TMessagesForm> FHistoryMessagesForm;

@@ -10,6 +10,7 @@
 #include "core/session/DataModule.h"
 #include "core/session/ServerKind.h"
 #include "core/session/SessionState.h"
+#include "core/sql/ProcedureHeader.h"
 #include "core/sql/Quoting.h"
 #include "core/sql/StatementText.h"
 #include "platform/data/ZMySql.h"
@@ -376,21 +377,30 @@ void TOveltForm::ShowViewSource1Click()
 
 void TOveltForm::ShowSource1Click()
 {
+    ShowProcedureSource(false);
+}
+
+void TOveltForm::Alter1Click()
+{
+    ShowProcedureSource(true);
+}
+
+void TOveltForm::ShowProcedureSource(bool asAlter)
+{
     if (!FActiveMemo || StoredProcsListBox->currentRow() < 0)
         return;
     QString text;
     GetProcedureText(FDMOServer.get(), CurrentDatabase, SelectedText(StoredProcsListBox), text);
     ClearActiveMemo();
+    if (asAlter) {
+        int start = 0;
+        const int behind = FindCreateProc(text, start);
+        if (start > 0 && start < behind)
+            text.replace(start - 1, behind - start, QStringLiteral("alter procedure"));
+    }
     FActiveMemo->SetText(StripTrailingGo(text));
     FActiveMemo->SetSelStart(0);
     FActiveMemo->setFocus();
-}
-
-void TOveltForm::Alter1Click()
-{
-    // Later: the header finder turns the header into "alter procedure"; until then the command
-    // shows the source unchanged.
-    ShowSource1Click();
 }
 
 void TOveltForm::OutputParamColorPanelClick()

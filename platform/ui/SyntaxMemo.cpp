@@ -158,6 +158,10 @@ TSyntaxMemo::TSyntaxMemo(QWidget* parent) : QsciScintilla(parent)
         if (!modified)
             FForcedModified = false;
     });
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int, int modificationType, const char*, int, int, int, int, int, int, int) {
+                JournalModified(modificationType);
+            });
 }
 
 TSyntaxMemo::~TSyntaxMemo() = default;
@@ -235,6 +239,17 @@ void TSyntaxMemo::SetText(const QString& text)
 {
     WritableScope writable(this);
     setText(text);
+    // QScintilla's setText forgets the undo steps: the journal goes with them.
+    FUndoKinds.clear();
+    FRedoKinds.clear();
+    ScrollToLeftEdge();
+}
+
+void TSyntaxMemo::ScrollToLeftEdge()
+{
+    // A long line's scroll position would hide the start of the short lines that replace it.
+    SendScintilla(SCI_SETXOFFSET, 0ul);
+    SendScintilla(SCI_SETSCROLLWIDTH, 1ul);
 }
 
 QStringList TSyntaxMemo::Lines() const
@@ -268,6 +283,7 @@ void TSyntaxMemo::Clear()
 {
     WritableScope writable(this);
     SendScintilla(SCI_CLEARALL);
+    ScrollToLeftEdge();
 }
 
 // ---- selection
@@ -422,6 +438,8 @@ bool TSyntaxMemo::CanRedo() const
 void TSyntaxMemo::ClearUndo()
 {
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+    FUndoKinds.clear();
+    FRedoKinds.clear();
 }
 
 void TSyntaxMemo::BeginUndoGroup()
@@ -438,7 +456,9 @@ void TSyntaxMemo::EndUndoGroup()
 
 void TSyntaxMemo::CutToClipboard()
 {
+    FPendingKind = ekDelete;
     cut();
+    FPendingKind = ekOther;
 }
 
 void TSyntaxMemo::CopyToClipboard()
@@ -448,7 +468,9 @@ void TSyntaxMemo::CopyToClipboard()
 
 void TSyntaxMemo::PasteFromClipboard()
 {
+    FPendingKind = ekInsert;
     paste();
+    FPendingKind = ekOther;
 }
 
 void TSyntaxMemo::BlockIndent()
@@ -531,8 +553,9 @@ void TSyntaxMemo::SaveToFile(const QString& path)
 {
     // QSaveFile writes a temporary file beside the target and renames it over the target only
     // when everything was written, so a failed save keeps the old file.
+    // Unbuffered, so a short write shows in write's count: commit's own flush misses it.
     QSaveFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly))
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw Exception(QStringLiteral("Cannot create file \"%1\". %2")
                             .arg(QDir::toNativeSeparators(path),
                                  path.isEmpty() ? QStringLiteral("No file name") : file.errorString()));
@@ -855,6 +878,10 @@ bool TSyntaxMemo::SetHighlightStyles(const QString& styles)
 
 void TSyntaxMemo::UpdateMarginWidth()
 {
+    if (!marginLineNumbers(kLineNumberMargin)) {
+        setMarginWidth(kLineNumberMargin, 0);
+        return;
+    }
     const int digits = static_cast<int>(QString::number(std::max(1, LineCount())).size());
     if (digits == FMarginDigits)
         return;
@@ -894,5 +921,24 @@ void TSyntaxMemo::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
+    const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (e->key() == Qt::Key_J && (e->modifiers() & Qt::ControlModifier) && !(e->modifiers() & Qt::ShiftModifier) &&
+        ExpandTemplate()) {
+        e->accept();
+        return;
+    }
+    if (plain && (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
+                  e->key() == Qt::Key_Tab))
+        AutoCorrect();
+    // Changes the key makes are journalled as typing or as deleting by key.
+    const bool deleting = e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete;
+    const bool typing = !e->text().isEmpty() && (e->text().at(0).isPrint() || e->key() == Qt::Key_Return ||
+                                                 e->key() == Qt::Key_Enter || e->key() == Qt::Key_Tab);
+    FPendingKind = deleting && !(e->modifiers() & Qt::ControlModifier) ? ekKeyDelete
+                   : typing && !(e->modifiers() & Qt::ControlModifier) ? ekTyping
+                                                                       : ekOther;
     QsciScintilla::keyPressEvent(e);
+    FPendingKind = ekOther;
+    // The caret's new place is reported now, not at the next repaint.
+    NotifyCaretMove();
 }

@@ -17,9 +17,15 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QsciLexerSQL;
+class TEditorPreferencesDialog;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QKeyEvent;
+class QKeySequence;
 class QPrinter;
 
 struct TCaretPos {
@@ -108,6 +114,23 @@ public:
     void BeginUndoGroup();
     void EndUndoGroup();
 
+    // The journal of edit kinds: one entry per undo step, so an undo can take a run of like
+    // steps at once. Kinds: typed text and text deleted by keys have their own numbers; -1 is
+    // "nothing to undo (redo)".
+    enum TEditKind : int {
+        ekOther = 0,      // a program's or compound change (set text, replace, indent)
+        ekInsert = 1,     // pasted or dropped text
+        ekDelete = 2,     // cut text
+        ekTyping = 14,    // characters typed
+        ekKeyDelete = 15, // characters removed with Backspace or Delete
+    };
+    int UndoKind() const;
+    int RedoKind() const;
+    // Undoes (redoes) the whole run of adjacent typing or key-deleting steps, any other kind one
+    // step, as one screen update.
+    void GroupUndo();
+    void GroupRedo();
+
     // Clipboard and block indentation of the selected lines (the caret's line without a selection).
     void CutToClipboard();
     void CopyToClipboard();
@@ -164,6 +187,60 @@ public:
     QString HighlightStyles() const;
     bool SetHighlightStyles(const QString& styles);
 
+    // ---- Editor settings, key assignments, the editor's lists and its preferences dialog.
+
+    // What the options page of the preferences sets.
+    struct TEditorSettings {
+        int TabWidth = 8;
+        int IndentWidth = 0; // 0: the tab width
+        int RightMargin = 80;
+        bool RightMarginShown = false;
+        bool LineNumbers = true;
+        bool AutoIndent = false;
+        bool KeepTabs = true; // indent with tab characters
+        bool WrapGlyph = false;
+        bool operator==(const TEditorSettings&) const = default;
+    };
+    TEditorSettings Settings() const;
+    void SetSettings(const TEditorSettings& settings);
+    // The settings the query editors are designed with: Courier New of 10 points, tab width 4,
+    // indent step 1, right margin shown at column 80, selected text white on blue, auto-indent,
+    // line numbers, tab characters kept.
+    void UseQueryEditorSettings();
+
+    // The key of each editor command, as bytes for the settings store; false (nothing changed
+    // beyond the entries read) for bytes not of that form. Commands are named as QScintilla
+    // names them (its command descriptions).
+    QByteArray KeyAssignments() const;
+    bool SetKeyAssignments(const QByteArray& bytes);
+    QKeySequence CommandKey(const QString& command) const;
+    bool SetCommandKey(const QString& command, const QKeySequence& key);
+    QStringList CommandNames() const;
+
+    // Auto-correction: typing a listed word followed by a blank or a line break replaces it.
+    // Templates: Ctrl+J replaces the template name before the caret by its text ("|" marks where
+    // the caret goes). Both keep the order they were given in.
+    struct TTextPair {
+        QString Name;
+        QString Text;
+        bool operator==(const TTextPair&) const = default;
+    };
+    std::vector<TTextPair> AutoReplaceList;
+    std::vector<TTextPair> CodeTemplates;
+    // Expands the template whose name ends at the caret; false when none does.
+    bool ExpandTemplate();
+
+    // The preferences dialog (pages options, highlighting, keys, auto-correction, templates);
+    // true when the user confirmed it and its choices were applied.
+    bool ShowPreferences(QWidget* parent = nullptr);
+    // Runs the dialog modally; tests replace it to fill the dialog and answer.
+    static std::function<bool(TEditorPreferencesDialog& dialog)> RunPreferencesDialog;
+
+    // Files dropped onto the editor; unset: the first file is loaded.
+    std::function<void(const QStringList& paths)> OnDropFiles;
+    // What a drop of those files does.
+    void DropFiles(const QStringList& paths);
+
     // Prints the whole text with the printer's settings; a valid page rectangle (printer pixels,
     // from the paper's corner) bounds the text on every page. Returns false when printing failed.
     bool Print(QPrinter& printer, const QRect& pageRect = {});
@@ -182,6 +259,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 
@@ -214,4 +294,20 @@ private:
     bool FHideSelection = true;
     int FMarginDigits = 0;
     TCaretPos FLastCaret;
+
+    // Back to the left edge after the whole text was replaced.
+    void ScrollToLeftEdge();
+    // Auto-correction of the word before the caret; true when it replaced one.
+    bool AutoCorrect();
+    int FRightMargin = 80;
+    bool FRightMarginShown = false;
+    bool FWrapGlyph = false;
+
+    // The journal of edit kinds.
+    void JournalModified(int modificationType);
+    void GroupStep(bool undo);
+    std::vector<int> FUndoKinds;
+    std::vector<int> FRedoKinds;
+    // The kind that a change made now gets, set while a key or a clipboard command runs.
+    int FPendingKind = ekOther;
 };

@@ -20,6 +20,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <stdexcept>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -430,4 +431,24 @@ QList<SpecialFileCase> SpecialFileCases()
          },
          " is larger than 64 MB"},
     };
+}
+
+void WithFileSizeLimit(long bytes, const std::function<void()>& f)
+{
+    rlimit old{};
+    if (getrlimit(RLIMIT_FSIZE, &old) != 0)
+        throw std::runtime_error("getrlimit failed");
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = static_cast<rlim_t>(bytes);
+    setrlimit(RLIMIT_FSIZE, &small);
+    try {
+        f();
+    } catch (...) {
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        throw;
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
 }

@@ -39,6 +39,10 @@ private:
 // The bytes of a file; whenMissing when it cannot be read.
 QByteArray ReadFileBytes(const QString& path, const QByteArray& whenMissing = {});
 
+// Runs f with the process's file size limit at bytes (SIGXFSZ ignored), so a write beyond it
+// fails part-way, for root as well; the old limit is back afterwards.
+void WithFileSizeLimit(long bytes, const std::function<void()>& f);
+
 // A table script with the date of its header replaced by "<date>", which changes from run to run.
 QString WithoutScriptDates(QString script);
 

@@ -726,10 +726,14 @@ TEST_F(DMOBrowser, ProcedureParametersAndSources)
 
     TSyntaxMemo* memo = FForm->ActiveMemo();
     ASSERT_NE(memo, nullptr);
-    for (QAction* command : {FForm->ShowSource1, FForm->Alter1}) {
+    const std::pair<QAction*, const char*> commands[] = {
+        {FForm->ShowSource1, "create procedure spTotal @id int, @total money output as\r\nselect 4\r\n"},
+        {FForm->Alter1, "alter procedure spTotal @id int, @total money output as\r\nselect 4\r\n"},
+    };
+    for (const auto& [command, text] : commands) {
         memo->SetText(S("old text"));
         command->trigger();
-        EXPECT_EQ(memo->Text(), S("create procedure spTotal @id int, @total money output as\r\nselect 4\r\n"));
+        EXPECT_EQ(memo->Text(), S(text));
         EXPECT_EQ(memo->SelStart(), 0);
     }
 
@@ -805,6 +809,70 @@ TEST_F(Browser, OutputParametersDrawnBoldInTheOutputColour)
     FDialogs->ColorAnswers.push_back(std::nullopt);
     FForm->OutputParamColorPanelClick();
     EXPECT_EQ(FForm->Options.OutputParamColor, picked);
+}
+
+} // namespace
+
+namespace {
+
+// "Alter Procedure" on a procedure the TDS test server keeps, read through the management
+// objects over ODBC: a comment naming the header comes first, the real header after it.
+TEST_F(Browser, AlterProcedureFromTheTdsServerTurnsTheRealHeader)
+{
+    qputenv("FREETDSCONF", (SourceDir() + QStringLiteral("/tests/tds/freetds.conf")).toUtf8());
+    auto column = [](const char* name, const char* type) {
+        return QJsonObject{{S("name"), S(name)}, {S("type"), S(type)}};
+    };
+    auto rows = [](QJsonArray columns, QJsonArray data) {
+        return QJsonArray{QJsonObject{{S("columns"), columns}, {S("rows"), data}}};
+    };
+    const QString text1 = S("-- create procedure was the old way\r\n/* create proc neither */\r\n");
+    const QString text2 = S("CREATE PROCEDURE dbo.spGrüße @id int as\r\nselect 'Smith'\r\ngo\r\n");
+    const QJsonObject scenario{
+        {S("users"), QJsonObject{{S("sa"), S("secret")}}},
+        {S("databases"), QJsonArray{S("master"), S("Shop")}},
+        {S("statements"),
+         QJsonArray{
+             QJsonObject{
+                 {S("sql"), S("exec master.dbo.xp_msver ProductVersion")},
+                 {S("response"), rows({column("Index", "INT"), column("Name", "SYSNAME"),
+                                       column("Internal_Value", "INT"), column("Character_Value", "NVARCHAR(128)")},
+                                      {QJsonArray{2, S("ProductVersion"), 15 << 16, S("15.0.2000.5")}})}},
+             QJsonObject{
+                 {S("sql"), S("select name from master.dbo.sysdatabases order by name")},
+                 {S("response"), rows({column("name", "SYSNAME")}, {QJsonArray{S("master")}, QJsonArray{S("Shop")}})}},
+             QJsonObject{
+                 {S("regex"), S(".*from sysobjects o where o\\.xtype in \\('P'\\).*")},
+                 {S("response"), rows({column("name", "SYSNAME"), column("owner", "SYSNAME"), column("system", "INT")},
+                                      {QJsonArray{S("spGrüße"), S("dbo"), 0}})}},
+             QJsonObject{
+                 {S("regex"), S("(?=.*m\\.number < 2).*")},
+                 {S("response"), rows({column("text", "NVARCHAR(4000)")}, {QJsonArray{text1}, QJsonArray{text2}})}},
+             QJsonObject{{S("regex"), S("(?=.*c\\.number < 2).*")},
+                         {S("response"), rows({column("name", "SYSNAME"), column("type", "SYSNAME"),
+                                               column("length", "SMALLINT"), column("output", "INT")},
+                                              {QJsonArray{S("@id"), S("int"), 4, 0}})}},
+         }}};
+    TdsServer tds;
+    const QString reason = tds.Start(scenario);
+    if (!reason.isEmpty())
+        GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
+    auto server = std::make_shared<dmo::TSQLServer>(dmo::CreateOdbcCatalog());
+    server->Connect(QStringLiteral("127.0.0.1,%1").arg(tds.Port()), S("sa"), S("secret"));
+    ASSERT_EQ(server->Status(), 1);
+    FForm->SetDMOServer(server);
+    CurrentDatabase = S("Shop");
+    FForm->StoredProcsListBox->addItem(S("spGrüße"));
+    Pick(FForm->StoredProcsListBox, S("spGrüße"));
+    TSyntaxMemo* memo = FForm->ActiveMemo();
+    ASSERT_NE(memo, nullptr);
+    memo->SetText(S("old text"));
+
+    FForm->Alter1->trigger();
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join(u'\n').toStdString();
+    EXPECT_EQ(memo->Text(), text1 + S("alter procedure dbo.spGrüße @id int as\r\nselect 'Smith'\r\n"));
+    EXPECT_EQ(memo->SelStart(), 0);
+    server->DisConnect();
 }
 
 } // namespace

@@ -65,6 +65,8 @@ protected:
         return FMemo->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(FMemo->BytePos(pos)));
     }
 
+    void SaveFailsUnderASizeLimit(int size);
+
     std::unique_ptr<TSyntaxMemo> FMemo;
     TempEnvironment FEnv;
 };
@@ -368,23 +370,26 @@ TEST_F(SyntaxMemo, SaveIntoAMissingFolderOrOntoAFolderRaisesAndStaysModified)
 // A save that fails half-way (disk full) must leave the previous file whole.
 TEST_F(SyntaxMemo, FailedSaveKeepsTheOldFile)
 {
-    const QString path = FEnv.WriteFile(QStringLiteral("old.sql"), "select 'old'");
-    FMemo->SetText(QString(200000, QLatin1Char('x')));
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool threw = false;
-    try {
-        FMemo->SaveToFile(path);
-    } catch (const Exception& e) {
-        threw = true;
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("old.sql"))) << e.what();
+    // A large text fails in write, a small one only in the flush of the commit.
+    for (const int size : {200000, 40}) {
+        SCOPED_TRACE(size);
+        SaveFailsUnderASizeLimit(size);
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+}
+
+void SyntaxMemo::SaveFailsUnderASizeLimit(int size)
+{
+    const QString path = FEnv.WriteFile(QStringLiteral("old.sql"), "select 'old'");
+    FMemo->SetText(QString(size, QLatin1Char('x')));
+    bool threw = false;
+    WithFileSizeLimit(20, [&] {
+        try {
+            FMemo->SaveToFile(path);
+        } catch (const Exception& e) {
+            threw = true;
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("old.sql"))) << e.what();
+        }
+    });
     EXPECT_TRUE(threw);
     EXPECT_EQ(ReadAll(path), QByteArray("select 'old'"));
     EXPECT_TRUE(FMemo->Modified());

@@ -1,0 +1,293 @@
+// The file commands of the query editors with real files: open, open in a new tab, the same file
+// found open, save, save as, save all, clearing, and printing into a PDF.
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/SyntaxMemo.h"
+#include "tests/support/TestSupport.h"
+#include "tests/workbench/WorkbenchTestSupport.h"
+#include "workbench/MainWindow.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+const bool registered = UseWorkbenchTestApplication();
+
+QString S(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+class Files : public WorkbenchWindowTest {
+protected:
+    QString Path(const QString& name) const { return QDir(FEnv.WorkDir()).filePath(name); }
+    QString TabCaption(QWidget* page) const { return FForm->PageControl1->tabText(FForm->PageControl1->indexOf(page)); }
+
+    TempEnvironment FEnv;
+};
+
+// Each file keeps its own line breaks and its non-ASCII text through open, edit and save.
+TEST_F(Files, OpenEditAndSaveKeepLineBreaksAndNonAsciiText)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QByteArray added;
+    } cases[] = {
+        {"crlf Grüße.sql", "select 'Grüße'\r\nfrom 名前\r\n", "-- end\r\n"},
+        {"lf 名前.sql", "select 'ñ'\nfrom t\n", "-- end\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = FEnv.WriteFile(S(c.name), c.bytes);
+        FDialogs->FileAnswers.assign({path});
+        FForm->OpeninNewTab1->trigger();
+        QWidget* sheet = FForm->PageControl1->currentWidget();
+        TSyntaxMemo* memo = FForm->FindTabMemo(sheet);
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(TabCaption(sheet), S(c.name));
+        EXPECT_EQ(memo->toolTip(), path);
+        EXPECT_EQ(FForm->windowTitle(), S("Tavlo -   [") + path + S("]"));
+        EXPECT_FALSE(memo->Modified());
+        EXPECT_EQ(FForm->StatusPanelText(1), QString());
+        // Typing a line break follows the file's own kind.
+        memo->SetCaretPos(memo->LineCount(), 0);
+        memo->SetSelText(S("-- end"));
+        memo->SendScintilla(QsciScintillaBase::SCI_NEWLINE);
+        EXPECT_TRUE(memo->Modified());
+        FForm->Save1->trigger();
+        EXPECT_EQ(ReadFileBytes(path), c.bytes + c.added);
+        EXPECT_FALSE(memo->Modified());
+        EXPECT_EQ(FForm->StatusPanelText(1), QString());
+        EXPECT_TRUE(FDialogs->Messages.empty());
+    }
+}
+
+TEST_F(Files, OpeningAFileThatIsOpenActivatesItsPage)
+{
+    const QString path = FEnv.WriteFile(S("Same.sql"), "select 1");
+    FDialogs->FileAnswers.assign({path});
+    FForm->OpeninNewTab1->trigger();
+    QWidget* sheet = FForm->PageControl1->currentWidget();
+    FForm->PageControl1->setCurrentWidget(FForm->QueryTab);
+
+    // Another spelling of the same path, and a link to it, find the open tab.
+    const QString link = Path(S("link.sql"));
+    ASSERT_TRUE(QFile::link(path, link));
+    for (const QString& other : {path, FEnv.WorkDir() + S("/./Same.sql"), link}) {
+        FForm->PageControl1->setCurrentWidget(FForm->QueryTab);
+        FDialogs->FileAnswers.assign({other});
+        FForm->OpeninNewTab1->trigger();
+        EXPECT_EQ(FForm->AddedTabCount(), 1) << other.toStdString();
+        EXPECT_EQ(FForm->PageControl1->currentWidget(), sheet);
+    }
+    // Linux file names are case-sensitive: another case is another file.
+    const QString upper = FEnv.WriteFile(S("SAME.sql"), "select 2");
+    FDialogs->FileAnswers.assign({upper});
+    FForm->OpeninNewTab1->trigger();
+    EXPECT_EQ(FForm->AddedTabCount(), 2);
+
+    // The base editor's file activates the query page.
+    const QString base = FEnv.WriteFile(S("base.sql"), "select 3");
+    FDialogs->FileAnswers.assign({base});
+    FForm->PageControl1->setCurrentWidget(FForm->QueryTab);
+    FForm->Open1->trigger();
+    EXPECT_EQ(FForm->SyntaxMemo1->Text(), S("select 3"));
+    FForm->PageControl1->setCurrentWidget(FForm->ResultsTab);
+    EXPECT_TRUE(FForm->OpenFileInTab(base));
+    EXPECT_EQ(FForm->PageControl1->currentWidget(), FForm->QueryTab);
+}
+
+TEST_F(Files, OpenInQueryTabAsksBeforeReplacingAModifiedEditor)
+{
+    const QString path = FEnv.WriteFile(S("new.sql"), "select 'new'");
+    TSyntaxMemo* memo = FForm->SyntaxMemo1;
+    const struct {
+        int answer;
+        const char* text;
+    } cases[] = {{mrNo, "typed"}, {mrYes, "select 'new'"}};
+    for (const auto& c : cases) {
+        memo->SetText(S("typed"));
+        memo->setToolTip(QString());
+        memo->SetModified(true);
+        FDialogs->Messages.clear();
+        FDialogs->Answers.assign({c.answer});
+        FDialogs->FileAnswers.assign({path});
+        FForm->Open1->trigger();
+        EXPECT_EQ(FDialogs->Texts(),
+                  QStringList{S("Changes have not been saved.\rAre you sure you want to open new.sql in its place?")});
+        EXPECT_EQ(FDialogs->Messages[0].Buttons, TMsgDlgButtons(mbYes | mbNo));
+        EXPECT_EQ(memo->Text(), S(c.text));
+    }
+    EXPECT_EQ(memo->toolTip(), path);
+    EXPECT_FALSE(memo->Modified());
+    EXPECT_EQ(FDialogs->Questions.back().Filter, FForm->Options.UserFileFilters);
+
+    // A file that cannot be read leaves the text alone and says why.
+    FDialogs->Messages.clear();
+    FDialogs->FileAnswers.assign({Path(S("missing.sql"))});
+    FForm->Open1->trigger();
+    EXPECT_EQ(memo->Text(), S("select 'new'"));
+    ASSERT_EQ(FDialogs->Texts().size(), 1);
+    EXPECT_TRUE(FDialogs->Texts().first().startsWith(S("Cannot open file"))) << FDialogs->Texts().first().toStdString();
+}
+
+TEST_F(Files, SaveAsAsksBeforeReplacingAndRemembersTheFolder)
+{
+    TSyntaxMemo* memo = FForm->SyntaxMemo1;
+    memo->SetText(S("select 'Grüße'"));
+    const QString target = FEnv.WriteFile(S("exists.sql"), "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+
+    FDialogs->FileAnswers.assign({target});
+    FDialogs->Answers.assign({mrNo});
+    EXPECT_FALSE(FForm->SaveMemoAs(memo));
+    EXPECT_EQ(FDialogs->Texts(), QStringList{S("A file named ") + target + S(" already exists.  Replace?")});
+    EXPECT_EQ(ReadFileBytes(target), QByteArray("old"));
+    EXPECT_EQ(FForm->LastSaveDir(), FEnv.WorkDir());
+    EXPECT_EQ(FDialogs->Questions.back().DefaultExt, S(".sql"));
+    EXPECT_TRUE(FDialogs->Questions.back().InitialDir.isEmpty());
+
+    FDialogs->FileAnswers.assign({target});
+    FDialogs->Answers.assign({mrYes});
+    EXPECT_TRUE(FForm->SaveMemoAs(memo));
+    EXPECT_EQ(FDialogs->Questions.back().InitialDir, FEnv.WorkDir());
+    EXPECT_EQ(ReadFileBytes(target), QByteArray("select 'Grüße'"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the file keeps its mode";
+    EXPECT_EQ(memo->toolTip(), target);
+    EXPECT_EQ(memo->FileTitle(), S("exists.sql"));
+    EXPECT_FALSE(memo->Modified());
+}
+
+TEST_F(Files, AFailedOrCancelledSaveKeepsModifiedAndSaysWhy)
+{
+    TSyntaxMemo* memo = FForm->SyntaxMemo1;
+    const QString path = FEnv.WriteFile(S("keep.sql"), "precious");
+    memo->SetText(S("a new text that is longer than the size limit allows"));
+    memo->setToolTip(path);
+    memo->SetModified(true);
+    FForm->SyntaxMemo1Change();
+    ASSERT_EQ(FForm->StatusPanelText(1), S("Modified"));
+
+    bool saved = true;
+    WithFileSizeLimit(10, [&] { saved = FForm->SaveMemoToFile(memo); });
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("precious"));
+    EXPECT_TRUE(memo->Modified());
+    EXPECT_EQ(FForm->StatusPanelText(1), S("Modified"));
+    ASSERT_EQ(FDialogs->Texts().size(), 1);
+    EXPECT_TRUE(FDialogs->Texts().first().contains(S("keep.sql"))) << FDialogs->Texts().first().toStdString();
+
+    // A cancelled Save As writes nothing and keeps the mark.
+    memo->setToolTip(QString());
+    FDialogs->FileAnswers.assign({QString()});
+    FForm->Save1->trigger();
+    EXPECT_TRUE(memo->Modified());
+    EXPECT_EQ(FForm->StatusPanelText(1), S("Modified"));
+}
+
+TEST_F(Files, SaveAllSavesTheSameEditorsFromAnyPage)
+{
+    for (QWidget* page : {static_cast<QWidget*>(FForm->QueryTab), FForm->ResultsTab}) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        QDir(FEnv.WorkDir()).removeRecursively();
+        QDir().mkpath(FEnv.WorkDir());
+        FForm->SyntaxMemo1->SetText(S("select 'base'"));
+        FForm->SyntaxMemo1->setToolTip(Path(S("base.sql")));
+        TSyntaxMemo* withFile = FForm->FindTabMemo(FForm->NewQueryTab());
+        withFile->SetText(S("select 'tab'"));
+        withFile->setToolTip(Path(S("tab.sql")));
+        TSyntaxMemo* without = FForm->FindTabMemo(FForm->NewQueryTab());
+        without->SetText(S("select 'new'"));
+        FForm->HistoryMemo->SetText(S("select 'history'"));
+        FForm->PageControl1->setCurrentWidget(page);
+        FDialogs->Questions.clear();
+        FDialogs->FileAnswers.assign({Path(S("asked.sql"))});
+
+        FForm->SaveAll1->trigger();
+        EXPECT_EQ(ReadFileBytes(Path(S("base.sql"))), QByteArray("select 'base'"));
+        EXPECT_EQ(ReadFileBytes(Path(S("tab.sql"))), QByteArray("select 'tab'"));
+        EXPECT_EQ(ReadFileBytes(Path(S("asked.sql"))), QByteArray("select 'new'"));
+        ASSERT_EQ(FDialogs->Questions.size(), 1u) << "only the editor without a file asks";
+        EXPECT_EQ(QDir(FEnv.WorkDir()).entryList(QDir::Files).size(), 3) << "the History editor is not saved";
+        FForm->CloseAllQueryTabs();
+    }
+}
+
+TEST_F(Files, ClearWindowAsksForAModifiedEditorAndKeepsItsFile)
+{
+    TSyntaxMemo* memo = FForm->SyntaxMemo1;
+    const struct {
+        bool modified;
+        std::vector<int> answers;
+        bool cleared;
+    } cases[] = {{false, {}, true}, {true, {mrNo}, false}, {true, {mrYes}, true}};
+    for (const auto& c : cases) {
+        memo->SetText(S("select 1"));
+        memo->setToolTip(S("/some/file.sql"));
+        memo->SetModified(c.modified);
+        FDialogs->Messages.clear();
+        FDialogs->Answers.assign(c.answers.begin(), c.answers.end());
+        FForm->ClearWindow1->trigger();
+        EXPECT_EQ(memo->Text().isEmpty(), c.cleared);
+        EXPECT_EQ(FDialogs->Messages.size(), c.answers.size());
+        if (!FDialogs->Messages.empty()) {
+            EXPECT_EQ(FDialogs->Texts().first(),
+                      S("Changes have not been saved.\rAre you sure you want to Clear Memo?"));
+        }
+        EXPECT_EQ(memo->toolTip(), S("/some/file.sql"));
+    }
+}
+
+// Printing: zero margins before any preview, the default page set-up's margins after one.
+TEST_F(Files, PrintUsesThePageSetUpMarginsOnceAPreviewRan)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(S("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    FForm->SyntaxMemo1->SetText(S("select 'Grüße' from printed_table"));
+    EXPECT_EQ(FForm->PageSetupMargins(), QMarginsF());
+    auto print = [&](const QString& pdf) {
+        TPrintChoice choice;
+        choice.OutputFileName = pdf;
+        FDialogs->PrintAnswers.assign({choice});
+        FForm->Print1->trigger();
+        QProcess p;
+        p.start(pdftotext, {S("-bbox"), pdf, S("-")});
+        EXPECT_TRUE(p.waitForFinished(20000));
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    // The x of the first word's box: where the text starts on the page.
+    auto firstX = [](const QString& bbox) {
+        const qsizetype at = bbox.indexOf(S("<word xMin=\""));
+        return at < 0 ? -1.0 : bbox.mid(at + 12, bbox.indexOf(u'"', at + 12) - at - 12).toDouble();
+    };
+    const QString before = print(Path(S("before.pdf")));
+    EXPECT_TRUE(before.contains(S("printed_table"))) << before.toStdString();
+
+    FForm->PreviewButton->trigger();
+    const QMarginsF margins = FForm->PageSetupMargins();
+    EXPECT_GT(margins.left(), 0);
+    const QString after = print(Path(S("after.pdf")));
+    EXPECT_TRUE(after.contains(S("Grüße"))) << after.toStdString();
+    // pdftotext measures in points: 72 to the inch.
+    EXPECT_NEAR(firstX(after) - firstX(before), margins.left() * 72 / 1000, 2.0);
+
+    FDialogs->PrintAnswers.assign({std::nullopt});
+    FForm->Print1->trigger();
+    EXPECT_EQ(FDialogs->Questions.back().Kind, TScriptedDialogs::TKind::Print);
+}
+
+} // namespace

@@ -1,0 +1,534 @@
+// The added query tabs: the limit, captions and names, closing one tab or all with every answer,
+// the key handlers of the base and the added editors, the status panels and the enabling rules.
+#include "core/session/DataModule.h"
+#include "core/util/SettingsKey.h"
+#include "platform/Registry.h"
+#include "platform/data/ADODB.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/EditorPreferencesDialog.h"
+#include "platform/ui/StringGrid.h"
+#include "platform/ui/SyntaxMemo.h"
+#include "tests/support/TestSupport.h"
+#include "tests/workbench/WorkbenchTestSupport.h"
+#include "workbench/MainWindow.h"
+#include "workbench/MessagesWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+const bool registered = UseWorkbenchTestApplication();
+
+QString S(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+void SendKey(QWidget* w, int key, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &release);
+}
+
+class QueryTabs : public WorkbenchWindowTest {
+protected:
+    QString TabCaption(QWidget* page) const { return FForm->PageControl1->tabText(FForm->PageControl1->indexOf(page)); }
+    QString Path(const char* name) const { return QDir(FEnv.WorkDir()).filePath(S(name)); }
+    // The window connected to a new SQLite file.
+    void ConnectSqlite(const char* name)
+    {
+        OveltDM1->MainADOConnection->SetConnectionString(
+            QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1\"").arg(Path(name)));
+        OveltDM1->MainADOConnection->Open();
+        FForm->UseConnection(skStandard);
+    }
+
+    // An added tab whose editor holds text, modified, with a file or none.
+    TSyntaxMemo* ModifiedTab(const QString& text, const QString& file = {})
+    {
+        QWidget* sheet = FForm->NewQueryTab();
+        TSyntaxMemo* memo = FForm->FindTabMemo(sheet);
+        memo->SetText(text);
+        memo->setToolTip(file);
+        memo->SetModified(true);
+        return memo;
+    }
+
+    TempEnvironment FEnv;
+};
+
+TEST_F(QueryTabs, TwelveTabsAtMostWithTheirCaptionsNamesAndParts)
+{
+    for (int n = 1; n <= TOveltForm::MaxAddedTabs; ++n) {
+        TQueryPage* sheet = FForm->NewQueryTab();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(FForm->PageControl1->currentWidget(), sheet);
+        EXPECT_EQ(FForm->PageControl1->indexOf(sheet), FForm->PageControl1->count() - 1) << "appended last";
+        EXPECT_EQ(TabCaption(sheet), QStringLiteral("Query %1").arg(n));
+        EXPECT_TRUE(sheet->objectName().startsWith(QStringLiteral("QueryTab%1").arg(n)));
+        TSyntaxMemo* memo = FForm->FindTabMemo(sheet);
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->objectName(), sheet->objectName() + S("Mgs"));
+        EXPECT_EQ(FForm->ActiveMemo(), memo);
+        EXPECT_EQ(FForm->IndexOfTabMemo(memo), n - 1);
+        auto* messages = sheet->findChild<TMessagesForm*>(sheet->objectName() + S("Messages"));
+        ASSERT_NE(messages, nullptr);
+        EXPECT_EQ(sheet->MessagesPanel()->MessagesWindow(), messages);
+        EXPECT_TRUE(FForm->CloseAll1->isEnabled());
+    }
+    EXPECT_EQ(FForm->AddedTabCount(), 12);
+    EXPECT_EQ(FForm->NewQueryTab(), nullptr);
+    EXPECT_EQ(FDialogs->Texts(), QStringList{S("You can only open 12 new tabs or files.")});
+
+    // Open in New Tab does nothing more after the box.
+    const QString file = FEnv.WriteFile(S("more.sql"), "select 1");
+    FDialogs->FileAnswers.push_back(file);
+    FForm->OpeninNewTab1->trigger();
+    EXPECT_EQ(FForm->AddedTabCount(), 12);
+    EXPECT_EQ(FDialogs->Texts().size(), 2);
+}
+
+TEST_F(QueryTabs, ClosingAMiddleTabRemovesExactlyItsEditorAndNamesNeverRepeat)
+{
+    std::vector<QWidget*> sheets;
+    for (int i = 0; i < 3; ++i)
+        sheets.push_back(FForm->NewQueryTab());
+    TSyntaxMemo* middle = FForm->FindTabMemo(sheets[1]);
+    TSyntaxMemo* last = FForm->FindTabMemo(sheets[2]);
+    const QString lastName = sheets[2]->objectName();
+    FForm->CloseQueryTab(sheets[1]);
+    EXPECT_EQ(FForm->AddedTabCount(), 2);
+    EXPECT_EQ(FForm->IndexOfTabMemo(middle), -1);
+    EXPECT_EQ(FForm->IndexOfTabMemo(last), 1);
+
+    QWidget* again = FForm->NewQueryTab();
+    EXPECT_EQ(TabCaption(again), S("Query 3")) << "the caption may repeat";
+    std::set<QString> names;
+    for (TSyntaxMemo* memo : FForm->TabMemos())
+        names.insert(memo->objectName());
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_NE(again->objectName(), lastName);
+
+    // The base pages are never closed.
+    FForm->CloseQueryTab(FForm->QueryTab);
+    FForm->CloseQueryTab(FForm->ResultsTab);
+    EXPECT_EQ(FDialogs->Texts(),
+              (QStringList{S("The base tabs cannot be closed."), S("The base tabs cannot be closed.")}));
+    EXPECT_NE(FForm->PageControl1->indexOf(FForm->QueryTab), -1);
+}
+
+// The Close command on the active tab, over modified/unmodified and with/without file.
+TEST_F(QueryTabs, CloseCommandAsksForAModifiedEditorAndNeverLosesTextItWasToSave)
+{
+    struct Case {
+        const char* name;
+        bool modified;
+        bool withFile;
+        std::vector<int> answers;
+        QString saveAs; // the Save As dialog's answer
+        bool closes;
+        bool asked;
+    };
+    const QString saveAs = Path("saved as.sql");
+    const Case cases[] = {
+        {"unmodified", false, false, {}, {}, true, false},
+        {"yes with file", true, true, {mrYes}, {}, true, true},
+        {"yes without file, saved", true, false, {mrYes}, saveAs, true, true},
+        // Cancelling Save As after Yes counts as Cancel: the tab and its text stay.
+        {"yes without file, save cancelled", true, false, {mrYes}, {}, false, true},
+        {"no", true, true, {mrNo}, {}, true, true},
+        {"cancel", true, false, {mrCancel}, {}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(saveAs);
+        const QString file = FEnv.WriteFile(S("tab.sql"), "old");
+        TSyntaxMemo* memo = ModifiedTab(S("select 'Grüße'"), c.withFile ? file : QString());
+        memo->SetModified(c.modified);
+        FDialogs->Messages.clear();
+        FDialogs->Answers.assign(c.answers.begin(), c.answers.end());
+        FDialogs->FileAnswers.assign({c.saveAs});
+        QWidget* sheet = FForm->PageControl1->currentWidget();
+        FForm->Close1->trigger();
+        EXPECT_EQ(FForm->PageControl1->indexOf(sheet) == -1, c.closes);
+        EXPECT_EQ(FDialogs->Messages.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(FDialogs->Messages[0].Text, S("Save changes to Query 1?"));
+            EXPECT_EQ(FDialogs->Messages[0].Buttons, TMsgDlgButtons(mbYes | mbNo | mbCancel));
+        }
+        const bool saved = c.answers == std::vector<int>{mrYes} && (c.withFile || !c.saveAs.isEmpty());
+        if (saved) {
+            EXPECT_EQ(ReadFileBytes(c.withFile ? file : saveAs), QByteArray("select 'Grüße'"));
+        }
+        if (c.closes) {
+            EXPECT_EQ(FForm->PageControl1->currentWidget(), FForm->QueryTab);
+            EXPECT_EQ(FForm->ActiveMemo(), FForm->SyntaxMemo1);
+        } else {
+            EXPECT_EQ(memo->Text(), S("select 'Grüße'"));
+            EXPECT_TRUE(memo->Modified());
+            FForm->CloseQueryTab(sheet);
+        }
+    }
+}
+
+TEST_F(QueryTabs, CloseCommandOnTheQueryPageEmptiesTheBaseEditor)
+{
+    const QString file = FEnv.WriteFile(S("base.sql"), "x");
+    FForm->SyntaxMemo1->SetText(S("select 1"));
+    FForm->SyntaxMemo1->setToolTip(file);
+    FForm->SyntaxMemo1->SetModified(false);
+    FForm->Close1->trigger();
+    EXPECT_TRUE(FDialogs->Messages.empty());
+    EXPECT_TRUE(FForm->SyntaxMemo1->Text().isEmpty());
+    EXPECT_TRUE(FForm->SyntaxMemo1->toolTip().isEmpty()) << "the editor forgets its file";
+    EXPECT_FALSE(FForm->SyntaxMemo1->Modified());
+    EXPECT_EQ(FForm->windowTitle(), S("Tavlo - "));
+}
+
+// Close All over three modified added tabs (visited last first) and a modified base editor.
+TEST_F(QueryTabs, CloseAllAnswersTable)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> answers; // tabs 3, 2, 1, then the base editor when asked
+        std::vector<bool> open;   // tabs 1, 2, 3 afterwards
+        int questions;
+        bool baseKept;
+    };
+    const Case cases[] = {
+        {"no to all on the first", {mrNoToAll}, {true, true, false}, 1, true},
+        {"yes to all on the first", {mrYesToAll}, {false, false, false}, 1, false},
+        {"yes, no, no, then the base: no", {mrYes, mrNo, mrNo, mrNo}, {false, false, false}, 4, true},
+        {"yes, no, no, then the base: yes", {mrYes, mrNo, mrNo, mrYes}, {false, false, false}, 4, false},
+        {"cancel on the second", {mrNo, mrCancel}, {true, true, false}, 2, true},
+        {"no, then yes to all", {mrNo, mrYesToAll}, {false, false, false}, 2, false},
+        {"cancel at the base", {mrNo, mrNo, mrNo, mrCancel}, {false, false, false}, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QWidget*> sheets;
+        std::vector<QString> files;
+        for (int i = 1; i <= 3; ++i) {
+            files.push_back(FEnv.WriteFile(QStringLiteral("tab%1.sql").arg(i), "old"));
+            TSyntaxMemo* memo = ModifiedTab(QStringLiteral("select %1").arg(i), files.back());
+            sheets.push_back(memo->parentWidget());
+        }
+        const QString baseFile = FEnv.WriteFile(S("base.sql"), "old");
+        FForm->SyntaxMemo1->SetText(S("select 'base'"));
+        FForm->SyntaxMemo1->setToolTip(baseFile);
+        FForm->SyntaxMemo1->SetModified(true);
+        FDialogs->Messages.clear();
+        FDialogs->Answers.assign(c.answers.begin(), c.answers.end());
+
+        FForm->CloseAll1->trigger();
+        EXPECT_EQ(static_cast<int>(FDialogs->Messages.size()), c.questions);
+        if (!FDialogs->Messages.empty()) {
+            EXPECT_EQ(FDialogs->Messages[0].Text, S("Save changes to Query 3?"));
+            EXPECT_EQ(FDialogs->Messages[0].Buttons, TMsgDlgButtons(mbYes | mbNo | mbCancel | mbYesToAll | mbNoToAll));
+        }
+        if (c.questions == 4) {
+            EXPECT_EQ(FDialogs->Messages[3].Text, S("Save changes to Query/SQL?"));
+            EXPECT_EQ(FDialogs->Messages[3].Buttons, TMsgDlgButtons(mbYes | mbNo | mbCancel));
+        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(FForm->PageControl1->indexOf(sheets[i]) != -1, c.open[i]) << "tab " << i + 1;
+        EXPECT_EQ(FForm->SyntaxMemo1->Text() == S("select 'base'"), c.baseKept);
+        EXPECT_EQ(FForm->CloseAll1->isEnabled(), !FForm->TabMemos().empty());
+        EXPECT_EQ(FForm->PageControl1->currentWidget(), FForm->QueryTab);
+        // What a tab answered Yes saved is on disk.
+        if (c.answers.front() == mrYes || c.answers.front() == mrYesToAll) {
+            EXPECT_EQ(ReadFileBytes(files[2]), QByteArray("select 3"));
+        }
+        for (QWidget* sheet : sheets)
+            if (FForm->PageControl1->indexOf(sheet) != -1)
+                FForm->CloseQueryTab(sheet);
+        FForm->SyntaxMemo1->SetModified(false);
+    }
+}
+
+TEST_F(QueryTabs, CloseAllResultAndUnmodifiedTabsCloseWithoutAQuestion)
+{
+    FForm->NewQueryTab();
+    FForm->NewQueryTab();
+    EXPECT_TRUE(FForm->CloseAllQueryTabs());
+    EXPECT_TRUE(FDialogs->Messages.empty());
+    EXPECT_EQ(FForm->AddedTabCount(), 0);
+    EXPECT_FALSE(FForm->CloseAll1->isEnabled());
+
+    // Yes without a file and a cancelled Save As ends the whole operation: nothing is lost.
+    TSyntaxMemo* memo = ModifiedTab(S("keep me"));
+    FDialogs->Answers.assign({mrYes});
+    FDialogs->FileAnswers.assign({QString()});
+    EXPECT_FALSE(FForm->CloseAllQueryTabs());
+    EXPECT_EQ(FForm->IndexOfTabMemo(memo), 0);
+    EXPECT_EQ(memo->Text(), S("keep me"));
+    FForm->CloseAll1->trigger();
+    EXPECT_TRUE(FForm->CloseAll1->isEnabled()) << "a tab is left after the cancelled Close All";
+}
+
+TEST_F(QueryTabs, WindowCloseRunsTheCloseQuestions)
+{
+    TSyntaxMemo* memo = ModifiedTab(S("select 'tab'"));
+    FDialogs->Answers.assign({mrCancel});
+    EXPECT_FALSE(FForm->close());
+    EXPECT_TRUE(FForm->isVisible());
+    EXPECT_EQ(FForm->IndexOfTabMemo(memo), 0);
+    FDialogs->Answers.assign({mrNo});
+    EXPECT_TRUE(FForm->close());
+}
+
+// ---- keys ---------------------------------------------------------------------------------
+
+TEST_F(QueryTabs, BookmarkKeysSetAndReturnWithoutTypingTheDigit)
+{
+    TSyntaxMemo* memo = FForm->SyntaxMemo1;
+    memo->SetText(S("select 1\nfrom orders\nwhere x = 1"));
+    memo->SetCaretPos(1, 3);
+    SendKey(memo, Qt::Key_K, S("\x0b"), Qt::ControlModifier | Qt::ShiftModifier);
+    SendKey(memo, Qt::Key_3, S("3"));
+    ASSERT_TRUE(memo->Bookmark(3).has_value());
+    EXPECT_EQ(*memo->Bookmark(3), (TCaretPos{1, 3}));
+    memo->SetCaretPos(2, 0);
+    SendKey(memo, Qt::Key_Q, S("\x11"), Qt::ControlModifier | Qt::ShiftModifier);
+    SendKey(memo, Qt::Key_3, S("3"));
+    EXPECT_EQ(memo->CaretPos(), (TCaretPos{1, 3}));
+    EXPECT_EQ(memo->Text(), S("select 1\nfrom orders\nwhere x = 1")) << "no digit typed";
+    // A page change forgets a pending bookmark key.
+    SendKey(memo, Qt::Key_K, S("\x0b"), Qt::ControlModifier | Qt::ShiftModifier);
+    FForm->PageControl1->setCurrentWidget(FForm->ResultsTab);
+    FForm->PageControl1->setCurrentWidget(FForm->QueryTab);
+    SendKey(memo, Qt::Key_5, S("5"));
+    EXPECT_FALSE(memo->Bookmark(5).has_value());
+    EXPECT_TRUE(memo->Text().contains(u'5'));
+}
+
+TEST_F(QueryTabs, StatusPanelsShowCaretModifiedAndInsertMode)
+{
+    TSyntaxMemo* memo = FForm->SyntaxMemo1;
+    SendKey(memo, Qt::Key_A, S("a"));
+    SendKey(memo, Qt::Key_B, S("b"));
+    EXPECT_EQ(FForm->StatusPanelText(1), S("Modified"));
+    SendKey(memo, Qt::Key_Left);
+    EXPECT_EQ(FForm->StatusPanelText(0), S("     1:   2"));
+    EXPECT_EQ(FForm->StatusPanelText(2), S("INS"));
+    SendKey(memo, Qt::Key_Insert);
+    EXPECT_EQ(FForm->StatusPanelText(2), S("OVR"));
+    SendKey(memo, Qt::Key_Insert);
+    EXPECT_EQ(FForm->StatusPanelText(2), S("INS"));
+
+    TSyntaxMemo* added = FForm->FindTabMemo(FForm->NewQueryTab());
+    SendKey(added, Qt::Key_X, S("x"));
+    SendKey(added, Qt::Key_Return, S("\r"));
+    SendKey(added, Qt::Key_Y, S("y"));
+    EXPECT_EQ(FForm->StatusPanelText(0), S("     2:   2"));
+    EXPECT_EQ(FForm->StatusPanelText(1), S("Modified"));
+}
+
+// Typing while neither connected nor off-line: the box for every key, and the key is dropped.
+TEST_F(QueryTabs, KeysWithoutConnectionOrOffLineAreDroppedWithTheBox)
+{
+    // Leaving off-line without a connection.
+    FForm->WorkOffLine1->trigger();
+    ASSERT_FALSE(FForm->WorkingOffLine());
+    ASSERT_FALSE(FForm->Connected());
+    const QString box = S("You must connect to a database before submitting commands.  \r\rFrom the menu bar, select "
+                          "Database | Connect... or select Work Off-Line to use editor without database.");
+    TSyntaxMemo* added = FForm->FindTabMemo(FForm->NewQueryTab());
+    for (TSyntaxMemo* memo : {FForm->SyntaxMemo1, added}) {
+        FDialogs->Messages.clear();
+        SendKey(memo, Qt::Key_A, S("a"));
+        EXPECT_TRUE(memo->Text().isEmpty());
+        EXPECT_EQ(FDialogs->Texts(), QStringList{box});
+    }
+}
+
+// Enter in run mode 0: the base editor runs without its "#" lines and types no line break; an
+// added editor runs its text as typed, keeps the line break and takes the first line as caption.
+TEST_F(QueryTabs, EnterRunsInAutoRunModeAndRetitlesAnAddedTab)
+{
+    ConnectSqlite("enter.db");
+    ASSERT_TRUE(FForm->Options.AutoRunOn);
+
+    // The grid shows what the server gave back: a "#" line reaching SQLite would fail.
+    auto firstCell = [&] {
+        return FForm->DBResultsModel->rowCount() > 0 ? FForm->DBResultsModel->index(0, 0).data().toString() : QString();
+    };
+    TSyntaxMemo* memo = FForm->SyntaxMemo1;
+    memo->SetText(S("# a note\nselect 'Smith' as name"));
+    memo->SetCaretPos(1, 200);
+    SendKey(memo, Qt::Key_Return, S("\r"));
+    EXPECT_EQ(memo->Text(), S("# a note\nselect 'Smith' as name")) << "no line break";
+    EXPECT_EQ(firstCell(), S("Smith"));
+
+    QWidget* sheet = FForm->NewQueryTab();
+    TSyntaxMemo* added = FForm->FindTabMemo(sheet);
+    added->SetText(S("\nSELECT 'Jones' AS a_rather_long_column_name"));
+    added->SetCaretPos(1, 200);
+    SendKey(added, Qt::Key_Return, S("\r"));
+    EXPECT_EQ(TabCaption(sheet), S("SELECT 'Jones' AS a"));
+    EXPECT_EQ(firstCell(), S("Jones")) << "the text runs as typed, its letter case kept";
+    EXPECT_TRUE(added->Text().endsWith(u'\n')) << "the Enter key still types its line break";
+}
+
+// ---- enabling -----------------------------------------------------------------------------
+
+TEST_F(QueryTabs, RunFollowsTheEditorTextAndThePageChangeOnlyOnTheHistoryPage)
+{
+    ConnectSqlite("run.db");
+    FForm->SyntaxMemo1->SetText(S("   "));
+    EXPECT_FALSE(FForm->RunButton->isEnabled());
+    FForm->SyntaxMemo1->SetText(S("select 1"));
+    EXPECT_TRUE(FForm->RunButton->isEnabled());
+
+    // The History page decides Run by its editor; other pages leave Run as it is.
+    FForm->PageControl1->setCurrentWidget(FForm->HistoryTab);
+    EXPECT_FALSE(FForm->RunButton->isEnabled());
+    FForm->PageControl1->setCurrentWidget(FForm->ResultsTab);
+    EXPECT_FALSE(FForm->RunButton->isEnabled());
+
+    TSyntaxMemo* added = FForm->FindTabMemo(FForm->NewQueryTab());
+    added->SetText(S("x"));
+    EXPECT_TRUE(FForm->RunButton->isEnabled());
+    added->SetText(QString());
+    EXPECT_FALSE(FForm->RunButton->isEnabled());
+}
+
+TEST_F(QueryTabs, EditMenuItemsFollowThePageAndCloseAllStartsDisabled)
+{
+    EXPECT_FALSE(FForm->CloseAll1->isEnabled());
+    const struct {
+        QWidget* page;
+        bool enabled;
+    } cases[] = {{FForm->QueryTab, true},
+                 {FForm->ResultsTab, false},
+                 {FForm->HistoryTab, true},
+                 {FForm->SettingsTab, false},
+                 {FForm->StructureTab, false}};
+    for (const auto& c : cases) {
+        FForm->PageControl1->setCurrentWidget(c.page);
+        emit FForm->Edit1->aboutToShow();
+        for (QAction* a : {FForm->Copy1, FForm->Paste1, FForm->SelectAll1, FForm->ClearWindow1})
+            EXPECT_EQ(a->isEnabled(), c.enabled)
+                << c.page->objectName().toStdString() << " " << a->objectName().toStdString();
+    }
+    FForm->NewQueryTab();
+    emit FForm->Edit1->aboutToShow();
+    EXPECT_TRUE(FForm->Copy1->isEnabled());
+}
+
+TEST_F(QueryTabs, GroupedUndoTakesAWholeRunOfTyping)
+{
+    TSyntaxMemo* memo = FForm->SyntaxMemo1;
+    for (const char* word : {"ab", "cd"}) {
+        for (const char* c = word; *c; ++c)
+            SendKey(memo, Qt::Key_A, QString(QLatin1Char(*c)));
+        // An empty undo group ends the editor's own undo step.
+        memo->BeginUndoGroup();
+        memo->EndUndoGroup();
+    }
+    QApplication::clipboard()->setText(S("P"));
+    memo->SetSelStart(0);
+    memo->PasteFromClipboard();
+    ASSERT_EQ(memo->Text().right(4), S("abcd"));
+    FForm->GroupedUndo1->trigger();
+    ASSERT_TRUE(FForm->GroupedUndo1->isChecked());
+    FForm->UndoButton->trigger(); // the paste: one step of its own
+    EXPECT_EQ(memo->Text(), S("abcd"));
+    FForm->UndoButton->trigger(); // both runs of typing at once
+    EXPECT_EQ(memo->Text(), QString());
+    FForm->RedoButton->trigger();
+    EXPECT_EQ(memo->Text(), S("abcd"));
+}
+
+// ---- appearance -------------------------------------------------------------------------
+
+TEST_F(QueryTabs, PreferencesAreStoredUnderTheirValueNamesAndReadAtStart)
+{
+    auto old = TSyntaxMemo::RunPreferencesDialog;
+    TSyntaxMemo::RunPreferencesDialog = [](TEditorPreferencesDialog& d) {
+        d.SetStyleColor(TSqlStyle::Keyword, QColor(0x12, 0x34, 0x56));
+        d.SetBackgroundColor(QColor(0xfa, 0xfa, 0xd2));
+        return true;
+    };
+    FForm->SyncColorsCheck->trigger();
+    ASSERT_TRUE(FForm->SyncColors());
+    TSyntaxMemo* added = FForm->FindTabMemo(FForm->NewQueryTab());
+    FForm->EditorPrefs->trigger();
+    TSyntaxMemo::RunPreferencesDialog = old;
+
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(SettingsKey));
+    EXPECT_EQ(reg.ReadString(S("Highlighting - SQL")), FForm->SyntaxMemo1->HighlightStyles());
+    EXPECT_EQ(reg.GetDataType(S("Key Assignments - SQL")), rdBinary);
+    EXPECT_EQ(reg.ReadBinaryData(S("Key Assignments - SQL")), FForm->SyntaxMemo1->KeyAssignments());
+    reg.CloseKey();
+    // Synchronised colours reach the added editor, the structure grids and the result grid.
+    EXPECT_EQ(added->BackgroundColor(), QColor(0xfa, 0xfa, 0xd2));
+    EXPECT_EQ(FForm->StringGrid1->palette().color(QPalette::Base), QColor(0xfa, 0xfa, 0xd2));
+    EXPECT_EQ(FForm->DBResultsGrid->palette().color(QPalette::Base), QColor(0xfa, 0xfa, 0xd2));
+
+    // The next window reads them back.
+    delete FForm;
+    FForm = new TOveltForm({QStringLiteral("tavlo")});
+    EXPECT_EQ(FForm->SyntaxMemo1->HighlightColor(TSqlStyle::Keyword), QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(FForm->SyntaxMemo1->BackgroundColor(), QColor(0xfa, 0xfa, 0xd2));
+}
+
+TEST_F(QueryTabs, FontAndBackgroundChangeTheBaseEditorOnly)
+{
+    TSyntaxMemo* added = FForm->FindTabMemo(FForm->NewQueryTab());
+    const QColor addedBackground = added->BackgroundColor();
+    QFont font(S("DejaVu Sans Mono"));
+    font.setPointSize(14);
+    FDialogs->FontAnswers.assign({font});
+    FDialogs->ColorAnswers.assign({QColor(Qt::yellow)});
+    FForm->Font1->trigger();
+    FForm->Background1->trigger();
+    EXPECT_EQ(FForm->SyntaxMemo1->Font().pointSize(), 14);
+    EXPECT_EQ(FForm->SyntaxMemo1->BackgroundColor(), QColor(Qt::yellow));
+    EXPECT_EQ(added->BackgroundColor(), addedBackground);
+    // Unticking only stops the synchronisation.
+    FForm->SyncColorsCheck->trigger();
+    FForm->SyncColorsCheck->trigger();
+    EXPECT_FALSE(FForm->SyncColors());
+    EXPECT_EQ(added->BackgroundColor(), QColor(Qt::yellow)) << "ticking applied the colours";
+}
+
+TEST_F(QueryTabs, DroppedFilesOpenInTheEditorAndFurtherOnesInNewTabs)
+{
+    const QString a = FEnv.WriteFile(S("a Grüße.sql"), "select 'a'");
+    const QString b = FEnv.WriteFile(S("b.sql"), "select 'b'");
+    TSyntaxMemo* memo = FForm->SyntaxMemo1;
+    memo->SetText(S("typed"));
+    memo->SetModified(true);
+    FDialogs->Answers.assign({mrNo});
+    memo->DropFiles({a});
+    EXPECT_EQ(memo->Text(), S("typed")) << "the user kept his text";
+    FDialogs->Answers.assign({mrYes});
+    memo->DropFiles({a, b});
+    EXPECT_EQ(memo->Text(), S("select 'a'"));
+    EXPECT_EQ(memo->toolTip(), a);
+    ASSERT_EQ(FForm->AddedTabCount(), 1);
+    EXPECT_EQ(FForm->TabMemos()[0]->Text(), S("select 'b'"));
+    // A file open already is only shown.
+    FForm->TabMemos()[0]->DropFiles({a});
+    EXPECT_EQ(FForm->PageControl1->currentWidget(), FForm->QueryTab);
+    EXPECT_EQ(FForm->TabMemos()[0]->Text(), S("select 'b'"));
+}
+
+} // namespace

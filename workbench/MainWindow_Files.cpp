@@ -1,0 +1,300 @@
+// The file commands of the query editors (open, save, save as, save all, clear) and printing,
+// print preview and page set-up.
+#include "core/util/AtomicFile.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/SyntaxMemo.h"
+#include "workbench/MainWindow.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPrinter>
+#include <QTabWidget>
+
+namespace {
+
+// Files are the same when their canonical paths are (with case: Linux names are case-sensitive).
+bool SameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QFileInfo fa(a), fb(b);
+    const QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();
+    if (!ca.isEmpty() && !cb.isEmpty())
+        return ca == cb;
+    return fa.absoluteFilePath() == fb.absoluteFilePath();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+void TOveltForm::Open1Click()
+{
+    OpenSQLFile();
+}
+
+void TOveltForm::OpenScriptBtnClick()
+{
+    OpenSQLFile();
+}
+
+void TOveltForm::OpeninNewTab1Click()
+{
+    OpenFileInNewTab();
+}
+
+void TOveltForm::SetFileCaption(const QString& path)
+{
+    setWindowTitle(QStringLiteral("Tavlo - ") + FConnectionAlias + QStringLiteral("  [") + path + QStringLiteral("]"));
+}
+
+void TOveltForm::OpenSQLFile()
+{
+    TFileDialogOptions options;
+    options.Filter = Options.UserFileFilters;
+    const QString path = Dialogs().OpenFileDialog(options);
+    if (!path.isEmpty() && !OpenFileInTab(path))
+        LoadFileIntoMemo(FActiveMemo, path);
+}
+
+void TOveltForm::LoadFileIntoMemo(TSyntaxMemo* memo, const QString& path)
+{
+    if (!memo)
+        return;
+    // Replacing a modified editor's text needs the user's word.
+    if (memo->Modified() &&
+        !ConfirmDiscardChanges(QStringLiteral("open ") + QFileInfo(path).fileName() + QStringLiteral(" in its place")))
+        return;
+    memo->LoadFromFile(path);
+    memo->setToolTip(path);
+    memo->SetModified(false);
+    StatusPanels[1]->clear();
+    SetFileCaption(path);
+}
+
+void TOveltForm::OpenFileInNewTab()
+{
+    TFileDialogOptions options;
+    options.Filter = Options.UserFileFilters;
+    const QString path = Dialogs().OpenFileDialog(options);
+    if (!path.isEmpty() && !OpenFileInTab(path))
+        LoadFileInNewTab(path);
+}
+
+void TOveltForm::LoadFileInNewTab(const QString& path)
+{
+    TQueryPage* sheet = NewQueryTab();
+    if (!sheet)
+        return;
+    PageControl1->setTabText(PageControl1->indexOf(sheet), QFileInfo(path).fileName());
+    TSyntaxMemo* memo = FindTabMemo(sheet);
+    memo->LoadFromFile(path);
+    memo->setToolTip(path);
+    // Loading marked the editor modified on its way; the file as loaded is not.
+    StatusPanels[1]->clear();
+    SetFileCaption(path);
+    PageControl1->setCurrentWidget(sheet);
+}
+
+void TOveltForm::OpenDroppedFiles(TSyntaxMemo* memo, const QStringList& paths)
+{
+    // The first file goes into the editor it was dropped on, any further one into a new tab.
+    bool first = true;
+    for (const QString& path : paths) {
+        if (OpenFileInTab(path))
+            continue;
+        if (first)
+            LoadFileIntoMemo(memo, path);
+        else
+            LoadFileInNewTab(path);
+        first = false;
+    }
+}
+
+bool TOveltForm::OpenFileInTab(const QString& FileName)
+{
+    bool found = false;
+    for (TSyntaxMemo* memo : FTabMemos)
+        if (SameFile(FileName, memo->toolTip())) {
+            FindFileTab(memo);
+            found = true;
+            break;
+        }
+    if (SameFile(FileName, SyntaxMemo1->toolTip())) {
+        PageControl1->setCurrentWidget(QueryTab);
+        found = true;
+    }
+    return found;
+}
+
+void TOveltForm::FindFileTab(TSyntaxMemo* Memo)
+{
+    if (!Memo)
+        return;
+    for (int i = 0; i < PageControl1->count(); ++i) {
+        TSyntaxMemo* memo = FindTabMemo(PageControl1->widget(i));
+        if (memo && memo->objectName() == Memo->objectName()) {
+            PageControl1->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+void TOveltForm::WriteMemo(TSyntaxMemo* memo, const QString& path)
+{
+    // The text keeps its own line breaks, so CR LF and LF files stay as they were.
+    WriteFileAtomically(path, memo->Text().toUtf8());
+    memo->SetModified(false);
+    memo->SetFileTitle(QFileInfo(path).fileName());
+}
+
+bool TOveltForm::SaveMemoToFile(TSyntaxMemo* Memo)
+{
+    if (!Memo)
+        return false;
+    const QString path = Memo->toolTip();
+    if (path.isEmpty())
+        return SaveMemoAs(Memo);
+    try {
+        WriteMemo(Memo, path);
+    } catch (const Exception& e) {
+        // "Modified" stays: nothing was written.
+        Dialogs().MessageDlg(e.Message(), mtError, mbOK);
+        return false;
+    }
+    StatusPanels[1]->clear();
+    return true;
+}
+
+bool TOveltForm::SaveMemoAs(TSyntaxMemo* Memo)
+{
+    if (!Memo)
+        return false;
+    TFileDialogOptions options;
+    if (!FLastSaveDir.isEmpty())
+        options.InitialDir = FLastSaveDir;
+    options.DefaultExt = QStringLiteral(".sql");
+    options.Filter = Options.UserFileFilters;
+    const QString path = Dialogs().SaveFileDialog(options);
+    if (path.isEmpty())
+        return false;
+    FLastSaveDir = QFileInfo(path).absolutePath();
+    if (QFileInfo::exists(path) &&
+        Dialogs().MessageDlg(QStringLiteral("A file named ") + path + QStringLiteral(" already exists.  Replace?"),
+                             mtConfirmation, mbYes | mbNo) != mrYes)
+        return false;
+    try {
+        WriteMemo(Memo, path);
+    } catch (const Exception& e) {
+        Dialogs().MessageDlg(e.Message(), mtError, mbOK);
+        return false;
+    }
+    Memo->setToolTip(path);
+    StatusPanels[1]->clear();
+    return true;
+}
+
+void TOveltForm::Save1Click()
+{
+    SaveMemoToFile(FActiveMemo);
+}
+
+void TOveltForm::SaveAs1Click()
+{
+    SaveMemoAs(FActiveMemo);
+}
+
+void TOveltForm::SaveAll1Click()
+{
+    for (int i = 0; i < PageControl1->count(); ++i) {
+        QWidget* page = PageControl1->widget(i);
+        if (page == ResultsTab || page == StructureTab || page == HistoryTab || page == SettingsTab || page == HelpTab)
+            continue;
+        if (TSyntaxMemo* memo = FindTabMemo(page))
+            SaveMemoToFile(memo);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clearing
+
+bool TOveltForm::ConfirmDiscardChanges(const QString& Action)
+{
+    return Dialogs().MessageDlg(QStringLiteral("Changes have not been saved.\rAre you sure you want to ") + Action +
+                                    QStringLiteral("?"),
+                                mtConfirmation, mbYes | mbNo) == mrYes;
+}
+
+void TOveltForm::ClearQueryMemo(TSyntaxMemo* Memo)
+{
+    if (!Memo)
+        return;
+    Memo->Clear();
+    Memo->setToolTip(QString());
+    Memo->SetFileTitle(QString());
+    Memo->SetModified(false);
+    StatusPanels[1]->clear();
+    setWindowTitle(QStringLiteral("Tavlo - ") + FConnectionAlias);
+}
+
+void TOveltForm::ClearWindow1Click()
+{
+    if (!FActiveMemo)
+        return;
+    if (!FActiveMemo->Modified() || ConfirmDiscardChanges(QStringLiteral("Clear Memo")))
+        FActiveMemo->Clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing
+
+void TOveltForm::PrintButtonClick()
+{
+    if (PageControl1->currentWidget() == StructureTab) {
+        PrintStructure1Click();
+        return;
+    }
+    if (!FActiveMemo)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    if (!Dialogs().PrintDialog(printer))
+        return;
+    // The physical page less the page set-up's margins (thousandths of an inch).
+    const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
+    const int dpiX = printer.logicalDpiX();
+    const int dpiY = printer.logicalDpiY();
+    QRect rect(0, 0, paper.width(), paper.height());
+    rect.adjust(qRound(FPageSetup.left() * dpiX / 1000.0), qRound(FPageSetup.top() * dpiY / 1000.0),
+                -qRound(FPageSetup.right() * dpiX / 1000.0), -qRound(FPageSetup.bottom() * dpiY / 1000.0));
+    if (!FActiveMemo->Print(printer, rect))
+        throw Exception(QStringLiteral("The editor could not be printed."));
+}
+
+void TOveltForm::PageSetup()
+{
+    // The default printer's page set-up, without a dialog.
+    const QPrinter printer(QPrinter::HighResolution);
+    const QMarginsF inches = printer.pageLayout().margins(QPageLayout::Inch);
+    FPageSetup = QMarginsF(inches.left() * 1000, inches.top() * 1000, inches.right() * 1000, inches.bottom() * 1000);
+    FPageSetupDone = true;
+}
+
+void TOveltForm::PreviewButtonClick()
+{
+    if (!FPageSetupDone)
+        PageSetup();
+    ShowPrintPreview(FActiveMemo);
+}
+
+void TOveltForm::ShowPrintPreview(TSyntaxMemo* memo)
+{
+    // Later: the preview printer (made here on first use, owned by the window) takes grid off,
+    // zoom to fit the page, SyntaxMemo1's font as body font, the page set-up's margins in inches
+    // and the printer's orientation, paginates the editor and shows the preview.
+    Q_UNUSED(memo);
+}
