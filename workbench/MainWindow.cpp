@@ -412,6 +412,8 @@ void TOveltForm::CreateMenus()
     connect(Disconnect1, &QAction::triggered, this, [this] { Disconnect1Click(); });
     connect(WorkOffLine1, &QAction::triggered, this, [this] { WorkOffLine1Click(); });
 
+    CreateSearchMenu();
+
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     QMenu* toolbars = view->addMenu(QStringLiteral("&Toolbars"));
     auto toggle = [&](QAction*& item, const char* name, const QString& caption, QToolBar* toolbar) {
@@ -525,6 +527,7 @@ void TOveltForm::FormCreate(const QStringList& arguments)
         ReadCommandLine(arguments);
         // The highlighter styles of the settings store are applied here with the settings page.
         FActiveMemo = SyntaxMemo1;
+        CreateSearchHistory();
         FCodeTemplatesFile = JoinPath({QDir::currentPath(), QStringLiteral("codetmp.dat")});
         FAutoReplaceFile = JoinPath({QDir::currentPath(), QStringLiteral("autorep.dat")});
 
@@ -683,7 +686,9 @@ bool TOveltForm::eventFilter(QObject* watched, QEvent* e)
 bool TOveltForm::FormKeyDown(QKeyEvent& key)
 {
     if (key.key() == Qt::Key_F3) {
-        // "Find Again" runs here, except on the pages without an editor, once find exists.
+        QWidget* page = PageControl1->currentWidget();
+        if (page != ResultsTab && page != StructureTab && page != SettingsTab && page != HelpTab && page != IncidentTab)
+            FindAgain1Click();
         return false;
     }
     if (key.key() != Qt::Key_Escape) {
@@ -841,6 +846,7 @@ void TOveltForm::FormClose()
 void TOveltForm::FormDestroy()
 {
     qApp->removeEventFilter(this);
+    FreeSearchHistory();
     if (TApplication* app = Application())
         app->OnException = nullptr;
     // The program owns the messages windows; they go before the window that docks them.

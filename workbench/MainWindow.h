@@ -10,6 +10,7 @@
 #include "platform/SysUtils.h"
 #include "platform/dmo/SQLDMO.h"
 #include "workbench/MessagesPanel.h"
+#include "workbench/SearchHistory.h"
 #include "workbench/WorkbenchOptions.h"
 
 #include <QColor>
@@ -20,6 +21,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -153,6 +155,17 @@ public:
     QAction* GotoHelpTab;
     QAction* GotoSubmitTab;
     QAction* GotoStatsTab1;
+
+    // Search menu: find and replace on the active editor, with their remembered texts.
+    QMenu* Search1;
+    QAction* Find1;
+    QAction* FindAgain1;
+    QAction* Replace1;
+    void Search1Click();
+    void Find1Click();
+    void FindAgain1Click();
+    void Replace1Click();
+    TEdPersistent* EdPersistent() const { return FEdPersistent.get(); }
 
     TQueryParserComp* QueryParserComp1;
     QTimer* ThreadedQueryTimer;
@@ -354,6 +367,10 @@ private:
     void CreateStatusBar();
     void CreateBrowserControls();
     void CreateStructureControls();
+    // Search menu and the find/replace history store.
+    void CreateSearchMenu();
+    void CreateSearchHistory();
+    void FreeSearchHistory();
     QWidget* NewPage(const QString& name);
     void ShowPage(QWidget* page);
     void WorkOffLine();
@@ -410,6 +427,7 @@ private:
     TSyntaxMemo* FQueryMemo = nullptr;
     QPointer<TMessagesForm> FHistoryMessagesForm;
     TMessagesRouter FRouter;
+    std::unique_ptr<TEdPersistent> FEdPersistent;
     QString FCodeTemplatesFile;
     QString FAutoReplaceFile;
 

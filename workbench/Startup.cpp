@@ -10,6 +10,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "workbench/MainWindow.h"
+#include "workbench/SearchDialogs.h"
 #include "workbench/SplashWindow.h"
 
 #include <memory>
@@ -42,9 +43,9 @@ std::vector<TStartupGroup> DialogGroups()
         // THelpMenuForm
         {"Initializing help window(s)...", {}},
         // TScriptForm, TDirectoryForm, TEdFindDlg
-        {"Initializing scripg options...", {}},
+        {"Initializing scripg options...", {{"TEdFindDlg", [] { return Global(EdFindDlg, new TEdFindDlg); }}}},
         // TExportHTMLForm, TSavedGridsForm, TEdReplDlg
-        {"Preparing export features...", {}},
+        {"Preparing export features...", {{"TEdReplDlg", [] { return Global(EdReplDlg, new TEdReplDlg); }}}},
         // TAdvancedScriptOptions, TExportOptionsForm, TSQLConnectForm, TFindObjectForm,
         // TNewConnectionForm
         {"Creating support forms...",
