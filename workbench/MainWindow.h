@@ -7,6 +7,7 @@
 #include "core/session/StatementWorker.h"
 #include "core/sql/StatementText.h"
 #include "core/util/VersionNumbers.h"
+#include "export/PreviewPrinter.h"
 #include "platform/SysUtils.h"
 #include "platform/dmo/SQLDMO.h"
 #include "workbench/MessagesPanel.h"
@@ -166,6 +167,11 @@ public:
     void FindAgain1Click();
     void Replace1Click();
     TEdPersistent* EdPersistent() const { return FEdPersistent.get(); }
+
+    // Print preview of a query editor, on the preview printer made at its first use.
+    void ShowPrintPreview(TSyntaxMemo* memo);
+    TPreviewPrinter* PreviewPrinter() const { return FPreviewPrinter.get(); }
+    const TPageSetupRecord& PageSetupMargins() const { return FPageSetup; }
 
     TQueryParserComp* QueryParserComp1;
     QTimer* ThreadedQueryTimer;
@@ -428,6 +434,10 @@ private:
     QPointer<TMessagesForm> FHistoryMessagesForm;
     TMessagesRouter FRouter;
     std::unique_ptr<TEdPersistent> FEdPersistent;
+    // The preview printer and the page set-up (margins in thousandths of an inch, zero until
+    // the first preview).
+    std::unique_ptr<TPreviewPrinter> FPreviewPrinter;
+    TPageSetupRecord FPageSetup;
     QString FCodeTemplatesFile;
     QString FAutoReplaceFile;
 
