@@ -144,7 +144,7 @@ TEST_F(PreviewPrinter, ProtocolAssertionsAndStatusTexts)
     QFont font(QStringLiteral("Courier New"), 14);
     FPrinter.Canvas().setFont(font);
     FPrinter.Canvas().drawText(700, 700, QStringLiteral("first"));
-    FPrinter.Canvas().drawLine(600, 600, 4500, 600);
+    FPrinter.Canvas().fillRect(600, 600, 3900, 10, Qt::black);
     try {
         FPrinter.CreatePreviewForm();
         ADD_FAILURE() << "a preview inside a document";
