@@ -201,6 +201,18 @@ int TEdSearchDialog::SearchStart(const QString& text, const TSearchOptions& opti
     return start;
 }
 
+void TEdSearchDialog::SelectStartText()
+{
+    // Compared without regard to case, so a text differing only in case is not added twice.
+    int at = FindHistoryBox->findText(StartText, Qt::MatchFixedString);
+    if (at < 0) {
+        FindHistoryBox->addItem(StartText);
+        at = FindHistoryBox->count() - 1;
+    }
+    FindHistoryBox->setCurrentIndex(at);
+    FindHistoryBox->setEditText(FindHistoryBox->itemText(at));
+}
+
 void TEdSearchDialog::Remember(QComboBox* combo, const QString& text)
 {
     if (combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
@@ -237,13 +249,7 @@ void TEdFindDlg::FormShow()
     FindHistoryBox->clear();
     if (Store)
         FindHistoryBox->addItems(Store->FindHistory());
-    int at = FindHistoryBox->findText(StartText, Qt::MatchFixedString);
-    if (at < 0) {
-        FindHistoryBox->addItem(StartText);
-        at = FindHistoryBox->count() - 1;
-    }
-    FindHistoryBox->setCurrentIndex(at);
-    FindHistoryBox->setEditText(FindHistoryBox->itemText(at));
+    SelectStartText();
     ShowOptions();
     UpdateButtons();
 }
@@ -322,15 +328,8 @@ void TEdReplDlg::FormShow()
         FindHistoryBox->addItems(Store->FindHistory());
         ReplHistoryBox->addItems(Store->ReplaceHistory());
     }
-    if (!StartText.isEmpty()) {
-        int at = FindHistoryBox->findText(StartText, Qt::MatchFixedString);
-        if (at < 0) {
-            FindHistoryBox->addItem(StartText);
-            at = FindHistoryBox->count() - 1;
-        }
-        FindHistoryBox->setCurrentIndex(at);
-        FindHistoryBox->setEditText(FindHistoryBox->itemText(at));
-    }
+    if (!StartText.isEmpty())
+        SelectStartText();
     ShowOptions();
     UpdateButtons();
 }

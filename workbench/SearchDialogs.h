@@ -55,6 +55,8 @@ protected:
     // selection already is a match (for a pattern: the match found there), so a search never
     // stops on the occurrence that is selected. Moves the selection start accordingly.
     int SearchStart(const QString& text, const TSearchOptions& options, bool exactCase);
+    // Selects the start text in the find combo, added at its end when the combo lacks it.
+    void SelectStartText();
     // Puts the text at the top of the combo when the combo lacks it, and selects it.
     static void Remember(QComboBox* combo, const QString& text);
     static void NotFound(const QString& text);

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace {
 
@@ -43,13 +42,8 @@ TEdPersistent::TEdPersistent(const QString& fileName) : FileName(fileName.isEmpt
         throw Exception(
             QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(FileName), file.errorString()));
     const QByteArray bytes = file.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
     // A file written by another program in a one-byte code page still reads.
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    const QString text = TextFromFileBytes(bytes);
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
     FLines = text.split(lineBreak);
     // The break after the last line does not start another one.
