@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
+#include <QStringDecoder>
 
 #include <climits>
 #include <cmath>
@@ -718,5 +719,16 @@ QString TakeEnvironmentVariable(const char* name)
     // unsetenv only drops the pointer; the text itself stays where the kernel put it.
     ::explicit_bzero(value, std::strlen(value));
     ::unsetenv(name);
+    return text;
+}
+
+QString TextFromFileBytes(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
     return text;
 }

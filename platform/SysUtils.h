@@ -29,6 +29,10 @@ public:
     using Exception::Exception;
 };
 
+// The text of a file's bytes: UTF-8, or Latin-1 when they are not valid UTF-8 (a file of a
+// one-byte code page); a leading byte-order mark is dropped.
+QString TextFromFileBytes(const QByteArray& bytes);
+
 // Blank trimming as the system means it: every character up to and including the blank (32)
 // counts, so tabs and line breaks go too, while non-breaking spaces stay.
 QString Trim(QStringView s);

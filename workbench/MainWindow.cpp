@@ -385,6 +385,8 @@ void TOveltForm::CreateMenus()
     connect(Disconnect1, &QAction::triggered, this, [this] { Disconnect1Click(); });
     connect(WorkOffLine1, &QAction::triggered, this, [this] { WorkOffLine1Click(); });
 
+    CreateSearchMenu();
+
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     QMenu* toolbars = view->addMenu(QStringLiteral("&Toolbars"));
     auto toggle = [&](QAction*& item, const char* name, const QString& caption, QToolBar* toolbar) {
@@ -507,6 +509,7 @@ void TOveltForm::FormCreate(const QStringList& arguments)
         ReadCommandLine(arguments);
         LoadEditorPreferences();
         FActiveMemo = SyntaxMemo1;
+        CreateSearchHistory();
         FCodeTemplatesFile = JoinPath({QDir::currentPath(), QStringLiteral("codetmp.dat")});
         FAutoReplaceFile = JoinPath({QDir::currentPath(), QStringLiteral("autorep.dat")});
 
@@ -668,7 +671,9 @@ bool TOveltForm::eventFilter(QObject* watched, QEvent* e)
 bool TOveltForm::FormKeyDown(QKeyEvent& key)
 {
     if (key.key() == Qt::Key_F3) {
-        // "Find Again" runs here, except on the pages without an editor, once find exists.
+        QWidget* page = PageControl1->currentWidget();
+        if (page != ResultsTab && page != StructureTab && page != SettingsTab && page != HelpTab && page != IncidentTab)
+            FindAgain1Click();
         return false;
     }
     if (key.key() != Qt::Key_Escape) {
@@ -812,6 +817,7 @@ void TOveltForm::FormClose()
 void TOveltForm::FormDestroy()
 {
     qApp->removeEventFilter(this);
+    FreeSearchHistory();
     if (TApplication* app = Application())
         app->OnException = nullptr;
     SetQueryExportHooks(false);

@@ -7,11 +7,13 @@
 #include "core/session/StatementWorker.h"
 #include "core/sql/StatementText.h"
 #include "core/util/VersionNumbers.h"
+#include "export/PreviewPrinter.h"
 #include "platform/SysUtils.h"
 #include "platform/dmo/SQLDMO.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "workbench/MessagesPanel.h"
+#include "workbench/SearchHistory.h"
 #include "workbench/WorkbenchOptions.h"
 
 #include <QColor>
@@ -23,6 +25,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -159,9 +162,8 @@ public:
     bool ConfirmDiscardChanges(const QString& Action);
     void ClearQueryMemo(TSyntaxMemo* Memo);
     void ApplyEditorColors();
+    // Makes the preview printer and takes the default printer's page set-up.
     void PageSetup();
-    // The print preview of the editor with the page set-up and the editor font.
-    void ShowPrintPreview(TSyntaxMemo* memo);
     void OpenTab1Click();
     void Open1Click();
     void OpenScriptBtnClick();
@@ -199,8 +201,6 @@ public:
     void QueryMemoChange(TSyntaxMemo* Sender);
     int AddedTabCount() const { return FAddedTabCount; }
     const std::vector<TSyntaxMemo*>& TabMemos() const { return FTabMemos; }
-    // Margins of the page set-up in thousandths of an inch: left, top, right, bottom.
-    QMarginsF PageSetupMargins() const { return FPageSetup; }
     bool SyncColors() const { return FSyncColors; }
 
     // Results page.
@@ -365,6 +365,23 @@ public:
     QAction* GotoHelpTab;
     QAction* GotoSubmitTab;
     QAction* GotoStatsTab1;
+
+    // Search menu: find and replace on the active editor, with their remembered texts.
+    QMenu* Search1;
+    QAction* Find1;
+    QAction* FindAgain1;
+    QAction* Replace1;
+    void Search1Click();
+    void Find1Click();
+    void FindAgain1Click();
+    void Replace1Click();
+    TEdPersistent* EdPersistent() const { return FEdPersistent.get(); }
+
+    // Print preview of a query editor, on the preview printer made at its first use.
+    void ShowPrintPreview(TSyntaxMemo* memo);
+    // The page set-up's margins in thousandths of an inch; zero until the first preview.
+    TPreviewPrinter* PreviewPrinter() const { return FPreviewPrinter.get(); }
+    const TPageSetupRecord& PageSetupMargins() const { return FPageSetup; }
 
     TQueryParserComp* QueryParserComp1;
     QTimer* ThreadedQueryTimer;
@@ -612,6 +629,10 @@ private:
     void WireResultsGrid(TDBGrid* grid);
     // The null text and the viewers' automatic showing, after the grid drew the current cell.
     void AutoShowViewers(TDBGrid* grid, int column);
+    // Search menu and the find/replace history store.
+    void CreateSearchMenu();
+    void CreateSearchHistory();
+    void FreeSearchHistory();
     QWidget* NewPage(const QString& name);
     void ShowPage(QWidget* page);
     void WorkOffLine();
@@ -709,12 +730,15 @@ private:
     bool FGotoBookmarkPending = false;
     bool FSwallowKey = false;
     bool FSyncColors = false;
-    bool FPageSetupDone = false;
-    QMarginsF FPageSetup;
     QPointer<QWidget> FQueryPage;
     TSyntaxMemo* FQueryMemo = nullptr;
     QPointer<TMessagesForm> FHistoryMessagesForm;
     TMessagesRouter FRouter;
+    std::unique_ptr<TEdPersistent> FEdPersistent;
+    // The preview printer and the page set-up (margins in thousandths of an inch, zero until
+    // the first preview).
+    std::unique_ptr<TPreviewPrinter> FPreviewPrinter;
+    TPageSetupRecord FPageSetup;
     QString FCodeTemplatesFile;
     QString FAutoReplaceFile;
 

@@ -269,32 +269,21 @@ void TOveltForm::PrintButtonClick()
     const int dpiX = printer.logicalDpiX();
     const int dpiY = printer.logicalDpiY();
     QRect rect(0, 0, paper.width(), paper.height());
-    rect.adjust(qRound(FPageSetup.left() * dpiX / 1000.0), qRound(FPageSetup.top() * dpiY / 1000.0),
-                -qRound(FPageSetup.right() * dpiX / 1000.0), -qRound(FPageSetup.bottom() * dpiY / 1000.0));
+    rect.adjust(qRound(FPageSetup.MarginLeft * dpiX / 1000.0), qRound(FPageSetup.MarginTop * dpiY / 1000.0),
+                -qRound(FPageSetup.MarginRight * dpiX / 1000.0), -qRound(FPageSetup.MarginBottom * dpiY / 1000.0));
     if (!FActiveMemo->Print(printer, rect))
         throw Exception(QStringLiteral("The editor could not be printed."));
 }
 
 void TOveltForm::PageSetup()
 {
-    // The default printer's page set-up, without a dialog.
-    const QPrinter printer(QPrinter::HighResolution);
-    const QMarginsF inches = printer.pageLayout().margins(QPageLayout::Inch);
-    FPageSetup = QMarginsF(inches.left() * 1000, inches.top() * 1000, inches.right() * 1000, inches.bottom() * 1000);
-    FPageSetupDone = true;
+    FPreviewPrinter = std::make_unique<TPreviewPrinter>();
+    FPageSetup = DefaultPageSetup();
 }
 
 void TOveltForm::PreviewButtonClick()
 {
-    if (!FPageSetupDone)
+    if (!FPreviewPrinter)
         PageSetup();
     ShowPrintPreview(FActiveMemo);
-}
-
-void TOveltForm::ShowPrintPreview(TSyntaxMemo* memo)
-{
-    // Later: the preview printer (made here on first use, owned by the window) takes grid off,
-    // zoom to fit the page, SyntaxMemo1's font as body font, the page set-up's margins in inches
-    // and the printer's orientation, paginates the editor and shows the preview.
-    Q_UNUSED(memo);
 }

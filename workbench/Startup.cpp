@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "workbench/MainWindow.h"
 #include "workbench/SavedGridLayouts.h"
+#include "workbench/SearchDialogs.h"
 #include "workbench/SplashWindow.h"
 
 #include <memory>
@@ -43,10 +44,11 @@ std::vector<TStartupGroup> DialogGroups()
         // THelpMenuForm
         {"Initializing help window(s)...", {}},
         // TScriptForm, TDirectoryForm, TEdFindDlg
-        {"Initializing scripg options...", {}},
-        // TExportHTMLForm, TEdReplDlg
+        {"Initializing scripg options...", {{"TEdFindDlg", [] { return Global(EdFindDlg, new TEdFindDlg); }}}},
+        // TExportHTMLForm, TSavedGridsForm, TEdReplDlg
         {"Preparing export features...",
-         {{"TSavedGridsForm", [] { return Global(SavedGridsForm, new TSavedGridsForm); }}}},
+         {{"TSavedGridsForm", [] { return Global(SavedGridsForm, new TSavedGridsForm); }},
+          {"TEdReplDlg", [] { return Global(EdReplDlg, new TEdReplDlg); }}}},
         // TAdvancedScriptOptions, TExportOptionsForm, TSQLConnectForm, TFindObjectForm,
         // TNewConnectionForm
         {"Creating support forms...",

@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace {
 
@@ -522,12 +521,7 @@ void TSyntaxMemo::LoadFromFile(const QString& path)
         throw Exception(
             QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
 
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    QString text = TextFromFileBytes(bytes);
 
     // New lines follow the file's own line breaks.
     const qsizetype lf = text.indexOf(QLatin1Char('\n'));

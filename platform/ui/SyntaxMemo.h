@@ -26,6 +26,7 @@ class QDragMoveEvent;
 class QDropEvent;
 class QKeyEvent;
 class QKeySequence;
+class QPainter;
 class QPrinter;
 
 struct TCaretPos {
@@ -169,6 +170,16 @@ public:
     // Replaces every match (the direction is ignored) as one undoable step; returns how many.
     int ReplaceAll(const QString& text, const QString& replacement, TSearchOptions options);
 
+    // ---- for the find and replace dialogs and the print preview
+    // Batches the repainting of line changes between the two calls (they nest), so a long run of
+    // replacements repaints once at the end.
+    void BeginLinesUpdate();
+    void EndLinesUpdate();
+    // Draws page `page` (from 1) of the highlighted text into rect of the painter's device, laid
+    // out at that device's resolution with long lines wrapped; true when text follows the page.
+    // Pages are found from the first on, so drawing 1, 2, 3 ... in order formats each page once.
+    bool RenderPage(QPainter& painter, const QRect& rect, int page);
+
     // Appearance. The font applies to every highlighting class and the margins.
     QFont Font() const { return FFont; }
     void SetFont(const QFont& font);
@@ -282,6 +293,12 @@ private:
     void UpdateMarginWidth();
     void NotifyCaretMove();
     int LineLengthChars(int line) const;
+
+    // For the dialogs and the preview.
+    int FLinesUpdateDepth = 0;
+    std::vector<long> FPageStarts; // byte position of each page found, from page 1
+    QRect FPageRect;
+    QSize FPageDpi;
 
     QsciLexerSQL* FLexer = nullptr;
     QFont FFont;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <clocale>
 #include <memory>
 
@@ -67,6 +69,9 @@ protected:
         FOldDialogs = SetDialogService(std::move(scripted));
         OveltDM1 = new TOveltDM1();
         CurrentDatabase.clear();
+        // The window's own files (the find/replace history) go to a scratch data folder.
+        FOldInstallDir = InstallDir;
+        InstallDir = FDataDir.path();
         FForm = new TOveltForm({QStringLiteral("tavlo")});
         FForm->show();
         if (FActivate)
@@ -81,9 +86,12 @@ protected:
         delete FForm;
         delete OveltDM1;
         OveltDM1 = nullptr;
+        InstallDir = FOldInstallDir;
         SetDialogService(std::move(FOldDialogs));
     }
 
+    QTemporaryDir FDataDir;
+    QString FOldInstallDir;
     TScriptedDialogs* FDialogs = nullptr;
     std::unique_ptr<TDialogService> FOldDialogs;
     TOveltForm* FForm = nullptr;

@@ -258,7 +258,7 @@ TEST_F(Files, PrintUsesThePageSetUpMarginsOnceAPreviewRan)
     if (pdftotext.isEmpty())
         GTEST_SKIP() << "pdftotext is not installed";
     FForm->SyntaxMemo1->SetText(S("select 'Grüße' from printed_table"));
-    EXPECT_EQ(FForm->PageSetupMargins(), QMarginsF());
+    EXPECT_EQ(FForm->PageSetupMargins().MarginLeft, 0);
     auto print = [&](const QString& pdf) {
         TPrintChoice choice;
         choice.OutputFileName = pdf;
@@ -277,13 +277,14 @@ TEST_F(Files, PrintUsesThePageSetUpMarginsOnceAPreviewRan)
     const QString before = print(Path(S("before.pdf")));
     EXPECT_TRUE(before.contains(S("printed_table"))) << before.toStdString();
 
+    WhenModal([](QWidget* w) { w->close(); });
     FForm->PreviewButton->trigger();
-    const QMarginsF margins = FForm->PageSetupMargins();
-    EXPECT_GT(margins.left(), 0);
+    const TPageSetupRecord margins = FForm->PageSetupMargins();
+    EXPECT_GT(margins.MarginLeft, 0);
     const QString after = print(Path(S("after.pdf")));
     EXPECT_TRUE(after.contains(S("Grüße"))) << after.toStdString();
     // pdftotext measures in points: 72 to the inch.
-    EXPECT_NEAR(firstX(after) - firstX(before), margins.left() * 72 / 1000, 2.0);
+    EXPECT_NEAR(firstX(after) - firstX(before), margins.MarginLeft * 72 / 1000, 2.0);
 
     FDialogs->PrintAnswers.assign({std::nullopt});
     FForm->Print1->trigger();

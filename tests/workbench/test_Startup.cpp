@@ -171,7 +171,8 @@ TEST_F(StartupFiles, ADataDirectoryInTheSettingsIsUsedAsItIs)
     }
     Start();
     EXPECT_EQ(InstallDir, own);
-    EXPECT_TRUE(QDir(own).isEmpty());
+    // Nothing is copied there; only the window's find/replace history is made there.
+    EXPECT_EQ(QDir(own).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("EdData.dat")});
     EXPECT_FALSE(QFileInfo::exists(FEnv.ConfigDir() + QStringLiteral("/data")));
 }
 
