@@ -4,10 +4,12 @@
 #include "core/sql/StatementText.h"
 #include "core/util/SettingsKey.h"
 #include "platform/Registry.h"
+#include "platform/ui/DBMemo.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/SyntaxMemo.h"
 #include "workbench/MainWindow.h"
+#include "workbench/MemoViewer.h"
 #include "workbench/MessagesWindow.h"
 
 #include <QAction>
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -546,21 +549,37 @@ void TOveltForm::Edit1Click()
         a->setEnabled(memo);
 }
 
+// On the Results page the showing memo viewer takes the clipboard commands, and the focus.
+static QPlainTextEdit* ShownMemoViewer(const QTabWidget* pages, const QWidget* resultsTab)
+{
+    if (pages->currentWidget() != resultsTab || !DBMemoFrm || !DBMemoFrm->isVisible())
+        return nullptr;
+    DBMemoFrm->DBMemo1->setFocus();
+    return DBMemoFrm->DBMemo1;
+}
+
 void TOveltForm::Copy1Click()
 {
-    // The memo viewer of the Results page serves here once it exists.
-    if (TSyntaxMemo* memo = FActiveMemo ? FActiveMemo : SyntaxMemo1)
+    if (QPlainTextEdit* viewer = ShownMemoViewer(PageControl1, ResultsTab))
+        viewer->copy();
+    else if (TSyntaxMemo* memo = FActiveMemo ? FActiveMemo : SyntaxMemo1)
         memo->CopyToClipboard();
 }
 
 void TOveltForm::Paste1Click()
 {
-    if (TSyntaxMemo* memo = FActiveMemo ? FActiveMemo : SyntaxMemo1)
+    if (QPlainTextEdit* viewer = ShownMemoViewer(PageControl1, ResultsTab))
+        viewer->paste();
+    else if (TSyntaxMemo* memo = FActiveMemo ? FActiveMemo : SyntaxMemo1)
         memo->PasteFromClipboard();
 }
 
 void TOveltForm::SelectAll1Click()
 {
+    if (QPlainTextEdit* viewer = ShownMemoViewer(PageControl1, ResultsTab)) {
+        viewer->selectAll();
+        return;
+    }
     if (!FActiveMemo)
         return;
     FActiveMemo->SelectAll();

@@ -632,7 +632,15 @@ void TOveltForm::ExportCompleted(int ExporterTag, const QString& OutFile)
         return;
     if (ExporterTag == 2 && FActiveMemo)
         FActiveMemo->LoadFromFile(OutFile);
-    // Later: tag 3 opens the file in a new query tab named after it, once added tabs exist.
+    if (ExporterTag != 3)
+        return;
+    TQueryPage* sheet = NewQueryTab();
+    if (!sheet)
+        return;
+    PageControl1->setTabText(PageControl1->indexOf(sheet), QFileInfo(OutFile).fileName());
+    if (TSyntaxMemo* memo = FindTabMemo(sheet))
+        memo->LoadFromFile(OutFile);
+    PageControl1->setCurrentWidget(sheet);
 }
 
 void TOveltForm::RecordExported(const QString& RowText, int Count)

@@ -365,7 +365,7 @@ void TOveltForm::UpdateQueryStatistics()
         FTotalLongest = FSessionLongest;
     FSessionQueryTime += t;
     FTotalQueryTime += t;
-    // Later: the result grid's status bar shows "Query Time: " here once it exists.
+    DBResultsStatusPanels[0]->setText(QStringLiteral("Query Time: ") + FormatMSecs(kTimeFormat, t));
     WriteStatGridTimes();
 }
 

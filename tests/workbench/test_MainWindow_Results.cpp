@@ -14,8 +14,10 @@
 #include "workbench/MemoViewer.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -209,6 +211,10 @@ TEST_F(Results, MemoViewerShowsTheTextOfTheCurrentRow)
         EXPECT_TRUE(DBMemoFrm->windowFlags() & Qt::WindowStaysOnTopHint);
         SelectCell(1, 1);
         EXPECT_EQ(DBMemoFrm->DBMemo1->toPlainText(), QStringLiteral("second\nmemo")) << "it follows the row";
+        // On the Results page the showing viewer takes Select All and Copy.
+        FForm->SelectAll1->trigger();
+        FForm->Copy1->trigger();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("second\nmemo"));
 
         // Closed by the user: the next automatic showing is skipped, the one after is not.
         DBMemoFrm->close();
@@ -383,6 +389,14 @@ TEST_F(Results, ExporterEventsReachTheEditorsAndTheStatusBar)
     EXPECT_EQ(FForm->SyntaxMemo1->LineCount(), 3) << "no file, nothing loaded";
     FForm->ExportCompleted(2, file);
     EXPECT_EQ(FForm->SyntaxMemo1->Line(0), QStringLiteral("a,b"));
+    // Tag 3: a new query tab named after the file, holding it, active.
+    const int tabs = FForm->PageControl1->count();
+    FForm->ExportCompleted(3, file);
+    ASSERT_EQ(FForm->PageControl1->count(), tabs + 1);
+    QWidget* sheet = FForm->PageControl1->currentWidget();
+    EXPECT_EQ(FForm->PageControl1->tabText(FForm->PageControl1->indexOf(sheet)), QStringLiteral("out.csv"));
+    ASSERT_TRUE(FForm->FindTabMemo(sheet));
+    EXPECT_EQ(FForm->FindTabMemo(sheet)->Line(1), QStringLiteral("1,2"));
 
     FForm->RecordExported(QStringLiteral("1,2"), 41);
     EXPECT_EQ(FForm->StatusPanelText(5), QStringLiteral("Exporting: 41"));

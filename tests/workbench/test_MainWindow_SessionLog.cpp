@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -231,6 +232,10 @@ TEST_F(SessionLog, StatisticsOverAScriptedSeriesOfStatements)
         if (r.Logged) {
             EXPECT_TRUE(LastNode()->text(0).endsWith(QStringLiteral("Executed Query ") + r.Node))
                 << LastNode()->text(0).toStdString();
+            // The result grid's status bar times the same statement.
+            EXPECT_EQ(QStringLiteral(" [") + FForm->DBResultsStatusPanels[0]->text().mid(12) + QLatin1Char(']'),
+                      r.Node);
+            EXPECT_TRUE(FForm->DBResultsStatusPanels[0]->text().startsWith(QStringLiteral("Query Time: ")));
         }
     }
     EXPECT_EQ(grid->Cells(1, 2), QStringLiteral("00:00:00.00"));
