@@ -4,15 +4,12 @@
 // added on top of the opened result. Each run is a child process so its peak memory is its own.
 // Needs the test server (scripts/mariadb-test.sh start); without it the program says so and ends.
 #include "bench/BenchSupport.h"
-#include "export/GridExportSource.h"
-#include "platform/data/DataSetModel.h"
-#include "platform/data/ZMySql.h"
+#include "bench/GridExportBench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTableView>
 #include <QTemporaryDir>
 
 #include <sys/wait.h>
@@ -49,24 +46,10 @@ Figures ExportInChild(int rows)
             qputenv("QT_QPA_PLATFORM", "offscreen");
             QApplication app(argc, argv);
             QTemporaryDir dir;
-            TZMySqlDatabase db;
-            ConfigureBenchDatabase(db, QStringLiteral("tavlo_bench"));
-            db.Connect();
-            TZMySqlQuery q;
-            q.SetDatabase(&db);
-            q.SQL() << (rows == FullRows ? QStringLiteral("select * from t")
-                                         : QStringLiteral("select * from t limit %1").arg(rows));
-            q.Open();
-            TDataSource source;
-            source.SetDataSet(&q);
-            DataSetModel model;
-            model.SetDataSource(&source);
-            QTableView view;
-            view.setModel(&model);
-            TExportDBGrid exporter;
-            exporter.SetDBGrid(&view);
-            exporter.SetViewOnly(false);
-            exporter.SetExportType(xHTML);
+            TBenchGridExport grid(rows == FullRows ? QStringLiteral("select * from t")
+                                                   : QStringLiteral("select * from t limit %1").arg(rows),
+                                  xHTML);
+            TExportDBGrid& exporter = grid.Exporter;
             const QString file = dir.path() + QStringLiteral("/bench.htm");
             exporter.SetExportFile(file);
             // The peak counts from here: what the export adds to the opened result.
@@ -77,8 +60,8 @@ Figures ExportInChild(int rows)
             f.Ok = exporter.RunExport();
             f.Seconds = timer.nsecsElapsed() / 1e9;
             f.PeakGrowth = (ProcStatusKb("VmHWM:") - before) * 1024;
-            f.Rows = q.RecordCount();
-            f.StoreBytes = static_cast<qint64>(q.Store()->MemoryUsed());
+            f.Rows = grid.Query.RecordCount();
+            f.StoreBytes = static_cast<qint64>(grid.Query.Store()->MemoryUsed());
             f.FileBytes = QFileInfo(file).size();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "export failed: %s\n", e.what());

@@ -5,9 +5,7 @@
 // export is a child process so its peak memory is its own.
 // Needs the test server (scripts/mariadb-test.sh start); without it the program says so and ends.
 #include "bench/BenchSupport.h"
-#include "export/GridExportSource.h"
-#include "platform/data/DataSetModel.h"
-#include "platform/data/ZMySql.h"
+#include "bench/GridExportBench.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
@@ -15,7 +13,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTableView>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -52,23 +49,8 @@ Figures ExportInChild(const Writer& w)
             // Messages (the worksheet's row limit, the clipboard's note) are answered, not shown.
             SetDialogService(std::make_unique<TScriptedDialogs>());
             QTemporaryDir dir;
-            TZMySqlDatabase db;
-            ConfigureBenchDatabase(db, QStringLiteral("tavlo_bench"));
-            db.Connect();
-            TZMySqlQuery q;
-            q.SetDatabase(&db);
-            q.SQL() << QStringLiteral("select * from t");
-            q.Open();
-            TDataSource source;
-            source.SetDataSet(&q);
-            DataSetModel model;
-            model.SetDataSource(&source);
-            QTableView view;
-            view.setModel(&model);
-            TExportDBGrid exporter;
-            exporter.SetDBGrid(&view);
-            exporter.SetViewOnly(false);
-            exporter.SetExportType(w.Type);
+            TBenchGridExport grid(QStringLiteral("select * from t"), w.Type);
+            TExportDBGrid& exporter = grid.Exporter;
             if (w.Detailed)
                 exporter.SetOptions(exporter.Options() + TExportOptions{DetailedMode});
             const QString file = dir.path() + QStringLiteral("/bench.") +
@@ -81,7 +63,7 @@ Figures ExportInChild(const Writer& w)
             f.Ok = exporter.RunExport();
             f.Seconds = timer.nsecsElapsed() / 1e9;
             f.PeakGrowth = (ProcStatusKb("VmHWM:") - before) * 1024;
-            f.Rows = q.RecordCount();
+            f.Rows = grid.Query.RecordCount();
             f.FileBytes = QFileInfo(file).size();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "export failed: %s\n", e.what());
