@@ -564,14 +564,16 @@ class Hive {
 public:
     explicit Hive(QString path) : FPath(std::move(path)), FNative(QFile::encodeName(FPath)) {}
 
-    std::mutex Mutex;
+    // Recursive, so that a locked update can hold it while its work calls into TRegistry.
+    std::recursive_mutex Mutex;
 
     RegKey* Root() { return FRoot.get(); }
 
     // Picks up a change made by another process. Called with Mutex held.
     void Refresh()
     {
-        if (FLoaded && StatSignature(FNative) == FSignature)
+        // During an update the file is locked and was read when the update began.
+        if (FUpdateLock || (FLoaded && StatSignature(FNative) == FSignature))
             return;
         Load(false);
     }
@@ -590,14 +592,71 @@ public:
     {
         if (FJournal.empty())
             return;
+        const std::unique_ptr<TFileLock> lock = LockFile();
+        // Under the lock always compare the content itself: a signature can repeat.
+        Load(true);
+        WriteLocked();
+    }
+
+    bool Updating() const { return FUpdateLock != nullptr; }
+
+    // Locks the file and reads it, so that what is decided until EndUpdate is decided on the
+    // file's current content and nobody else writes it meanwhile. Called with Mutex held.
+    void BeginUpdate()
+    {
+        std::unique_ptr<TFileLock> lock = LockFile();
+        Load(true);
+        if (!FReadError.isEmpty())
+            throw ERegistryException(FReadError);
+        FUpdateLock = std::move(lock);
+        FUpdateStart = FJournal.size();
+    }
+
+    // Writes everything pending and releases the lock. Without commit, or when the write fails,
+    // the changes made since BeginUpdate are dropped instead: replayed later without the lock,
+    // they could rest on decisions the file no longer supports. Earlier changes stay pending.
+    void EndUpdate(bool commit)
+    {
+        const std::unique_ptr<TFileLock> lock = std::move(FUpdateLock);
+        if (!commit) {
+            DropUpdate();
+            return;
+        }
+        try {
+            if (!FJournal.empty())
+                WriteLocked();
+        } catch (...) {
+            DropUpdate();
+            throw;
+        }
+    }
+
+    TRegistryFileState State()
+    {
+        TRegistryFileState state;
+        state.FileName = FPath;
+        state.ReadError = FReadError;
+        state.Damaged = FEverDamaged;
+        state.DamagedCopy = FDamagedCopy;
+        state.CopyError = FDamagedCopy.isEmpty() ? FCopyError : QString();
+        return state;
+    }
+
+private:
+    std::unique_ptr<TFileLock> LockFile()
+    {
         const QString dir = QFileInfo(FPath).absolutePath();
         if (!EnsureDirectory(dir, 0700))
             throw ERegistryException(QStringLiteral("Unable to write to %1: cannot create folder %2").arg(FPath, dir));
-        TFileLock lock(FPath + QStringLiteral(".lock"), kLockWaitMs);
-        if (!lock.Locked())
-            throw ERegistryException(QStringLiteral("Unable to lock %1: %2").arg(FPath, lock.Error()));
-        // Under the lock always compare the content itself: a signature can repeat.
-        Load(true);
+        auto lock = std::make_unique<TFileLock>(FPath + QStringLiteral(".lock"), kLockWaitMs);
+        if (!lock->Locked())
+            throw ERegistryException(QStringLiteral("Unable to lock %1: %2").arg(FPath, lock->Error()));
+        return lock;
+    }
+
+    // Writes the hive over the file; the caller holds the lock and has just read the file.
+    void WriteLocked()
+    {
         if (!FReadError.isEmpty())
             throw ERegistryException(FReadError);
         // The rewrite drops what could not be read, so it waits until the original is kept.
@@ -617,18 +676,17 @@ public:
         FJournal.clear();
     }
 
-    TRegistryFileState State()
+    // Rebuilds the hive from the content read under the update's lock and the changes that were
+    // pending before it began.
+    void DropUpdate()
     {
-        TRegistryFileState state;
-        state.FileName = FPath;
-        state.ReadError = FReadError;
-        state.Damaged = FEverDamaged;
-        state.DamagedCopy = FDamagedCopy;
-        state.CopyError = FDamagedCopy.isEmpty() ? FCopyError : QString();
-        return state;
+        FJournal.erase(FJournal.begin() + static_cast<std::ptrdiff_t>(FUpdateStart), FJournal.end());
+        ParseResult parsed = Parse(FLastBytes);
+        for (const Op& op : FJournal)
+            ApplyOp(parsed.Root.get(), op);
+        FRoot = std::move(parsed.Root);
     }
 
-private:
     // locked: the caller holds the file's lock.
     void Load(bool locked)
     {
@@ -706,6 +764,8 @@ private:
     bool FLoaded = false;
     QString FReadError;
     FileSignature FSignature;
+    std::unique_ptr<TFileLock> FUpdateLock; // held from BeginUpdate to EndUpdate
+    size_t FUpdateStart = 0;                // journal entries before it are not the update's
 };
 
 namespace {
@@ -821,6 +881,10 @@ void TRegistry::Flush()
     if (!FChanged)
         return;
     std::lock_guard guard(FHive->Mutex);
+    // An update writes everything when it ends, in one replace, or keeps what was pending before
+    // it when it fails; either way the changes stay this object's to deliver until then.
+    if (FHive->Updating())
+        return;
     FHive->Flush();
     FChanged = false;
 }
@@ -1088,4 +1152,22 @@ void TRegistry::MoveKey(const QString& oldName, const QString& newName, bool del
     FHive->Refresh();
     if (FHive->Apply({Op::MoveKey, from, to, {}, {}, deleteOld}))
         FChanged = true;
+}
+
+void TRegistry::LockedUpdate(const std::function<void()>& work)
+{
+    std::lock_guard guard(FHive->Mutex);
+    if (FHive->Updating()) {
+        work();
+        return;
+    }
+    FHive->BeginUpdate();
+    try {
+        work();
+    } catch (...) {
+        FHive->EndUpdate(false);
+        throw;
+    }
+    FHive->EndUpdate(true);
+    FChanged = false;
 }

@@ -3,8 +3,9 @@
 //
 // Each hive is one text file in ConfigDir() ("hkcu.reg", "hklm.reg", "hkcr.reg"). Both programs
 // of the system share it, so every process keeps its own changes in a journal and writes the file
-// under a lock, after merging whatever the other process wrote meanwhile. Within one process all
-// TRegistry objects share one copy of each hive and see each other's changes at once.
+// under a lock, after merging whatever the other process wrote meanwhile; changes that depend on
+// what the store holds go through LockedUpdate. Within one process all TRegistry objects share
+// one copy of each hive and see each other's changes at once.
 //
 // Changes reach the file when the key is closed or changed, or when the TRegistry that made them
 // is destroyed; saving many values under one open key costs one file write.
@@ -16,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 enum HKEY { HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE };
@@ -88,6 +90,15 @@ public:
     // every value and then every subkey (recursively) into it and, when deleteOld, deletes oldName
     // with everything below it. Paths as for OpenKey.
     void MoveKey(const QString& oldName, const QString& newName, bool deleteOld);
+
+    // Runs work, which uses this and other TRegistry objects of the root, as one read-modify-write
+    // of the hive file: the file is locked and read before work runs and stays locked until what
+    // work changed is written in one atomic replace. So no other process writes in between and
+    // what work decides from the keys it finds holds for what is written; threads of this process
+    // wait meanwhile. When work throws or the file cannot be locked, read or written, nothing work
+    // changed is kept and the exception passes on (ERegistryException for the file). A call
+    // inside work joins the update around it.
+    void LockedUpdate(const std::function<void()>& work);
 
 private:
     QStringList Resolve(const QString& key) const;

@@ -7,6 +7,7 @@
 #include "core/session/DataModule.h"
 #include "core/session/QueryHistory.h"
 #include "core/session/ServerKind.h"
+#include "core/session/SessionState.h"
 #include "core/session/StatementWorker.h"
 #include "core/sql/StatementSplitter.h"
 #include "core/util/JoinPath.h"
@@ -73,6 +74,7 @@ TOveltForm::TOveltForm(const QStringList& arguments, QWidget* parent) : QMainWin
     CreateMenus();
     CreateStatusBar();
     CreateQueryTabCommands();
+    CreateSettingsPage();
     FormCreate(arguments);
 }
 
@@ -306,11 +308,6 @@ void TOveltForm::CreateControls()
         DBTreeView = new QTreeWidget(adminSplit);
         DBTreeView->setObjectName(QStringLiteral("DBTreeView"));
         DBTreeView->setHeaderHidden(true);
-        auto* adminLists = new QSplitter(Qt::Vertical, adminSplit);
-        lbAdminDatabases = new QListWidget(adminLists);
-        lbAdminDatabases->setObjectName(QStringLiteral("lbAdminDatabases"));
-        lbAvailableDatabases = new QListWidget(adminLists);
-        lbAvailableDatabases->setObjectName(QStringLiteral("lbAvailableDatabases"));
         sgAdminStruct = new TStringGrid(adminSplit);
         sgAdminStruct->setObjectName(QStringLiteral("sgAdminStruct"));
         auto* adminLayout = new QVBoxLayout(MySQLAdminTab);
@@ -324,8 +321,6 @@ void TOveltForm::CreateControls()
     StatsTab = NewPage(QStringLiteral("StatsTab"));
     PageControl1->addTab(StatsTab, QStringLiteral("Stats/&Log"));
     CreateStatsControls();
-    CreateNumberOptionControls();
-    CreateHistoryOptionControls();
 
     QueryParserComp1 = new TQueryParserComp(this);
     QueryParserComp1->setObjectName(QStringLiteral("QueryParserComp1"));
@@ -425,6 +420,9 @@ void TOveltForm::CreateMenus()
     };
     shortcut(Execute1, "Execute1", QStringLiteral("Execute"), QKeySequence(Qt::CTRL | Qt::Key_E),
              [this] { Execute1Click(); });
+    // Its key is the auto-run key of the settings.
+    shortcut(HotKeyExecute1, "HotKeyExecute1", QStringLiteral("Execute"), QKeySequence(Qt::Key_F5),
+             [this] { HotKeyExecute1Click(); });
     shortcut(GotoQueryTab, "GotoQueryTab", QStringLiteral("Query"), QKeySequence(Qt::ALT | Qt::Key_Q),
              [this] { ShowPage(QueryTab); });
     shortcut(GotoResultsTab, "GotoResultsTab", QStringLiteral("Results"), QKeySequence(Qt::ALT | Qt::Key_R),
@@ -510,8 +508,9 @@ void TOveltForm::FormCreate(const QStringList& arguments)
         LoadEditorPreferences();
         FActiveMemo = SyntaxMemo1;
         CreateSearchHistory();
-        FCodeTemplatesFile = JoinPath({QDir::currentPath(), QStringLiteral("codetmp.dat")});
-        FAutoReplaceFile = JoinPath({QDir::currentPath(), QStringLiteral("autorep.dat")});
+        // In the data folder, which LoadSettings may still change.
+        FCodeTemplatesFile = JoinPath({InstallDir, QStringLiteral("codetmp.dat")});
+        FAutoReplaceFile = JoinPath({InstallDir, QStringLiteral("autorep.dat")});
 
         // The two messages windows belong to the program, not to a page: a page only docks them.
         MessagesForm = new TMessagesForm(nullptr, QStringLiteral("MessagesForm"));
@@ -523,10 +522,10 @@ void TOveltForm::FormCreate(const QStringList& arguments)
         FRouter.SetPanels(MessagesPanel, HistoryMessagesPanel);
         FRouter.SetMainWindow(this);
 
-        // Settings, default tab and the help index are read here with their pages.
+        LoadSettings();
         LogSessionEvent(QStringLiteral("Tavlo Version %1").arg(ProgramVersionText()));
         LogSessionEvent(QStringLiteral("Program started"));
-        PageControl1->setCurrentWidget(QueryTab);
+        ShowDefaultTab();
 
         MainSQL1->setChecked(true);
         Editing1->setChecked(true);
@@ -545,7 +544,6 @@ void TOveltForm::FormCreate(const QStringList& arguments)
     FFirstActivation = true;
 
     SetQueryExportHooks(true);
-    LoadStatistics();
     // The application's message hook is set here with its part.
     FQueryPage = QueryTab;
     FQueryMemo = SyntaxMemo1;
@@ -750,7 +748,8 @@ void TOveltForm::PageControl1Change()
             RunButton->setEnabled(!HistoryMemo->Text().isEmpty());
         FActiveMemo = HistoryMemo;
     }
-    // The settings page's file filters follow here with that page.
+    if (page == SettingsTab)
+        FillFiltersList();
     auto* pageMemo = page ? page->findChild<TSyntaxMemo*>() : nullptr;
     if (page != HistoryTab && pageMemo)
         FActiveMemo = pageMemo;
@@ -802,14 +801,17 @@ void TOveltForm::FormClose()
     TablesListBox->clear();
     if (FConnected && OveltDM1)
         DisconnectFromDatabase();
-    FreeResultViewers();
-    // Settings are saved here with their part.
+    // A settings folder that cannot be written must not keep the window open.
     try {
-        SaveStatistics();
+        SaveSettings();
+    } catch (const Exception& e) {
+        ReportException(e);
+    }
+    FreeResultViewers();
+    try {
         if (Options.ClearOnClose)
             ClearQueryHistory();
     } catch (const Exception& e) {
-        // A settings folder that cannot be written must not keep the window open.
         ReportException(e);
     }
 }

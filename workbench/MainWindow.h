@@ -22,6 +22,7 @@
 #include <QMainWindow>
 #include <QMarginsF>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -60,6 +61,7 @@ class QTextEdit;
 class QTimer;
 class QTreeWidgetItem;
 class TNumberEdit;
+class TRadioGroup;
 class TTimerLabel;
 class QToolBar;
 class QToolButton;
@@ -223,7 +225,7 @@ public:
     QAction* Select1;
     QAction* ResetGrid1;
     TExportDBGrid* ExportDBGrid1;
-    // The settings page's null-text controls; null until that page exists.
+    // The settings page's null-text controls.
     QCheckBox* cbxFilterNulls = nullptr;
     QLineEdit* UserNullEdit = nullptr;
     void DBResultsGridCellClick(TDBGrid* Sender, int Column);
@@ -294,11 +296,82 @@ public:
     QTreeWidget* TableInfoTree;
     QMenu* StructureStringGridPopUp;
 
-    // MySQL administration page (its commands arrive with that page).
+    // MySQL administration page (its commands arrive with that page); the databases its tree
+    // loads are chosen on the settings page's "MySQL" tab.
     QTreeWidget* DBTreeView;
     QListWidget* lbAdminDatabases;
     QListWidget* lbAvailableDatabases;
+    QPushButton* spAddAdminDB;
+    QPushButton* sbRemoveAdminDB;
     TStringGrid* sgAdminStruct;
+    void spAddAdminDBClick();
+    void sbRemoveAdminDBClick();
+
+    // The settings page and the options read and written with the settings store.
+    QTabWidget* SettingsPageControl;
+    QWidget* MainSettingsTab;
+    QWidget* TabSheet3;   // "MySQL"
+    QWidget* TabSheet4;   // "Help"
+    QCheckBox* cbAutoRun; // on the editing bar
+    QCheckBox* cbxAutoRunKey;
+    QComboBox* AutoRunKeyCombo;
+    QAction* HotKeyExecute1;
+    QLineEdit* QuoteCharEdit;
+    QCheckBox* cbxSuppressInfoMsg;
+    QCheckBox* cbxEscapeSeq;
+    QCheckBox* cbxAutoConnect;
+    QCheckBox* cbxAutoConnectEx;
+    QCheckBox* FilterMSSQLSysTablesCheck;
+    QLineEdit* spIncludeEdit;
+    QLineEdit* spExcludeEdit;
+    QCheckBox* cbxAutoShowMemo;
+    QCheckBox* cbxAutoShowBlob;
+    QCheckBox* cbxAutoRestoreGrids;
+    QPushButton* btnSavedGrids;
+    QCheckBox* cbxShowTableHints;
+    QGroupBox* TableHintOptionsGroup;
+    QCheckBox* cbxShowTableHintName;
+    QCheckBox* cbxShowTableHintCount;
+    QCheckBox* cbxShowTableHintStructure;
+    QCheckBox* cbxAutoPositionHint;
+    QCheckBox* cbxAutoHideTableHint;
+    QCheckBox* cbxLeaveHintFocus;
+    QListWidget* FiltersListBox;
+    QLineEdit* FileFilterEdit;
+    QPushButton* AddFileFilterBtn;
+    QPushButton* RemoveFileFilterBtn;
+    QPushButton* EditFileFilterBtn;
+    QPushButton* SaveFiltersBtn;
+    TRadioGroup* TabPosRadioGroup;
+    TRadioGroup* SettingsPosRadioGroup;
+    TRadioGroup* TablesPosRadioGroup;
+    QCheckBox* InsertNewTabsCheck;
+    QComboBox* DefaultTabCombo;
+    QCheckBox* DefaultBlankTabsCheck;
+    QComboBox* DefaultBlankTabsCombo;
+    QCheckBox* cbxShowMessagesWindows;
+    QToolButton* OutputParamColorPanel;
+    QLineEdit* HelpIndexEdit;
+    QToolButton* SpeedButton2;
+    // Reads every option from the settings store and applies it to the window; a value that
+    // does not convert takes its default.
+    void LoadSettings();
+    // Writes every option, the statistics and the editor's lists back.
+    void SaveSettings();
+    void cbAutoRunClick();
+    void TabPosRadioGroupClick(TRadioGroup* Sender);
+    void AddFileFilterBtnClick();
+    void RemoveFileFilterBtnClick();
+    void EditFileFilterBtnClick();
+    void SaveFiltersBtnClick();
+    void FilterMSSQLSysTablesCheckClick();
+    void HotKeyExecute1Click();
+    void SpeedButton2Click();
+    // The file-filter list from the stored filters, when it is empty.
+    void FillFiltersList();
+    TVersionNumbers LastVersionRun() const { return FLastVersionRun; }
+    QString CodeTemplatesFile() const { return FCodeTemplatesFile; }
+    QString AutoReplaceFile() const { return FAutoReplaceFile; }
 
     // History page.
     QListWidget* HistoryListBox;
@@ -774,11 +847,30 @@ private:
 
     // History page.
     void WireHistoryControls();
-    void CreateHistoryOptionControls();
-    // The settings page's column of option groups (until that page arrives whole).
-    QVBoxLayout* SettingsPageLayout();
-    void CreateNumberOptionControls();
+    QGroupBox* CreateHistoryOptionControls(QWidget* parent);
     QString FLocateText;
+
+    // Settings page and store.
+    void CreateSettingsPage();
+    // A control bound to its option: the option follows every change of the control.
+    QCheckBox* NewOptionCheck(QWidget* parent, const char* name, const QString& caption, bool& option,
+                              std::function<void()> clicked = {});
+    QLineEdit* NewOptionEdit(QWidget* parent, const char* name, QString& option);
+    TNumberEdit* NewNumberOption(QWidget* parent, const char* name, int& option);
+    static void RefuseTypedKeys(QComboBox* combo);
+    void ApplyWindowPlacement();
+    // The default tab's list of page captions, and the page it names made active.
+    void ShowDefaultTab();
+    // The window's sizes and the messages windows' looks into Options, before they are written.
+    void CollectOptions();
+    void LoadEditorLists();
+    void SaveEditorLists();
+    void UpdateAutoRunKey();
+    void ShowMessagesPanels(bool visible);
+    void ShowOutputParamColor();
+    TVersionNumbers FLastVersionRun;
+    // Editor list files that would not read: never overwritten at close.
+    QSet<QString> FEditorListUnread;
 };
 
 extern TOveltForm* OveltForm;

@@ -310,7 +310,7 @@ void TOveltForm::FieldsListBoxDrawItem(QPainter* painter, const QStyleOptionView
     QFont font = option.font;
     if (text.contains(OutputMark)) {
         font.setBold(true);
-        painter->setPen(Options.OutputParamColor);
+        painter->setPen(ColorToQColor(Options.OutputParamColor));
     } else {
         font.setBold(false);
         painter->setPen(selected ? pal.highlightedText().color() : pal.windowText().color());
@@ -405,10 +405,10 @@ void TOveltForm::ShowProcedureSource(bool asAlter)
 
 void TOveltForm::OutputParamColorPanelClick()
 {
-    QColor color = Options.OutputParamColor;
+    QColor color = ColorToQColor(Options.OutputParamColor);
     if (Dialogs().ColorDialog(color)) {
-        Options.OutputParamColor = color;
-        FieldsListBox->viewport()->update();
+        Options.OutputParamColor = QColorToColor(color);
+        ShowOutputParamColor();
     }
 }
 

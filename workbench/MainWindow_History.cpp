@@ -73,9 +73,9 @@ void TOveltForm::WireHistoryControls()
     HistoryMemo->OnChange = [this] { HistoryMemoChange(); };
 }
 
-void TOveltForm::CreateHistoryOptionControls()
+QGroupBox* TOveltForm::CreateHistoryOptionControls(QWidget* parent)
 {
-    auto* group = new QGroupBox(QStringLiteral("Query History"), SettingsTab);
+    auto* group = new QGroupBox(QStringLiteral(" Query History "), parent);
     group->setObjectName(QStringLiteral("HistoryOptionsGroup"));
     auto* grid = new QGridLayout(group);
     KeepQueryHistoryCheck = new QCheckBox(QStringLiteral("Keep Session Query History"), group);
@@ -97,7 +97,8 @@ void TOveltForm::CreateHistoryOptionControls()
     grid->addWidget(cbAllowDups, 2, 0, 1, 2);
     grid->addWidget(AutoClearQueryHistory, 3, 0, 1, 2);
     grid->addWidget(btnClearHistory, 4, 0, Qt::AlignLeft);
-    SettingsPageLayout()->insertWidget(SettingsPageLayout()->count() - 1, group);
+    // The number stands right after the box's caption, not at the group's far edge.
+    grid->setColumnStretch(2, 1);
 
     KeepQueryHistoryCheck->setChecked(Options.KeepQueryHistory);
     LimitQueryHistoryCheck->setChecked(Options.LimitQueryHistory);
@@ -105,12 +106,13 @@ void TOveltForm::CreateHistoryOptionControls()
     QueryHistoryLimitEdit->setEnabled(Options.LimitQueryHistory);
     cbAllowDups->setChecked(Options.AllowHistoryDuplicates);
     AutoClearQueryHistory->setChecked(Options.ClearOnClose);
-    connect(KeepQueryHistoryCheck, &QCheckBox::clicked, this, [this] { KeepQueryHistoryCheckClick(); });
-    connect(LimitQueryHistoryCheck, &QCheckBox::clicked, this, [this] { LimitQueryHistoryCheckClick(); });
+    connect(KeepQueryHistoryCheck, &QCheckBox::toggled, this, [this] { KeepQueryHistoryCheckClick(); });
+    connect(LimitQueryHistoryCheck, &QCheckBox::toggled, this, [this] { LimitQueryHistoryCheckClick(); });
     connect(QueryHistoryLimitEdit, &QLineEdit::editingFinished, this, [this] { QueryHistoryLimitEditExit(); });
-    connect(cbAllowDups, &QCheckBox::clicked, this, [this] { cbAllowDupsClick(); });
-    connect(AutoClearQueryHistory, &QCheckBox::clicked, this, [this] { AutoClearQueryHistoryClick(); });
+    connect(cbAllowDups, &QCheckBox::toggled, this, [this] { cbAllowDupsClick(); });
+    connect(AutoClearQueryHistory, &QCheckBox::toggled, this, [this] { AutoClearQueryHistoryClick(); });
     connect(btnClearHistory, &QPushButton::clicked, this, [this] { Guarded([this] { btnClearHistoryClick(); }); });
+    return group;
 }
 
 // ---------------------------------------------------------------------------------------------

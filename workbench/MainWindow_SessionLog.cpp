@@ -41,11 +41,6 @@ const QString kSecondsFormat = QStringLiteral("%.2d:%.2d:%.2d:%.2d");
 // The image index a node was given, kept for the callers that ask.
 constexpr int kImageRole = Qt::UserRole + 1;
 
-QString StatsKey()
-{
-    return SettingsKey + QStringLiteral("\\stats");
-}
-
 QString Stamp()
 {
     return ClockNow().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -128,21 +123,6 @@ qint64 ReadCount(TRegistry& reg, const QString& name)
     }
 }
 
-// Typed keys would pick a level by its first letter; the level is chosen from the list only.
-class TRefuseTypedKeys : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(e);
-            if (!key->text().isEmpty() && key->text().at(0).isPrint())
-                return true;
-        }
-        return QObject::eventFilter(watched, e);
-    }
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -150,30 +130,6 @@ public:
 
 void TOveltForm::CreateStatsControls()
 {
-    auto* top = new QWidget(StatsTab);
-    auto* topLayout = new QHBoxLayout(top);
-    topLayout->setContentsMargins(Scaled(4), Scaled(4), Scaled(4), 0);
-    auto* levelLabel = new QLabel(QStringLiteral("Log Level:"), top);
-    LogLevelCombo = new QComboBox(top);
-    LogLevelCombo->setObjectName(QStringLiteral("LogLevelCombo"));
-    LogLevelCombo->addItems({QStringLiteral("Minimal"), QStringLiteral("Errors"), QStringLiteral("Informational"),
-                             QStringLiteral("More"), QStringLiteral("Debug")});
-    LogLevelCombo->setCurrentIndex(Options.LogLevel >= 0 && Options.LogLevel <= 4 ? Options.LogLevel : 4);
-    LogLevelCombo->installEventFilter(new TRefuseTypedKeys(LogLevelCombo));
-    connect(LogLevelCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0)
-            Options.LogLevel = index;
-    });
-    cbxKeepSessionLog = new QCheckBox(QStringLiteral("Keep Session Log"), top);
-    cbxKeepSessionLog->setObjectName(QStringLiteral("cbxKeepSessionLog"));
-    cbxKeepSessionLog->setChecked(Options.KeepSessionLog);
-    connect(cbxKeepSessionLog, &QCheckBox::toggled, this, [this](bool on) { Options.KeepSessionLog = on; });
-    topLayout->addWidget(levelLabel);
-    topLayout->addWidget(LogLevelCombo);
-    topLayout->addSpacing(Scaled(12));
-    topLayout->addWidget(cbxKeepSessionLog);
-    topLayout->addStretch(1);
-
     auto* split = new QSplitter(Qt::Vertical, StatsTab);
     SessionPageControl = new QTabWidget(split);
     SessionPageControl->setObjectName(QStringLiteral("SessionPageControl"));
@@ -239,7 +195,6 @@ void TOveltForm::CreateStatsControls()
 
     auto* layout = new QVBoxLayout(StatsTab);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(top);
     layout->addWidget(split, 1);
 
     Timer1 = new QTimer(this);

@@ -2,10 +2,14 @@
 // the settings store fills at start and writes back at close.
 #pragma once
 
-#include <QColor>
+#include "platform/ui/Colors.h"
+
 #include <QString>
 
 struct TWorkbenchOptions {
+    // The version that ran last, as stored.
+    QString LastVersionRun;
+
     // The main window.
     int WindowPos = 100; // left; -1 centres the window
     int WindowTop = 100;
@@ -47,8 +51,8 @@ struct TWorkbenchOptions {
     bool FilterSystemTables = true;         // "Filter System Tables (MSSQL/Oracle)"
     QString ProcIncludeMasks = QStringLiteral("*");
     QString ProcExcludeMasks;
-    QColor OutputParamColor = Qt::blue; // the "(output)" panel's font colour
-    int TablesListWidth = -1;           // -1: the window width x 0.18
+    TColor OutputParamColor = clBlue; // the "(output)" panel's font colour
+    int TablesListWidth = -1;         // -1: the window width x 0.18
     int AdminTreeWidth = 140;
     int AdminVertHeight = 288;
     int IndexPanelHeight = 80;
@@ -72,9 +76,9 @@ struct TWorkbenchOptions {
     bool AutoRestoreGrids = false;
 
     // Messages windows and the session log.
-    QString MessagesWindowFont;       // empty: the main editor's font
-    QColor MessagesWindowColor;       // invalid: the editor's default background
-    QColor MessagesWindowSelectColor; // invalid: the palette's highlight
+    QString MessagesWindowFont;             // empty: the main editor's font
+    TColor MessagesWindowColor = clDefault; // clDefault: the editor's default background
+    TColor MessagesWindowSelectColor = clHighlight;
     int MsgPanelHeight = 50;
     bool ShowMessagesWindows = true;
     bool KeepSessionLog = true;

@@ -69,7 +69,7 @@ std::optional<QStringList> IniSection(const QString& fileName, const QString& se
 QString ReadInitializationString(const QString& name)
 {
     TRegistry reg;
-    if (!reg.OpenKeyReadOnly(SettingsKey + QStringLiteral("\\Initialization")))
+    if (!reg.OpenKeyReadOnly(InitializationKey()))
         return {};
     return reg.ReadString(name);
 }

@@ -23,11 +23,6 @@ QString LoginSubKey(bool byAlias)
     return SettingsKey + (byAlias ? QStringLiteral("\\DBInfo\\AliasInfo") : QStringLiteral("\\DBInfo\\Servers"));
 }
 
-QString InitializationKey()
-{
-    return SettingsKey + QStringLiteral("\\Initialization");
-}
-
 std::uint16_t NextKey(std::uint16_t key, unsigned char cipher)
 {
     return static_cast<std::uint16_t>((key + cipher) * ScrambleMultiplier + ScrambleAddend);

@@ -28,7 +28,7 @@ constexpr qint64 kMaxShippedFileSize = 256 * 1024 * 1024;
 QString ReadInstallDirSetting()
 {
     TRegistry reg;
-    if (!reg.OpenKeyReadOnly(SettingsKey + QStringLiteral("\\Initialization")))
+    if (!reg.OpenKeyReadOnly(InitializationKey()))
         return {};
     const QString name = QStringLiteral("InstallDir");
     const TRegDataType type = reg.GetDataType(name);

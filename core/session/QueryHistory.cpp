@@ -68,8 +68,7 @@ QString GetHistoryStatement(const QString& Value)
 QString ReadOverwriteFlag()
 {
     TRegistry reg;
-    if (!reg.OpenKeyReadOnly(SettingsKey + QStringLiteral("\\Initialization")) ||
-        !reg.ValueExists(QStringLiteral("Overwrite Flag")))
+    if (!reg.OpenKeyReadOnly(InitializationKey()) || !reg.ValueExists(QStringLiteral("Overwrite Flag")))
         return QStringLiteral("0");
     return reg.ReadString(QStringLiteral("Overwrite Flag"));
 }
@@ -77,7 +76,7 @@ QString ReadOverwriteFlag()
 void WriteOverwriteFlag(const QString& Flag)
 {
     TRegistry reg;
-    reg.OpenKey(SettingsKey + QStringLiteral("\\Initialization"), true);
+    OpenInitializationForWriting(reg);
     reg.WriteString(QStringLiteral("Overwrite Flag"), Flag);
     reg.CloseKey();
 }
@@ -187,7 +186,7 @@ THistoryEntry AddToQueryHistory(const QString& Statement, int Limit, bool AllowD
     reg.WriteString(written.Name, written.Value);
     // The flag is written through the same object before anything can raise, so a store that
     // cannot be written keeps slot and flag together, pending for the next write.
-    reg.OpenKey(SettingsKey + QStringLiteral("\\Initialization"), true);
+    OpenInitializationForWriting(reg);
     reg.WriteString(QStringLiteral("Overwrite Flag"), flag);
     reg.CloseKey();
     return written;

@@ -3,5 +3,15 @@
 
 #include <QString>
 
+class TRegistry;
+
 // The settings key of tavlo under HKEY_CURRENT_USER.
 extern const QString SettingsKey;
+// Its options section, SettingsKey + "\Initialization", and its running statistics' section.
+QString InitializationKey();
+QString StatsKey();
+
+// Opens the options section for writing, creating it when missing. A section that tavlo creates
+// itself belongs to a fresh installation, which has no logins of an older form to convert, so it
+// is marked as converted ("EncryptVer") from the start. False when it cannot be opened.
+bool OpenInitializationForWriting(TRegistry& reg);

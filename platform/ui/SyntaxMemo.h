@@ -238,6 +238,15 @@ public:
     };
     std::vector<TTextPair> AutoReplaceList;
     std::vector<TTextPair> CodeTemplates;
+    // The lists' files (UTF-8 text of a format of our own, at most MaxListFileSize bytes). A load
+    // that fails changes nothing; a save replaces the file only once the new one is complete,
+    // keeping the old file's mode (new files 0644) and writing through a link to its target. All
+    // four raise Exception naming the file on failure.
+    static constexpr qint64 MaxListFileSize = 16 * 1024 * 1024;
+    void LoadCodeTemplates(const QString& path);
+    void SaveCodeTemplates(const QString& path) const;
+    void LoadAutoReplaceList(const QString& path);
+    void SaveAutoReplaceList(const QString& path) const;
     // Expands the template whose name ends at the caret; false when none does.
     bool ExpandTemplate();
 

@@ -1,5 +1,6 @@
-// The editor's settings, key assignments, auto-correction and templates, dropped files and its
-// preferences dialog.
+// The editor's settings, key assignments, auto-correction and templates with their list files,
+// dropped files and its preferences dialog.
+#include "platform/Paths.h"
 #include "platform/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EditorPreferencesDialog.h"
@@ -10,12 +11,16 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMimeData>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <cstdint>
+
+#include <sys/stat.h>
 
 std::function<bool(TEditorPreferencesDialog& dialog)> TSyntaxMemo::RunPreferencesDialog =
     [](TEditorPreferencesDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
@@ -233,6 +238,187 @@ bool TSyntaxMemo::ExpandTemplate()
     EndUndoGroup();
     SetSelStart(start + static_cast<int>(caret >= 0 ? caret : expansion.size()));
     return true;
+}
+
+// ---- the lists' files
+
+namespace {
+
+// A list file is UTF-8 text of LF-ended lines: a header line, one line a pair in the list's
+// order, the name and the text parted by one tab, and an end line:
+//   Tavlo editor list 1
+//   <name>\t<text>
+//   \end
+// Names and texts write a backslash, tab, line feed and carriage return as \\ \t \n \r, so no
+// line holds a raw one of them. No start of a pair's line can be "\end" ("\e" is no escape), so
+// a file cut off anywhere lacks its end line. Lines ended by CR LF read too.
+const QString kListHeader = QStringLiteral("Tavlo editor list 1");
+const QString kListHeaderStem = QStringLiteral("Tavlo editor list ");
+const QString kListEnd = QStringLiteral("\\end");
+
+// A header of this format with another version number.
+bool IsOtherListVersion(const QString& line)
+{
+    if (!line.startsWith(kListHeaderStem) || line.size() == kListHeaderStem.size())
+        return false;
+    for (const QChar c : QStringView(line).mid(kListHeaderStem.size()))
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+QString EscapeListField(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s)
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        default: out += c;
+        }
+    return out;
+}
+
+// False for a raw tab or line break, or a backslash that starts none of the four escapes.
+bool UnescapeListField(QStringView s, QString& out)
+{
+    out.clear();
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c == '\t' || c == '\n' || c == '\r')
+            return false;
+        if (c != '\\') {
+            out += s[i];
+            continue;
+        }
+        if (++i == s.size())
+            return false;
+        switch (s[i].unicode()) {
+        case '\\': out += QLatin1Char('\\'); break;
+        case 't': out += QLatin1Char('\t'); break;
+        case 'n': out += QLatin1Char('\n'); break;
+        case 'r': out += QLatin1Char('\r'); break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+QByteArray ListFileBytes(const std::vector<TSyntaxMemo::TTextPair>& list)
+{
+    QString text = kListHeader + QLatin1Char('\n');
+    for (const TSyntaxMemo::TTextPair& pair : list)
+        text += EscapeListField(pair.Name) + QLatin1Char('\t') + EscapeListField(pair.Text) + QLatin1Char('\n');
+    text += kListEnd + QLatin1Char('\n');
+    return text.toUtf8();
+}
+
+// The list of the file; raises Exception "Cannot load the <what>: <why>".
+std::vector<TSyntaxMemo::TTextPair> LoadListFile(const QString& path, const QString& what)
+{
+    auto fail = [&](const QString& why) { throw Exception(QStringLiteral("Cannot load the %1: %2").arg(what, why)); };
+    QByteArray bytes;
+    QString error;
+    switch (ReadRegularFile(path, bytes, &error, nullptr, TSyntaxMemo::MaxListFileSize)) {
+    case TFileReadOutcome::Ok: break;
+    case TFileReadOutcome::Missing: fail(QStringLiteral("%1 does not exist").arg(path)); break;
+    case TFileReadOutcome::Failed: fail(error); break;
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QList<QByteArray> lines = bytes.split('\n');
+    // The final line break ends the last line rather than starting another.
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
+    auto lineText = [&](qsizetype n, QString& text) {
+        QByteArray& line = lines[n];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = decoder(line);
+        return !decoder.hasError();
+    };
+    auto damaged = [&](qsizetype n) { fail(QStringLiteral("%1 is damaged at line %2").arg(path).arg(n + 1)); };
+
+    QString line;
+    if (!lineText(0, line) || line != kListHeader)
+        fail(IsOtherListVersion(line) ? QStringLiteral("%1 is of another version of the editor list format").arg(path)
+                                      : QStringLiteral("%1 is not an editor list file").arg(path));
+    std::vector<TSyntaxMemo::TTextPair> list;
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        if (!lineText(n, line))
+            damaged(n);
+        if (line == kListEnd) {
+            if (n != lines.size() - 1)
+                damaged(n + 1);
+            return list;
+        }
+        // A file cut off inside its end line.
+        if (n == lines.size() - 1 && kListEnd.startsWith(line))
+            break;
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        TSyntaxMemo::TTextPair pair;
+        if (tab < 0 || !UnescapeListField(QStringView(line).left(tab), pair.Name) ||
+            !UnescapeListField(QStringView(line).mid(tab + 1), pair.Text))
+            damaged(n);
+        list.push_back(std::move(pair));
+    }
+    fail(QStringLiteral("%1 is cut short: its end line is missing").arg(path));
+    return list;
+}
+
+void SaveListFile(const std::vector<TSyntaxMemo::TTextPair>& list, const QString& path, const QString& what)
+{
+    auto fail = [&](const QString& why) { throw Exception(QStringLiteral("Cannot save the %1: %2").arg(what, why)); };
+    const QByteArray bytes = ListFileBytes(list);
+    if (path.isEmpty())
+        fail(QStringLiteral("no file name"));
+    // A file that could not be loaded again would lose the list at the next start.
+    if (bytes.size() > TSyntaxMemo::MaxListFileSize)
+        fail(QStringLiteral("%1 would be larger than %2 MB")
+                 .arg(path)
+                 .arg(TSyntaxMemo::MaxListFileSize / (1024 * 1024)));
+    // A link stays a link: the file it leads to is the one replaced.
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() ? info.canonicalFilePath() : path;
+    if (target.isEmpty())
+        fail(QStringLiteral("%1 is a link that leads nowhere").arg(path));
+    mode_t mode = 0644;
+    struct stat st;
+    if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            fail(QStringLiteral("%1 is not a regular file").arg(path));
+        mode = st.st_mode & 07777;
+    }
+    QString error;
+    if (!WriteFileAtomic(target, bytes, mode, &error))
+        fail(QStringLiteral("Unable to write %1: %2").arg(path, error));
+}
+
+} // namespace
+
+void TSyntaxMemo::LoadCodeTemplates(const QString& path)
+{
+    CodeTemplates = LoadListFile(path, QStringLiteral("code templates"));
+}
+
+void TSyntaxMemo::SaveCodeTemplates(const QString& path) const
+{
+    SaveListFile(CodeTemplates, path, QStringLiteral("code templates"));
+}
+
+void TSyntaxMemo::LoadAutoReplaceList(const QString& path)
+{
+    AutoReplaceList = LoadListFile(path, QStringLiteral("auto-replace list"));
+}
+
+void TSyntaxMemo::SaveAutoReplaceList(const QString& path) const
+{
+    SaveListFile(AutoReplaceList, path, QStringLiteral("auto-replace list"));
 }
 
 // ---- dropped files

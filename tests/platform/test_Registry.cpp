@@ -13,6 +13,7 @@
 #include <climits>
 #include <csignal>
 #include <functional>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -483,6 +484,101 @@ TEST_F(RegistryTest, PendingWritesSurviveAnotherProcessWritingFirst)
     ASSERT_TRUE(copy->OpenKey(kKey, false));
     EXPECT_EQ(copy->ReadString(QStringLiteral("theirs")), QStringLiteral("written"));
     EXPECT_EQ(copy->ReadString(QStringLiteral("mine")), QStringLiteral("pending"));
+}
+
+// ---- Locked updates ---------------------------------------------------------------------------
+
+TEST_F(RegistryTest, LockedUpdatesOfConcurrentProcessesDecideOnTheCurrentContent)
+{
+    constexpr int kChildren = 4, kRounds = 25;
+    {
+        TRegistry warm; // the children start from this copy, which the others outdate
+        ASSERT_TRUE(warm.OpenKey(kKey, true));
+        warm.WriteInteger(QStringLiteral("Counter"), 0);
+        warm.CloseKey();
+    }
+    std::vector<pid_t> children;
+    for (int c = 0; c < kChildren; ++c) {
+        children.push_back(SpawnChild([] {
+            TRegistry reg;
+            bool opened = true;
+            for (int i = 0; i < kRounds; ++i) {
+                // Read, decide, write: an increment made on a stale count loses another's.
+                reg.LockedUpdate([&] {
+                    opened = opened && reg.OpenKey(kKey, false);
+                    reg.WriteInteger(QStringLiteral("Counter"), reg.ReadInteger(QStringLiteral("Counter")) + 1);
+                    reg.CloseKey();
+                });
+            }
+            return opened;
+        }));
+    }
+    for (pid_t pid : children)
+        EXPECT_TRUE(ReapChild(pid));
+    auto copy = FromFile();
+    ASSERT_TRUE(copy->OpenKey(kKey, false));
+    EXPECT_EQ(copy->ReadInteger(QStringLiteral("Counter")), kChildren * kRounds);
+}
+
+TEST_F(RegistryTest, FailedLockedUpdateKeepsNoneOfItsChangesAndWritesNothingBeforeItsEnd)
+{
+    const QString old = QStringLiteral("\\Software\\Varnholt Research\\Quenby");
+    const QString elsewhere = QStringLiteral("\\Software\\Elsewhere");
+    struct Case {
+        const char* Label;
+        // Runs the update around changes so that it fails.
+        std::function<void(TRegistry& reg, const std::function<void()>& changes)> Fail;
+    };
+    const QList<Case> cases = {
+        {"WorkThrows",
+         [](TRegistry& reg, const std::function<void()>& changes) {
+             EXPECT_THROW(reg.LockedUpdate([&] {
+                 changes();
+                 throw std::runtime_error("stop");
+             }),
+                          std::runtime_error);
+         }},
+        {"WriteFails",
+         [](TRegistry& reg, const std::function<void()>& changes) {
+             FileSizeLimit limit(64);
+             EXPECT_THROW(reg.LockedUpdate(changes), ERegistryException);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        TempEnvironment env;
+        {
+            TRegistry reg;
+            ASSERT_TRUE(reg.OpenKey(old, true));
+            reg.WriteString(QStringLiteral("Version"), QStringLiteral("3"));
+        }
+        const QByteArray before = ReadAll(Hive());
+        ASSERT_FALSE(before.isEmpty());
+
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(elsewhere, true));
+        reg.WriteString(QStringLiteral("earlier"), QStringLiteral("pending")); // from before the update
+        c.Fail(reg, [&] {
+            reg.MoveKey(old, kKey, true);
+            ASSERT_TRUE(reg.OpenKey(kKey + QStringLiteral("\\Initialization"), true));
+            reg.WriteString(QStringLiteral("big"), QString(4096, QLatin1Char('x')));
+            reg.CloseKey();
+            EXPECT_TRUE(reg.KeyExists(kKey));
+            EXPECT_EQ(ReadAll(Hive()), before); // closing a key inside the update writes nothing yet
+        });
+        EXPECT_EQ(ReadAll(Hive()), before);
+        EXPECT_FALSE(reg.KeyExists(kKey));
+        EXPECT_TRUE(reg.KeyExists(old));
+
+        // The change from before is still delivered; the update's are not.
+        reg.CloseKey();
+        auto copy = FromFile();
+        EXPECT_FALSE(copy->KeyExists(kKey));
+        ASSERT_TRUE(copy->OpenKey(old, false));
+        EXPECT_EQ(copy->ReadString(QStringLiteral("Version")), QStringLiteral("3"));
+        ASSERT_TRUE(copy->OpenKey(elsewhere, false));
+        EXPECT_EQ(copy->ReadString(QStringLiteral("earlier")), QStringLiteral("pending"));
+    }
 }
 
 TEST_F(RegistryTest, HivesAreSeparateFilesWithPrivateModes)

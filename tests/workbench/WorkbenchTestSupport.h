@@ -90,6 +90,8 @@ protected:
         SetDialogService(std::move(FOldDialogs));
     }
 
+    // The window reads its options from the settings store: never the user's own.
+    TempEnvironment FWindowEnv;
     QTemporaryDir FDataDir;
     QString FOldInstallDir;
     TScriptedDialogs* FDialogs = nullptr;

@@ -776,7 +776,7 @@ TEST_F(Browser, ClearActiveMemoIsOneUndoStep)
 
 TEST_F(Browser, OutputParametersDrawnBoldInTheOutputColour)
 {
-    FForm->Options.OutputParamColor = QColor(0, 200, 0);
+    FForm->Options.OutputParamColor = QColorToColor(QColor(0, 200, 0));
     FForm->FieldsListBox->addItem(S("@id "));
     FForm->FieldsListBox->addItem(S("@total (output)"));
     // Green-dominant ink: the output colour, also where the text is smoothed into the background.
@@ -805,10 +805,10 @@ TEST_F(Browser, OutputParametersDrawnBoldInTheOutputColour)
     QColor picked(10, 20, 30);
     FDialogs->ColorAnswers.push_back(picked);
     FForm->OutputParamColorPanelClick();
-    EXPECT_EQ(FForm->Options.OutputParamColor, picked);
+    EXPECT_EQ(FForm->Options.OutputParamColor, QColorToColor(picked));
     FDialogs->ColorAnswers.push_back(std::nullopt);
     FForm->OutputParamColorPanelClick();
-    EXPECT_EQ(FForm->Options.OutputParamColor, picked);
+    EXPECT_EQ(FForm->Options.OutputParamColor, QColorToColor(picked));
 }
 
 } // namespace

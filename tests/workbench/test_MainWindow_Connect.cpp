@@ -516,7 +516,8 @@ TEST_F(Connect, TheServerVersionShowsWholeAtTheWindowsBuiltSize)
     ASSERT_TRUE(FConnectError.isEmpty()) << FConnectError.toStdString();
     ASSERT_TRUE(FForm->Connected());
     QApplication::processEvents();
-    EXPECT_EQ(FForm->size(), Scaled(QSize(649, 527)));
+    // The size the settings give a first start.
+    EXPECT_EQ(FForm->size(), Scaled(QSize(620, 480)));
     const QLabel* panel = FForm->StatusPanels[4];
     ASSERT_TRUE(panel->text().startsWith(QStringLiteral("MySQL Server "))) << panel->text().toStdString();
     EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text()));
