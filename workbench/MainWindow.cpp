@@ -291,8 +291,9 @@ void TOveltForm::CreateControls()
     HistoryListBox->setObjectName(QStringLiteral("HistoryListBox"));
     HistoryMemo = new TSyntaxMemo(historySplit);
     HistoryMemo->setObjectName(QStringLiteral("HistoryMemo"));
-    historySplit->setStretchFactor(0, 1);
-    historySplit->setStretchFactor(1, 2);
+    // The list keeps its width as the window grows, as the object browser does.
+    historySplit->setStretchFactor(0, 0);
+    historySplit->setStretchFactor(1, 1);
     HistoryTab = new TQueryPage(historySplit, QStringLiteral("HistoryTab"), QStringLiteral("HistoryMessagesPanel"));
     HistoryMessagesPanel = HistoryTab->MessagesPanel();
     PageControl1->addTab(HistoryTab, QStringLiteral("H&istory"));

@@ -863,6 +863,9 @@ private:
     void ShowDefaultTab();
     // The window's sizes and the messages windows' looks into Options, before they are written.
     void CollectOptions();
+    // The browser's width, the history list's width and the index panel's height, from the
+    // splitters that are laid out.
+    void CollectPanelSizes();
     void LoadEditorLists();
     void SaveEditorLists();
     void UpdateAutoRunKey();

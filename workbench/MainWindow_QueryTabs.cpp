@@ -239,6 +239,8 @@ TQueryPage* TOveltForm::NewQueryTab()
     messages->SetMemoFont(SyntaxMemo1->Font());
     TMessageWindowPanel* panel = sheet->MessagesPanel();
     panel->SetMessagesWindow(messages);
+    // As high as the query page's panel was last made.
+    panel->SetMessagesPanelHeight(MessagesPanel->MessagesPanelHeight());
     panel->DockWindow();
     panel->SetVisible(Options.ShowMessagesWindows);
 

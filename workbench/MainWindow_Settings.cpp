@@ -79,6 +79,15 @@ QString FontToKeep(const QString& stored, const QFont& shown)
     return FontToString(TFontSpec::FromQFont(shown, StringToFont(stored, spec) ? spec.Color : clWindowText));
 }
 
+// The editors and messages windows show code: a family that is not installed here (the stored
+// default is "Courier") falls back to a fixed-pitch one.
+QFont CodeFont(const TFontSpec& spec)
+{
+    QFont font = spec.ToQFont();
+    font.setStyleHint(QFont::TypeWriter);
+    return font;
+}
+
 QString ShippedHelpIndexPage()
 {
     return JoinPath({SystemDir(), QStringLiteral("help/index.html")});
@@ -134,7 +143,7 @@ void TOveltForm::LoadSettings()
     Options.BaseFont = read.BaseFont;
     TFontSpec baseFont;
     if (StringToFont(Options.BaseFont, baseFont))
-        SyntaxMemo1->SetFont(baseFont.ToQFont());
+        SyntaxMemo1->SetFont(CodeFont(baseFont));
     Options.WindowPos = read.WindowPos;
     Options.WindowTop = read.WindowTop;
     Options.WindowWidth = read.WindowWidth;
@@ -232,7 +241,7 @@ void TOveltForm::LoadSettings()
     for (TMessagesForm* window : {MessagesForm, FHistoryMessagesForm.data()}) {
         if (!window)
             continue;
-        window->SetMemoFont(messagesFont.ToQFont());
+        window->SetMemoFont(CodeFont(messagesFont));
         const QColor background = ColorToQColor(Options.MessagesWindowColor);
         if (background.isValid()) {
             SetPaletteColor(window->Memo1, QPalette::Base, background);
@@ -344,17 +353,13 @@ void TOveltForm::CollectOptions()
     Options.WindowHeight = placed.height();
     Options.LastVersionRun = ProgramVersionText();
     Options.BaseFont = FontToKeep(Options.BaseFont, SyntaxMemo1->Font());
+    Options.SynchColours = FSyncColors;
     Options.DefaultTab = DefaultTabCombo->currentText();
     Options.QueryHistoryLimit = QueryHistoryLimitEdit->Value();
     Options.CommandTimeout = TimeoutEdit->Value();
     Options.AutoSizeMax = AutoSizeMaxEdit->Value();
     Options.HelpIndexPage = HelpIndexEdit->text();
-    if (auto* split = qobject_cast<QSplitter*>(HistoryListBox->parentWidget()); split && split->count() > 0)
-        Options.HistoryListWidth = std::max(1, split->sizes().value(0));
-    if (MainSplitter->count() > 0 && !GroupBox1->isHidden())
-        Options.TablesListWidth = std::max(1, MainSplitter->sizes().value(0));
-    if (StructureSplitter->count() > 1 && !IndexPanel->isHidden())
-        Options.IndexPanelHeight = std::max(1, StructureSplitter->sizes().value(1));
+    CollectPanelSizes();
     // A panel that collapsed to nothing would never be seen again; without a docked window it
     // gets a usable height.
     int panelHeight = MessagesPanel->SettingHeight();
@@ -368,6 +373,19 @@ void TOveltForm::CollectOptions()
         Options.MessagesWindowSelectColor = ColorToKeep(Options.MessagesWindowSelectColor,
                                                         MessagesForm->FindMemo->palette().color(QPalette::Highlight));
     }
+}
+
+void TOveltForm::CollectPanelSizes()
+{
+    // A splitter that was never laid out reports sizes of its own; its panel keeps the size
+    // last applied or dragged.
+    auto take = [](QSplitter* split, int index, int& option) {
+        if (split && split->isVisible() && split->count() > index && split->widget(index)->isVisible())
+            option = std::max(1, split->sizes().value(index));
+    };
+    take(qobject_cast<QSplitter*>(HistoryListBox->parentWidget()), 0, Options.HistoryListWidth);
+    take(MainSplitter, 0, Options.TablesListWidth);
+    take(StructureSplitter, 1, Options.IndexPanelHeight);
 }
 
 void TOveltForm::SaveSettings()

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -380,6 +381,11 @@ void TOveltForm::CreateSettingsPage()
         row->addWidget(SpeedButton2);
         AddGroup(help, group);
     }
+
+    // A panel dragged on a page that is hidden at close is still written as dragged.
+    for (QSplitter* split : {MainSplitter, StructureSplitter, qobject_cast<QSplitter*>(HistoryListBox->parentWidget())})
+        if (split)
+            connect(split, &QSplitter::splitterMoved, this, [this] { CollectPanelSizes(); });
 
     // The run mode's box sits on the editing bar, where it is at hand while typing.
     cbAutoRun = NewOptionCheck(ToolPanel, "cbAutoRun", QStringLiteral("&Auto Run Queries"), Options.AutoRunOn,

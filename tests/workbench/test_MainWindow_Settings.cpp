@@ -162,6 +162,7 @@ TEST_F(Settings, ThePageAndTheWindowsChangesAreBackAfterARestart)
     FForm->LimitQueryHistoryCheck->click();
     FForm->QueryHistoryLimitEdit->setText(S("40"));
     FForm->QueryHistoryLimitEditExit();
+    FForm->SyncColorsCheck->trigger();
 
     ASSERT_TRUE(FForm->close());
     EXPECT_EQ(StoredOption(S("Default Tab Location")), S("1"));
@@ -175,6 +176,7 @@ TEST_F(Settings, ThePageAndTheWindowsChangesAreBackAfterARestart)
     EXPECT_EQ(StoredOption(S("User File Filters")),
               S("SQL (*.sql)|*.sql|Text (*.txt)|*.txt|All Files (*.*)|*.*|Scripts (*.ddl)|*.ddl|"));
     EXPECT_EQ(StoredOption(S("QueryHistoryLimit")), S("40"));
+    EXPECT_EQ(StoredOption(S("Synch Colours")), S("1"));
     EXPECT_EQ(StoredOption(S("LastVersionRun")), S("2.0.0.0"));
     EXPECT_EQ(StoredOption(S("EncryptVer")), S("1"));
 
@@ -190,6 +192,8 @@ TEST_F(Settings, ThePageAndTheWindowsChangesAreBackAfterARestart)
     EXPECT_EQ(FForm->AddedTabCount(), 2);
     EXPECT_TRUE(FForm->QueryHistoryLimitEdit->isEnabled());
     EXPECT_EQ(FForm->Options.QueryHistoryLimit, 40);
+    EXPECT_TRUE(FForm->SyncColors());
+    EXPECT_TRUE(FForm->SyncColorsCheck->isChecked());
     FForm->PageControl1->setCurrentWidget(FForm->SettingsTab);
     ASSERT_EQ(FForm->FiltersListBox->count(), 4);
     EXPECT_EQ(FForm->FiltersListBox->item(3)->text(), S("Scripts (*.ddl)|*.ddl"));
@@ -215,6 +219,8 @@ protected:
             {S("AutoRunKeyOn"), S("0")},
             {S("Auto Run On"), S("0")},
             {S("CommandTimeout"), S("12")},
+            {S("HistoryListWidth"), S("150")},
+            {S("IndexPanelHeight"), S("120")},
         });
     }
 };
@@ -248,6 +254,10 @@ TEST_F(SettingsFromStore, BadValuesTakeTheirDefaultsAndTheRestApplies)
     EXPECT_EQ(StoredOption(S("MessagesWindowSelectColor")), S("clHighlight"));
     EXPECT_EQ(StoredOption(S("Default Settings Tab Pos")), S("3"));
     EXPECT_EQ(StoredOption(S("OutputParamColor")), S("clBlue"));
+    // Regression: the panels of pages never shown were written with the sizes their splitters
+    // had before any layout.
+    EXPECT_EQ(StoredOption(S("HistoryListWidth")), S("150"));
+    EXPECT_EQ(StoredOption(S("IndexPanelHeight")), S("120"));
 }
 
 TEST_F(Settings, StatisticsOfTwoEarlyVersionsStartAfresh)
