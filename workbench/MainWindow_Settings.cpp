@@ -529,26 +529,29 @@ void TOveltForm::ShowOutputParamColor()
     FieldsListBox->viewport()->update();
 }
 
-void TOveltForm::spAddAdminDBClick()
+namespace {
+
+// Moves the chosen database of one list to the other, where it stands at most once.
+void MoveChosenDatabase(QListWidget* from, QListWidget* to)
 {
-    QListWidgetItem* item = lbAvailableDatabases->currentItem();
+    QListWidgetItem* item = from->currentItem();
     if (!item)
         return;
-    const QString name = item->text();
-    if (lbAdminDatabases->findItems(name, Qt::MatchExactly).isEmpty())
-        lbAdminDatabases->addItem(name);
+    if (to->findItems(item->text(), Qt::MatchExactly).isEmpty())
+        to->addItem(item->text());
     delete item;
+}
+
+} // namespace
+
+void TOveltForm::spAddAdminDBClick()
+{
+    MoveChosenDatabase(lbAvailableDatabases, lbAdminDatabases);
 }
 
 void TOveltForm::sbRemoveAdminDBClick()
 {
-    QListWidgetItem* item = lbAdminDatabases->currentItem();
-    if (!item)
-        return;
-    const QString name = item->text();
-    if (lbAvailableDatabases->findItems(name, Qt::MatchExactly).isEmpty())
-        lbAvailableDatabases->addItem(name);
-    delete item;
+    MoveChosenDatabase(lbAdminDatabases, lbAvailableDatabases);
 }
 
 void TOveltForm::SpeedButton2Click()

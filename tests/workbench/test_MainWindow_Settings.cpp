@@ -352,3 +352,37 @@ TEST_F(Settings, AFreshStoreAsksNoConversionAndCloseClearsTheHistory)
 }
 
 } // namespace
+
+namespace {
+
+QStringList Items(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+TEST_F(Settings, DatabasesMoveBetweenTheAdministrationListsOnce)
+{
+    FForm->lbAvailableDatabases->addItems({S("shop"), S("hr")});
+    FForm->lbAdminDatabases->addItem(S("hr"));
+    FForm->lbAvailableDatabases->setCurrentRow(1);
+    FForm->spAddAdminDB->click();
+    // Already listed: it leaves the available list and stands once.
+    EXPECT_EQ(Items(FForm->lbAdminDatabases), QStringList{S("hr")});
+    EXPECT_EQ(Items(FForm->lbAvailableDatabases), QStringList{S("shop")});
+    FForm->lbAvailableDatabases->setCurrentRow(0);
+    FForm->spAddAdminDB->click();
+    EXPECT_EQ(Items(FForm->lbAdminDatabases), (QStringList{S("hr"), S("shop")}));
+    FForm->lbAdminDatabases->setCurrentRow(0);
+    FForm->sbRemoveAdminDB->click();
+    EXPECT_EQ(Items(FForm->lbAdminDatabases), QStringList{S("shop")});
+    EXPECT_EQ(Items(FForm->lbAvailableDatabases), QStringList{S("hr")});
+    // Nothing chosen: nothing moves.
+    FForm->lbAdminDatabases->setCurrentRow(-1);
+    FForm->sbRemoveAdminDB->click();
+    EXPECT_EQ(Items(FForm->lbAdminDatabases), QStringList{S("shop")});
+}
+
+} // namespace
