@@ -17,6 +17,7 @@
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ListBox.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/SyntaxMemo.h"
 #include "platform/ui/UiScale.h"
@@ -36,6 +37,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSplitter>
@@ -75,6 +77,7 @@ TOveltForm::TOveltForm(const QStringList& arguments, QWidget* parent) : QMainWin
     CreateStatusBar();
     CreateQueryTabCommands();
     CreateSettingsPage();
+    CreateTableHintControls();
     FormCreate(arguments);
 }
 
@@ -106,7 +109,7 @@ void TOveltForm::CreateBrowserControls()
     auto page = [&](QWidget*& tab, QListWidget*& list, const char* tabName, const char* listName,
                     const QString& caption) {
         tab = NewPage(QString::fromLatin1(tabName));
-        list = new QListWidget(tab);
+        list = new TListBox(tab);
         list->setObjectName(QString::fromLatin1(listName));
         auto* layout = new QVBoxLayout(tab);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -650,6 +653,16 @@ bool TOveltForm::event(QEvent* e)
 
 bool TOveltForm::eventFilter(QObject* watched, QEvent* e)
 {
+    if (e->type() == QEvent::MouseMove && FHintForm)
+        TableHintMouseMove(watched, static_cast<QMouseEvent*>(e));
+    // Ctrl+Tab in the object browser steps over its hidden pages.
+    if (e->type() == QEvent::KeyPress && watched == PageControl2) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier)) {
+            StepBrowserPage(key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier) ? -1 : 1);
+            return true;
+        }
+    }
     // The window sees each key first, once, at the widget that receives it.
     if (e->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* w = static_cast<QWidget*>(watched);
@@ -820,6 +833,7 @@ void TOveltForm::FormClose()
 void TOveltForm::FormDestroy()
 {
     qApp->removeEventFilter(this);
+    FreeTableHint();
     FreeSearchHistory();
     if (TApplication* app = Application())
         app->OnException = nullptr;

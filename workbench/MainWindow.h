@@ -60,6 +60,8 @@ class QTableView;
 class QTextEdit;
 class QTimer;
 class QTreeWidgetItem;
+class QMouseEvent;
+class THintForm;
 class TNumberEdit;
 class TRadioGroup;
 class TTimerLabel;
@@ -307,6 +309,23 @@ public:
     void spAddAdminDBClick();
     void sbRemoveAdminDBClick();
 
+    // The quick view of the picked table.
+    QTimer* CursorPosTimer;
+    void ShowTableHint(QPoint Point);
+    void HideTableHint(bool Clear);
+    // The right and bottom edges of the work area of the screen at the point.
+    void GetDesktopWorkArea(int& Right, int& Bottom, QPoint at) const;
+    void CursorPosTimerTimer();
+    void TablesListBoxMouseMove(int X, int Y);
+    void FormMouseMove();
+    void cbxShowTableHintsClick();
+    void cbxAutoPositionHintClick();
+    void cbxLeaveHintFocusClick();
+    THintForm* HintForm() const { return FHintForm; }
+    QPoint LastCursorPos() const { return FLastCursorPos; }
+    // The next or previous visible page of the object browser (Ctrl+Tab, Ctrl+Shift+Tab).
+    void StepBrowserPage(int step);
+
     // The settings page and the options read and written with the settings store.
     QTabWidget* SettingsPageControl;
     QWidget* MainSettingsTab;
@@ -541,8 +560,9 @@ public:
     QAction* CopyToClipboard1;
     QAction* SaveSessiontoFile1;
     TStringGrid* StatGrid;
-    QComboBox* LogLevelCombo;
-    QCheckBox* cbxKeepSessionLog;
+    // On the settings page, which is made after the Stats/Log page.
+    QComboBox* LogLevelCombo = nullptr;
+    QCheckBox* cbxKeepSessionLog = nullptr;
     QTimer* Timer1;
     // A raw line at the level (0 "Minimal" to 4 "Debug"), written when the chosen level allows it.
     void LogMessage(const QString& text, int level);
@@ -679,9 +699,6 @@ public:
     QString LastSaveDir() const { return FLastSaveDir; }
     // The SQL Server management object of a SQL Server 7 or later connection.
     void SetDMOServer(dmo::TSQLServerPtr server) { FDMOServer = std::move(server); }
-    // Items joined by ","; an item holding a blank or control character, a double quote or a
-    // comma goes in double quotes with its double quotes doubled.
-    static QString CommaText(const QStringList& items);
 
     // The options with their stored defaults; the settings store fills them.
     TWorkbenchOptions Options;
@@ -872,6 +889,14 @@ private:
     void ShowMessagesPanels(bool visible);
     void ShowOutputParamColor();
     TVersionNumbers FLastVersionRun;
+
+    // The quick view: made at the first pick that shows it, freed with the window.
+    void CreateTableHintControls();
+    void FillTableHint(const QString& table);
+    void FreeTableHint();
+    void TableHintMouseMove(QObject* watched, QMouseEvent* e);
+    THintForm* FHintForm = nullptr;
+    QPoint FLastCursorPos;
     // Editor list files that would not read: never overwritten at close.
     QSet<QString> FEditorListUnread;
 };

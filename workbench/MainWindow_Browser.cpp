@@ -13,8 +13,10 @@
 #include "core/sql/ProcedureHeader.h"
 #include "core/sql/Quoting.h"
 #include "core/sql/StatementText.h"
+#include "core/util/CommaText.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ListBox.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/SyntaxMemo.h"
 #include "workbench/MainWindow.h"
@@ -113,26 +115,6 @@ void ShowGrid(TStringGrid* grid)
 
 } // namespace
 
-QString TOveltForm::CommaText(const QStringList& items)
-{
-    if (items.size() == 1 && items.first().isEmpty())
-        return QStringLiteral("\"\"");
-    QStringList parts;
-    parts.reserve(items.size());
-    for (const QString& item : items) {
-        const bool quote = std::any_of(item.begin(), item.end(),
-                                       [](QChar c) { return c.unicode() <= u' ' || c == u'"' || c == u','; });
-        if (quote) {
-            QString quoted = item;
-            quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-            parts.append(QLatin1Char('"') + quoted + QLatin1Char('"'));
-        } else {
-            parts.append(item);
-        }
-    }
-    return parts.join(QLatin1Char(','));
-}
-
 QAbstractItemDelegate*
 TOveltForm::NewDrawDelegate(QObject* parent,
                             std::function<void(QPainter*, const QStyleOptionViewItem&, const QModelIndex&)> draw)
@@ -198,6 +180,14 @@ void TOveltForm::WireBrowserControls()
     connect(StoredProcsListBox, &QListWidget::itemClicked, this,
             [this] { Guarded([&] { StoredProcsListBoxClick(); }); });
     connect(UDFListBox, &QListWidget::itemClicked, this, [this] { Guarded([&] { UDFListBoxClick(); }); });
+    // A pick with the arrow keys loads what a click loads.
+    const std::pair<QListWidget*, void (TOveltForm::*)()> picks[] = {
+        {TablesListBox, &TOveltForm::TablesListBoxClick},
+        {StoredProcsListBox, &TOveltForm::StoredProcsListBoxClick},
+        {UDFListBox, &TOveltForm::UDFListBoxClick}};
+    for (const auto& [list, handler] : picks)
+        if (auto* box = qobject_cast<TListBox*>(list))
+            box->OnKeyPick = [this, handler = handler] { Guarded([&] { (this->*handler)(); }); };
 }
 
 void TOveltForm::TablesListBoxClick()
@@ -278,7 +268,8 @@ void TOveltForm::TablesListBoxClick()
         default: break;
         }
     }
-    // Showing the hint window next to the mouse waits for that window; its facts are kept above.
+    if (Options.ShowTableHints && row >= 0)
+        FillTableHint(TablesListBox->item(row)->text());
 }
 
 void TOveltForm::FieldsListBoxClick()

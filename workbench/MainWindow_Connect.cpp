@@ -357,7 +357,8 @@ void TOveltForm::BindMSSQL7Connection(const QString& databaseName, bool loadData
     LoadMSSQLTablesADO(TablesListBox, Options.FilterSystemTables);
     const bool dmo = DMOLoggedIn(FDMOServer);
     if (!database.isEmpty() && dmo) {
-        LoadDMOProcedures(FDMOServer.get(), database, StoredProcsListBox, Options.ProcIncludeMasks, Options.ProcExcludeMasks);
+        LoadDMOProcedures(FDMOServer.get(), database, StoredProcsListBox, Options.ProcIncludeMasks,
+                          Options.ProcExcludeMasks);
         FCheckedOutProcs.assign(static_cast<std::size_t>(StoredProcsListBox->count()), false);
         if (SQLConnectForm && SQLConnectForm->ServerVersion > 0x7FFFF)
             LoadDMOFunctions(FDMOServer.get(), database, UDFListBox);
@@ -562,7 +563,7 @@ void TOveltForm::DisconnectFromDatabase()
     BuildScriptAs1->setVisible(false);
 
     LogSessionEvent(QStringLiteral("Disconnected from database ") + FServerName);
-    // Later: the table hint is hidden here.
+    HideTableHint(true);
     FConnectionAlias.clear();
 
     QWidget* page = PageControl1->currentWidget();

@@ -209,7 +209,8 @@ void TOveltForm::CreateStatsControls()
 
 void TOveltForm::LogMessage(const QString& text, int level)
 {
-    FLogLevel = LogLevelCombo->currentIndex() >= 0 ? LogLevelCombo->currentIndex() : 2;
+    const int chosen = LogLevelCombo ? LogLevelCombo->currentIndex() : Options.LogLevel;
+    FLogLevel = chosen >= 0 ? chosen : 2;
     if (level > FLogLevel)
         return;
     QTextCharFormat format;

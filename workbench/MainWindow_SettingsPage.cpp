@@ -227,27 +227,28 @@ void TOveltForm::CreateSettingsPage()
     {
         auto* group = Named(new QGroupBox(QStringLiteral(" Table Hints "), resultsPage), "TableHintsGroup");
         auto* layout = new QVBoxLayout(group);
-        cbxShowTableHints =
-            NewOptionCheck(group, "cbxShowTableHints", QStringLiteral("Show Table Hints"), Options.ShowTableHints,
-                           [this] { TableHintOptionsGroup->setEnabled(cbxShowTableHints->isChecked()); });
+        cbxShowTableHints = NewOptionCheck(group, "cbxShowTableHints", QStringLiteral("Show Table Hints"),
+                                           Options.ShowTableHints, [this] { cbxShowTableHintsClick(); });
         layout->addWidget(cbxShowTableHints);
         TableHintOptionsGroup =
             Named(new QGroupBox(QStringLiteral(" Table Hint Options "), group), "TableHintOptionsGroup");
         auto* options = new QVBoxLayout(TableHintOptionsGroup);
-        auto hint = [&](QCheckBox*& box, const char* name, const QString& caption, bool& option) {
-            box = NewOptionCheck(TableHintOptionsGroup, name, caption, option);
+        auto hint = [&](QCheckBox*& box, const char* name, const QString& caption, bool& option,
+                        std::function<void()> clicked) {
+            box = NewOptionCheck(TableHintOptionsGroup, name, caption, option, std::move(clicked));
             options->addWidget(box);
         };
-        hint(cbxShowTableHintName, "cbxShowTableHintName", QStringLiteral("Show Name"), Options.ShowTableHintName);
+        hint(cbxShowTableHintName, "cbxShowTableHintName", QStringLiteral("Show Name"), Options.ShowTableHintName, {});
         hint(cbxShowTableHintCount, "cbxShowTableHintCount", QStringLiteral("Show Row Count"),
-             Options.ShowTableHintCount);
+             Options.ShowTableHintCount, {});
         hint(cbxShowTableHintStructure, "cbxShowTableHintStructure", QStringLiteral("Show Structure"),
-             Options.ShowTableHintStructure);
+             Options.ShowTableHintStructure, {});
         hint(cbxAutoPositionHint, "cbxAutoPositionHint", QStringLiteral("Auto-Position Hints"),
-             Options.AutoPositionTableHints);
+             Options.AutoPositionTableHints, [this] { cbxAutoPositionHintClick(); });
         hint(cbxAutoHideTableHint, "cbxAutoHideTableHint", QStringLiteral("Auto-Hide Table Hints"),
-             Options.AutoHideTableHints);
-        hint(cbxLeaveHintFocus, "cbxLeaveHintFocus", QStringLiteral("Main Window on Top"), Options.LeaveHintFocus);
+             Options.AutoHideTableHints, {});
+        hint(cbxLeaveHintFocus, "cbxLeaveHintFocus", QStringLiteral("Main Window on Top"), Options.LeaveHintFocus,
+             [this] { cbxLeaveHintFocusClick(); });
         TableHintOptionsGroup->setEnabled(Options.ShowTableHints);
         layout->addWidget(TableHintOptionsGroup);
         AddGroup(results, group);

@@ -2,6 +2,7 @@
 // of the column and index grids, and the column grid printed or written to a text file.
 #include "core/catalog/SqlServerCatalog.h"
 #include "core/session/ServerKind.h"
+#include "core/util/CommaText.h"
 #include "core/util/TextFileStream.h"
 #include "platform/Locale.h"
 #include "platform/SysUtils.h"

@@ -20,6 +20,7 @@
 #include "tests/support/HostileNames.h"
 #include "tests/support/TestSupport.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
+#include "workbench/HintForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -145,6 +146,13 @@ TEST_F(MySQLBrowser, TablePickFillsFieldsGridsAndTheRowCountHint)
     // The name holds a blank: the count statement must quote it.
     EXPECT_EQ(FForm->TableHintInfo(), S("Rows=2"));
     EXPECT_TRUE(FForm->TableInfoTree->isHidden());
+    // The quick view shows the count and a copy of the column grid.
+    ASSERT_NE(FForm->HintForm(), nullptr);
+    EXPECT_TRUE(FForm->HintForm()->isVisible());
+    EXPECT_EQ(FForm->HintForm()->Title(), S("brw items"));
+    EXPECT_EQ(Row(FForm->HintForm()->Grid, 0), S("Rows|2"));
+    EXPECT_EQ(FForm->HintForm()->Grid2->RowCount(), FForm->StringGrid1->RowCount());
+    EXPECT_EQ(Row(FForm->HintForm()->Grid2, 2), Row(FForm->StringGrid1, 2));
 
     // A MySQL column's hint is its type text alone.
     Pick(FForm->FieldsListBox, S("name"));
@@ -209,22 +217,6 @@ TEST_F(MySQLBrowser, ClipboardCommands)
     clipboard->setText(S("kept"));
     FForm->SelectedTableOnly1->trigger();
     EXPECT_EQ(clipboard->text(), S("kept"));
-}
-
-TEST(CommaText, QuotesWhatWouldSplitOrBlur)
-{
-    const struct {
-        QStringList items;
-        const char* text;
-    } cases[] = {
-        {{S("Order Details"), S("Customers")}, "\"Order Details\",Customers"},
-        {{S("a,b"), S("say \"hi\""), S("tab\there")}, "\"a,b\",\"say \"\"hi\"\"\",\"tab\there\""},
-        {{S("x"), S(""), S("y")}, "x,,y"},
-        {{S("")}, "\"\""},
-        {{}, ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(TOveltForm::CommaText(c.items), S(c.text)) << c.text;
 }
 
 // ---- SQLite through ODBC and Access through MDB Tools ---------------------------------------
@@ -667,6 +659,12 @@ TEST_F(DMOBrowser, TableThenViewPick)
                            S("Triggers: "), S("Checks: CK_Note"), S("Keys: PK_Orders")}));
     EXPECT_TRUE(FForm->TableInfoTree->topLevelItem(0)->isExpanded());
     EXPECT_EQ(FForm->TableHintInfo(), S("\"Owner= dbo\",\"FileGroup= PRIMARY\",\"Rows= 1234\""));
+    // Without "Show Row Count" the quick view leaves its lines out, but has them.
+    ASSERT_NE(FForm->HintForm(), nullptr);
+    EXPECT_TRUE(FForm->HintForm()->Grid->isHidden());
+    EXPECT_EQ(FForm->HintForm()->Grid->RowCount(), 4);
+    EXPECT_EQ(Row(FForm->HintForm()->Grid, 0), S("Owner| dbo"));
+    EXPECT_EQ(Row(FForm->HintForm()->Grid, 2), S("Rows| 1234"));
 
     // A SQL Server column's hint is its type and size.
     Pick(FForm->FieldsListBox, S("Note"));
@@ -683,6 +681,9 @@ TEST_F(DMOBrowser, TableThenViewPick)
     EXPECT_EQ(Tree(FForm->TableInfoTree), QStringList{S("General: Owner: reports")});
     EXPECT_FALSE(FForm->TableInfoTree->topLevelItem(0)->isExpanded());
     EXPECT_TRUE(FForm->TableHintInfo().isEmpty());
+    // A view gives a quick view without information lines.
+    EXPECT_EQ(FForm->HintForm()->Grid->RowCount(), 1);
+    EXPECT_EQ(FForm->HintForm()->Title(), S("vOrders"));
 }
 
 TEST_F(DMOBrowser, PopupsFollowTheSelection)

@@ -119,9 +119,11 @@ TEST_F(SettingsStore, EachUnreadableValueFallsBackAloneToItsDefault)
         if (v.Pixels)
             fallback.*std::get<int O::*>(v.Field) = Scaled(fallback.*std::get<int O::*>(v.Field));
         EXPECT_TRUE(SameField(v, read, fallback));
-        for (const TOptionValue& other : OptionValues())
-            if (other.Written && &other != &v)
+        for (const TOptionValue& other : OptionValues()) {
+            if (other.Written && &other != &v) {
                 EXPECT_TRUE(SameField(other, read, written)) << other.Name;
+            }
+        }
     }
 }
 
