@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMoveEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -113,6 +114,9 @@ THintForm::THintForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowSta
     Grid->setItemDelegate(new TInfoDelegate(Grid));
     Grid->SetColCount(2);
     Grid->SetRowCount(1);
+    // Sized to its lines; the spare last row is never scrolled to.
+    Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Grid->setFixedHeight(Scaled(59));
     layout->addWidget(Grid);
 
@@ -207,7 +211,9 @@ void THintForm::AutoSizeColumns()
 int THintForm::NeededHeight() const
 {
     const int row = Scaled(16);
-    int height = Scaled(60);
+    // The room of the column grid's title row and the margins; the window system's caption,
+    // which the desktop counted in, lies outside the height given here.
+    int height = std::max(Scaled(16), Scaled(60) - style()->pixelMetric(QStyle::PM_TitleBarHeight));
     if (!TitlePanel->isHidden())
         height += TitlePanel->height();
     if (!TopRichEdit->isHidden())

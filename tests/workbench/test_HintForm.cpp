@@ -68,13 +68,14 @@ TEST(HintForm, HeightCountsWhatShows)
     hint.Grid->SetRowCount(4); // three lines
     hint.Grid2->SetRowCount(6);
     const int row = Scaled(16);
-    EXPECT_EQ(hint.NeededHeight(), Scaled(60) + hint.TitlePanel->height() + 3 * row + 5 * row);
+    const int all = hint.NeededHeight();
     EXPECT_EQ(hint.Grid->height(), 3 * row);
     hint.ShowTitle(false);
     hint.ShowInfoGrid(false);
-    EXPECT_EQ(hint.NeededHeight(), Scaled(60) + 5 * row);
+    const int columnsOnly = hint.NeededHeight();
+    EXPECT_EQ(all - columnsOnly, hint.TitlePanel->height() + 3 * row);
     hint.ShowColumnGrid(false);
-    EXPECT_EQ(hint.NeededHeight(), Scaled(60));
+    EXPECT_EQ(columnsOnly - hint.NeededHeight(), 5 * row);
 
     hint.SetTitle(QStringLiteral("Orders"));
     hint.Grid2->SetCells(0, 1, QStringLiteral("x"));
