@@ -137,6 +137,7 @@ void TOveltForm::CreateBrowserControls()
     FieldsPopUp = new QMenu(FieldsListBox);
     FieldsPopUp->setObjectName(QStringLiteral("FieldsPopUp"));
     WireBrowserControls();
+    WireTemplateCommands();
 }
 
 void TOveltForm::CreateStructureControls()

@@ -655,10 +655,33 @@ public:
     QAction* AsCommaList;        // "As Comma List"
     QAction* PrintStructure1;    // "Print Structure"
     QAction* PrinttoFile1;       // "Print to File"
-    // The column templates of the fields menu; null until the templates arrive.
-    QAction* SelectFieldFromTable1 = nullptr;
-    QAction* UpdateTableSetField1 = nullptr;
-    QAction* InsertintocolcolValues1 = nullptr;
+    // The SQL templates of the three menus; the fields list's double click is "Add To Select/Where".
+    QAction* SelectFromTable1 = nullptr;        // "Select * from [Table]"
+    QAction* SelectFromTableWHERE1 = nullptr;   // "Select * From [Table] WHERE"
+    QAction* InsertInto1 = nullptr;             // "Insert Into values()"
+    QAction* UpdateTableWhere1 = nullptr;       // "Update [Table] WHERE"
+    QAction* OpenTable2 = nullptr;              // "Open Table"
+    QAction* CountTableRows1 = nullptr;         // "Count Table Rows"
+    QAction* Insertatcursor1 = nullptr;         // "Insert at cursor"
+    QAction* SelectFieldFromTable1 = nullptr;   // "Select [Field] From [Table]"
+    QAction* AddToSelectWhere1 = nullptr;       // "Add To Select/Where"
+    QAction* UpdateTableSetField1 = nullptr;    // "Update [Table] Set [Field]"
+    QAction* InsertintocolcolValues1 = nullptr; // "Insert into (col,col) Values"
+    QAction* CreateProcedure1 = nullptr;        // "Create New Procedure"
+    QAction* Execute2 = nullptr;                // "Execute"
+    void SelectFromTable1Click();
+    void SelectFromTableWHERE1Click();
+    void InsertInto1Click();
+    void UpdateTableWhere1Click();
+    void OpenTable2Click();
+    void CountTableRows1Click();
+    void Insertatcursor1Click();
+    void SelectFieldFromTable1Click();
+    void AddToSelectWhere1Click();
+    void UpdateTableSetField1Click();
+    void InsertintocolcolValues1Click();
+    void CreateProcedure1Click();
+    void Execute2Click();
     void TablesListBoxClick();
     void FieldsListBoxClick();
     void FieldsListBoxDrawItem(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
@@ -854,6 +877,7 @@ private:
     // Object browser and structure page.
     void WireBrowserControls();
     void WireStructureControls();
+    void WireTemplateCommands();
     static QAbstractItemDelegate*
     NewDrawDelegate(QObject* parent,
                     std::function<void(QPainter*, const QStyleOptionViewItem&, const QModelIndex&)> draw);

@@ -1,6 +1,7 @@
 #include "core/sql/Quoting.h"
 
 #include "core/session/ServerKind.h"
+#include "core/sql/ReservedWords.h"
 #include "platform/data/Identifiers.h"
 
 #include <algorithm>
@@ -33,19 +34,34 @@ QString QuoteStringLiteral(const QString& text, TServerKind kind)
 }
 
 namespace {
-bool IsRegularIdentifier(const QString& name)
+
+bool IsPlainName(const QString& name, TServerKind kind)
 {
-    if (name.isEmpty() || name.at(0).isDigit())
+    if (name.isEmpty() || IsReservedWord(name))
         return false;
-    return std::all_of(name.begin(), name.end(), [](QChar c) {
-        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#') ||
-               c == QLatin1Char('$');
+    const bool sqlServer = kind == skMSSQL || kind == skMSSQL7;
+    // "@" in front would make a variable of it, "$" a money literal.
+    const QChar first = name.at(0);
+    if (!first.isLetter() && first != QLatin1Char('_') && !(sqlServer && first == QLatin1Char('#')))
+        return false;
+    return std::all_of(name.begin(), name.end(), [&](QChar c) {
+        if (c.isLetter() || c.isDigit() || c == QLatin1Char('_'))
+            return true;
+        if (sqlServer)
+            return c == QLatin1Char('@') || c == QLatin1Char('#') || c == QLatin1Char('$');
+        return kind == skMySQL && c == QLatin1Char('$');
     });
 }
+
 } // namespace
 
-QString QuoteObjectName(const QString& Name)
+QString QuoteObjectName(const QString& Name, TServerKind Kind, const QString& OdbcQuote)
 {
-    // Not only a blank breaks a statement: quotes, brackets, dots and the like do too.
-    return IsRegularIdentifier(Name) ? Name : QuoteIdentifier(Name, skMSSQL);
+    switch (Kind) {
+    case skMSSQL:
+    case skMSSQL7:
+    case skAccess:
+    case skMySQL: return IsPlainName(Name, Kind) ? Name : QuoteIdentifier(Name, Kind);
+    default: return QuoteIdentifier(Name, Kind, OdbcQuote);
+    }
 }

@@ -15,6 +15,10 @@ QString QuoteStringLiteral(const QString& text);
 // The same for the connection kind: SQL Server's literals are Unicode (N'…'), so that a name
 // outside the server's code page still matches.
 QString QuoteStringLiteral(const QString& text, TServerKind kind);
-// A table name for the SQL templates: unchanged when it is a regular identifier (letters,
-// digits, "_", "@", "#", "$", not beginning with a digit), else QuoteIdentifier's SQL Server form.
-QString QuoteObjectName(const QString& Name);
+// A name for the SQL templates, written the connection kind's way through QuoteIdentifier unless
+// it is plain for that kind and may go bare: not a reserved word (IsReservedWord), made of letters,
+// digits and "_", not beginning with a digit; SQL Server also takes "@", "#" and "$" inside and a
+// leading "#" (a temporary table), MySQL "$". Other ODBC sources always get the name quoted: how
+// they fold a bare name's case (PostgreSQL to lower, others to upper) is not known, and the
+// catalogue gave the exact name.
+QString QuoteObjectName(const QString& Name, TServerKind Kind, const QString& OdbcQuote = QStringLiteral("\""));

@@ -244,6 +244,33 @@ void TSyntaxMemo::SetText(const QString& text)
     ScrollToLeftEdge();
 }
 
+void TSyntaxMemo::ReplaceWholeText(const QString& text)
+{
+    WritableScope writable(this);
+    // One target replacement is one undo step, and it keeps the steps before it.
+    const QByteArray utf8 = text.toUtf8();
+    SendScintilla(SCI_SETTARGETRANGE, 0ul, SendScintilla(SCI_GETLENGTH));
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.constData());
+    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH)));
+    ScrollToLeftEdge();
+}
+
+QString TSyntaxMemo::EditorLineBreak() const
+{
+    switch (eolMode()) {
+    case EolWindows: return QStringLiteral("\r\n");
+    case EolMac: return QStringLiteral("\r");
+    default: return QStringLiteral("\n");
+    }
+}
+
+QString TSyntaxMemo::WithEditorLineBreaks(const QString& text) const
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+    QString result = text;
+    return result.replace(lineBreak, EditorLineBreak());
+}
+
 void TSyntaxMemo::ScrollToLeftEdge()
 {
     // A long line's scroll position would hide the start of the short lines that replace it.
@@ -259,8 +286,7 @@ QStringList TSyntaxMemo::Lines() const
 
 void TSyntaxMemo::SetLines(const QStringList& lines)
 {
-    static const char* const breaks[] = {"\r\n", "\r", "\n"};
-    SetText(lines.join(QString::fromLatin1(breaks[eolMode() == EolWindows ? 0 : eolMode() == EolMac ? 1 : 2])));
+    SetText(lines.join(EditorLineBreak()));
 }
 
 int TSyntaxMemo::LineCount() const

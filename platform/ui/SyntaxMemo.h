@@ -64,6 +64,11 @@ public:
     // fill one; they are undoable like typing.
     QString Text() const;
     void SetText(const QString& text);
+    // Replaces the whole text as one undoable step, where SetText forgets the undo steps; the
+    // caret goes to the end of the new text.
+    void ReplaceWholeText(const QString& text);
+    // The text with each of its line breaks (CR LF, CR or LF) made the editor's own line break.
+    QString WithEditorLineBreaks(const QString& text) const;
     int TextLength() const;
     // The editor's lines without their line breaks; a text ending in a line break has an empty last
     // line, so there is always at least one line and Lines().size() == LineCount().
@@ -321,6 +326,8 @@ private:
     int FMarginDigits = 0;
     TCaretPos FLastCaret;
 
+    // The line break the editor writes: CR LF, CR or LF after its end-of-line mode.
+    QString EditorLineBreak() const;
     // Back to the left edge after the whole text was replaced.
     void ScrollToLeftEdge();
     // Auto-correction of the word before the caret; true when it replaced one.

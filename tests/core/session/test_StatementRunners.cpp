@@ -38,6 +38,12 @@ TEST(SelectLive, OnlyTheWordAfterALeadingSelect)
         {"insert into t select live from u", "insert into t select live from u", false},
         {"select /* live */ a", "select /* live */ a", false},
         {"selectlive a", "selectlive a", false},
+        // "Open Table" on names in each kind's quotes, one of them the word itself.
+        {"select live * from [user]", "select  * from [user]", true},
+        {"select live * from `live`", "select  * from `live`", true},
+        {"select live * from \"select live\"", "select  * from \"select live\"", true},
+        {"select [live] from t", "select [live] from t", false},
+        {"select `live` from t", "select `live` from t", false},
     };
     for (const Case& c : cases) {
         bool found = !c.found;

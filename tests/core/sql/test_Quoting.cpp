@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
-
 namespace {
 
 TEST(QuoteIdentifier, QuotesPerKind)
@@ -17,20 +15,44 @@ TEST(QuoteIdentifier, QuotesPerKind)
     EXPECT_EQ(QuoteIdentifier(QStringLiteral("a`b"), skStandard, QStringLiteral("`")), QStringLiteral("`a``b`"));
 }
 
-TEST(QuoteObjectName, BracketsOnlyNamesThatAreNotRegularIdentifiers)
+// Plain names stay bare where bare and quoted mean the same; any other name, reserved words
+// included, is quoted the kind's way. Other ODBC sources always quote, with their own character.
+TEST(QuoteObjectName, BareOnlyWhatEachKindReadsAsTheSameName)
 {
-    const std::pair<const char*, const char*> names[] = {
-        {"Orders", "Orders"},
-        {"Order Details", "[Order Details]"},
-        {"odd]name", "[odd]]name]"},
-        {"O'Brien", "[O'Brien]"},
-        {"1st", "[1st]"},
-        {"_tmp@#$9", "_tmp@#$9"},
-        {"dbo.Orders", "[dbo.Orders]"},
-        {"Grüße", "Grüße"},
+    const struct {
+        const char* name;
+        const char* msSql;
+        const char* access;
+        const char* mySql;
+        const char* odbc; // the driver's quote character being the back-tick
+    } cases[] = {
+        {"Orders", "Orders", "Orders", "Orders", "`Orders`"},
+        {"Order Details", "[Order Details]", "[Order Details]", "`Order Details`", "`Order Details`"},
+        {"order", "[order]", "[order]", "`order`", "`order`"},
+        {"USER", "[USER]", "[USER]", "`USER`", "`USER`"},
+        {"odd]name", "[odd]]name]", "[odd]]name]", "`odd]name`", "`odd]name`"},
+        {"a`b", "[a`b]", "[a`b]", "`a``b`", "`a``b`"},
+        {"O'Brien", "[O'Brien]", "[O'Brien]", "`O'Brien`", "`O'Brien`"},
+        {"1st", "[1st]", "[1st]", "`1st`", "`1st`"},
+        {"_tmp@#$9", "_tmp@#$9", "[_tmp@#$9]", "`_tmp@#$9`", "`_tmp@#$9`"},
+        {"cost$", "cost$", "[cost$]", "cost$", "`cost$`"},
+        {"#temp", "#temp", "[#temp]", "`#temp`", "`#temp`"},
+        {"@v", "[@v]", "[@v]", "`@v`", "`@v`"},
+        {"dbo.Orders", "[dbo.Orders]", "[dbo.Orders]", "`dbo.Orders`", "`dbo.Orders`"},
+        {"Grüße", "Grüße", "Grüße", "Grüße", "`Grüße`"},
+        {"", "[]", "[]", "``", "``"},
     };
-    for (const auto& [name, quoted] : names)
-        EXPECT_EQ(QuoteObjectName(QString::fromUtf8(name)), QString::fromUtf8(quoted));
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QuoteObjectName(name, skMSSQL), QString::fromUtf8(c.msSql));
+        EXPECT_EQ(QuoteObjectName(name, skMSSQL7), QString::fromUtf8(c.msSql));
+        EXPECT_EQ(QuoteObjectName(name, skAccess), QString::fromUtf8(c.access));
+        EXPECT_EQ(QuoteObjectName(name, skMySQL), QString::fromUtf8(c.mySql));
+        EXPECT_EQ(QuoteObjectName(name, skStandard, QStringLiteral("`")), QString::fromUtf8(c.odbc));
+    }
+    // A driver that names no usable quote character gets the standard's double quote.
+    EXPECT_EQ(QuoteObjectName(QStringLiteral("Orders"), skStandard, QStringLiteral(" ")), QStringLiteral("\"Orders\""));
     EXPECT_EQ(QuoteStringLiteral(QStringLiteral("Order's")), QStringLiteral("'Order''s'"));
 }
 

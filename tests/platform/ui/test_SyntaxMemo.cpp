@@ -192,6 +192,66 @@ TEST_F(SyntaxMemo, ClearIsOneUndoableStep)
     EXPECT_EQ(FMemo->Text(), QString());
 }
 
+// Unlike SetText, a program's replacement of the whole text is a step of its own that leaves the
+// earlier steps undoable, also on a read-only editor.
+TEST_F(SyntaxMemo, ReplaceWholeTextIsOneUndoStepThatKeepsTheEarlierOnes)
+{
+    FMemo->SetText(QStringLiteral("select 1"));
+    FMemo->SetSelStart(FMemo->TextLength());
+    Type(FMemo.get(), QStringLiteral("0"));
+    const QString typed = QStringLiteral("select 10");
+    ASSERT_EQ(FMemo->Text(), typed);
+    FMemo->SetModified(false);
+    FMemo->SetReadOnly(true);
+
+    FMemo->ReplaceWholeText(kMixed);
+    EXPECT_EQ(FMemo->Text(), kMixed);
+    EXPECT_EQ(FMemo->CaretOffset(), kMixed.size());
+    EXPECT_TRUE(FMemo->Modified());
+    FMemo->SetReadOnly(false); // Scintilla undoes nothing in a read-only editor
+    EXPECT_EQ(FMemo->UndoKind(), TSyntaxMemo::ekOther);
+    FMemo->Undo();
+    EXPECT_EQ(FMemo->Text(), typed);
+    FMemo->Undo();
+    EXPECT_EQ(FMemo->Text(), QStringLiteral("select 1"));
+    FMemo->Redo();
+    FMemo->Redo();
+    EXPECT_EQ(FMemo->Text(), kMixed);
+
+    // Into an empty editor and back to empty: still one step each.
+    FMemo->SetText(QString());
+    FMemo->ReplaceWholeText(QStringLiteral("x"));
+    FMemo->ReplaceWholeText(QString());
+    EXPECT_EQ(FMemo->Text(), QString());
+    FMemo->Undo();
+    EXPECT_EQ(FMemo->Text(), QStringLiteral("x"));
+    FMemo->Undo();
+    EXPECT_EQ(FMemo->Text(), QString());
+    EXPECT_FALSE(FMemo->CanUndo());
+}
+
+TEST_F(SyntaxMemo, WithEditorLineBreaksMakesEveryBreakTheEditorsOwn)
+{
+    const QString text = QStringLiteral("a\rb\r\tc\r\nd\ne\r\r名");
+    const struct {
+        QsciScintilla::EolMode mode;
+        const char* expected;
+    } cases[] = {
+        {QsciScintilla::EolUnix, "a\nb\n\tc\nd\ne\n\n名"},
+        {QsciScintilla::EolWindows, "a\r\nb\r\n\tc\r\nd\r\ne\r\n\r\n名"},
+        {QsciScintilla::EolMac, "a\rb\r\tc\rd\re\r\r名"},
+    };
+    for (const auto& c : cases) {
+        FMemo->setEolMode(c.mode);
+        EXPECT_EQ(FMemo->WithEditorLineBreaks(text), QString::fromUtf8(c.expected)) << c.mode;
+        // The editor reads its own breaks as the lines the template meant.
+        FMemo->ReplaceWholeText(FMemo->WithEditorLineBreaks(text));
+        EXPECT_EQ(FMemo->Lines(),
+                  (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("\tc"), QStringLiteral("d"),
+                               QStringLiteral("e"), QString(), QStringLiteral("名")}));
+    }
+}
+
 TEST_F(SyntaxMemo, UndoGroupUndoesEveryChangeInsideAtOnce)
 {
     FMemo->SetText(QStringLiteral("a b c"));
