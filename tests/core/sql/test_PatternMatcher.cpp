@@ -66,22 +66,40 @@ const MatchCase Anchors[] = {
 INSTANTIATE_TEST_SUITE_P(Anchors, PatternMatches, ::testing::ValuesIn(Anchors));
 
 const MatchCase Classes[] = {
-    {"[a-c]x", "Bx", 1, 2},     {"[a-c]x", "dx", 0, 0}, {"[^0-9]", "12\n", 0, 0}, // never the line's last character,
-                                                                                  // the LF
-    {"[^0-9]", "12\r\n", 3, 1}, {"[-a]", "x-", 2, 1},   {"[-a]", "xA", 2, 1},       {"[-a]", "xb", 0, 0},
-    {"[a-]", "x-", 2, 1},       {"[z-a]", "b", 0, 0}, // not a range: z, "-" and a
-    {"[z-a]", "-", 1, 1},       {"[z-a]", "Z", 1, 1},   {"[0-9a-f]x", "gfx", 2, 2}, {"[\\]]", "a]", 2, 1},
-    {"[\\t]", "a\tb", 2, 1},    {"[]x", "x", 0, 0}, // an empty class matches nothing
-    {"abc[de", "xxabcq", 3, 3},                     // an open class ends the pattern
+    {"[a-c]x", "Bx", 1, 2},
+    {"[a-c]x", "dx", 0, 0},
+    // Never the line's last character, the LF.
+    {"[^0-9]", "12\n", 0, 0},
+    {"[^0-9]", "12\r\n", 3, 1},
+    {"[-a]", "x-", 2, 1},
+    {"[-a]", "xA", 2, 1},
+    {"[-a]", "xb", 0, 0},
+    {"[a-]", "x-", 2, 1},
+    // Not a range: z, "-" and a.
+    {"[z-a]", "b", 0, 0},
+    {"[z-a]", "-", 1, 1},
+    {"[z-a]", "Z", 1, 1},
+    {"[0-9a-f]x", "gfx", 2, 2},
+    {"[\\]]", "a]", 2, 1},
+    {"[\\t]", "a\tb", 2, 1},
+    // An empty class matches nothing; an open one ends the pattern.
+    {"[]x", "x", 0, 0},
+    {"abc[de", "xxabcq", 3, 3},
 };
 INSTANTIATE_TEST_SUITE_P(Classes, PatternMatches, ::testing::ValuesIn(Classes));
 
+// As many as possible, giving back one at a time until the rest matches.
 const MatchCase Repeats[] = {
-    {"a*b", "xaab", 2, 3},        {"a*", "xyz", 1, 0},
-    {"a*", "aax", 1, 2},          {"a.*b", "a1b2b3", 1, 5}, // as many as possible, giving back until the rest matches
-    {"[0-9]*x", "a12x", 2, 3},    {"**", "ab", 1, 0},       // a literal "*", repeated
-    {"x[^a]*$", "xbc\r\n", 1, 4},                           // the negated class stops before the LF, where "$" stands
+    {"a*b", "xaab", 2, 3},
+    {"a*", "xyz", 1, 0},
+    {"a*", "aax", 1, 2},
+    {"a.*b", "a1b2b3", 1, 5},
+    {"[0-9]*x", "a12x", 2, 3},
     {"ab*c", "ac abbbc", 1, 2},
+    // A literal "*", repeated.
+    {"**", "ab", 1, 0},
+    // The negated class stops before the LF, where "$" stands.
+    {"x[^a]*$", "xbc\r\n", 1, 4},
 };
 INSTANTIATE_TEST_SUITE_P(Repeats, PatternMatches, ::testing::ValuesIn(Repeats));
 
