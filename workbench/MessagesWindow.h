@@ -2,6 +2,8 @@
 // the other. It is a dock widget, so the user can drag it out of its page and dock it again.
 #pragma once
 
+#include "core/search/SearchHit.h"
+
 #include <QDockWidget>
 #include <QListWidget>
 #include <QString>
@@ -14,20 +16,6 @@ class QAction;
 class QMenu;
 class QPlainTextEdit;
 class QTabWidget;
-
-// What a search-hit line carries: the object tells the main window what to open on a double
-// click. The hit classes of the searchers derive from it; a line owns its object.
-class TSearchHit {
-public:
-    virtual ~TSearchHit() = default;
-};
-
-// One line of search results as a searcher delivers it; the object may be null.
-struct TSearchResult {
-    QString Line;
-    std::unique_ptr<TSearchHit> Object;
-};
-using TSearchResults = std::vector<TSearchResult>;
 
 // The read-only list of search hits; every line is selected whole and may own an object.
 class TFindMemo : public QListWidget {

@@ -2,6 +2,7 @@
 // and the reading of one row of an OLE DB columns schema rowset.
 #pragma once
 
+#include "core/search/SearchHit.h"
 #include "platform/data/FieldTypes.h"
 
 #include <QString>
@@ -29,8 +30,8 @@ struct TSimpleFieldDef {
     QString GetColumnDefinition() const;
 };
 
-// The object of one column-search hit.
-struct TBasicColumnInfo {
+// The object of one column-search hit; the searchers fill the names their catalogue gives.
+struct TBasicColumnInfo : TSearchHit {
     QString DatabaseName;
     QString TableName;
     QString ColumnName;

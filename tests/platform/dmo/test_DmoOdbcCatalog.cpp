@@ -2,6 +2,7 @@
 // test server: one small database per fixture, answered from the catalogue queries' shapes; the
 // request log shows the SQL the server received.
 #include "platform/dmo/SQLDMO.h"
+#include "tests/support/DmoTdsScenario.h"
 #include "tests/support/HostileNames.h"
 #include "tests/support/TestSupport.h"
 
@@ -15,6 +16,7 @@
 #include <functional>
 
 using namespace dmo;
+using namespace dmotds;
 
 namespace {
 
@@ -23,97 +25,16 @@ const bool GApplication = UseTestApplication();
 const QJsonValue Null{QJsonValue::Null};
 const QString Password = QStringLiteral("s3cret;\"x");
 
-// A fragment each catalogue query of a kind holds; rules find the queries by it.
-const char* const ObjectsQuery = "from sysobjects o where o.xtype in ";
-const char* const ColumnsQuery = "'IsIdentity'";
-const char* const IndexesQuery = "from sysindexes i";
-const char* const IndexKeysQuery = "from sysindexkeys k";
-const char* const ForeignKeysQuery = "from sysforeignkeys f";
-const char* const DependentsQuery = "left join syscomments m on m.id = o.id";
-const char* const TextQuery = "m.number < 2";
-const char* const ParametersQuery = "c.number < 2";
-
-// The result columns of each kind, "name:TYPE".
-const QStringList ObjectColumns{"name:SYSNAME", "owner:SYSNAME", "system:INT"};
-const QStringList ColumnColumns{"name:SYSNAME",       "type:SYSNAME",       "base:SYSNAME",   "length:SMALLINT",
-                                "xprec:TINYINT",      "xscale:TINYINT",     "isnullable:INT", "identity:INT",
-                                "seed:DECIMAL(38,0)", "incr:DECIMAL(38,0)", "iscomputed:INT", "computed:NVARCHAR(4000)",
-                                "cdefault:INT",       "collation:SYSNAME",  "rowguid:INT"};
-const QStringList IndexColumns{"indid:SMALLINT",   "name:SYSNAME",      "status:INT",   "clustered:INT", "pad:INT",
-                               "hypothetical:INT", "groupname:SYSNAME", "fill:TINYINT", "rows:INT"};
-const QStringList IndexKeyColumns{"indid:SMALLINT", "name:SYSNAME", "descending:INT"};
-const QStringList ForeignKeyColumns{"constid:INT",    "name:SYSNAME",   "fcol:SYSNAME",
-                                    "rtable:SYSNAME", "rowner:SYSNAME", "rcol:SYSNAME"};
-const QStringList DependentColumns{"id:INT", "name:SYSNAME", "xtype:CHAR(2)", "text:NVARCHAR(4000)"};
-const QStringList TextColumns{"text:NVARCHAR(4000)"};
-const QStringList ParameterColumns{"name:SYSNAME", "type:SYSNAME", "length:SMALLINT", "output:INT"};
-
-// Rows are a vector so that a single row is not taken for the whole list.
-using TRows = std::vector<QJsonArray>;
-
-QJsonObject ResultSet(const QStringList& columns, const TRows& rows)
+// Every detail query of a table.
+void Table(TRules& r, const QString& ref, const TRows& columns, const TRows& indexes, const TRows& keys,
+           const TRows& foreignKeys, const TRows& dependents)
 {
-    QJsonArray cols, data;
-    for (const QString& c : columns)
-        cols << QJsonObject{{"name", c.section(':', 0, 0)}, {"type", c.section(':', 1)}};
-    for (const QJsonArray& row : rows)
-        data << row;
-    return QJsonObject{{"columns", cols}, {"rows", data}};
+    r.About(ColumnsQuery, ref, ResultSet(ColumnColumns, columns));
+    r.About(IndexesQuery, ref, ResultSet(IndexColumns, indexes));
+    r.About(IndexKeysQuery, ref, ResultSet(IndexKeyColumns, keys));
+    r.About(ForeignKeysQuery, ref, ResultSet(ForeignKeyColumns, foreignKeys));
+    r.About(DependentsQuery, ref, ResultSet(DependentColumns, dependents));
 }
-
-QJsonObject ServerError(int number, const QString& message)
-{
-    return QJsonObject{
-        {"error", QJsonObject{{"number", number}, {"severity", 16}, {"state", 1}, {"message", message}}}};
-}
-
-// The object as the catalogue names it in its queries.
-QString Ref(const QString& owner, const QString& name)
-{
-    auto bracket = [](QString n) { return QString('[' + n.replace(']', "]]") + ']'); };
-    QString qualified = bracket(owner) + '.' + bracket(name);
-    return "N'" + qualified.replace('\'', "''") + '\'';
-}
-
-// The statement rules of one scenario.
-class TRules {
-public:
-    void Exact(const QString& sql, const QJsonValue& response)
-    {
-        FRules << QJsonObject{{"sql", sql}, {"response", response}};
-    }
-    // A query of the kind about the object, in whatever database is current.
-    void About(const char* kind, const QString& ref, const QJsonValue& response)
-    {
-        Regex(QStringLiteral("(?=.*%1)(?=.*OBJECT_ID\\(%2\\)).*")
-                  .arg(QRegularExpression::escape(QLatin1String(kind)), QRegularExpression::escape(ref)),
-              response);
-    }
-    void Regex(const QString& regex, const QJsonValue& response)
-    {
-        FRules << QJsonObject{{"regex", regex}, {"response", response}};
-    }
-    void Objects(const QString& xtypes, const TRows& rows)
-    {
-        Regex(QStringLiteral(".*%1\\(%2\\).*")
-                  .arg(QRegularExpression::escape(QLatin1String(ObjectsQuery)), QRegularExpression::escape(xtypes)),
-              ResultSet(ObjectColumns, rows));
-    }
-    // Every detail query of a table.
-    void Table(const QString& ref, const TRows& columns, const TRows& indexes, const TRows& keys,
-               const TRows& foreignKeys, const TRows& dependents)
-    {
-        About(ColumnsQuery, ref, ResultSet(ColumnColumns, columns));
-        About(IndexesQuery, ref, ResultSet(IndexColumns, indexes));
-        About(IndexKeysQuery, ref, ResultSet(IndexKeyColumns, keys));
-        About(ForeignKeysQuery, ref, ResultSet(ForeignKeyColumns, foreignKeys));
-        About(DependentsQuery, ref, ResultSet(DependentColumns, dependents));
-    }
-    QJsonArray Rules() const { return FRules; }
-
-private:
-    QJsonArray FRules;
-};
 
 struct TVersion {
     const char* Text;
@@ -143,8 +64,8 @@ QJsonObject ShopScenario(const TVersion& version)
 
     // orders: identity key, a default, a computed column, a user type over varchar(max), four
     // indexes with their status bits, a foreign key of two columns, a check and a trigger.
-    r.Table(
-        Ref("dbo", "orders"),
+    Table(
+        r, Ref("dbo", "orders"),
         {QJsonArray{"OrderID", "int", "int", 4, 10, 0, 0, 1, "100", "5", 0, Null, 0, Null, 0},
          QJsonArray{"Customer", "nvarchar", "nvarchar", 80, 0, 0, 0, 0, "100", "5", 0, Null, 0, "Latin1_General_CS_AS",
                     0},
@@ -165,9 +86,9 @@ QJsonObject ShopScenario(const TVersion& version)
          QJsonArray{903, "trg_Orders", "TR", "create trigger trg_Orders on orders for insert as "},
          QJsonArray{903, "trg_Orders", "TR", "select 1"}});
     // A heap without extras, in the awkward database, with awkward names.
-    r.Table(Ref("o'wn]er", "Order ]Lines's"),
-            {QJsonArray{"it's [x]", "int", "int", 4, 10, 0, 1, 0, Null, Null, 0, Null, 0, Null, 0}},
-            {QJsonArray{0, Null, 0, 0, 0, 0, "PRIMARY", 0, 7}}, {}, {}, {});
+    Table(r, Ref("o'wn]er", "Order ]Lines's"),
+          {QJsonArray{"it's [x]", "int", "int", 4, 10, 0, 1, 0, Null, Null, 0, Null, 0, Null, 0}},
+          {QJsonArray{0, Null, 0, 0, 0, 0, "PRIMARY", 0, 7}}, {}, {}, {});
     r.About(ColumnsQuery, Ref("dbo", "Broken"), ServerError(208, "Invalid object name 'syscolumns'."));
 
     r.About(TextQuery, Ref("dbo", "Big Orders"),
