@@ -78,6 +78,7 @@ TOveltForm::TOveltForm(const QStringList& arguments, QWidget* parent) : QMainWin
     CreateQueryTabCommands();
     CreateSettingsPage();
     CreateTableHintControls();
+    CreateSearchCommands();
     FormCreate(arguments);
 }
 
@@ -368,7 +369,6 @@ void TOveltForm::CreateMenus()
         action->setObjectName(QString::fromLatin1(name));
         action->setVisible(visible);
     };
-    item(FindColumn1, "FindColumn1", QStringLiteral("Find &Column..."), false);
     item(BuildScripts1, "BuildScripts1", QStringLiteral("Build Scripts..."), false);
     item(BuildScriptsMySQL1, "BuildScriptsMySQL1", QStringLiteral("Build Script"), false);
     item(BuildScriptAs1, "BuildScriptAs1", QStringLiteral("Build Script As"), false);
@@ -520,9 +520,11 @@ void TOveltForm::FormCreate(const QStringList& arguments)
         // The two messages windows belong to the program, not to a page: a page only docks them.
         MessagesForm = new TMessagesForm(nullptr, QStringLiteral("MessagesForm"));
         MessagesForm->SetMemoFont(SyntaxMemo1->Font());
+        WireSearchHits(MessagesForm);
         MessagesPanel->SetMessagesWindow(MessagesForm);
         FHistoryMessagesForm = new TMessagesForm(nullptr, QStringLiteral("HistoryMessagesForm"));
         FHistoryMessagesForm->SetMemoFont(SyntaxMemo1->Font());
+        WireSearchHits(FHistoryMessagesForm);
         HistoryMessagesPanel->SetMessagesWindow(FHistoryMessagesForm);
         FRouter.SetPanels(MessagesPanel, HistoryMessagesPanel);
         FRouter.SetMainWindow(this);

@@ -61,6 +61,9 @@ class QTextEdit;
 class QTimer;
 class QTreeWidgetItem;
 class QMouseEvent;
+class TFindMemo;
+struct TBasicColumnInfo;
+struct TProcSearchInfo;
 class THintForm;
 class TNumberEdit;
 class TRadioGroup;
@@ -308,6 +311,19 @@ public:
     TStringGrid* sgAdminStruct;
     void spAddAdminDBClick();
     void sbRemoveAdminDBClick();
+
+    // The object browser's searches and the opening of their hits.
+    QAction* FindProcedure1;
+    QAction* FindinProcedures1;
+    void FindColumn1Click();
+    void FindProcedure1Click();
+    void FindinProcedures1Click();
+    void SearchColumns(const QString& Text, bool IncludeTypeInfo, bool ExcludeSystemObjects, bool SearchAllDatabases);
+    void SearchProcedureNames(const QString& Text, bool IncludeTypeInfo, bool ExcludeSystemObjects,
+                              bool SearchAllDatabases);
+    void SearchProcedureText(const QString& Text, bool IncludeTypeInfo, bool ExcludeSystemObjects,
+                             bool SearchAllDatabases);
+    void MessagesFindMemoDoubleClick(TFindMemo* Sender);
 
     // The quick view of the picked table.
     QTimer* CursorPosTimer;
@@ -913,6 +929,17 @@ private:
     void ShowMessagesPanels(bool visible);
     void ShowOutputParamColor();
     TVersionNumbers FLastVersionRun;
+
+    // Searches.
+    void CreateSearchCommands();
+    // The double click on a window's hits opens them.
+    void WireSearchHits(TMessagesForm* window);
+    // Asks in the find dialog; false unless confirmed.
+    bool AskFindObject(int kind, QString& text, bool& includeTypeInfo, bool& excludeSystem, bool& allDatabases);
+    void RunObjectSearch(int search, const QString& Text, bool IncludeTypeInfo, bool ExcludeSystemObjects,
+                         bool SearchAllDatabases);
+    void OpenProcedureHit(const TProcSearchInfo& hit);
+    void OpenColumnHit(const TBasicColumnInfo& hit);
 
     // The quick view: made at the first pick that shows it, freed with the window.
     void CreateTableHintControls();

@@ -14,6 +14,7 @@
 #include "core/sql/Quoting.h"
 #include "core/sql/StatementText.h"
 #include "core/util/CommaText.h"
+#include "core/util/ScreenCursor.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ListBox.h"
@@ -55,28 +56,6 @@ public:
 
 private:
     TDraw FDraw;
-};
-
-// The hourglass while a pick loads; the cursor as it was afterwards, also when a loader raises.
-class THourglass {
-public:
-    THourglass()
-    {
-        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            return;
-        FActive = true;
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~THourglass()
-    {
-        if (FActive)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    THourglass(const THourglass&) = delete;
-    THourglass& operator=(const THourglass&) = delete;
-
-private:
-    bool FActive = false;
 };
 
 QString SelectedText(const QListWidget* list)

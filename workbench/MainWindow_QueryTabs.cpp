@@ -236,6 +236,7 @@ TQueryPage* TOveltForm::NewQueryTab()
     FTabMemos.push_back(memo);
 
     auto* messages = new TMessagesForm(sheet, name + QStringLiteral("Messages"));
+    WireSearchHits(messages);
     messages->SetMemoFont(SyntaxMemo1->Font());
     TMessageWindowPanel* panel = sheet->MessagesPanel();
     panel->SetMessagesWindow(messages);

@@ -3,6 +3,7 @@
 #include "workbench/Startup.h"
 
 #include "core/connect/ConnectDialog.h"
+#include "core/search/FindObjectDialog.h"
 #include "core/connect/SavedConnectionEditor.h"
 #include "core/session/DataFolder.h"
 #include "core/session/DataModule.h"
@@ -53,6 +54,7 @@ std::vector<TStartupGroup> DialogGroups()
         // TNewConnectionForm
         {"Creating support forms...",
          {{"TSQLConnectForm", [] { return Global(SQLConnectForm, new TSQLConnectForm); }},
+          {"TFindObjectForm", [] { return Global(FindObjectForm, new TFindObjectForm); }},
           {"TNewConnectionForm", [] { return Global(NewConnectionForm, new TNewConnectionForm); }}}},
     };
 }

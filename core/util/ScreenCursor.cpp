@@ -34,3 +34,17 @@ void RestoreDefaultCursor()
     while (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
 }
+
+THourglass::THourglass()
+{
+    if (!HaveGuiApplication())
+        return;
+    FActive = true;
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+THourglass::~THourglass()
+{
+    if (FActive)
+        QGuiApplication::restoreOverrideCursor();
+}

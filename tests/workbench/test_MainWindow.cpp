@@ -108,6 +108,7 @@ TEST(Startup, SplashLinesFormsAndTheirEndInOrder)
                           QStringLiteral("create TEdReplDlg"),
                           QStringLiteral("status Creating support forms..."),
                           QStringLiteral("create TSQLConnectForm"),
+                          QStringLiteral("create TFindObjectForm"),
                           QStringLiteral("create TNewConnectionForm"),
                           QStringLiteral("free TSplashForm"),
                       }));

@@ -458,7 +458,9 @@ TEST_F(EditorTemplates, MenusHoldTheTemplatesAndTheProcsPageDisablesTheColumnOne
                            S("Update [Table] Set [Field]"), S("Insert into (col,col) Values")}));
     const QStringList procs = captions(FForm->ProcsPopUp);
     EXPECT_EQ(procs.first(), S("Alter Procedure"));
-    EXPECT_EQ(procs.mid(procs.size() - 2), (QStringList{S("Create New Procedure"), S("Execute")}));
+    const qsizetype create = procs.indexOf(S("Create New Procedure"));
+    ASSERT_GE(create, 0);
+    EXPECT_EQ(procs.mid(create, 2), (QStringList{S("Create New Procedure"), S("Execute")}));
 
     for (bool procsPage : {true, false}) {
         FForm->PageControl2->setTabVisible(FForm->PageControl2->indexOf(FForm->ProcsTab), true);

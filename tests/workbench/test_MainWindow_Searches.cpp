@@ -1,0 +1,177 @@
+// The object browser's searches through the window: the find dialog as the user answers it, the
+// hits in the messages window, a search that finds nothing, and a double click opening a column
+// hit on MariaDB and a procedure-text hit on SQL Server (the TDS test server behind the
+// management layer) with the match selected.
+#include "core/catalog/CatalogLists.h"
+#include "core/search/FindObjectDialog.h"
+#include "platform/data/ZMySql.h"
+#include "platform/dmo/SQLDMO.h"
+#include "platform/ui/SyntaxMemo.h"
+#include "tests/support/DmoTdsScenario.h"
+#include "tests/workbench/WorkbenchTestSupport.h"
+#include "workbench/MessagesWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const bool registered = UseWorkbenchTestApplication();
+
+QString S(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+class Searches : public WorkbenchWindowTest {
+protected:
+    void SetUp() override
+    {
+        WorkbenchWindowTest::SetUp();
+        FindObjectForm = new TFindObjectForm;
+    }
+    void TearDown() override
+    {
+        delete FindObjectForm;
+        FindObjectForm = nullptr;
+        WorkbenchWindowTest::TearDown();
+    }
+    // Answers the find dialog as a user would: types the text and presses OK.
+    static void Answer(const QString& text)
+    {
+        WhenModal([text](QWidget* w) {
+            auto* form = qobject_cast<TFindObjectForm*>(w);
+            ASSERT_NE(form, nullptr);
+            form->FindCombo->setEditText(text);
+            form->Button1->click();
+        });
+    }
+    TFindMemo* Hits() const { return FForm->MessagesForm->FindMemo; }
+};
+
+class MySQLSearches : public Searches {
+protected:
+    void SetUp() override
+    {
+        Searches::SetUp();
+        if (!ConnectMySQLTestServer(OveltDM1->MySQLDatabase1))
+            GTEST_SKIP() << "the MariaDB test server is not reachable";
+        CurrentDatabase = S("tavlo_test");
+        FForm->UseConnection(skMySQL);
+        Exec("drop table if exists `srch orders`");
+        Exec("create table `srch orders` (id int, srchcust_ref int, note text)");
+        LoadMySQLTables(FForm->TablesListBox);
+    }
+    void TearDown() override
+    {
+        if (OveltDM1->MySQLDatabase1->Connected())
+            Exec("drop table if exists `srch orders`");
+        Searches::TearDown();
+    }
+    void Exec(const char* sql)
+    {
+        TZMySqlQuery* q = OveltDM1->MySQLAdminQuery;
+        q->Close();
+        q->SQL() = QStringList{S(sql)};
+        q->ExecSQL();
+    }
+};
+
+TEST_F(Searches, TheCommandsSitInTheBrowsersMenus)
+{
+    auto captions = [](const QMenu* menu) {
+        QStringList texts;
+        for (const QAction* a : menu->actions())
+            texts << a->text();
+        return texts;
+    };
+    EXPECT_TRUE(captions(FForm->TablesPopUp).contains(S("Find Column...")));
+    const QStringList procs = captions(FForm->ProcsPopUp);
+    EXPECT_TRUE(procs.contains(S("Find Procedure...")));
+    EXPECT_TRUE(procs.contains(S("Find in Procedures...")));
+    // Off-line, or on a kind without searchers, the commands ask and then do nothing.
+    Answer(S("x"));
+    FForm->FindColumn1Click();
+    EXPECT_EQ(Hits()->LineCount(), 0);
+    EXPECT_TRUE(FDialogs->Messages.empty());
+}
+
+TEST_F(MySQLSearches, AColumnHitOpensItsTableAndColumn)
+{
+    Answer(S("srchcust"));
+    FForm->FindColumn1Click();
+    ASSERT_GE(Hits()->LineCount(), 1);
+    EXPECT_EQ(Hits()->Line(0), S("tavlo_test.srch orders.srchcust_ref"));
+    EXPECT_TRUE(FForm->MessagesForm->FindTabVisible());
+
+    // Nothing found: a message, and the hits stay.
+    FDialogs->Messages.clear();
+    Answer(S("  nosuchcolumnanywhere "));
+    FForm->FindColumn1Click();
+    ASSERT_EQ(FDialogs->Messages.size(), 1u);
+    EXPECT_EQ(FDialogs->Messages.front().Text, S("nosuchcolumnanywhere not found."));
+    EXPECT_EQ(Hits()->Line(0), S("tavlo_test.srch orders.srchcust_ref"));
+
+    Hits()->SetCaretLine(0);
+    FForm->MessagesFindMemoDoubleClick(Hits());
+    ASSERT_NE(FForm->TablesListBox->currentItem(), nullptr);
+    EXPECT_EQ(FForm->TablesListBox->currentItem()->text(), S("srch orders"));
+    ASSERT_NE(FForm->FieldsListBox->currentItem(), nullptr);
+    EXPECT_EQ(FForm->FieldsListBox->currentItem()->text(), S("srchcust_ref"));
+}
+
+// The procedures of the TDS test server's catalogue, as the management layer reads it.
+QJsonObject ProcedureScenario(const QString& text)
+{
+    using namespace dmotds;
+    TRules r;
+    r.Server(S("15.0.2000.5"), 15 << 16, {S("master"), S("Shop")});
+    r.Objects(S("'U', 'S'"), {});
+    r.Objects(S("'P'"), {QJsonArray{S("AddOrder"), S("dbo"), 0}});
+    r.About(TextQuery, Ref(S("dbo"), S("AddOrder")), ResultSet(TextColumns, {QJsonArray{text}}));
+    r.EmptyDetails();
+    return QJsonObject{{S("users"), QJsonObject{{S("sa"), S("secret")}}},
+                       {S("databases"), QJsonArray{S("master"), S("Shop")}},
+                       {S("statements"), r.Rules()}};
+}
+
+TEST_F(Searches, AProcedureTextHitSelectsTheMatchInTheEditor)
+{
+    const QString text = S("create procedure AddOrder as\r\n  print 'x'\r\n  SELECT 2 from orders\r\nGO");
+    TdsServer tds;
+    const QString reason = tds.Start(ProcedureScenario(text));
+    if (!reason.isEmpty())
+        GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
+    auto server = std::make_shared<dmo::TSQLServer>(dmo::CreateOdbcCatalog());
+    server->Connect(QStringLiteral("127.0.0.1,%1").arg(tds.Port()), "sa", "secret");
+    FForm->SetDMOServer(server);
+    FForm->UseConnection(skMSSQL7);
+    CurrentDatabase = S("Shop");
+    FForm->StoredProcsListBox->addItem(S("AddOrder"));
+
+    FForm->SearchProcedureText(S("select"), false, true, false);
+    ASSERT_GE(Hits()->LineCount(), 1);
+    EXPECT_TRUE(Hits()->Line(0).startsWith(S("[Shop.AddOrder] Line: 3"))) << Hits()->Line(0).toStdString();
+    Hits()->SetCaretLine(0);
+    FForm->MessagesFindMemoDoubleClick(Hits());
+    EXPECT_EQ(FForm->StoredProcsListBox->currentItem()->text(), S("AddOrder"));
+    TSyntaxMemo* editor = FForm->ActiveMemo();
+    EXPECT_TRUE(editor->Text().startsWith(S("create procedure AddOrder"))) << editor->Text().toStdString();
+    EXPECT_FALSE(editor->Text().contains(S("GO")));
+    EXPECT_EQ(editor->SelText(), S("SELECT"));
+
+    // A procedure-name hit line opens nothing.
+    FForm->SearchProcedureNames(S("addord"), false, true, false);
+    ASSERT_GE(Hits()->LineCount(), 1);
+    const QString before = editor->Text();
+    Hits()->SetCaretLine(0);
+    FForm->MessagesFindMemoDoubleClick(Hits());
+    EXPECT_EQ(editor->Text(), before);
+}
+
+} // namespace
