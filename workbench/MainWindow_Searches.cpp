@@ -36,12 +36,12 @@ void TOveltForm::CreateSearchCommands()
     };
     // Before the clipboard commands of each menu, behind a separator of their own.
     QAction* tablesEnd = TablesPopUp->actions().isEmpty() ? nullptr : TablesPopUp->actions().last();
-    FindColumn1 = item(TablesPopUp, tablesEnd, "FindColumn1", QStringLiteral("Find Column..."),
-                       &TOveltForm::FindColumn1Click);
+    FindColumn1 =
+        item(TablesPopUp, tablesEnd, "FindColumn1", QStringLiteral("Find Column..."), &TOveltForm::FindColumn1Click);
     TablesPopUp->insertSeparator(tablesEnd);
     ProcsPopUp->addSeparator();
-    FindProcedure1 =
-        item(ProcsPopUp, nullptr, "FindProcedure1", QStringLiteral("Find Procedure..."), &TOveltForm::FindProcedure1Click);
+    FindProcedure1 = item(ProcsPopUp, nullptr, "FindProcedure1", QStringLiteral("Find Procedure..."),
+                          &TOveltForm::FindProcedure1Click);
     FindinProcedures1 = item(ProcsPopUp, nullptr, "FindinProcedures1", QStringLiteral("Find in Procedures..."),
                              &TOveltForm::FindinProcedures1Click);
     FindColumn1->setVisible(false);
@@ -120,8 +120,8 @@ void TOveltForm::SearchProcedureText(const QString& Text, bool IncludeTypeInfo, 
 void TOveltForm::RunObjectSearch(int search, const QString& Text, bool IncludeTypeInfo, bool ExcludeSystemObjects,
                                  bool SearchAllDatabases)
 {
-    std::unique_ptr<TGenericDBSearcher> searcher = CreateSearcher(
-        static_cast<TObjectSearch>(search), FServerKind, Text.trimmed(), CurrentDatabase, FDMOServer.get());
+    std::unique_ptr<TGenericDBSearcher> searcher = CreateSearcher(static_cast<TObjectSearch>(search), FServerKind,
+                                                                  Text.trimmed(), CurrentDatabase, FDMOServer.get());
     if (!searcher)
         return;
     searcher->SearchAllDatabases = SearchAllDatabases;

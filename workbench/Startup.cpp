@@ -3,8 +3,8 @@
 #include "workbench/Startup.h"
 
 #include "core/connect/ConnectDialog.h"
-#include "core/search/FindObjectDialog.h"
 #include "core/connect/SavedConnectionEditor.h"
+#include "core/search/FindObjectDialog.h"
 #include "core/session/DataFolder.h"
 #include "core/session/DataModule.h"
 #include "platform/Registry.h"

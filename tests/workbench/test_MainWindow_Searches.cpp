@@ -12,6 +12,7 @@
 #include "workbench/MessagesWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
 #include <QMenu>
@@ -123,6 +124,44 @@ TEST_F(MySQLSearches, AColumnHitOpensItsTableAndColumn)
     EXPECT_EQ(FForm->TablesListBox->currentItem()->text(), S("srch orders"));
     ASSERT_NE(FForm->FieldsListBox->currentItem(), nullptr);
     EXPECT_EQ(FForm->FieldsListBox->currentItem()->text(), S("srchcust_ref"));
+}
+
+TEST_F(MySQLSearches, AHitInAnotherDatabaseSwitchesToIt)
+{
+    Exec("create database if not exists `tavlo srch2`");
+    Exec("create table if not exists `tavlo srch2`.parts (srchpart_no int)");
+    WhenModal([](QWidget* w) {
+        auto* form = qobject_cast<TFindObjectForm*>(w);
+        ASSERT_NE(form, nullptr);
+        form->FindCombo->setEditText(S("srchpart"));
+        form->cbxSearchAll->setChecked(true);
+        form->Button1->click();
+    });
+    FForm->FindColumn1Click();
+    FindObjectForm->cbxSearchAll->setChecked(false);
+    // The search of every database ends where it began.
+    EXPECT_EQ(CurrentDatabase, S("tavlo_test"));
+    TZMySqlQuery* q = OveltDM1->MySQLAdminQuery;
+    q->Close();
+    q->SQL() = QStringList{S("select database()")};
+    q->Open();
+    EXPECT_EQ(q->Fields(0)->AsString(), S("tavlo_test"));
+    q->Close();
+
+    int line = -1;
+    for (int i = 0; i < Hits()->LineCount(); ++i)
+        if (Hits()->Line(i) == S("tavlo srch2.parts.srchpart_no"))
+            line = i;
+    ASSERT_GE(line, 0);
+    Hits()->SetCaretLine(line);
+    FForm->MessagesFindMemoDoubleClick(Hits());
+    EXPECT_EQ(CurrentDatabase, S("tavlo srch2"));
+    ASSERT_NE(FForm->TablesListBox->currentItem(), nullptr);
+    EXPECT_EQ(FForm->TablesListBox->currentItem()->text(), S("parts"));
+    ASSERT_NE(FForm->FieldsListBox->currentItem(), nullptr);
+    EXPECT_EQ(FForm->FieldsListBox->currentItem()->text(), S("srchpart_no"));
+    Exec("use tavlo_test");
+    Exec("drop database `tavlo srch2`");
 }
 
 // The procedures of the TDS test server's catalogue, as the management layer reads it.
