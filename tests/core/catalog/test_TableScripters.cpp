@@ -42,9 +42,9 @@ TEST_F(MySQLScripter, EveryMySQLScriptRecreatesItsTable)
     for (const TTestTable& t : TestTables()) {
         const QStringList script = Script(t.Name, stMySQL, TBasicScripter::soDropTable);
         ASSERT_EQ(RunInCopy(script), QString()) << t.Label << "\n" << script.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(ShowCreate(QString::fromLatin1(KCopyDatabase), t.Name),
-                  ShowCreate(QStringLiteral("tavlo_test"), t.Name))
-            << t.Label;
+        const QString source = ShowCreate(QStringLiteral("tavlo_test"), t.Name);
+        ASSERT_TRUE(source.contains(QLatin1String("CREATE TABLE"))) << t.Label;
+        EXPECT_EQ(ShowCreate(QString::fromLatin1(KCopyDatabase), t.Name), source) << t.Label;
         // The DROP statement makes it run again over the copy.
         EXPECT_EQ(RunInCopy(script), QString()) << t.Label;
     }
