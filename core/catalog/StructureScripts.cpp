@@ -1,5 +1,6 @@
 #include "core/catalog/StructureScripts.h"
 
+#include "core/catalog/CatalogQuery.h"
 #include "core/catalog/ScriptClauses.h"
 #include "core/catalog/TableDefinitionReaders.h"
 #include "core/catalog/TableScripters.h"
@@ -71,11 +72,7 @@ void BuildMySQLCreateScript(const QString& TableName, QStringList& Lines, std::u
 {
     AppendMySQLHead(Lines, TableName, Options);
     TZMySqlQuery* q = OveltDM1->MySQLInfoQuery;
-    q->Close();
-    q->SQL().clear();
-    q->SQL() << QStringLiteral("show create table %1").arg(QuoteIdentifier(TableName, skMySQL));
-    q->Open();
-    q->First();
+    OpenStatement(q, QStringLiteral("show create table %1").arg(QuoteIdentifier(TableName, skMySQL)));
     if (!q->Active() || q->IsEmpty() || q->FieldCount() < 2)
         return;
     const QString text = q->Fields(1)->AsString().trimmed() + QLatin1Char(';');

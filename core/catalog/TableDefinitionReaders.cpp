@@ -1,5 +1,6 @@
 #include "core/catalog/TableDefinitionReaders.h"
 
+#include "core/catalog/CatalogQuery.h"
 #include "core/catalog/ColumnDescriptions.h"
 #include "core/sql/Quoting.h"
 #include "core/sql/ScriptLiterals.h"
@@ -9,20 +10,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-QString Text(const TField* field)
-{
-    return field->IsNull() ? QString() : field->AsString();
-}
-
-void OpenMySQL(TZMySqlQuery* query, const QString& sql)
-{
-    query->Close();
-    query->SQL().clear();
-    query->SQL() << sql;
-    query->Open();
-    query->First();
-}
 
 // One index per run of rows that share a name (compared exactly). Rows without a name before
 // the first index are skipped; an index is kept when it has a name and a column.
@@ -61,24 +48,24 @@ private:
 
 void ReadMySQLColumns(TZMySqlQuery* Query, const QString& TableName, TSimpleFields& Fields)
 {
-    OpenMySQL(Query, QStringLiteral("show columns from ") + QuoteIdentifier(TableName, skMySQL));
+    OpenStatement(Query, QStringLiteral("show columns from ") + QuoteIdentifier(TableName, skMySQL));
     if (!Query->Active())
         return;
     for (; !Query->Eof(); Query->Next()) {
         auto def = std::make_unique<TSimpleFieldDef>();
-        def->Name = Text(Query->Fields(0));
-        def->TypeName = Text(Query->Fields(1));
+        def->Name = FieldText(Query->Fields(0));
+        def->TypeName = FieldText(Query->Fields(1));
         def->FieldType = MySQLTypeToFieldType(def->TypeName);
-        def->AllowNull = Text(Query->Fields(2)).compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
-        def->DefaultValue = Text(Query->Fields(4));
-        def->Extra = Text(Query->Fields(5)).trimmed();
+        def->AllowNull = FieldText(Query->Fields(2)).compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+        def->DefaultValue = FieldText(Query->Fields(4));
+        def->Extra = FieldText(Query->Fields(5)).trimmed();
         Fields.Add(std::move(def));
     }
 }
 
 void ReadMySQLIndexes(TZMySqlQuery* Query, const QString& TableName, TOwnedIndexes& Indexes)
 {
-    OpenMySQL(Query, QStringLiteral("show index from ") + QuoteIdentifier(TableName, skMySQL));
+    OpenStatement(Query, QStringLiteral("show index from ") + QuoteIdentifier(TableName, skMySQL));
     if (!Query->Active())
         return;
     const TField* name = Query->FieldByName(QStringLiteral("Key_name"));
@@ -86,8 +73,8 @@ void ReadMySQLIndexes(TZMySqlQuery* Query, const QString& TableName, TOwnedIndex
     const TField* nonUnique = Query->FieldByName(QStringLiteral("Non_unique"));
     TIndexGrouper grouper(TableName, Indexes);
     for (; !Query->Eof(); Query->Next()) {
-        const QString key = Text(name);
-        grouper.Row(key, Text(column), key.compare(QLatin1String("primary"), Qt::CaseInsensitive) == 0,
+        const QString key = FieldText(name);
+        grouper.Row(key, FieldText(column), key.compare(QLatin1String("primary"), Qt::CaseInsensitive) == 0,
                     nonUnique->AsInteger() == 0);
     }
     grouper.Finish();
@@ -119,7 +106,7 @@ void ReadAccessIndexes(TADOConnection* Connection, TADODataSet* SchemaDataSet, c
     const TField* unique = SchemaDataSet->FieldByName(QStringLiteral("UNIQUE"));
     TIndexGrouper grouper(TableName, Indexes);
     for (SchemaDataSet->First(); !SchemaDataSet->Eof(); SchemaDataSet->Next())
-        grouper.Row(Text(name), Text(column), !primary->IsNull() && primary->AsBoolean(),
+        grouper.Row(FieldText(name), FieldText(column), !primary->IsNull() && primary->AsBoolean(),
                     !unique->IsNull() && unique->AsBoolean());
     grouper.Finish();
 }

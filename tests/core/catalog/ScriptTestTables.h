@@ -10,8 +10,6 @@
 
 namespace scripttest {
 
-inline const char* const KCopyDatabase = "tavlo_script_copy";
-
 struct TTestTable {
     const char* Label;
     QString Name;
@@ -55,25 +53,47 @@ inline QString ShowCreate(const QString& database, const QString& table)
     return rows.isEmpty() ? QString() : rows.first();
 }
 
-// Runs the script in the copy database through the server's own client; empty or the error.
-inline QString RunInCopy(const QStringList& script)
+// The databases of one test program, so that programs running side by side do not meet: the
+// source tables and the copies made by running the scripts.
+struct TScriptDatabases {
+    QString Source;
+    QString Copy;
+};
+
+// Fresh databases named after the program, the test tables made in Source.
+inline TScriptDatabases PrepareDatabases(const char* program)
+{
+    const TScriptDatabases dbs{QStringLiteral("tavlo_%1_source").arg(QLatin1String(program)),
+                               QStringLiteral("tavlo_%1_copy").arg(QLatin1String(program))};
+    QString sql;
+    for (const QString& db : {dbs.Source, dbs.Copy})
+        sql += QStringLiteral("drop database if exists %1; create database %1 character set utf8mb4; ").arg(Quoted(db));
+    sql += QStringLiteral("use %1; ").arg(Quoted(dbs.Source));
+    for (const TTestTable& t : TestTables())
+        sql += t.Create.arg(Quoted(t.Name)) + QStringLiteral("; ");
+    MariaDbClientRows(sql);
+    return dbs;
+}
+
+// Empties the copy database.
+inline void ResetCopy(const TScriptDatabases& dbs)
+{
+    MariaDbClientRows(
+        QStringLiteral("drop database if exists %1; create database %1 character set utf8mb4").arg(Quoted(dbs.Copy)));
+}
+
+// Runs the script in the database through the server's own client; empty or the error.
+inline QString RunIn(const QString& database, const QStringList& script)
 {
     QProcess p;
     p.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("--host=127.0.0.1"),
                                         QStringLiteral("--port=") + MySqlTestPort(), QStringLiteral("--user=tavlo"),
-                                        QStringLiteral("--password=tavlo-test"), QString::fromLatin1(KCopyDatabase)});
+                                        QStringLiteral("--password=tavlo-test"), database});
     p.waitForStarted();
     p.write(script.join(QLatin1Char('\n')).toUtf8());
     p.closeWriteChannel();
     p.waitForFinished(60000);
     return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardError());
-}
-
-// A fresh copy database.
-inline void ResetCopyDatabase()
-{
-    MariaDbClientRows(QStringLiteral("drop database if exists %1; create database %1 character set utf8mb4")
-                          .arg(QString::fromLatin1(KCopyDatabase)));
 }
 
 // Copies an Access fixture to the test's work folder and opens the data module's connection to it.

@@ -34,11 +34,11 @@ protected:
         DataModule::SetUp();
         if (!ConnectMySQL())
             GTEST_SKIP() << "the MariaDB test server does not answer on port " << MySqlTestPort().toStdString();
-        ResetCopyDatabase();
-        for (const TTestTable& t : TestTables())
-            MariaDbClientRows(QStringLiteral("drop table if exists %1; ").arg(Quoted(t.Name)) +
-                              t.Create.arg(Quoted(t.Name)));
+        FDbs = PrepareDatabases("structure_scripts");
+        OveltDM1->MySQLDatabase1->SetDatabase(FDbs.Source);
     }
+
+    TScriptDatabases FDbs;
 };
 
 TEST_F(MySQLStructureScripts, EveryScriptRecreatesItsTable)
@@ -50,17 +50,17 @@ TEST_F(MySQLStructureScripts, EveryScriptRecreatesItsTable)
         {"server's text, dropped first, with header", BuildMySQLCreateScript, ssDropTable | ssHeader},
     };
     for (const auto& [label, build, options] : builders) {
-        ResetCopyDatabase();
+        ResetCopy(FDbs);
         for (const TTestTable& t : TestTables()) {
             QStringList script;
             build(t.Name, script, options);
             const QString trace = QStringLiteral("%1, %2:\n%3").arg(label, t.Label, script.join(QLatin1Char('\n')));
-            ASSERT_EQ(RunInCopy(script), QString()) << trace.toStdString();
-            const QString source = ShowCreate(QStringLiteral("tavlo_test"), t.Name);
+            ASSERT_EQ(RunIn(FDbs.Copy, script), QString()) << trace.toStdString();
+            const QString source = ShowCreate(FDbs.Source, t.Name);
             ASSERT_TRUE(source.contains(QLatin1String("CREATE TABLE"))) << trace.toStdString();
-            EXPECT_EQ(ShowCreate(QString::fromLatin1(KCopyDatabase), t.Name), source) << trace.toStdString();
+            EXPECT_EQ(ShowCreate(FDbs.Copy, t.Name), source) << trace.toStdString();
             if (options & ssDropTable) {
-                EXPECT_EQ(RunInCopy(script), QString()) << trace.toStdString();
+                EXPECT_EQ(RunIn(FDbs.Copy, script), QString()) << trace.toStdString();
             }
         }
     }

@@ -20,10 +20,8 @@ protected:
         DataModule::SetUp();
         if (!ConnectMySQL())
             GTEST_SKIP() << "the MariaDB test server does not answer on port " << MySqlTestPort().toStdString();
-        ResetCopyDatabase();
-        for (const TTestTable& t : TestTables())
-            MariaDbClientRows(QStringLiteral("drop table if exists %1; ").arg(Quoted(t.Name)) +
-                              t.Create.arg(Quoted(t.Name)));
+        FDbs = PrepareDatabases("table_scripters");
+        OveltDM1->MySQLDatabase1->SetDatabase(FDbs.Source);
     }
 
     QStringList Script(const QString& table, TScriptTarget target, std::uint8_t options = 0)
@@ -35,18 +33,21 @@ protected:
         scripter.BuildScript(table);
         return scripter.Script;
     }
+
+    TScriptDatabases FDbs;
 };
 
 TEST_F(MySQLScripter, EveryMySQLScriptRecreatesItsTable)
 {
     for (const TTestTable& t : TestTables()) {
         const QStringList script = Script(t.Name, stMySQL, TBasicScripter::soDropTable);
-        ASSERT_EQ(RunInCopy(script), QString()) << t.Label << "\n" << script.join(QLatin1Char('\n')).toStdString();
-        const QString source = ShowCreate(QStringLiteral("tavlo_test"), t.Name);
+        ASSERT_EQ(RunIn(FDbs.Copy, script), QString()) << t.Label << "\n"
+                                                       << script.join(QLatin1Char('\n')).toStdString();
+        const QString source = ShowCreate(FDbs.Source, t.Name);
         ASSERT_TRUE(source.contains(QLatin1String("CREATE TABLE"))) << t.Label;
-        EXPECT_EQ(ShowCreate(QString::fromLatin1(KCopyDatabase), t.Name), source) << t.Label;
+        EXPECT_EQ(ShowCreate(FDbs.Copy, t.Name), source) << t.Label;
         // The DROP statement makes it run again over the copy.
-        EXPECT_EQ(RunInCopy(script), QString()) << t.Label;
+        EXPECT_EQ(RunIn(FDbs.Copy, script), QString()) << t.Label;
     }
 }
 
@@ -142,7 +143,8 @@ TEST_F(AccessScripter, MySQLScriptsOfTheFixturesRunOnMariaDB)
 {
     if (!ConnectMySQL())
         GTEST_SKIP() << "the MariaDB test server does not answer";
-    ResetCopyDatabase();
+    const TScriptDatabases dbs{QString(), QStringLiteral("tavlo_table_scripters_access_copy")};
+    ResetCopy(dbs);
     struct Case {
         const char* Fixture;
         const char* Table;
@@ -165,9 +167,8 @@ TEST_F(AccessScripter, MySQLScriptsOfTheFixturesRunOnMariaDB)
         for (const QString& line : c.Lines)
             EXPECT_TRUE(script.contains(line)) << c.Table << ": " << line.toStdString() << "\n"
                                                << script.join(QLatin1Char('\n')).toStdString();
-        ASSERT_EQ(RunInCopy(script), QString()) << script.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(
-            ShowCreate(QString::fromLatin1(KCopyDatabase), QLatin1String(c.Table)).contains(QLatin1String(c.Created)))
+        ASSERT_EQ(RunIn(dbs.Copy, script), QString()) << script.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(ShowCreate(dbs.Copy, QLatin1String(c.Table)).contains(QLatin1String(c.Created)))
             << c.Fixture << " " << c.Table;
     }
 }
