@@ -1,6 +1,7 @@
 // The catalogue lists and the column and index grids, read through the data module's components.
 #include "core/catalog/CatalogLists.h"
 
+#include "core/catalog/CatalogQuery.h"
 #include "core/catalog/GridRoutines.h"
 #include "core/catalog/ListItemObjects.h"
 #include "core/catalog/MySqlColumnType.h"
@@ -26,34 +27,12 @@
 
 namespace {
 
-// Close, clear the SQL, add the statement as one line, open, stand on the first row.
-template <typename Q> void OpenStatement(Q* query, const QString& sql)
-{
-    query->Close();
-    query->SQL().clear();
-    query->SQL() << sql;
-    query->Open();
-    query->First();
-}
-
 template <typename Q> void ExecStatement(Q* query, const QString& sql)
 {
     query->Close();
     query->SQL().clear();
     query->SQL() << sql;
     query->ExecSQL();
-}
-
-QString FieldText(const TDataSet* data, const char* name)
-{
-    const TField* f = data->FieldByName(QLatin1String(name));
-    return f->IsNull() ? QString() : f->AsString();
-}
-
-QString FieldText(const TDataSet* data, int index)
-{
-    const TField* f = data->Fields(index);
-    return f->IsNull() ? QString() : f->AsString();
 }
 
 void AddTable(QListWidget* list, const QString& name, bool isView)
