@@ -629,6 +629,8 @@ void TOveltForm::UseConnection(TServerKind kind)
     Connect1->setEnabled(false);
     Disconnect1->setEnabled(true);
     Export1->setEnabled(true);
+    // The column search serves the kinds that have a searcher for it.
+    FindColumn1->setVisible(kind == skMSSQL || kind == skMSSQL7 || kind == skMySQL);
     CreateResultViewers();
     switch (kind) {
     case skMSSQL7:

@@ -104,6 +104,8 @@ TEST_F(Searches, TheCommandsSitInTheBrowsersMenus)
 
 TEST_F(MySQLSearches, AColumnHitOpensItsTableAndColumn)
 {
+    // Offered on a connection taken over from the command line too.
+    EXPECT_TRUE(FForm->FindColumn1->isVisible());
     Answer(S("srchcust"));
     FForm->FindColumn1Click();
     ASSERT_GE(Hits()->LineCount(), 1);
