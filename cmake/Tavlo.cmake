@@ -44,3 +44,10 @@ function(tavlo_add_test_folder prefix)
       TIMEOUT 300)
   endforeach()
 endfunction()
+
+# Tests that create or drop databases on the one test MariaDB, and those that search all of its
+# databases, take turns: a database dropped between being listed and being entered would fail a
+# search that nothing in the product did wrong. Called in the folder that defines the tests.
+function(tavlo_mariadb_database_tests)
+  set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK mariadb-databases)
+endfunction()
