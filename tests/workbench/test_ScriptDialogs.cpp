@@ -451,6 +451,64 @@ TEST_F(MySQLScriptDialogs, AccessFormatPerTableAndOptionsFollowTheBoxes)
     EXPECT_EQ(FileText(QDir(FOut).filePath(S("native.sql"))), TextOf(native) + S("\n\n"));
 }
 
+// A table whose script fails leaves the one file as it was and the folder's files of the tables
+// before it; a folder that cannot be written to is reported the same way.
+TEST_F(MySQLScriptDialogs, FailuresAreReportedAndLeaveTheOldFiles)
+{
+    const QString file = QDir(FOut).filePath(S("keep.sql"));
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old text\n");
+    old.close();
+    MariaDbClientRows(S("use %1; drop table plain").arg(Quoted(FDbs.Source)));
+    FDialogs->FileAnswers.push_back(file);
+    RunDialog([&](TScriptForm* f) {
+        for (const char* table : {"orders", "plain"}) {
+            f->lbTables->setCurrentItem(f->lbTables->findItems(S(table), Qt::MatchExactly).first());
+            f->sbAddOne->click();
+        }
+        f->BuildScriptButton->click();
+        EXPECT_EQ(FDialogs->Messages.size(), 1u);
+        f->rbEachFile->click();
+        ChooseFolderWhenAsked(FOut);
+        f->BuildScriptButton->click();
+        EXPECT_EQ(FDialogs->Messages.size(), 2u);
+
+        SpoiledFolder readOnly(SpoiledFolder::ReadOnly);
+        if (readOnly.Spoil()) {
+            f->lbScriptTables->setCurrentRow(1);
+            f->sbRemoveOne->click();
+            ChooseFolderWhenAsked(readOnly.Path());
+            f->BuildScriptButton->click();
+            EXPECT_EQ(FDialogs->Messages.size(), 3u);
+            EXPECT_TRUE(QDir(readOnly.Path()).entryList(QDir::Files).isEmpty());
+        }
+    });
+    EXPECT_EQ(FileText(file), S("old text\n"));
+    EXPECT_TRUE(FileText(QDir(FOut).filePath(S("orders.sql"))).contains(S("CREATE TABLE `orders`")));
+    EXPECT_FALSE(QFile::exists(QDir(FOut).filePath(S("plain.sql"))));
+}
+
+// "Open script in query memo" acts only when the dialog closes itself.
+TEST_F(MySQLScriptDialogs, ScriptOpensOnlyWhenTheDialogClosesOnCompletion)
+{
+    const int tabs = FForm->PageControl1->count();
+    FDialogs->FileAnswers.push_back(QDir(FOut).filePath(S("stay.sql")));
+    RunDialog([&](TScriptForm* f) {
+        f->sbAddAll->click();
+        f->cbxAutoOpenScript->click();
+        f->BuildScriptButton->click();
+        EXPECT_TRUE(f->isVisible());
+        // Choosing a file per table clears the box.
+        f->rbEachFile->click();
+        EXPECT_FALSE(f->cbxAutoOpenScript->isChecked());
+        f->rbOneFile->click();
+        EXPECT_TRUE(f->cbxAutoOpenScript->isEnabled());
+    });
+    EXPECT_EQ(FForm->PageControl1->count(), tabs);
+    EXPECT_TRUE(QFile::exists(QDir(FOut).filePath(S("stay.sql"))));
+}
+
 // ---- the scripting dialog on MS Access ------------------------------------------------------
 
 TEST_F(ScriptDialogs, AccessTablesInBothDialects)
