@@ -113,7 +113,10 @@ protected:
         ScriptCommands::SetUp();
         if (!ConnectMySQLTestServer(OveltDM1->MySQLDatabase1))
             GTEST_SKIP() << "the MariaDB test server is not reachable";
-        FDbs = PrepareDatabases("script_commands");
+        // Made once per program: other programs search every database meanwhile, and a table
+        // that vanishes between their listing and their reading fails them.
+        static const TScriptDatabases dbs = PrepareDatabases("script_commands");
+        FDbs = dbs;
         OveltDM1->MySQLDatabase1->SetDatabase(FDbs.Source);
         FForm->UseConnection(skMySQL);
         LoadMySQLTables(FForm->TablesListBox);
@@ -210,8 +213,9 @@ TEST_F(MySQLScriptCommands, WithoutASelectedTableOrEditorNothingHappens)
 
 TEST_F(MySQLScriptCommands, AFailingScriptIsReportedAndLeavesTheEditorAlone)
 {
-    PickTable(S("plain"));
-    MariaDbClientRows(S("use %1; drop table plain").arg(Quoted(FDbs.Source)));
+    // Listed, but no longer on the server.
+    FForm->TablesListBox->addItem(S("gone"));
+    PickTable(S("gone"));
     for (QAction* command : {FForm->BuildScriptsMySQL1, FForm->MSAccess1}) {
         FDialogs->Messages.clear();
         PutUnsavedText();
@@ -259,7 +263,8 @@ TEST_F(AccessScriptCommands, NativeCommandsGiveTheAccessScriptAndMySQLGivesOneTh
     if (!PortOpen(MySqlTestPort().toInt()))
         return;
     const TScriptDatabases dbs{QString(), S("tavlo_script_commands_access_copy")};
-    ResetCopy(dbs);
+    static const bool reset = (ResetCopy(dbs), true);
+    (void)reset;
     ASSERT_EQ(RunIn(dbs.Copy, mysql), QString()) << mysql.join('\n').toStdString();
     EXPECT_TRUE(ShowCreate(dbs.Copy, S("Table1")).contains(S("PRIMARY KEY (`A`)")));
 }

@@ -386,7 +386,10 @@ protected:
         ScriptDialogs::SetUp();
         if (!ConnectMySQLTestServer(OveltDM1->MySQLDatabase1))
             GTEST_SKIP() << "the MariaDB test server is not reachable";
-        FDbs = PrepareDatabases("script_dialogs");
+        // Made once per program: other programs search every database meanwhile, and a table
+        // that vanishes between their listing and their reading fails them.
+        static const TScriptDatabases dbs = PrepareDatabases("script_dialogs");
+        FDbs = dbs;
         OveltDM1->MySQLDatabase1->SetDatabase(FDbs.Source);
         FForm->UseConnection(skMySQL);
         LoadMySQLTables(FForm->TablesListBox);
@@ -417,7 +420,7 @@ TEST_F(MySQLScriptDialogs, OneFileScriptOpensInANewTabAndRecreatesTheTables)
     EXPECT_EQ(FForm->PageControl1->tabText(FForm->PageControl1->currentIndex()), S("mysql.sql"));
     ASSERT_NE(FForm->ActiveMemo(), FForm->SyntaxMemo1);
     EXPECT_EQ(FForm->ActiveMemo()->Text().replace(S("\r\n"), S("\n")), text);
-    ResetCopy(FDbs);
+    // The copy database is empty: it is made once per program and only this test fills it.
     ASSERT_EQ(RunIn(FDbs.Copy, text.split(QLatin1Char('\n'))), QString());
     for (const TTestTable& t : TestTables())
         EXPECT_EQ(ShowCreate(FDbs.Copy, t.Name), ShowCreate(FDbs.Source, t.Name)) << t.Label;
@@ -460,10 +463,11 @@ TEST_F(MySQLScriptDialogs, FailuresAreReportedAndLeaveTheOldFiles)
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old text\n");
     old.close();
-    MariaDbClientRows(S("use %1; drop table plain").arg(Quoted(FDbs.Source)));
     FDialogs->FileAnswers.push_back(file);
+    // Listed, but no longer on the server.
+    FForm->TablesListBox->addItem(S("gone"));
     RunDialog([&](TScriptForm* f) {
-        for (const char* table : {"orders", "plain"}) {
+        for (const char* table : {"orders", "gone"}) {
             f->lbTables->setCurrentItem(f->lbTables->findItems(S(table), Qt::MatchExactly).first());
             f->sbAddOne->click();
         }
@@ -486,7 +490,7 @@ TEST_F(MySQLScriptDialogs, FailuresAreReportedAndLeaveTheOldFiles)
     });
     EXPECT_EQ(FileText(file), S("old text\n"));
     EXPECT_TRUE(FileText(QDir(FOut).filePath(S("orders.sql"))).contains(S("CREATE TABLE `orders`")));
-    EXPECT_FALSE(QFile::exists(QDir(FOut).filePath(S("plain.sql"))));
+    EXPECT_FALSE(QFile::exists(QDir(FOut).filePath(S("gone.sql"))));
 }
 
 // "Open script in query memo" acts only when the dialog closes itself.
@@ -538,7 +542,8 @@ TEST_F(ScriptDialogs, AccessTablesInBothDialects)
     EXPECT_EQ(FileText(accessFile), TextOf(access) + S("\n\n"));
     if (PortOpen(MySqlTestPort().toInt())) {
         const TScriptDatabases dbs{QString(), S("tavlo_script_dialogs_access_copy")};
-        ResetCopy(dbs);
+        static const bool reset = (ResetCopy(dbs), true);
+        (void)reset;
         EXPECT_EQ(RunIn(dbs.Copy, mysql.split(QLatin1Char('\n'))), QString());
         EXPECT_TRUE(ShowCreate(dbs.Copy, S("Table1")).contains(S("PRIMARY KEY (`A`)")));
     }
