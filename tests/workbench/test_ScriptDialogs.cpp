@@ -290,11 +290,14 @@ TEST_F(SqlServerScriptDialogs, DialogShowsTheTablesAndMovesThem)
         f->sbRemoveOne->click();
         f->sbRemoveAll->click();
         EXPECT_EQ(Items(f->lbTables), (QStringList{S("Orders"), S("c\\d"), S("a/b"), S("../up"), S("Order Details")}));
-        // A double click moves too.
-        emit f->lbTables->itemDoubleClicked(f->lbTables->item(4));
+        // A double click moves the item it is on, and back.
         f->lbTables->setCurrentRow(4);
-        f->sbAddOne->click();
+        emit f->lbTables->itemDoubleClicked(f->lbTables->item(4));
         EXPECT_EQ(Items(f->lbScriptTables), (QStringList{S("Order Details")}));
+        f->lbScriptTables->setCurrentRow(0);
+        emit f->lbScriptTables->itemDoubleClicked(f->lbScriptTables->item(0));
+        EXPECT_TRUE(Items(f->lbScriptTables).isEmpty());
+        EXPECT_EQ(Items(f->lbTables).last(), S("Order Details"));
     });
     // The script list is emptied at every showing.
     RunDialog([&](TScriptForm* f) { EXPECT_TRUE(Items(f->lbScriptTables).isEmpty()); });
