@@ -79,6 +79,7 @@ TOveltForm::TOveltForm(const QStringList& arguments, QWidget* parent) : QMainWin
     CreateSettingsPage();
     CreateTableHintControls();
     CreateSearchCommands();
+    CreateScriptCommands();
     FormCreate(arguments);
 }
 
@@ -369,9 +370,6 @@ void TOveltForm::CreateMenus()
         action->setObjectName(QString::fromLatin1(name));
         action->setVisible(visible);
     };
-    item(BuildScripts1, "BuildScripts1", QStringLiteral("Build Scripts..."), false);
-    item(BuildScriptsMySQL1, "BuildScriptsMySQL1", QStringLiteral("Build Script"), false);
-    item(BuildScriptAs1, "BuildScriptAs1", QStringLiteral("Build Script As"), false);
     item(ServerStatus1, "ServerStatus1", QStringLiteral("Server Status"), false);
     item(MySQLVariables1, "MySQLVariables1", QStringLiteral("MySQL Variables"), false);
     database->addSeparator();
@@ -384,6 +382,11 @@ void TOveltForm::CreateMenus()
     connect(Connect1, &QAction::triggered, this, [this] { Connect1Click(); });
     connect(Disconnect1, &QAction::triggered, this, [this] { Disconnect1Click(); });
     connect(WorkOffLine1, &QAction::triggered, this, [this] { WorkOffLine1Click(); });
+
+    QMenu* options = bar->addMenu(QStringLiteral("&Options"));
+    BuildScripts1 = options->addAction(QStringLiteral("Build Scripts..."));
+    BuildScripts1->setObjectName(QStringLiteral("BuildScripts1"));
+    BuildScripts1->setVisible(false);
 
     CreateSearchMenu();
 

@@ -458,7 +458,11 @@ public:
     QAction* FindColumn1;
     QAction* BuildScripts1;
     QAction* BuildScriptsMySQL1;
-    QAction* BuildScriptAs1;
+    QAction* BuildScriptAs1; // the submenu's own item
+    QMenu* BuildScriptAsMenu;
+    QAction* MySQL1;
+    QAction* MSAccess1;
+    QAction* MicrosoftSQL1;
     QAction* ServerStatus1;
     QAction* MySQLVariables1;
     QAction* ODBCAdministrator1;
@@ -738,6 +742,8 @@ public:
     QString LastSaveDir() const { return FLastSaveDir; }
     // The SQL Server management object of a SQL Server 7 or later connection.
     void SetDMOServer(dmo::TSQLServerPtr server) { FDMOServer = std::move(server); }
+    // The MySQL server version the version-dependent commands go by.
+    void SetMySQLVersion(const TVersionNumbers& version) { FMySQLVersion = version; }
 
     // The options with their stored defaults; the settings store fills them.
     TWorkbenchOptions Options;
@@ -932,6 +938,17 @@ private:
 
     // Searches.
     void CreateSearchCommands();
+    // The table scripts of the tables list's pop-up menu and the scripting dialog.
+    void CreateScriptCommands();
+    void BuildScriptsMySQL1Click();
+    void MySQL1Click();
+    void MSAccess1Click();
+    // The scripting dialog for the tables of the list; the one-file script in a new tab when asked.
+    void BuildScripts1Click();
+    // The selected table's script in the connection's own dialect; false for a kind without one.
+    bool NativeTableScript(const QString& table, QStringList& lines);
+    // The whole text of the active editor becomes the lines, one undoable step.
+    void ReplaceActiveMemoText(const QStringList& lines);
     // The double click on a window's hits opens them.
     void WireSearchHits(TMessagesForm* window);
     // Asks in the find dialog; false unless confirmed.

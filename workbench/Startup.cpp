@@ -2,6 +2,9 @@
 // what it frees after it.
 #include "workbench/Startup.h"
 
+#include "core/catalog/AdvancedScriptOptions.h"
+#include "core/catalog/DirectoryForm.h"
+#include "core/catalog/ScriptForm.h"
 #include "core/connect/ConnectDialog.h"
 #include "core/connect/SavedConnectionEditor.h"
 #include "core/search/FindObjectDialog.h"
@@ -45,7 +48,10 @@ std::vector<TStartupGroup> DialogGroups()
         // THelpMenuForm
         {"Initializing help window(s)...", {}},
         // TScriptForm, TDirectoryForm, TEdFindDlg
-        {"Initializing scripg options...", {{"TEdFindDlg", [] { return Global(EdFindDlg, new TEdFindDlg); }}}},
+        {"Initializing scripg options...",
+         {{"TScriptForm", [] { return Global(ScriptForm, new TScriptForm); }},
+          {"TDirectoryForm", [] { return Global(DirectoryForm, new TDirectoryForm); }},
+          {"TEdFindDlg", [] { return Global(EdFindDlg, new TEdFindDlg); }}}},
         // TExportHTMLForm, TSavedGridsForm, TEdReplDlg
         {"Preparing export features...",
          {{"TSavedGridsForm", [] { return Global(SavedGridsForm, new TSavedGridsForm); }},
@@ -53,7 +59,8 @@ std::vector<TStartupGroup> DialogGroups()
         // TAdvancedScriptOptions, TExportOptionsForm, TSQLConnectForm, TFindObjectForm,
         // TNewConnectionForm
         {"Creating support forms...",
-         {{"TSQLConnectForm", [] { return Global(SQLConnectForm, new TSQLConnectForm); }},
+         {{"TAdvancedScriptOptions", [] { return Global(AdvancedScriptOptions, new TAdvancedScriptOptions); }},
+          {"TSQLConnectForm", [] { return Global(SQLConnectForm, new TSQLConnectForm); }},
           {"TFindObjectForm", [] { return Global(FindObjectForm, new TFindObjectForm); }},
           {"TNewConnectionForm", [] { return Global(NewConnectionForm, new TNewConnectionForm); }}}},
     };
