@@ -310,17 +310,7 @@ void TOveltForm::CreateControls()
     HelpTab = NewPage(QStringLiteral("HelpTab"));
     PageControl1->addTab(HelpTab, QStringLiteral("&Help"));
     MySQLAdminTab = NewPage(QStringLiteral("MySQLAdminTab"));
-    {
-        auto* adminSplit = new QSplitter(Qt::Horizontal, MySQLAdminTab);
-        DBTreeView = new QTreeWidget(adminSplit);
-        DBTreeView->setObjectName(QStringLiteral("DBTreeView"));
-        DBTreeView->setHeaderHidden(true);
-        sgAdminStruct = new TStringGrid(adminSplit);
-        sgAdminStruct->setObjectName(QStringLiteral("sgAdminStruct"));
-        auto* adminLayout = new QVBoxLayout(MySQLAdminTab);
-        adminLayout->setContentsMargins(0, 0, 0, 0);
-        adminLayout->addWidget(adminSplit);
-    }
+    CreateMySQLAdminControls();
     PageControl1->addTab(MySQLAdminTab, QStringLiteral("MySQL Admin"));
     PageControl1->setTabVisible(PageControl1->indexOf(MySQLAdminTab), false);
     IncidentTab = NewPage(QStringLiteral("IncidentTab"));
@@ -370,9 +360,6 @@ void TOveltForm::CreateMenus()
         action->setObjectName(QString::fromLatin1(name));
         action->setVisible(visible);
     };
-    item(ServerStatus1, "ServerStatus1", QStringLiteral("Server Status"), false);
-    item(MySQLVariables1, "MySQLVariables1", QStringLiteral("MySQL Variables"), false);
-    database->addSeparator();
     item(ODBCAdministrator1, "ODBCAdministrator1", QStringLiteral("ODBC Administrator"), true);
     item(BDEAdministrator1, "BDEAdministrator1", QStringLiteral("BDE Administrator"), true);
     // There is no BDE here to administer.
@@ -407,6 +394,16 @@ void TOveltForm::CreateMenus()
     view->addSeparator();
     view->addAction(BackButton);
     view->addAction(ResultsButton);
+    // The MySQL server's own lists, shown for MySQL connections only.
+    view->addSeparator();
+    ServerStatus1 = view->addAction(QStringLiteral("Server Status"));
+    ServerStatus1->setObjectName(QStringLiteral("ServerStatus1"));
+    MySQLVariables1 = view->addAction(QStringLiteral("MySQL Variables"));
+    MySQLVariables1->setObjectName(QStringLiteral("MySQLVariables1"));
+    for (QAction* a : {ServerStatus1, MySQLVariables1})
+        a->setVisible(false);
+    connect(ServerStatus1, &QAction::triggered, this, [this] { Guarded([this] { ServerStatus1Click(); }); });
+    connect(MySQLVariables1, &QAction::triggered, this, [this] { Guarded([this] { MySQLVariables1Click(); }); });
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     About1 = help->addAction(st->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("&About"));
@@ -779,7 +776,9 @@ void TOveltForm::PageControl1Change()
     UpdateCaption(pageMemo ? pageMemo->toolTip() : QString());
     if (FActiveMemo && (page == QueryTab || page == HistoryTab))
         StatusPanels[0]->setText(CaretText(FActiveMemo->CaretPos()));
-    // The help, administration, incident and memo-viewer pages refresh here with their parts.
+    if (page == MySQLAdminTab)
+        Guarded([this] { BuildDatabaseTree(); });
+    // The help, incident and memo-viewer pages refresh here with their parts.
 }
 
 // ---------------------------------------------------------------------------------------------

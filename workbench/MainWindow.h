@@ -2,6 +2,7 @@
 // the window shell (menus, keys, status bar, start-up and orderly end).
 #pragma once
 
+#include "core/catalog/MySqlColumnType.h"
 #include "core/session/ServerKind.h"
 #include "core/session/StatementRunners.h"
 #include "core/session/StatementWorker.h"
@@ -46,6 +47,7 @@ class QGroupBox;
 class QSplitter;
 class QTreeWidget;
 class TStringGrid;
+class TTreeView;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -301,16 +303,95 @@ public:
     QTreeWidget* TableInfoTree;
     QMenu* StructureStringGridPopUp;
 
-    // MySQL administration page (its commands arrive with that page); the databases its tree
-    // loads are chosen on the settings page's "MySQL" tab.
-    QTreeWidget* DBTreeView;
+    // MySQL administration page: the tree of databases, tables, columns and keys with its
+    // commands, and the structure editor over sgAdminStruct. The databases the tree loads are
+    // chosen on the settings page's "MySQL" tab.
+    QSplitter* AdminSplitter;      // AdminPanelLeft beside the right-hand panels
+    QWidget* AdminPanelLeft;
+    QSplitter* AdminVertSplitter;  // AdminPanelTopRight over AdminPanelUsers
+    QWidget* AdminPanelTopRight;
+    TTreeView* DBTreeView;
+    QMenu* AdminTreePopUp;
+    QAction* NewDatabase1;
+    QAction* DropDatabase1;
+    QAction* NewTable1;
+    QAction* OpenTable1;
+    QAction* TruncateTable1;
+    QAction* DropTable1;
+    QAction* NewColumn1;
+    QAction* DropColumn1;
+    TStringGrid* sgAdminStruct;
+    QWidget* IndexInfoPanel;
+    QListWidget* lbIndexFields;
+    QCheckBox* cbxIsUniqueIndex;
+    QPushButton* btnEditStructure;
+    QPushButton* btnCommitAlter;
+    QPushButton* btnCancelEditStruct;
+    QCheckBox* cbxAlterQuery;
+    QWidget* AdminPanelUsers;
+    QTreeWidget* DatabaseView;
+    QTreeWidget* HostView;
+    QComboBox* TypeComboBox;
+    QComboBox* ExtraComboBox;
+    QComboBox* NullComboBox;
+    QStatusBar* AdminStatusBar;
+    QLabel* AdminStatusPanel;
     QListWidget* lbAdminDatabases;
     QListWidget* lbAvailableDatabases;
     QPushButton* spAddAdminDB;
     QPushButton* sbRemoveAdminDB;
-    TStringGrid* sgAdminStruct;
     void spAddAdminDBClick();
     void sbRemoveAdminDBClick();
+    // The tree's levels: the root, databases, "Tables", tables, "Columns"/"Indexes", columns and keys.
+    static int AdminNodeLevel(const QTreeWidgetItem* node);
+    void BuildDatabaseTree();
+    void btnBuildTreeClick();
+    // False keeps the selection where it is.
+    bool DBTreeViewChanging(QTreeWidgetItem* node);
+    void DBTreeViewChange(QTreeWidgetItem* node);
+    void DBTreeViewDblClick(QTreeWidgetItem* node);
+    void AdminTreePopUpPopup();
+    void NewDatabase1Click();
+    void DropDatabase1Click();
+    void NewTable1Click();
+    void OpenTable1Click();
+    void TruncateTable1Click();
+    void DropTable1Click();
+    void NewColumn1Click();
+    void DropColumn1Click();
+    void ServerStatus1Click();
+    void MySQLVariables1Click();
+    void HostViewClick() {}
+    // The structure editor's states.
+    enum TAdminEditState : int {
+        aeReadOnly = 100,
+        aeEditingTable = 101,
+        aeEditingColumn = 102,
+        aeAddingColumn = 103,
+        aeNewTable = 104,
+    };
+    void SetAdminEditState(int State);
+    void btnEditStructureClick();
+    void btnCommitAlterClick();
+    void btnCancelEditStructClick();
+    // CanSelect false keeps the current cell.
+    void sgAdminStructSelectCell(int Col, int Row, bool& CanSelect);
+    // An edited cell's text as the user left it; the value may be corrected.
+    void sgAdminStructSetEditText(int Col, int Row, QString& Value);
+    // The column detail's cells are drawn here; false leaves a cell of the table grid to the grid.
+    bool sgAdminStructDrawCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void TypeComboBoxChange();
+    void TypeComboBoxExit();
+    void NullComboBoxChange();
+    void NullComboBoxExit();
+    void ExtraComboBoxChange();
+    void ExtraComboBoxExit();
+    int AdminEditState() const { return FAdminEditState; }
+    QTreeWidgetItem* AdminNode() const { return FAdminNode; }
+    bool AdminItemSelected() const { return FAdminItemSelected; }
+    QString AdminTablePath() const { return FAdminTablePath; }
+    QString AdminItemName() const { return FAdminItemName; }
+    QString AdminDatabase() const { return FAdminDatabase; }
 
     // The object browser's searches and the opening of their hits.
     QAction* FindProcedure1;
@@ -957,6 +1038,36 @@ private:
                          bool SearchAllDatabases);
     void OpenProcedureHit(const TProcSearchInfo& hit);
     void OpenColumnHit(const TBasicColumnInfo& hit);
+
+    // The MySQL administration page and its structure editor.
+    void CreateMySQLAdminControls();
+    void CreateStructureEditorControls(QWidget* gridPanel);
+    // The page's tree is changed by our own code: no question, no refill.
+    bool FAdminTreeUpdating = false;
+    // The grid shows the detail of one column (two columns of labels and values).
+    bool AdminDetailShown() const;
+    // Lays a combo box over the grid's current cell with the cell's text and gives it the focus.
+    void ShowCellCombo(QComboBox* Combo, int Col, int Row);
+    // The grid's current cell takes the combo box's text; the combo goes and the grid has the focus.
+    void TakeCellCombo(QComboBox* Combo);
+    // The field the detail grid's value column describes; the order cell is read (and must hold
+    // an integer) only when asked.
+    TMysqlField AdminDetailField(bool ReadOrder);
+    // The statement in the session log (and the main editor when asked) and on the server; false
+    // with the server's message shown.
+    bool RunAlterStatement(const QString& Statement);
+    QTreeWidgetItem* AdminTablesNode(const QString& Database) const;
+    void ClearAdminTree();
+    int FAdminEditState = aeReadOnly;
+    QTreeWidgetItem* FAdminNode = nullptr;
+    bool FAdminItemSelected = false;
+    QString FAdminTablePath;
+    QString FAdminItemName;
+    QString FAdminDatabase;
+    QString FNewTableName;
+    QString FNewTableDatabase;
+    bool FShowAlterQueries = false;
+    bool FTakingCombo = false;
 
     // The quick view: made at the first pick that shows it, freed with the window.
     void CreateTableHintControls();

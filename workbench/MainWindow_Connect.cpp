@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -530,7 +531,9 @@ void TOveltForm::DisconnectFromDatabase()
     ClearGridCells(sgAdminStruct);
     TableInfoTree->clear();
     TableInfoTree->setVisible(false);
-    // The administration editor goes back to read-only here with the administration page.
+    ClearAdminTree();
+    SetAdminEditState(aeReadOnly);
+    btnEditStructure->setEnabled(false);
 
     OveltDM1->CloseAllQueries();
     // The native MySQL session is closed too, so that nothing of the old connection stays open.
@@ -552,7 +555,7 @@ void TOveltForm::DisconnectFromDatabase()
         }
     }
 
-    DBTreeView->clear();
+    ClearAdminTree();
     if (MessagesForm) {
         MessagesForm->ClearSearchResults();
         MessagesForm->ClearMessages();

@@ -200,9 +200,10 @@ void TOveltForm::LoadSettings()
         std::max(1, read.TablesListWidth >= 0 ? read.TablesListWidth
                                               : static_cast<int>(std::nearbyint(Options.WindowWidth * 0.18)));
     MainSplitter->setSizes({Options.TablesListWidth, std::max(1, width() - Options.TablesListWidth)});
-    // Later: the administration page's panels take these sizes.
-    Options.AdminTreeWidth = read.AdminTreeWidth;
-    Options.AdminVertHeight = read.AdminVertHeight;
+    Options.AdminTreeWidth = std::max(1, read.AdminTreeWidth);
+    Options.AdminVertHeight = std::max(1, read.AdminVertHeight);
+    AdminSplitter->setSizes({Options.AdminTreeWidth, std::max(1, width() - Options.AdminTreeWidth)});
+    AdminVertSplitter->setSizes({Options.AdminVertHeight, std::max(1, height() - Options.AdminVertHeight)});
 
     // 5. Data folder, help index, viewers, run key, quoting, nulls, log, numbers, masks, colour.
     if (haveInstallDir)
@@ -254,6 +255,7 @@ void TOveltForm::LoadSettings()
 
     // 7. Structure and messages panels, log level.
     Options.ShowAlterQueries = read.ShowAlterQueries;
+    FShowAlterQueries = read.ShowAlterQueries;
     Options.IndexPanelHeight = read.IndexPanelHeight;
     if (StructureSplitter->count() > 1)
         StructureSplitter->setSizes(
@@ -386,6 +388,10 @@ void TOveltForm::CollectPanelSizes()
     take(qobject_cast<QSplitter*>(HistoryListBox->parentWidget()), 0, Options.HistoryListWidth);
     take(MainSplitter, 0, Options.TablesListWidth);
     take(StructureSplitter, 1, Options.IndexPanelHeight);
+    take(AdminSplitter, 0, Options.AdminTreeWidth);
+    // The users' panel under the grid is never shown: the grid's height is kept as it was read.
+    if (AdminPanelUsers->isVisible())
+        take(AdminVertSplitter, 0, Options.AdminVertHeight);
 }
 
 void TOveltForm::SaveSettings()

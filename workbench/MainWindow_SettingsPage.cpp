@@ -384,7 +384,8 @@ void TOveltForm::CreateSettingsPage()
     }
 
     // A panel dragged on a page that is hidden at close is still written as dragged.
-    for (QSplitter* split : {MainSplitter, StructureSplitter, qobject_cast<QSplitter*>(HistoryListBox->parentWidget())})
+    for (QSplitter* split : {MainSplitter, StructureSplitter, qobject_cast<QSplitter*>(HistoryListBox->parentWidget()),
+                             AdminSplitter, AdminVertSplitter})
         if (split)
             connect(split, &QSplitter::splitterMoved, this, [this] { CollectPanelSizes(); });
 

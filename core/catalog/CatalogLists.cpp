@@ -359,9 +359,14 @@ void SetupColumnDetailGrid(TStringGrid* Grid)
 
 void ShowMySQLColumnGrid(const QString& TableName, TStringGrid* Grid)
 {
+    ShowMySQLTableColumnGrid(QuoteIdentifier(TableName, skMySQL), Grid);
+}
+
+void ShowMySQLTableColumnGrid(const QString& TablePath, TStringGrid* Grid)
+{
     SetupColumnGrid(Grid);
     TZMySqlQuery* q = OveltDM1->MySQLInfoQuery;
-    OpenStatement(q, QStringLiteral("show columns from ") + QuoteIdentifier(TableName, skMySQL));
+    OpenStatement(q, QStringLiteral("show columns from ") + TablePath);
     Grid->SetRowCount(q->RecordCount() > 0 ? q->RecordCount() + 1 : 2);
     int r = 1;
     for (q->First(); !q->Eof(); q->Next(), ++r) {

@@ -38,6 +38,8 @@ void ChangeDatabase(TServerKind Kind, const QString& DatabaseName);
 // is read for skAccess only: it holds the descriptions LoadSchemaColumns attached.
 void ShowColumnGrid(TServerKind Kind, const QString& TableName, TStringGrid* Grid, QListWidget* ColumnList);
 void ShowMySQLColumnGrid(const QString& TableName, TStringGrid* Grid);
+// The same for a table given by its path (database and table quoted, joined by ".").
+void ShowMySQLTableColumnGrid(const QString& TablePath, TStringGrid* Grid);
 void ShowIndexGrid(const QString& TableName, TStringGrid* Grid);
 void ShowSchemaIndexGrid(const QString& TableName, TStringGrid* Grid);
 // The two layouts of the MySQL administration page's column grids.

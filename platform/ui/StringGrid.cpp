@@ -1,5 +1,6 @@
 #include "platform/ui/StringGrid.h"
 
+#include "platform/ui/SelectionGate.h"
 #include "platform/ui/UiScale.h"
 
 #include <QHeaderView>
@@ -18,6 +19,9 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent)
     horizontalHeader()->setMinimumSectionSize(0);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TSelectionGate::Install(this, [this](const QModelIndex& index) {
+        return !OnSelectCell || OnSelectCell(index.column(), index.row());
+    });
 }
 
 QString TStringGrid::Cells(int col, int row) const

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTableWidget>
 
+#include <functional>
+
 class QTableWidgetItem;
 
 class TStringGrid : public QTableWidget {
@@ -33,6 +35,10 @@ public:
     void SetColWidths(int col, int width);
     int DefaultColWidth() const;
     void SetDefaultColWidth(int width);
+
+    // Asked whenever the user or the program moves to a cell; false keeps the current cell, and
+    // the refused cell is not selected either.
+    std::function<bool(int col, int row)> OnSelectCell;
 
 private:
     bool IsFixed(int col, int row) const { return row < FFixedRows || col < FFixedCols; }
