@@ -306,9 +306,9 @@ public:
     // MySQL administration page: the tree of databases, tables, columns and keys with its
     // commands, and the structure editor over sgAdminStruct. The databases the tree loads are
     // chosen on the settings page's "MySQL" tab.
-    QSplitter* AdminSplitter;      // AdminPanelLeft beside the right-hand panels
+    QSplitter* AdminSplitter; // AdminPanelLeft beside the right-hand panels
     QWidget* AdminPanelLeft;
-    QSplitter* AdminVertSplitter;  // AdminPanelTopRight over AdminPanelUsers
+    QSplitter* AdminVertSplitter; // AdminPanelTopRight over AdminPanelUsers
     QWidget* AdminPanelTopRight;
     TTreeView* DBTreeView;
     QMenu* AdminTreePopUp;

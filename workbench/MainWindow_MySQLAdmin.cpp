@@ -41,8 +41,8 @@ const QString IndexesText = QStringLiteral("Indexes");
 // The tree's images: the root, a database, a table, the lists and their items.
 QIcon TreeImage(const QWidget* widget, int image)
 {
-    static const QStyle::StandardPixmap pixmaps[] = {QStyle::SP_DriveNetIcon, QStyle::SP_DirIcon,
-                                                     QStyle::SP_FileIcon, QStyle::SP_FileDialogListView};
+    static const QStyle::StandardPixmap pixmaps[] = {QStyle::SP_DriveNetIcon, QStyle::SP_DirIcon, QStyle::SP_FileIcon,
+                                                     QStyle::SP_FileDialogListView};
     return widget->style()->standardIcon(pixmaps[image]);
 }
 

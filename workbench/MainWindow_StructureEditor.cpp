@@ -11,6 +11,7 @@
 #include "platform/ui/TreeView.h"
 #include "workbench/MainWindow.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -57,18 +58,23 @@ private:
     TOveltForm* FForm;
 };
 
-// Leaving a combo box hands its text to the cell; opening its list is no leaving.
+// Leaving a combo box hands its text to the cell; opening its list, which the window system may
+// make a window of its own, is no leaving.
 class TComboExit : public QObject {
 public:
-    TComboExit(QObject* parent, std::function<void()> exit) : QObject(parent), FExit(std::move(exit)) {}
+    TComboExit(QComboBox* combo, std::function<void()> exit) : QObject(combo), FCombo(combo), FExit(std::move(exit)) {}
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
-            FExit();
+        if (e->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !FCombo->view()->isVisible())
+                FExit();
+        }
         return QObject::eventFilter(watched, e);
     }
 
 private:
+    QComboBox* FCombo;
     std::function<void()> FExit;
 };
 
@@ -125,10 +131,36 @@ void TOveltForm::CreateStructureEditorControls(QWidget* gridPanel)
         box->hide();
     };
     combo(TypeComboBox, "TypeComboBox",
-          {"Tinyint",  "Smallint",   "Mediumint",  "Int",      "Integer",    "Bigint", "Float(4)", "Float(8)",
-           "Float",    "Double",     "Double Precision",        "Real",       "Decimal", "Numeric", "DateTime",
-           "Date",     "TimeStamp",  "Time",       "Year",     "Char",       "Varchar", "Text",    "TinyBlob",
-           "TinyText", "MediumBlob", "MediumText", "LongBlob", "LongText",   "Enum",    "Set"},
+          {"Tinyint",
+           "Smallint",
+           "Mediumint",
+           "Int",
+           "Integer",
+           "Bigint",
+           "Float(4)",
+           "Float(8)",
+           "Float",
+           "Double",
+           "Double Precision",
+           "Real",
+           "Decimal",
+           "Numeric",
+           "DateTime",
+           "Date",
+           "TimeStamp",
+           "Time",
+           "Year",
+           "Char",
+           "Varchar",
+           "Text",
+           "TinyBlob",
+           "TinyText",
+           "MediumBlob",
+           "MediumText",
+           "LongBlob",
+           "LongText",
+           "Enum",
+           "Set"},
           true);
     combo(ExtraComboBox, "ExtraComboBox", {QStringLiteral("auto_increment")}, true);
     combo(NullComboBox, "NullComboBox", {QStringLiteral("YES"), QStringLiteral("NO")}, false);
@@ -179,7 +211,10 @@ bool TOveltForm::AdminDetailShown() const
 void TOveltForm::SetAdminEditState(int State)
 {
     for (QComboBox* box : {TypeComboBox, NullComboBox, ExtraComboBox})
-        box->hide();
+        if (box->isVisible()) {
+            box->clearFocus();
+            box->hide();
+        }
     auto editing = [this](bool on) {
         sgAdminStruct->setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                                 QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
@@ -303,8 +338,10 @@ void TOveltForm::TakeCellCombo(QComboBox* Combo)
     const int col = sgAdminStruct->currentColumn();
     const int row = sgAdminStruct->currentRow();
     sgAdminStruct->SetCells(col, row, Combo->currentText());
-    Combo->hide();
+    // The grid first: a focused combo box that hides hands the focus on, and the grid would take
+    // it as a Tab to the next cell.
     sgAdminStruct->setFocus();
+    Combo->hide();
     FTakingCombo = false;
 }
 
@@ -377,20 +414,23 @@ bool TOveltForm::sgAdminStructDrawCell(QPainter* painter, const QStyleOptionView
     painter->setPen(pen);
     painter->setFont(option.font);
     const QRect text = option.rect.adjusted(1, 1, -1, 0);
-    painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                      index.data(Qt::DisplayRole).toString());
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data(Qt::DisplayRole).toString());
     painter->restore();
     return true;
 }
 
 void TOveltForm::TypeComboBoxChange()
 {
+    // Only a combo box laid over a cell has a cell to set.
+    if (!TypeComboBox->isVisible())
+        return;
     TakeCellCombo(TypeComboBox);
     if (!AdminDetailShown())
         return;
     const TMySQLColType code = TypeCodeOf(TypeComboBox->currentText());
     if (MySQLTypeHasNoLength(code)) {
-        sgAdminStruct->SetCells(1, SizeRow, HasPrecision(code) && code != mctDouble ? QStringLiteral("10,2") : QString());
+        sgAdminStruct->SetCells(1, SizeRow,
+                                HasPrecision(code) && code != mctDouble ? QStringLiteral("10,2") : QString());
         sgAdminStruct->SetCells(0, SizeRow,
                                 code == mctEnum || code == mctSet ? QStringLiteral("Values") : QStringLiteral("Size"));
     }
@@ -445,9 +485,10 @@ bool TOveltForm::RunAlterStatement(const QString& Statement)
 {
     if (FShowAlterQueries) {
         const QString text = SyntaxMemo1->Text();
-        const bool needsBreak = !text.isEmpty() && !text.endsWith(QLatin1Char('\n')) && !text.endsWith(QLatin1Char('\r'));
-        SyntaxMemo1->append(SyntaxMemo1->WithEditorLineBreaks((needsBreak ? QStringLiteral("\n") : QString()) +
-                                                              Statement));
+        const bool needsBreak =
+            !text.isEmpty() && !text.endsWith(QLatin1Char('\n')) && !text.endsWith(QLatin1Char('\r'));
+        SyntaxMemo1->append(
+            SyntaxMemo1->WithEditorLineBreaks((needsBreak ? QStringLiteral("\n") : QString()) + Statement));
     }
     LogSessionQuery(Statement, true, false);
     QString error;
@@ -478,6 +519,8 @@ void TOveltForm::btnCommitAlterClick()
             FAdminNode->setText(0, field.Name);
         FAdminItemName = field.Name;
         SetAdminEditState(aeReadOnly);
+        // The grid shows what the server now holds, so the column can be edited again at once.
+        ShowMySQLColumnDetail(FAdminTablePath, field.Name, sgAdminStruct);
         break;
     }
     case aeNewTable: {

@@ -17,12 +17,12 @@ struct TTypeName {
 };
 
 constexpr TTypeName TypeNames[] = {
-    {mctTinyint, "tinyint"},   {mctSmallint, "smallint"}, {mctInteger, "integer"},   {mctMediumint, "mediumint"},
-    {mctBigint, "bigint"},     {mctDecimal, "decimal"},   {mctNumeric, "numeric"},   {mctFloat, "float"},
-    {mctDouble, "double"},     {mctReal, "real"},         {mctTimestamp, "timestamp"}, {mctDate, "date"},
-    {mctTime, "time"},         {mctDatetime, "datetime"}, {mctYear, "year"},         {mctChar, "char"},
-    {mctVarchar, "varchar"},   {mctBlob, "blob"},         {mctText, "text"},         {mctSet, "set"},
-    {mctEnum, "enum"},         {mctNull, "null"},
+    {mctTinyint, "tinyint"}, {mctSmallint, "smallint"}, {mctInteger, "integer"},     {mctMediumint, "mediumint"},
+    {mctBigint, "bigint"},   {mctDecimal, "decimal"},   {mctNumeric, "numeric"},     {mctFloat, "float"},
+    {mctDouble, "double"},   {mctReal, "real"},         {mctTimestamp, "timestamp"}, {mctDate, "date"},
+    {mctTime, "time"},       {mctDatetime, "datetime"}, {mctYear, "year"},           {mctChar, "char"},
+    {mctVarchar, "varchar"}, {mctBlob, "blob"},         {mctText, "text"},           {mctSet, "set"},
+    {mctEnum, "enum"},       {mctNull, "null"},
 };
 
 bool IsValueList(TMySQLColType code)
@@ -272,8 +272,8 @@ void TMysqlField::GetDefinition(QString& Text)
     const QString notNull = AllowNull ? QString() : QStringLiteral("not null");
     Key.clear();
     Text = QStringLiteral("%1 %2 %3 %4 %5 %6")
-               .arg(QuoteIdentifier(Name, skMySQL), TypeWithSize(*this).trimmed(), notNull, Key,
-                    DefaultClause(*this), Extra) +
+               .arg(QuoteIdentifier(Name, skMySQL), TypeWithSize(*this).trimmed(), notNull, Key, DefaultClause(*this),
+                    Extra) +
            CollationAndComment(*this);
 }
 

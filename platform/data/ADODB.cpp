@@ -775,8 +775,15 @@ void TADOConnection::GetTableNames(QStringList& list, bool systemTables)
     list.clear();
     QByteArray types =
         systemTables ? QByteArrayLiteral("'TABLE','VIEW','SYSTEM TABLE'") : QByteArrayLiteral("'TABLE','VIEW'");
+    // MariaDB's driver takes no catalogue for every database on the server: the list is the
+    // current database's, as on the other sources.
+    QByteArray catalog;
+    if (d->Normalized == QLatin1String("MYSQL"))
+        catalog = CurrentDatabase().toUtf8();
     const TRecordStorePtr rows = RunCatalog([&](void* stmt) {
-        return SQLTables(stmt, nullptr, 0, nullptr, 0, nullptr, 0, reinterpret_cast<SQLCHAR*>(types.data()), SQL_NTS);
+        return SQLTables(stmt, catalog.isEmpty() ? nullptr : reinterpret_cast<SQLCHAR*>(catalog.data()),
+                         catalog.isEmpty() ? 0 : SQL_NTS, nullptr, 0, nullptr, 0,
+                         reinterpret_cast<SQLCHAR*>(types.data()), SQL_NTS);
     });
     if (!rows || rows->ColumnCount() < 4)
         return;

@@ -19,9 +19,15 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent)
     horizontalHeader()->setMinimumSectionSize(0);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TSelectionGate::Install(this, [this](const QModelIndex& index) {
-        return !OnSelectCell || OnSelectCell(index.column(), index.row());
-    });
+    TSelectionGate::Install(
+        this, [this](const QModelIndex& index) { return !OnSelectCell || OnSelectCell(index.column(), index.row()); });
+    // The grid's own signals were bound to the model replaced above.
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                emit currentItemChanged(itemFromIndex(current), itemFromIndex(previous));
+                emit currentCellChanged(current.row(), current.column(), previous.row(), previous.column());
+            });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { emit itemSelectionChanged(); });
 }
 
 QString TStringGrid::Cells(int col, int row) const

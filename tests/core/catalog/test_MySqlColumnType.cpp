@@ -32,10 +32,12 @@ namespace {
 TEST(GetMySQLColType, NamesOfTheTableAndTheirLengths)
 {
     const std::tuple<const char*, TMySQLColType> cases[] = {
-        {"varchar(20)", mctVarchar}, {"VARCHAR", mctVarchar},    {"char(1)", mctChar},
-        {"Float(8)", mctFloat},      {"float(4)", mctFloat},     {"int", mctInteger},
-        {"Integer", mctInteger},     {"DateTime", mctDatetime},  {"Enum", mctEnum},
-        {"Set", mctSet},             {"TinyText", mctUnlisted},  {"Double Precision", mctUnlisted},
+        {"varchar(20)", mctVarchar}, {"VARCHAR", mctVarchar},
+        {"char(1)", mctChar},        {"Float(8)", mctFloat},
+        {"float(4)", mctFloat},      {"int", mctInteger},
+        {"Integer", mctInteger},     {"DateTime", mctDatetime},
+        {"Enum", mctEnum},           {"Set", mctSet},
+        {"TinyText", mctUnlisted},   {"Double Precision", mctUnlisted},
         {"LongBlob", mctUnlisted},   {"bit", mctUnlisted},
     };
     for (const auto& [name, code] : cases)

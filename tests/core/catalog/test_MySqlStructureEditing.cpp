@@ -38,15 +38,16 @@ protected:
         DataModule::SetUp();
         if (!ConnectMySQL())
             GTEST_SKIP() << "the MariaDB test server is not reachable";
-        MariaDbClientRows(QStringLiteral("drop database if exists %1; create database %1 character set utf8mb4; use %1; "
-                                         "create table %2 (v int); insert into %2 values (7); "
-                                         "create table `order` (`key` int not null, `größe` varchar(10) "
-                                         "character set latin1 default 'O''Br' comment 'it''s', "
-                                         "n int(10) unsigned default 0, d decimal(10,2) default 1.50, "
-                                         "e enum('it''s','a\\\\b','x y') default 'x y', s varchar(5) not null default '', "
-                                         "primary key (`key`), unique key `u k` (`größe`, n), key `e` (e)); "
-                                         "insert into `order` values (1, 'ä', 4000000000, 2.25, 'a\\\\b', 'z')")
-                              .arg(Quoted(Db), Victim));
+        MariaDbClientRows(
+            QStringLiteral("drop database if exists %1; create database %1 character set utf8mb4; use %1; "
+                           "create table %2 (v int); insert into %2 values (7); "
+                           "create table `order` (`key` int not null, `größe` varchar(10) "
+                           "character set latin1 default 'O''Br' comment 'it''s', "
+                           "n int(10) unsigned default 0, d decimal(10,2) default 1.50, "
+                           "e enum('it''s','a\\\\b','x y') default 'x y', s varchar(5) not null default '', "
+                           "primary key (`key`), unique key `u k` (`größe`, n), key `e` (e)); "
+                           "insert into `order` values (1, 'ä', 4000000000, 2.25, 'a\\\\b', 'z')")
+                .arg(Quoted(Db), Victim));
     }
     void TearDown() override
     {

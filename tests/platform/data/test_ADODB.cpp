@@ -530,6 +530,22 @@ TEST_P(ADODriver, ListsTableNames)
     EXPECT_TRUE(names.contains(Case.Table, Qt::CaseInsensitive)) << names.join(QLatin1Char(',')).toStdString();
 }
 
+// The server's other databases hold tables too (the system database's statistics tables); only
+// the current database's are listed.
+TEST(ADOMariaDbOdbc, ListsOnlyTheCurrentDatabasesTables)
+{
+    TADOConnection c;
+    c.SetConnectionString(MariaDbOdbc());
+    try {
+        c.Open();
+    } catch (const EDatabaseError&) {
+        GTEST_SKIP() << "the MariaDB test server is not reachable";
+    }
+    QStringList names;
+    c.GetTableNames(names);
+    EXPECT_FALSE(names.contains(QStringLiteral("innodb_table_stats"))) << names.join(QLatin1Char(',')).toStdString();
+}
+
 TEST_P(ADODriver, WideResultKeepsEveryColumn)
 {
     const TRecordStorePtr rows = Select(Conn, Case.Wide);
