@@ -108,6 +108,20 @@ void SetFieldType(TMysqlField& field, const QString& typeText, const QString& si
         field.Size = sizeText.trimmed();
 }
 
+// A field from the texts of its cells: name, type, size or values, null, key, default and extra.
+// The default keeps its case: 'Abc' is not 'abc'.
+TMysqlField FieldFromCells(const QStringList& cells)
+{
+    TMysqlField field;
+    field.Name = cells.value(0);
+    SetFieldType(field, cells.value(1), cells.value(2));
+    field.AllowNull = cells.value(3).trimmed().toLower() == QLatin1String("yes");
+    field.Key = cells.value(4).toLower();
+    field.Default = cells.value(5);
+    field.Extra = cells.value(6).toLower();
+    return field;
+}
+
 bool TreeHolds(QTreeWidget* tree, const QTreeWidgetItem* node)
 {
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
@@ -464,20 +478,14 @@ void TOveltForm::ExtraComboBoxExit()
 TMysqlField TOveltForm::AdminDetailField(bool ReadOrder)
 {
     auto cell = [this](int row) { return sgAdminStruct->Cells(1, row); };
-    TMysqlField field;
+    TMysqlField field = FieldFromCells(
+        {cell(NameRow), cell(TypeRow), cell(SizeRow), cell(NullRow), cell(KeyRow), cell(DefaultRow), cell(ExtraRow)});
     if (ReadOrder) {
         bool ok = false;
         field.Position = cell(OrderRow).trimmed().toInt(&ok);
         if (!ok)
             throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(cell(OrderRow)));
     }
-    field.Name = cell(NameRow);
-    SetFieldType(field, cell(TypeRow), cell(SizeRow));
-    field.AllowNull = cell(NullRow).trimmed().toLower() == QLatin1String("yes");
-    field.Key = cell(KeyRow).toLower();
-    // A default keeps its case: 'Abc' is not 'abc'.
-    field.Default = cell(DefaultRow);
-    field.Extra = cell(ExtraRow).toLower();
     return field;
 }
 
@@ -530,14 +538,9 @@ void TOveltForm::btnCommitAlterClick()
             // A row left empty is no column.
             if (cell(NameCol).trimmed().isEmpty())
                 continue;
-            TMysqlField field;
+            TMysqlField field = FieldFromCells({cell(NameCol), cell(TypeCol), cell(SizeCol), cell(NullCol),
+                                                cell(KeyCol), cell(DefaultCol), cell(ExtraCol)});
             field.Position = row;
-            field.Name = cell(NameCol);
-            SetFieldType(field, cell(TypeCol), cell(SizeCol));
-            field.AllowNull = cell(NullCol).trimmed().toLower() == QLatin1String("yes");
-            field.Key = cell(KeyCol).toLower();
-            field.Default = cell(DefaultCol);
-            field.Extra = cell(ExtraCol).toLower();
             fields << field;
         }
         if (!RunAlterStatement(BuildCreateTable(MySQLTablePath(FNewTableDatabase, FNewTableName), fields)))

@@ -27,14 +27,6 @@
 
 namespace {
 
-template <typename Q> void ExecStatement(Q* query, const QString& sql)
-{
-    query->Close();
-    query->SQL().clear();
-    query->SQL() << sql;
-    query->ExecSQL();
-}
-
 void AddTable(QListWidget* list, const QString& name, bool isView)
 {
     auto def = std::make_unique<TSimpleTableDef>();

@@ -15,6 +15,15 @@ template <typename Q> void OpenStatement(Q* query, const QString& sql)
     query->First();
 }
 
+// Close, clear the SQL, add the statement as one line, run it without a result set.
+template <typename Q> void ExecStatement(Q* query, const QString& sql)
+{
+    query->Close();
+    query->SQL().clear();
+    query->SQL() << sql;
+    query->ExecSQL();
+}
+
 // The field's text, empty for NULL.
 inline QString FieldText(const TField* f)
 {

@@ -12,14 +12,6 @@
 
 namespace {
 
-void Exec(TZMySqlQuery* query, const QString& sql)
-{
-    query->Close();
-    query->SQL().clear();
-    query->SQL() << sql;
-    query->ExecSQL();
-}
-
 // A field read by name, so a server that adds columns to its answer reads the same.
 QString Named(const TDataSet* data, const char* name, int fallbackIndex)
 {
@@ -129,7 +121,7 @@ void LoadMySQLIndexInfo(const QString& TablePath, const QString& KeyName, TMySQL
 bool ExecMySQLStatement(const QString& Statement, QString* Error)
 {
     try {
-        Exec(OveltDM1->MySQLInfoQuery, Statement);
+        ExecStatement(OveltDM1->MySQLInfoQuery, Statement);
         return true;
     } catch (const Exception& e) {
         if (Error)
@@ -143,18 +135,18 @@ bool ExecMySQLStatement(const QString& Statement, QString* Error)
 
 void DropMySQLTable(const QString& TablePath)
 {
-    Exec(OveltDM1->MySQLInfoQuery, QStringLiteral("drop table %1").arg(TablePath));
+    ExecStatement(OveltDM1->MySQLInfoQuery, QStringLiteral("drop table %1").arg(TablePath));
 }
 
 void DeleteAllRows(const QString& TablePath)
 {
-    Exec(OveltDM1->MySQLInfoQuery, QStringLiteral("delete from %1").arg(TablePath));
+    ExecStatement(OveltDM1->MySQLInfoQuery, QStringLiteral("delete from %1").arg(TablePath));
 }
 
 void DropMySQLColumn(const QString& Column, const QString& TablePath)
 {
-    Exec(OveltDM1->MySQLInfoQuery,
-         QStringLiteral("alter table %1 drop %2").arg(TablePath, QuoteIdentifier(Column, skMySQL)));
+    ExecStatement(OveltDM1->MySQLInfoQuery,
+                  QStringLiteral("alter table %1 drop %2").arg(TablePath, QuoteIdentifier(Column, skMySQL)));
 }
 
 void BuildAlterColumn(const QString& TablePath, const QString& Column, TMysqlField& Field, QString& Statement)
