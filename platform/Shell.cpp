@@ -36,6 +36,32 @@ public:
             return false;
         }
     }
+
+    // The class's "DefaultIcon" holds the file, a comma and the index.
+    void AssociatedIcon(const QString& extension, QString& file, int& index) override
+    {
+        file.clear();
+        index = 0;
+        const QString cls = FileClass(extension);
+        if (cls.trimmed().isEmpty() || cls.contains(QLatin1Char('\\')))
+            return;
+        try {
+            TRegistry reg(HKEY_CLASSES_ROOT);
+            if (!reg.OpenKeyReadOnly(QLatin1Char('\\') + cls) || !reg.OpenKeyReadOnly(QStringLiteral("DefaultIcon")) ||
+                !reg.ValueExists(QString()))
+                return;
+            const QString value = reg.ReadString(QString());
+            const qsizetype comma = value.indexOf(QLatin1Char(','));
+            if (comma < 0)
+                return;
+            file = value.left(comma).trimmed();
+            bool ok = false;
+            const int n = value.mid(comma + 1).trimmed().toInt(&ok);
+            index = ok ? n : 0;
+        } catch (const Exception&) {
+            file.clear();
+        }
+    }
 };
 
 class TDesktopFileAssociations : public TFileAssociations {
@@ -66,6 +92,19 @@ public:
         }
         return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
                !query.readAllStandardOutput().trimmed().isEmpty();
+    }
+
+    // The MIME type's theme icon.
+    void AssociatedIcon(const QString& extension, QString& file, int& index) override
+    {
+        index = 0;
+        file.clear();
+        if (extension.isEmpty())
+            return;
+        const QMimeType type =
+            QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
+        if (type.isValid() && !type.isDefault())
+            file = type.iconName();
     }
 };
 

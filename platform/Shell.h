@@ -16,6 +16,9 @@ public:
     virtual QString FileClass(const QString& extension) = 0;
     // True when that class has an "open" action, that is, a program that views the file.
     virtual bool CanOpen(const QString& extension) = 0;
+    // The icon of the extension's class: a picture file (or, on the desktop, a theme icon name)
+    // and the index of the icon in it; an empty file when none is registered.
+    virtual void AssociatedIcon(const QString& extension, QString& file, int& index) = 0;
 };
 
 // The service in use: the desktop one unless a test or the start-up replaced it.

@@ -10,6 +10,8 @@
 #include "core/search/FindObjectDialog.h"
 #include "core/session/DataFolder.h"
 #include "core/session/DataModule.h"
+#include "export/ExportChoiceDialog.h"
+#include "export/ExportOptionsDialog.h"
 #include "platform/Registry.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -60,6 +62,7 @@ std::vector<TStartupGroup> DialogGroups()
         // TNewConnectionForm
         {"Creating support forms...",
          {{"TAdvancedScriptOptions", [] { return Global(AdvancedScriptOptions, new TAdvancedScriptOptions); }},
+          {"TExportOptionsForm", [] { return Global(ExportOptionsForm, new TExportOptionsForm); }},
           {"TSQLConnectForm", [] { return Global(SQLConnectForm, new TSQLConnectForm); }},
           {"TFindObjectForm", [] { return Global(FindObjectForm, new TFindObjectForm); }},
           {"TNewConnectionForm", [] { return Global(NewConnectionForm, new TNewConnectionForm); }}}},
@@ -82,6 +85,9 @@ void TTavloProgram::Start(const QStringList& arguments)
     const QStringList problems = PrepareInstallDir();
     if (!problems.isEmpty())
         Dialogs().MessageDlg(problems.join(QLatin1Char('\n')), mtWarning, TMsgDlgButtons(mbOK));
+
+    // The export component asks for its format and shows its progress through its own windows.
+    UseExportWindows();
 
     // Created directly, not as a form of the program, so it can never become the main window.
     auto splash = std::make_unique<TSplashForm>();

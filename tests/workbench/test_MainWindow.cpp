@@ -110,6 +110,7 @@ TEST(Startup, SplashLinesFormsAndTheirEndInOrder)
                           QStringLiteral("create TEdReplDlg"),
                           QStringLiteral("status Creating support forms..."),
                           QStringLiteral("create TAdvancedScriptOptions"),
+                          QStringLiteral("create TExportOptionsForm"),
                           QStringLiteral("create TSQLConnectForm"),
                           QStringLiteral("create TFindObjectForm"),
                           QStringLiteral("create TNewConnectionForm"),
