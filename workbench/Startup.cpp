@@ -11,6 +11,7 @@
 #include "core/session/DataFolder.h"
 #include "core/session/DataModule.h"
 #include "export/ExportChoiceDialog.h"
+#include "export/ExportHtmlDialog.h"
 #include "export/ExportOptionsDialog.h"
 #include "platform/Registry.h"
 #include "platform/ui/Application.h"
@@ -56,7 +57,8 @@ std::vector<TStartupGroup> DialogGroups()
           {"TEdFindDlg", [] { return Global(EdFindDlg, new TEdFindDlg); }}}},
         // TExportHTMLForm, TSavedGridsForm, TEdReplDlg
         {"Preparing export features...",
-         {{"TSavedGridsForm", [] { return Global(SavedGridsForm, new TSavedGridsForm); }},
+         {{"TExportHTMLForm", [] { return Global(ExportHTMLForm, new TExportHTMLForm); }},
+          {"TSavedGridsForm", [] { return Global(SavedGridsForm, new TSavedGridsForm); }},
           {"TEdReplDlg", [] { return Global(EdReplDlg, new TEdReplDlg); }}}},
         // TAdvancedScriptOptions, TExportOptionsForm, TSQLConnectForm, TFindObjectForm,
         // TNewConnectionForm

@@ -106,6 +106,7 @@ TEST(Startup, SplashLinesFormsAndTheirEndInOrder)
                           QStringLiteral("create TDirectoryForm"),
                           QStringLiteral("create TEdFindDlg"),
                           QStringLiteral("status Preparing export features..."),
+                          QStringLiteral("create TExportHTMLForm"),
                           QStringLiteral("create TSavedGridsForm"),
                           QStringLiteral("create TEdReplDlg"),
                           QStringLiteral("status Creating support forms..."),
