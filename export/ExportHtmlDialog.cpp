@@ -236,11 +236,10 @@ void TExportHTMLForm::BuildControls()
     FontEdit = new QLineEdit(GroupBox1);
     FontEdit->setObjectName(QStringLiteral("FontEdit"));
     connect(PickFontButton, &QPushButton::clicked, this, [this] { PickFontClick(); });
-    auto* fontRow = new QHBoxLayout;
-    fontRow->addWidget(PickFontButton);
-    fontRow->addWidget(FontEdit, 1);
+    // The font list gets a line of its own: the colour columns are too narrow to read it.
     grid->addWidget(new QLabel(QStringLiteral("Text Font:"), GroupBox1), 0, 0);
-    grid->addLayout(fontRow, 0, 1, 1, 2);
+    grid->addWidget(PickFontButton, 0, 1, 1, 2);
+    grid->addWidget(FontEdit, 1, 0, 1, 3);
 
     struct TRowDesign {
         const char* Label;
@@ -278,6 +277,8 @@ void TExportHTMLForm::BuildControls()
         auto* edit = new QLineEdit(QStringLiteral("FFFFFF"), GroupBox1);
         edit->setObjectName(QLatin1String(design.EditName));
         edit->setMaxLength(kColorDigits);
+        // Room for the six digits whatever the layout gives the column.
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("DDDDDD")) + 16);
         edit->installEventFilter(this);
         // Upper case, and hexadecimal digits only, whatever way the text came in (a paste too).
         connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
@@ -295,7 +296,7 @@ void TExportHTMLForm::BuildControls()
         this->*design.Edit = edit;
         FRows[i] = {panel, edit};
         connect(panel, &QAbstractButton::clicked, this, [this, i] { ColorPanelClick(FRows[i]); });
-        const int line = static_cast<int>(i) + 1;
+        const int line = static_cast<int>(i) + 2;
         grid->addWidget(new QLabel(QLatin1String(design.Label), GroupBox1), line, 0);
         grid->addWidget(panel, line, 1);
         grid->addWidget(edit, line, 2);
