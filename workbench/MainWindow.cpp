@@ -21,6 +21,7 @@
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/SyntaxMemo.h"
 #include "platform/ui/UiScale.h"
+#include "workbench/AboutBox.h"
 #include "workbench/TimerLabel.h"
 
 #include <QAction>
@@ -408,8 +409,7 @@ void TOveltForm::CreateMenus()
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     About1 = help->addAction(st->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("&About"));
     About1->setObjectName(QStringLiteral("About1"));
-    // Later: shows the about box.
-    About1->setEnabled(false);
+    connect(About1, &QAction::triggered, this, [this] { Guarded([this] { About1Click(); }); });
 
     // The hidden "SQL" menu: never shown, its shortcuts work through the window.
     sql1 = new QMenu(QStringLiteral("SQL"), this);
@@ -615,6 +615,12 @@ void TOveltForm::WorkOffLine()
     WorkOffLine1->setEnabled(true);
     FConnected = false;
     Disconnect1->setEnabled(false);
+}
+
+void TOveltForm::About1Click()
+{
+    if (AboutBox)
+        AboutBox->exec();
 }
 
 void TOveltForm::UseConnection(TServerKind kind)

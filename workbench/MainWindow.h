@@ -529,6 +529,8 @@ public:
     // Menus.
     QAction* Exit1;
     QAction* About1;
+    // The about box, modally (the one made at start-up).
+    void About1Click();
     QAction* MainSQL1;
     QAction* Editing1;
     QAction* DBTools1;

@@ -16,6 +16,7 @@
 #include "platform/Registry.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "workbench/AboutBox.h"
 #include "workbench/MainWindow.h"
 #include "workbench/SavedGridLayouts.h"
 #include "workbench/SearchDialogs.h"
@@ -46,8 +47,7 @@ struct TStartupGroup {
 std::vector<TStartupGroup> DialogGroups()
 {
     return {
-        // TAboutBox
-        {"Creating program info window...", {}},
+        {"Creating program info window...", {{"TAboutBox", [] { return Global(AboutBox, new TAboutBox); }}}},
         // THelpMenuForm
         {"Initializing help window(s)...", {}},
         // TScriptForm, TDirectoryForm, TEdFindDlg

@@ -100,6 +100,7 @@ TEST(Startup, SplashLinesFormsAndTheirEndInOrder)
                           QStringLiteral("status Creating main window..."),
                           QStringLiteral("create TOveltForm"),
                           QStringLiteral("status Creating program info window..."),
+                          QStringLiteral("create TAboutBox"),
                           QStringLiteral("status Initializing help window(s)..."),
                           QStringLiteral("status Initializing scripg options..."),
                           QStringLiteral("create TScriptForm"),

@@ -1,0 +1,108 @@
+// The about box: its texts from a program file with a set time, Esc, the web label, and the Help
+// menu's "&About".
+#include "workbench/AboutBox.h"
+
+#include "platform/ui/Dialogs.h"
+#include "tests/support/TestSupport.h"
+#include "tests/workbench/WorkbenchTestSupport.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const bool registered = UseWorkbenchTestApplication();
+
+class AboutBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto scripted = std::make_unique<TScriptedDialogs>();
+        FDialogs = scripted.get();
+        FOld = SetDialogService(std::move(scripted));
+    }
+    void TearDown() override { SetDialogService(std::move(FOld)); }
+    // A file written at noon, local time, of the day.
+    QString FileOf(QDate day)
+    {
+        const QString path = FEnv.WriteFile(QStringLiteral("program"), "not a program");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(f.setFileTime(QDateTime(day, QTime(12, 0)), QFileDevice::FileModificationTime));
+        return path;
+    }
+    TempEnvironment FEnv;
+    TScriptedDialogs* FDialogs = nullptr;
+    std::unique_ptr<TDialogService> FOld;
+};
+
+TEST_F(AboutBoxTest, VersionAndBuildDateOfTheProgramFile)
+{
+    struct Case {
+        QDate Day;
+        const char* Label;
+    };
+    const Case cases[] = {{QDate(2003, 1, 5), "Build Date: 5-Jan-2003"},
+                          {QDate(2026, 10, 31), "Build Date: 31-Oct-2026"}};
+    for (const Case& c : cases) {
+        TAboutBox box(nullptr, FileOf(c.Day));
+        EXPECT_EQ(box.DateLabel->text(), QLatin1String(c.Label));
+        // A file without our version section: "Version " and nothing, which is also the caption.
+        EXPECT_EQ(box.Version->text(), QStringLiteral("Version "));
+        EXPECT_EQ(box.windowTitle(), QStringLiteral("Version "));
+    }
+    // The running program carries its version.
+    TAboutBox running;
+    EXPECT_TRUE(running.Version->text().startsWith(QStringLiteral("Version ")));
+    EXPECT_GT(running.Version->text().size(), 8);
+    EXPECT_EQ(running.windowTitle(), running.Version->text());
+    EXPECT_EQ(running.ProductName->text(), QStringLiteral("Varnholt Research  --  Tavlo"));
+
+    // Without the program file the date and the caption keep their texts.
+    TAboutBox missing(nullptr, FEnv.WorkDir() + QStringLiteral("/no such program"));
+    EXPECT_EQ(missing.windowTitle(), QStringLiteral("About"));
+    EXPECT_EQ(missing.DateLabel->text(), QStringLiteral("Build Date:"));
+}
+
+TEST_F(AboutBoxTest, EscAndTheWebLabelClose)
+{
+    TAboutBox box;
+    box.show();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&box, &esc);
+    EXPECT_EQ(box.result(), QDialog::Accepted);
+    EXPECT_FALSE(box.isVisible());
+
+    box.show();
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(box.Label1, &click);
+    EXPECT_EQ(FDialogs->Opened, QStringList{TAboutBox::WebAddress});
+    EXPECT_EQ(box.result(), QDialog::Accepted);
+}
+
+class AboutFromTheMenu : public WorkbenchWindowTest {};
+
+TEST_F(AboutFromTheMenu, HelpAboutShowsTheBoxModally)
+{
+    TAboutBox box;
+    AboutBox = &box;
+    ASSERT_TRUE(FForm->About1->isEnabled());
+    bool shown = false;
+    WhenModal([&](QWidget* w) {
+        shown = w == &box;
+        box.OKButton->click();
+    });
+    FForm->About1->trigger();
+    EXPECT_TRUE(shown);
+    AboutBox = nullptr;
+}
+
+} // namespace
