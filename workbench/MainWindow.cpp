@@ -309,6 +309,7 @@ void TOveltForm::CreateControls()
     SettingsTab = NewPage(QStringLiteral("SettingsTab"));
     PageControl1->addTab(SettingsTab, QStringLiteral("S&ettings"));
     HelpTab = NewPage(QStringLiteral("HelpTab"));
+    CreateHelpControls();
     PageControl1->addTab(HelpTab, QStringLiteral("&Help"));
     MySQLAdminTab = NewPage(QStringLiteral("MySQLAdminTab"));
     CreateMySQLAdminControls();
@@ -406,10 +407,9 @@ void TOveltForm::CreateMenus()
     connect(ServerStatus1, &QAction::triggered, this, [this] { Guarded([this] { ServerStatus1Click(); }); });
     connect(MySQLVariables1, &QAction::triggered, this, [this] { Guarded([this] { MySQLVariables1Click(); }); });
 
-    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    About1 = help->addAction(st->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("&About"));
-    About1->setObjectName(QStringLiteral("About1"));
-    connect(About1, &QAction::triggered, this, [this] { Guarded([this] { About1Click(); }); });
+    Help1 = bar->addMenu(QStringLiteral("&Help"));
+    Help1->setObjectName(QStringLiteral("Help1"));
+    CreateHelpMenu(Help1);
 
     // The hidden "SQL" menu: never shown, its shortcuts work through the window.
     sql1 = new QMenu(QStringLiteral("SQL"), this);
@@ -782,6 +782,8 @@ void TOveltForm::PageControl1Change()
     UpdateCaption(pageMemo ? pageMemo->toolTip() : QString());
     if (FActiveMemo && (page == QueryTab || page == HistoryTab))
         StatusPanels[0]->setText(CaretText(FActiveMemo->CaretPos()));
+    if (page == HelpTab && !FHelpPageLoaded)
+        Guarded([this] { ShowHelpPageFirstTime(); });
     if (page == MySQLAdminTab)
         Guarded([this] { BuildDatabaseTree(); });
     // The help, incident and memo-viewer pages refresh here with their parts.

@@ -60,6 +60,7 @@ class QVBoxLayout;
 class QTabWidget;
 class QTableView;
 class QTextEdit;
+class QTextBrowser;
 class QTimer;
 class QTreeWidgetItem;
 class QMouseEvent;
@@ -531,6 +532,47 @@ public:
     QAction* About1;
     // The about box, modally (the one made at start-up).
     void About1Click();
+
+    // Help page: a small browser over the help pages, whose action links run workbench commands,
+    // and the Help menu with the user's own items.
+    QMenu* Help1;
+    QToolBar* ToolBar2;
+    QAction* BackAction;
+    QAction* ForwardAction;
+    QAction* StopAction;
+    QAction* RefreshAction;
+    QComboBox* AddressCombo;
+    QComboBox* URLs; // hidden: the current address and the addresses typed
+    QTextBrowser* WebBrowser1;
+    QAction* ScriptEditorHelp1;
+    QAction* TransactSQLHelp1;
+    QAction* UserHelpSeparator;
+    QAction* ConfigureHelp1;
+    // Opens an address (a help file, a page on the web or an action link) in the help browser.
+    void HelpNavigate(const QString& URL);
+    // True cancels the navigation (an action link runs instead).
+    bool WebBrowser1BeforeNavigate2(QString& URL);
+    void WebBrowser1NavigateComplete2(const QString& URL);
+    void ExecuteWebAction(const QString& URL);
+    void NavigateToURL();
+    void BackBtnClick();
+    void ForwardBtnClick();
+    void StopBtnClick();
+    void RefreshBtnClick();
+    void BackActionUpdate();
+    void ForwardActionUpdate();
+    void ScriptEditorHelp1Click();
+    void TransactSQLHelp1Click();
+    void ConfigureHelp1Click();
+    void AddHelpMenuItem(const QString& Caption, const QString& Command);
+    void ClearHelpMenuItems();
+    void HelpMenuItemClick(QAction* Sender);
+    const QStringList& HelpHistory() const { return FHelpHistory; }
+    int HelpHistoryIndex() const { return FHelpHistoryIndex; }
+    bool HelpPageLoaded() const { return FHelpPageLoaded; }
+    // The page shown came from the web: its action links are not followed.
+    bool HelpPageRemote() const { return FHelpPageRemote; }
+    QString HelpPageAddress() const { return FHelpPageAddress; }
     QAction* MainSQL1;
     QAction* Editing1;
     QAction* DBTools1;
@@ -1040,6 +1082,23 @@ private:
                          bool SearchAllDatabases);
     void OpenProcedureHit(const TProcSearchInfo& hit);
     void OpenColumnHit(const TBasicColumnInfo& hit);
+
+    // The help page and the Help menu.
+    void CreateHelpControls();
+    void CreateHelpMenu(QMenu* help);
+    void ShowHelpPageFirstTime();
+    // Shows a page's text (HTML) as the page at the address.
+    void ShowHelpPage(const QString& URL, const QString& Html, bool Remote);
+    QStringList FHelpHistory;
+    int FHelpHistoryIndex = -1;
+    bool FHelpPageLoaded = false;
+    bool FTypedNavigation = false;
+    bool FHelpPageRemote = false;
+    QString FHelpPageAddress;
+    int FUserHelpCount = 0;
+    QList<QAction*> FUserHelpItems;
+    class QNetworkAccessManager* FHelpNetwork = nullptr;
+    QPointer<class QNetworkReply> FHelpReply;
 
     // The MySQL administration page and its structure editor.
     void CreateMySQLAdminControls();

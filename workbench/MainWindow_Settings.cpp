@@ -88,9 +88,10 @@ QFont CodeFont(const TFontSpec& spec)
     return font;
 }
 
-QString ShippedHelpIndexPage()
+// The user's copy of the shipped help index, in the data folder.
+QString DefaultHelpIndexPage()
 {
-    return JoinPath({SystemDir(), QStringLiteral("help/index.html")});
+    return JoinPath({InstallDir, QStringLiteral("help/index.html")});
 }
 
 } // namespace
@@ -210,7 +211,7 @@ void TOveltForm::LoadSettings()
         InstallDir = installDir;
     FCodeTemplatesFile = JoinPath({InstallDir, QStringLiteral("codetmp.dat")});
     FAutoReplaceFile = JoinPath({InstallDir, QStringLiteral("autorep.dat")});
-    HelpIndexEdit->setText(read.HelpIndexPage.isEmpty() ? ShippedHelpIndexPage() : read.HelpIndexPage);
+    HelpIndexEdit->setText(read.HelpIndexPage.isEmpty() ? DefaultHelpIndexPage() : read.HelpIndexPage);
     cbxAutoShowMemo->setChecked(read.AutoShowMemos);
     cbxAutoShowBlob->setChecked(read.AutoShowBlobs);
     cbxAutoRestoreGrids->setChecked(read.AutoRestoreGrids);

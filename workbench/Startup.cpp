@@ -17,6 +17,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "workbench/AboutBox.h"
+#include "workbench/HelpMenuForm.h"
 #include "workbench/MainWindow.h"
 #include "workbench/SavedGridLayouts.h"
 #include "workbench/SearchDialogs.h"
@@ -48,8 +49,7 @@ std::vector<TStartupGroup> DialogGroups()
 {
     return {
         {"Creating program info window...", {{"TAboutBox", [] { return Global(AboutBox, new TAboutBox); }}}},
-        // THelpMenuForm
-        {"Initializing help window(s)...", {}},
+        {"Initializing help window(s)...", {{"THelpMenuForm", [] { return Global(HelpMenuForm, new THelpMenuForm); }}}},
         // TScriptForm, TDirectoryForm, TEdFindDlg
         {"Initializing scripg options...",
          {{"TScriptForm", [] { return Global(ScriptForm, new TScriptForm); }},

@@ -21,7 +21,7 @@ namespace {
 
 const QString kSavedConnections = QStringLiteral("tavlodb.conf");
 // Copied before the saved connections, which name them by absolute path once they are there.
-const QStringList kShippedDataFiles = {QStringLiteral("sample.db")};
+const QStringList kShippedDataFiles = {QStringLiteral("sample.db"), QStringLiteral("help/index.html")};
 // The sample is a database, not a settings file; still, nothing this big is ours to copy.
 constexpr qint64 kMaxShippedFileSize = 256 * 1024 * 1024;
 
@@ -128,6 +128,12 @@ QStringList PrepareInstallDir()
     QStringList problems;
     const QString shippedDir = SystemDir();
     for (const QString& name : kShippedDataFiles) {
+        // A file in a folder of its own (the help pages) needs the folder first.
+        const QString folder = QFileInfo(JoinPath({InstallDir, name})).path();
+        if (!EnsureDirectory(folder, 0700)) {
+            problems << QStringLiteral("Unable to create the data folder %1").arg(folder);
+            continue;
+        }
         const QString problem = CopyIfMissing(JoinPath({shippedDir, name}), JoinPath({InstallDir, name}));
         if (!problem.isEmpty())
             problems << problem;

@@ -34,14 +34,6 @@ const QString kWhiteArial =
 
 class ExportHtmlDialog : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        auto dialogs = std::make_unique<TScriptedDialogs>();
-        FDialogs = dialogs.get();
-        FOldDialogs = SetDialogService(std::move(dialogs));
-    }
-    void TearDown() override { SetDialogService(std::move(FOldDialogs)); }
-
     // Shows the form modally, does what the user does, then presses the closing button.
     static int Show(TExportHTMLForm& form, const std::function<void()>& act,
                     QPushButton* TExportHTMLForm::*button = &TExportHTMLForm::ExportButton)
@@ -79,8 +71,8 @@ protected:
         QApplication::sendEvent(edit, &press);
     }
 
-    TScriptedDialogs* FDialogs = nullptr;
-    std::unique_ptr<TDialogService> FOldDialogs;
+    ScriptedDialogsScope FScripted;
+    TScriptedDialogs* FDialogs = FScripted.Dialogs;
 };
 
 TEST_F(ExportHtmlDialog, ExportUntouchedGivesClassicWithNothingElse)

@@ -1,5 +1,7 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/ui/Dialogs.h"
+
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Application.h"
 
@@ -451,4 +453,14 @@ void WithFileSizeLimit(long bytes, const std::function<void()>& f)
     }
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
+}
+
+ScriptedDialogsScope::ScriptedDialogsScope() : Dialogs(new TScriptedDialogs)
+{
+    FOld = SetDialogService(std::unique_ptr<TDialogService>(Dialogs));
+}
+
+ScriptedDialogsScope::~ScriptedDialogsScope()
+{
+    SetDialogService(std::move(FOld));
 }

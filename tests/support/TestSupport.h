@@ -14,6 +14,26 @@
 #include <memory>
 #include <ostream>
 
+class TDialogService;
+class TScriptedDialogs;
+
+// Scripted dialogs for as long as it lives; the service that was installed comes back after.
+class ScriptedDialogsScope {
+public:
+    ScriptedDialogsScope();
+    ~ScriptedDialogsScope();
+    ScriptedDialogsScope(const ScriptedDialogsScope&) = delete;
+    ScriptedDialogsScope& operator=(const ScriptedDialogsScope&) = delete;
+
+    TScriptedDialogs& operator*() const { return *Dialogs; }
+    TScriptedDialogs* operator->() const { return Dialogs; }
+
+    TScriptedDialogs* const Dialogs;
+
+private:
+    std::unique_ptr<TDialogService> FOld;
+};
+
 class TempEnvironment {
 public:
     // Points TAVLO_CONFIG_DIR and TAVLO_SYSTEM_DIR at fresh temporary folders; restores on exit.

@@ -50,24 +50,6 @@ inline QStringList FindLines(const TMessagesForm& form)
     return lines;
 }
 
-// Installs a scripted dialog service for one test and restores the previous one after it.
-class ScriptedDialogsScope {
-public:
-    ScriptedDialogsScope()
-    {
-        auto scripted = std::make_unique<TScriptedDialogs>();
-        FDialogs = scripted.get();
-        FPrevious = SetDialogService(std::move(scripted));
-    }
-    ~ScriptedDialogsScope() { SetDialogService(std::move(FPrevious)); }
-    TScriptedDialogs& operator*() const { return *FDialogs; }
-    TScriptedDialogs* operator->() const { return FDialogs; }
-
-private:
-    TScriptedDialogs* FDialogs;
-    std::unique_ptr<TDialogService> FPrevious;
-};
-
 inline void Settle()
 {
     for (int i = 0; i < 3; ++i)

@@ -22,13 +22,6 @@ const bool registered = UseWorkbenchTestApplication();
 
 class AboutBoxTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        auto scripted = std::make_unique<TScriptedDialogs>();
-        FDialogs = scripted.get();
-        FOld = SetDialogService(std::move(scripted));
-    }
-    void TearDown() override { SetDialogService(std::move(FOld)); }
     // A file written at noon, local time, of the day.
     QString FileOf(QDate day)
     {
@@ -39,8 +32,8 @@ protected:
         return path;
     }
     TempEnvironment FEnv;
-    TScriptedDialogs* FDialogs = nullptr;
-    std::unique_ptr<TDialogService> FOld;
+    ScriptedDialogsScope FScripted;
+    TScriptedDialogs* FDialogs = FScripted.Dialogs;
 };
 
 TEST_F(AboutBoxTest, VersionAndBuildDateOfTheProgramFile)

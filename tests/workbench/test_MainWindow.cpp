@@ -102,6 +102,7 @@ TEST(Startup, SplashLinesFormsAndTheirEndInOrder)
                           QStringLiteral("status Creating program info window..."),
                           QStringLiteral("create TAboutBox"),
                           QStringLiteral("status Initializing help window(s)..."),
+                          QStringLiteral("create THelpMenuForm"),
                           QStringLiteral("status Initializing scripg options..."),
                           QStringLiteral("create TScriptForm"),
                           QStringLiteral("create TDirectoryForm"),

@@ -128,7 +128,7 @@ TEST_F(Settings, AnEmptyStoreGivesTheDesignedWindow)
     // The data folder stays the one start-up prepared; the help index is the shipped page.
     EXPECT_EQ(InstallDir, FDataDir.path());
     EXPECT_EQ(FForm->CodeTemplatesFile(), FDataDir.path() + QStringLiteral("/codetmp.dat"));
-    EXPECT_EQ(FForm->HelpIndexEdit->text(), SystemDir() + QStringLiteral("/help/index.html"));
+    EXPECT_EQ(FForm->HelpIndexEdit->text(), InstallDir + QStringLiteral("/help/index.html"));
     EXPECT_EQ(FForm->MessagesForm->Memo1->font().family(), QStringLiteral("Courier"));
     // Nothing is written before the window closes.
     EXPECT_EQ(StoredOption(QStringLiteral("WindowWidth")), QStringLiteral("<missing>"));

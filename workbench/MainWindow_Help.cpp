@@ -1,0 +1,431 @@
+// The Help page: a small browser over the help pages with one visited list behind Back and
+// Forward, action links that run workbench commands, and the Help menu with the user's items.
+#include "core/session/UserHelp.h"
+#include "core/util/HelpLinks.h"
+#include "core/util/ProgramVersion.h"
+#include "platform/ui/Dialogs.h"
+#include "workbench/AboutBox.h"
+#include "workbench/HelpMenuForm.h"
+#include "workbench/LaunchURL.h"
+#include "workbench/MainWindow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// Hands every followed link on as its raw text: a URL parser would lower-case the command name
+// that an action link carries where a host stands.
+class THelpBrowser : public QTextBrowser {
+public:
+    explicit THelpBrowser(QWidget* parent, std::function<void(const QString&)> follow)
+        : QTextBrowser(parent), FFollow(std::move(follow))
+    {
+        setOpenLinks(false);
+        setOpenExternalLinks(false);
+        // A link chosen with the keyboard: its text is at the cursor.
+        connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+            if (FFromMouse)
+                return;
+            const QString raw = textCursor().charFormat().anchorHref();
+            FFollow(raw.isEmpty() ? url.toString() : raw);
+        });
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        const QString href = e->button() == Qt::LeftButton ? anchorAt(e->position().toPoint()) : QString();
+        FFromMouse = !href.isEmpty();
+        QTextBrowser::mouseReleaseEvent(e);
+        FFromMouse = false;
+        if (!href.isEmpty())
+            FFollow(href);
+    }
+
+private:
+    std::function<void(const QString&)> FFollow;
+    bool FFromMouse = false;
+};
+
+bool IsWebAddress(const QString& url)
+{
+    return url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// The local file an address names, or empty.
+QString LocalFileOf(const QString& url)
+{
+    if (url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return QUrl(url).toLocalFile();
+    return url;
+}
+
+QString WithoutFragment(const QString& url)
+{
+    const qsizetype hash = url.indexOf(QLatin1Char('#'));
+    return hash < 0 ? url : url.left(hash);
+}
+
+} // namespace
+
+void TOveltForm::CreateHelpControls()
+{
+    auto* layout = new QVBoxLayout(HelpTab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ToolBar2 = new QToolBar(HelpTab);
+    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    ToolBar2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QStyle* st = style();
+    auto action = [&](QAction*& a, const char* name, QStyle::StandardPixmap icon, const QString& caption,
+                      void (TOveltForm::*handler)()) {
+        a = ToolBar2->addAction(st->standardIcon(icon), caption);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
+    };
+    action(BackAction, "BackAction", QStyle::SP_ArrowBack, QStringLiteral("Back"), &TOveltForm::BackBtnClick);
+    action(ForwardAction, "ForwardAction", QStyle::SP_ArrowForward, QStringLiteral("Forward"),
+           &TOveltForm::ForwardBtnClick);
+    action(StopAction, "StopAction", QStyle::SP_BrowserStop, QStringLiteral("Stop"), &TOveltForm::StopBtnClick);
+    action(RefreshAction, "RefreshAction", QStyle::SP_BrowserReload, QStringLiteral("Refresh"),
+           &TOveltForm::RefreshBtnClick);
+    ForwardAction->setEnabled(false);
+    BackAction->setEnabled(false);
+    AddressCombo = new QComboBox(ToolBar2);
+    AddressCombo->setObjectName(QStringLiteral("AddressCombo"));
+    AddressCombo->setEditable(true);
+    AddressCombo->setInsertPolicy(QComboBox::NoInsert);
+    AddressCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ToolBar2->addWidget(AddressCombo);
+    layout->addWidget(ToolBar2);
+    URLs = new QComboBox(HelpTab);
+    URLs->setObjectName(QStringLiteral("URLs"));
+    URLs->setEditable(true);
+    URLs->setToolTip(QStringLiteral("URL"));
+    URLs->hide();
+    WebBrowser1 = new THelpBrowser(HelpTab, [this](const QString& href) {
+        // Relative links are read against the page shown.
+        QString target = href;
+        if (!IsActionLink(href) && !href.contains(QLatin1String("://")) && !href.startsWith(QLatin1String("mailto:"))) {
+            if (FHelpPageRemote)
+                target = QUrl(FHelpPageAddress).resolved(QUrl(href)).toString();
+            else if (!QFileInfo(href).isAbsolute())
+                target = QDir(QFileInfo(LocalFileOf(FHelpPageAddress)).path()).filePath(WithoutFragment(href));
+        }
+        Guarded([&] { HelpNavigate(target); });
+    });
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    layout->addWidget(WebBrowser1, 1);
+    connect(AddressCombo->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        Guarded([this] {
+            HelpNavigate(AddressCombo->currentText());
+            WebBrowser1->setFocus();
+        });
+    });
+    connect(URLs, &QComboBox::activated, this, [this] {
+        FTypedNavigation = true;
+        Guarded([this] { NavigateToURL(); });
+    });
+    FHelpNetwork = new QNetworkAccessManager(this);
+}
+
+void TOveltForm::CreateHelpMenu(QMenu* help)
+{
+    QStyle* st = style();
+    ScriptEditorHelp1 = help->addAction(QStringLiteral("&Script Editor Help"));
+    ScriptEditorHelp1->setObjectName(QStringLiteral("ScriptEditorHelp1"));
+    About1 = help->addAction(st->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("&About"));
+    About1->setObjectName(QStringLiteral("About1"));
+    help->addSeparator();
+    TransactSQLHelp1 = help->addAction(QStringLiteral("&Transact-SQL Help"));
+    TransactSQLHelp1->setObjectName(QStringLiteral("TransactSQLHelp1"));
+    // The editor of the user items is reachable: shown, with the separator above it.
+    UserHelpSeparator = help->addSeparator();
+    ConfigureHelp1 = help->addAction(QStringLiteral("&Configure Help"));
+    ConfigureHelp1->setObjectName(QStringLiteral("ConfigureHelp1"));
+    connect(ScriptEditorHelp1, &QAction::triggered, this, [this] { Guarded([this] { ScriptEditorHelp1Click(); }); });
+    connect(About1, &QAction::triggered, this, [this] { Guarded([this] { About1Click(); }); });
+    connect(TransactSQLHelp1, &QAction::triggered, this, [this] { Guarded([this] { TransactSQLHelp1Click(); }); });
+    connect(ConfigureHelp1, &QAction::triggered, this, [this] { Guarded([this] { ConfigureHelp1Click(); }); });
+}
+
+void TOveltForm::ShowHelpPageFirstTime()
+{
+    FHelpPageLoaded = true;
+    const QString index = HelpIndexEdit->text();
+    const bool usable = QFileInfo(LocalFileOf(index)).isFile() || IsWebAddress(index);
+    if (usable) {
+        URLs->setEditText(index);
+        if (AddressCombo->findText(index) < 0)
+            AddressCombo->insertItem(0, index);
+        AddressCombo->setCurrentIndex(AddressCombo->findText(index));
+    }
+    BackActionUpdate();
+    if (!AddressCombo->currentText().isEmpty())
+        HelpNavigate(AddressCombo->currentText());
+}
+
+void TOveltForm::HelpNavigate(const QString& URL)
+{
+    QString url = URL.trimmed();
+    if (url.isEmpty() || WebBrowser1BeforeNavigate2(url))
+        return;
+    if (FHelpReply)
+        FHelpReply->abort();
+    if (IsWebAddress(url)) {
+        QNetworkRequest request{QUrl(url)};
+        request.setTransferTimeout(15000);
+        request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Tavlo ") + ProgramVersionText());
+        QNetworkReply* reply = FHelpNetwork->get(request);
+        FHelpReply = reply;
+        connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+            reply->deleteLater();
+            if (reply->error() == QNetworkReply::OperationCanceledError)
+                return;
+            if (reply->error() != QNetworkReply::NoError) {
+                ShowHelpPage(
+                    url,
+                    QStringLiteral("<p>The page could not be loaded: %1</p>").arg(reply->errorString().toHtmlEscaped()),
+                    true);
+                return;
+            }
+            ShowHelpPage(url, QString::fromUtf8(reply->readAll()), true);
+        });
+        return;
+    }
+    const QString file = LocalFileOf(WithoutFragment(url));
+    if (!QFileInfo(file).isFile()) {
+        ShowHelpPage(url, QStringLiteral("<p>The help page %1 was not found.</p>").arg(file.toHtmlEscaped()), false);
+        return;
+    }
+    FHelpPageRemote = false;
+    FHelpPageAddress = url;
+    WebBrowser1->setSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
+    WebBrowser1NavigateComplete2(url);
+}
+
+void TOveltForm::ShowHelpPage(const QString& URL, const QString& Html, bool Remote)
+{
+    FHelpPageRemote = Remote;
+    FHelpPageAddress = URL;
+    WebBrowser1->setHtml(Html);
+    WebBrowser1NavigateComplete2(URL);
+}
+
+bool TOveltForm::WebBrowser1BeforeNavigate2(QString& URL)
+{
+    if (IsActionLink(URL)) {
+        // Only the help pages on this machine may run commands; a page from the web may not.
+        if (FHelpPageRemote && !FHelpPageAddress.isEmpty()) {
+            StatusPanels[5]->setText(QStringLiteral("Action links are followed only from local help pages."));
+            return true;
+        }
+        // Cut first: an encoded ";" in a launched address is part of it.
+        URL = DecodeActionLink(StripLinkParams(URL));
+        ExecuteWebAction(URL);
+        return true;
+    }
+    qsizetype found = -1;
+    for (qsizetype i = 0; i < FHelpHistory.size(); ++i)
+        if (FHelpHistory[i].compare(URL, Qt::CaseInsensitive) == 0) {
+            found = i;
+            break;
+        }
+    if (found >= 0) {
+        FHelpHistoryIndex = int(found);
+    } else {
+        if (FHelpHistoryIndex < FHelpHistory.size() - 1)
+            FHelpHistory = FHelpHistory.mid(0, FHelpHistoryIndex + 1);
+        const QString index = HelpIndexEdit->text();
+        if (FHelpHistory.isEmpty() && URL.compare(index, Qt::CaseInsensitive) != 0 &&
+            QFileInfo(LocalFileOf(index)).isFile())
+            FHelpHistory << index;
+        FHelpHistory << URL;
+        FHelpHistoryIndex = int(FHelpHistory.size()) - 1;
+    }
+    if (FTypedNavigation) {
+        FTypedNavigation = false;
+        const int at = URLs->findText(URL);
+        if (at >= 0)
+            URLs->removeItem(at);
+        URLs->insertItem(0, URL);
+    }
+    URLs->setEditText(URL);
+    StatusPanels[5]->setText(URL);
+    BackActionUpdate();
+    ForwardActionUpdate();
+    return false;
+}
+
+void TOveltForm::WebBrowser1NavigateComplete2(const QString& URL)
+{
+    URLs->setEditText(URL);
+    if (AddressCombo->findText(URL) < 0)
+        AddressCombo->setEditText(URL);
+}
+
+void TOveltForm::ExecuteWebAction(const QString& URL)
+{
+    const QString text = GetActionLinkText(URL);
+    const ControlAssignmentRec r = ParseControlAssignment(URL);
+    if (r.Control.trimmed().toLower() == QLatin1String("weblaunch")) {
+        // Only a web page or a mail address: a help page may not start programs or open files.
+        const QString target = r.Value.trimmed();
+        if (target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+            target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
+            target.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+            LaunchURL(target);
+    }
+    if (r.Control == QLatin1String("PageControl1") && r.PropertyName == QLatin1String("ActivePage")) {
+        for (int i = 0; i < PageControl1->count(); ++i)
+            if (PageControl1->widget(i)->objectName() == r.Value) {
+                PageControl1->setCurrentIndex(i);
+                break;
+            }
+    }
+    if (text == QLatin1String("ShowEditorSettings")) {
+        ShowPage(SettingsTab);
+        EditorPrefsClick();
+    }
+    if (text == QLatin1String("ShowMySQLStatus")) {
+        if (!FConnected)
+            PromptToConnect(QStringLiteral("MySQL"));
+        else
+            ServerStatus1Click();
+    }
+    if (text == QLatin1String("ShowMySQLVars")) {
+        if (!FConnected)
+            PromptToConnect(QStringLiteral("MySQL"));
+        else
+            MySQLVariables1Click();
+    }
+    if (text == QLatin1String("ShowFontDialog"))
+        Font1Click();
+    if (text == QLatin1String("ShowBackColorDialog"))
+        Background1Click();
+}
+
+void TOveltForm::NavigateToURL()
+{
+    HelpNavigate(URLs->currentText());
+}
+
+void TOveltForm::BackBtnClick()
+{
+    if (FHelpHistoryIndex > 0)
+        HelpNavigate(FHelpHistory[FHelpHistoryIndex - 1]);
+}
+
+void TOveltForm::ForwardBtnClick()
+{
+    if (FHelpHistoryIndex >= 0 && FHelpHistoryIndex < FHelpHistory.size() - 1)
+        HelpNavigate(FHelpHistory[FHelpHistoryIndex + 1]);
+}
+
+void TOveltForm::StopBtnClick()
+{
+    if (FHelpReply)
+        FHelpReply->abort();
+}
+
+void TOveltForm::RefreshBtnClick()
+{
+    if (!FHelpPageAddress.isEmpty())
+        HelpNavigate(FHelpPageAddress);
+}
+
+void TOveltForm::BackActionUpdate()
+{
+    BackAction->setEnabled(!FHelpHistory.isEmpty() && FHelpHistoryIndex > 0);
+}
+
+void TOveltForm::ForwardActionUpdate()
+{
+    ForwardAction->setEnabled(!FHelpHistory.isEmpty() && FHelpHistoryIndex < FHelpHistory.size() - 1);
+}
+
+void TOveltForm::ScriptEditorHelp1Click()
+{
+    ShowPage(HelpTab);
+}
+
+void TOveltForm::TransactSQLHelp1Click()
+{
+    const QString file = GetSQLServerHelpFile();
+    if (file.isEmpty()) {
+        Dialogs().ShowMessage(QStringLiteral("Unable to find Help file."));
+        return;
+    }
+    Dialogs().StartProgram(QStringLiteral("winhlp32"), {file});
+}
+
+void TOveltForm::AddHelpMenuItem(const QString& Caption, const QString& Command)
+{
+    auto* item = new QAction(Caption, this);
+    item->setData(FUserHelpCount);
+    connect(item, &QAction::triggered, this, [this, item] { Guarded([&] { HelpMenuItemClick(item); }); });
+    // After "&Transact-SQL Help" and the user items before this one.
+    Help1->insertAction(UserHelpSeparator, item);
+    FUserHelpItems << item;
+    WriteUserHelpEntry(FUserHelpCount, Command);
+    ++FUserHelpCount;
+}
+
+void TOveltForm::ClearHelpMenuItems()
+{
+    for (QAction* item : FUserHelpItems) {
+        Help1->removeAction(item);
+        item->deleteLater();
+    }
+    FUserHelpItems.clear();
+    FUserHelpCount = 0;
+}
+
+void TOveltForm::HelpMenuItemClick(QAction* Sender)
+{
+    const int number = Sender->data().toInt();
+    const QString command = ReadUserHelpEntry(number);
+    // A missing command starts nothing: its stand-in text is no program.
+    if (command.trimmed().isEmpty() || command == QLatin1String("Error reading query")) {
+        Dialogs().MessageDlg(QStringLiteral("The help item has no command to start."), mtError, TMsgDlgButtons(mbOK));
+        return;
+    }
+    const QStringList parts = QProcess::splitCommand(command);
+    if (parts.isEmpty())
+        return;
+    Dialogs().StartProgram(parts.first(), parts.mid(1));
+}
+
+void TOveltForm::ConfigureHelp1Click()
+{
+    if (!HelpMenuForm)
+        return;
+    QList<THelpCommand> items;
+    for (QAction* item : FUserHelpItems)
+        items.append({item->text(), ReadUserHelpEntry(item->data().toInt())});
+    HelpMenuForm->HelpItems = items;
+    if (HelpMenuForm->exec() != QDialog::Accepted)
+        return;
+    const QList<THelpCommand> chosen = HelpMenuForm->HelpItems;
+    ClearHelpMenuItems();
+    for (const THelpCommand& c : chosen)
+        AddHelpMenuItem(c.MenuString, c.Command);
+}
