@@ -8,6 +8,7 @@
 #include "platform/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ListBox.h"
+#include "tests/support/ListClicks.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -49,14 +50,7 @@ protected:
     static void ClickTemplate(TExportHTMLForm& form, THTML_Template entry)
     {
         QListWidget* list = form.ListBox1;
-        QListWidgetItem* item = list->item(entry);
-        list->scrollToItem(item);
-        const QPointF at = list->visualItemRect(item).center();
-        const QPointF global = list->viewport()->mapToGlobal(at);
-        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(list->viewport(), &press);
-        QApplication::sendEvent(list->viewport(), &release);
+        ClickListItem(list, list->item(entry));
     }
 
     static void Leave(QLineEdit* edit, Qt::FocusReason reason = Qt::TabFocusReason)

@@ -3,6 +3,7 @@
 #include "workbench/HelpMenuForm.h"
 
 #include "platform/ui/Dialogs.h"
+#include "tests/support/ListClicks.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -47,13 +48,7 @@ protected:
         QListWidget* list = FForm.ListBox1;
         QListWidgetItem* item = list->item(row);
         ASSERT_NE(item, nullptr) << row;
-        list->scrollToItem(item);
-        const QPointF at = list->visualItemRect(item).center();
-        const QPointF global = list->viewport()->mapToGlobal(at);
-        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(list->viewport(), &press);
-        QApplication::sendEvent(list->viewport(), &release);
+        ClickListItem(list, item);
     }
 
     // Replaces the edit's text by typing, as the user would.
