@@ -1102,7 +1102,7 @@ private:
 
     // The MySQL administration page and its structure editor.
     void CreateMySQLAdminControls();
-    void CreateStructureEditorControls(QWidget* gridPanel);
+    void CreateStructureEditorControls();
     // The page's tree is changed by our own code: no question, no refill.
     bool FAdminTreeUpdating = false;
     // The grid shows the detail of one column (two columns of labels and values).

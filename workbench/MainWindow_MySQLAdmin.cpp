@@ -219,7 +219,7 @@ void TOveltForm::CreateMySQLAdminControls()
             [this](QTreeWidgetItem* node) { Guarded([&] { DBTreeViewDblClick(node); }); });
     connect(HostView, &QTreeWidget::itemClicked, this, [this] { HostViewClick(); });
 
-    CreateStructureEditorControls(AdminPanelTopRight);
+    CreateStructureEditorControls();
 }
 
 QTreeWidgetItem* TOveltForm::AdminTablesNode(const QString& Database) const

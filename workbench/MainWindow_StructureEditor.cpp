@@ -132,9 +132,8 @@ bool TreeHolds(QTreeWidget* tree, const QTreeWidgetItem* node)
 
 } // namespace
 
-void TOveltForm::CreateStructureEditorControls(QWidget* gridPanel)
+void TOveltForm::CreateStructureEditorControls()
 {
-    Q_UNUSED(gridPanel);
     QWidget* cells = sgAdminStruct->viewport();
     auto combo = [&](QComboBox*& box, const char* name, const QStringList& items, bool editable) {
         box = new QComboBox(cells);
