@@ -6,6 +6,10 @@
 
 #include <memory>
 
+namespace {
+constexpr int NoSuchTable = 1146; // ER_NO_SUCH_TABLE
+}
+
 QStringList TMySQLDBSearcher::FirstColumn(const QString& sql)
 {
     Query->Close();
@@ -61,8 +65,17 @@ bool TMySQLDBSearcher::Search(const QString&, TSearchResults& Hits)
         return false;
     bool found = false;
     for (const QString& table : Tables) {
-        for (const QString& column :
-             FirstColumn(QStringLiteral("show columns from ") + QuoteIdentifier(table, skMySQL))) {
+        QStringList columns;
+        try {
+            columns = FirstColumn(QStringLiteral("show columns from ") + QuoteIdentifier(table, skMySQL));
+        } catch (const EDatabaseError& e) {
+            // Another session may drop a table after "show tables" listed it; the rest still count.
+            if (e.NativeError() != NoSuchTable)
+                throw;
+            Query->Close();
+            continue;
+        }
+        for (const QString& column : columns) {
             if (!NameMatches(column))
                 continue;
             auto info = std::make_unique<TBasicColumnInfo>();

@@ -166,6 +166,26 @@ TEST_F(MySQLSearch, AFailingSearchOfAllDatabasesStillSwitchesBack)
     EXPECT_EQ(s->DatabaseName, DatabaseA);
 }
 
+// A table another session drops between "show tables" and "show columns".
+class TDroppedMeanwhileSearcher : public TMySQLDBSearcher {
+public:
+    using TMySQLDBSearcher::TMySQLDBSearcher;
+    void LoadTables() override
+    {
+        TMySQLDBSearcher::LoadTables();
+        Tables.prepend(QStringLiteral("dropped_meanwhile"));
+    }
+};
+
+TEST_F(MySQLSearch, ATableDroppedDuringTheSearchIsPassedOver)
+{
+    TDroppedMeanwhileSearcher s(QStringLiteral("tavlocust_id"), DatabaseA);
+    s.Query = &FQuery;
+    s.PartialMatch = true;
+    s.Run();
+    EXPECT_EQ(HitLines(s.Results), std::multiset<QString>{DatabaseA + ".customers.tavlocust_id"});
+}
+
 TEST_F(MySQLSearch, WithoutAQueryNothingHappens)
 {
     TMySQLDBSearcher s(QStringLiteral("tavlocust"), DatabaseA);
