@@ -81,6 +81,7 @@ TOveltForm::TOveltForm(const QStringList& arguments, QWidget* parent) : QMainWin
     CreateTableHintControls();
     CreateSearchCommands();
     CreateScriptCommands();
+    CreateSourceControlCommands();
     FormCreate(arguments);
 }
 
@@ -316,6 +317,7 @@ void TOveltForm::CreateControls()
     PageControl1->addTab(MySQLAdminTab, QStringLiteral("MySQL Admin"));
     PageControl1->setTabVisible(PageControl1->indexOf(MySQLAdminTab), false);
     IncidentTab = NewPage(QStringLiteral("IncidentTab"));
+    CreateIncidentControls();
     PageControl1->addTab(IncidentTab, QStringLiteral("S&ubmit Incident"));
     StatsTab = NewPage(QStringLiteral("StatsTab"));
     PageControl1->addTab(StatsTab, QStringLiteral("Stats/&Log"));
@@ -579,7 +581,8 @@ void TOveltForm::ReadCommandLine(const QStringList& arguments)
             a.compare(QLatin1String("/scc"), Qt::CaseInsensitive) == 0)
             FShowSourceControl = true;
     }
-    // FShowSourceControl shows the "Source Control" menu of the procedure list when it exists.
+    SourceControlSeparator->setVisible(FShowSourceControl);
+    SourceControl1->menuAction()->setVisible(FShowSourceControl);
 }
 
 void TOveltForm::ApplicationException(const Exception& e)
@@ -786,7 +789,9 @@ void TOveltForm::PageControl1Change()
         Guarded([this] { ShowHelpPageFirstTime(); });
     if (page == MySQLAdminTab)
         Guarded([this] { BuildDatabaseTree(); });
-    // The help, incident and memo-viewer pages refresh here with their parts.
+    if (page == IncidentTab)
+        Guarded([this] { GatherDebugInfo(); });
+    // The memo-viewer page refreshes here with its part.
 }
 
 // ---------------------------------------------------------------------------------------------

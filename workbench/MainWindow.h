@@ -11,6 +11,7 @@
 #include "export/PreviewPrinter.h"
 #include "platform/SysUtils.h"
 #include "platform/dmo/SQLDMO.h"
+#include "platform/scc/CodeControl.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "workbench/MessagesPanel.h"
@@ -22,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMarginsF>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -573,6 +575,47 @@ public:
     // The page shown came from the web: its action links are not followed.
     bool HelpPageRemote() const { return FHelpPageRemote; }
     QString HelpPageAddress() const { return FHelpPageAddress; }
+
+    // Incident report page.
+    QLineEdit* UserEmailAddr;
+    QComboBox* ComboBox1; // "Severity:"
+    QComboBox* ComboBox2; // "Priority:"
+    QCheckBox* cbxIncludeStats;
+    QCheckBox* cbxIncludeLog;
+    QCheckBox* cbxCopyDebugLocal;
+    QPushButton* btnSendIncident;
+    QPushButton* SaveDebugInfoBtn;
+    class QPlainTextEdit* reMessage;
+    QTextEdit* reIncident;
+    // Fills reIncident with the program information; run each time the page becomes active.
+    void GatherDebugInfo();
+    void LoadIncidentSettings();
+    void SaveIncidentSettings();
+    void AddStatisticsReport(QStringList& Lines) const;
+    void AddLogTail(QStringList& Lines) const;
+    // Asks where to save the lines and writes them with CR LF ends; Cancel or No writes nothing.
+    void SaveIncidentCopy(const QStringList& Lines);
+    // Checks the form and the configured server and posts the report; the answer is handled when
+    // it arrives, so the window stays usable meanwhile.
+    void btnSendIncidentClick();
+    void SaveDebugInfoBtnClick();
+    void IdHTTP1Status(const QString& StatusText);
+    void IdHTTP1Connected();
+    // The bound of one request in milliseconds, from the post to the end of the answer.
+    int IncidentTimeout() const { return FIncidentTimeout; }
+    void SetIncidentTimeout(int msecs) { FIncidentTimeout = msecs; }
+    // From the post until its answer, failure or time-out.
+    bool IncidentSending() const { return FIncidentSending; }
+
+private:
+    void CreateIncidentControls();
+    void IncidentRequestFinished(class QNetworkReply* Reply);
+    class QNetworkAccessManager* FIncidentNetwork = nullptr;
+    int FIncidentTimeout = 30000;
+    bool FIncidentSending = false;
+    bool FIncidentTimedOut = false;
+
+public:
     QAction* MainSQL1;
     QAction* Editing1;
     QAction* DBTools1;
@@ -867,11 +910,37 @@ public:
     QString LastSaveDir() const { return FLastSaveDir; }
     // The SQL Server management object of a SQL Server 7 or later connection.
     void SetDMOServer(dmo::TSQLServerPtr server) { FDMOServer = std::move(server); }
+    // The server name the connect dialog reported.
+    void SetServerName(const QString& name) { FServerName = name; }
     // The MySQL server version the version-dependent commands go by.
     void SetMySQLVersion(const TVersionNumbers& version) { FMySQLVersion = version; }
 
     // The options with their stored defaults; the settings store fills them.
     TWorkbenchOptions Options;
+
+    // Source-code control of stored procedures: the "Source Control" menu of the procedure list.
+    QAction* SourceControlSeparator = nullptr;
+    QMenu* SourceControl1 = nullptr;
+    QAction *Add1 = nullptr, *Get1 = nullptr, *Checkout1 = nullptr, *Checkin1 = nullptr, *ShowDifferences1 = nullptr,
+            *Run1 = nullptr;
+    QList<QPixmap> sccIcons;
+    void CreateSourceControlCommands();
+    void ConnectSourceControl();
+    void OpenSourceControlProject();
+    void AddSccMapEntry(const QString& Key, const QString& Project);
+    void FindSccMapEntry(const QString& Key, QString& Project, QString& LocalPath);
+    bool IsProcCheckedOut(int Index) const;
+    void Add1Click();
+    void Get1Click();
+    void Checkout1Click();
+    void Checkin1Click();
+    void ShowDifferences1Click();
+    void Run1Click();
+    void StoredProcsListBoxDrawItem(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const;
+    TCodeControl* CodeControl() const { return FCodeControl.get(); }
+    // The map file of the current server in the data directory.
+    QString SccMapFile() const;
 
 protected:
     bool event(QEvent* e) override;
@@ -1139,6 +1208,23 @@ private:
     QPoint FLastCursorPos;
     // Editor list files that would not read: never overwritten at close.
     QSet<QString> FEditorListUnread;
+
+    // Source-code control state.
+    struct TSccProcedure {
+        int Index = -1;
+        QString Name, Key, LocalPath;
+    };
+    // The selected procedure; false when none is selected.
+    bool SelectedSccProcedure(TSccProcedure& Proc) const;
+    // Connects on first use; false while the provider is not ready.
+    bool SourceControlReady();
+    // Opens the procedure's mapped project, or lets the provider choose one; false ends the command.
+    bool OpenProcedureProject(TSccProcedure& Proc);
+    // The procedure's file in the project's folder; empty (with the reason logged) when there is none.
+    QString SccWorkingFile(const QString& Folder, const QString& Procedure);
+    void CloseSccProject();
+    void LogSccError(SccResult Code);
+    std::unique_ptr<TCodeControl> FCodeControl;
 };
 
 extern TOveltForm* OveltForm;

@@ -14,6 +14,11 @@ QString StatsKey()
     return SettingsKey + QStringLiteral("\\stats");
 }
 
+QString IncidentKey()
+{
+    return SettingsKey + QStringLiteral("\\incident");
+}
+
 bool OpenInitializationForWriting(TRegistry& reg)
 {
     const bool existed = reg.KeyExists(InitializationKey());

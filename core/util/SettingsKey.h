@@ -7,9 +7,11 @@ class TRegistry;
 
 // The settings key of tavlo under HKEY_CURRENT_USER.
 extern const QString SettingsKey;
-// Its options section, SettingsKey + "\Initialization", and its running statistics' section.
+// Its options section, SettingsKey + "\Initialization", its running statistics' section and
+// the incident report's section.
 QString InitializationKey();
 QString StatsKey();
+QString IncidentKey();
 
 // Opens the options section for writing, creating it when missing. A section that tavlo creates
 // itself belongs to a fresh installation, which has no logins of an older form to convert, so it

@@ -72,7 +72,7 @@ protected:
         // The window's own files (the find/replace history) go to a scratch data folder.
         FOldInstallDir = InstallDir;
         InstallDir = FDataDir.path();
-        FForm = new TOveltForm({QStringLiteral("tavlo")});
+        FForm = new TOveltForm(FArguments);
         FForm->show();
         if (FActivate)
             FForm->FormActivate();
@@ -97,6 +97,8 @@ protected:
     TScriptedDialogs* FDialogs = nullptr;
     std::unique_ptr<TDialogService> FOldDialogs;
     TOveltForm* FForm = nullptr;
+    // The command line the window is made with.
+    QStringList FArguments{QStringLiteral("tavlo")};
 
 private:
     bool FActivate;

@@ -1,0 +1,390 @@
+// Source-code control through the window, with the test provider library registered as the
+// provider and the procedures of the TDS test server behind the management objects: the menu
+// and its switch, each command on the selected procedure, the map file, the check-out marks,
+// failing provider codes and procedure and server names that try to leave their folder.
+#include "platform/dmo/SQLDMO.h"
+#include "platform/ui/SyntaxMemo.h"
+#include "tests/support/DmoTdsScenario.h"
+#include "tests/support/FakeScc.h"
+#include "tests/workbench/WorkbenchTestSupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const bool registered = UseWorkbenchTestApplication();
+
+QString S(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QString Hostile = S("..\\up/AddOrder");
+const QString ServerText = S("create procedure AddOrder as\r\n  select 1\r\n");
+
+QJsonObject ProcedureScenario()
+{
+    using namespace dmotds;
+    TRules r;
+    r.Server(S("15.0.2000.5"), 15 << 16, {S("master"), S("Shop")});
+    r.Objects(S("'U', 'S'"), {});
+    r.Objects(S("'P'"), {QJsonArray{S("AddOrder"), S("dbo"), 0}, QJsonArray{Hostile, S("dbo"), 0},
+                         QJsonArray{S(".."), S("dbo"), 0}});
+    for (const QString& name : {S("AddOrder"), Hostile, S("..")})
+        r.About(TextQuery, Ref(S("dbo"), name), ResultSet(TextColumns, {QJsonArray{ServerText + S("GO")}}));
+    r.EmptyDetails();
+    return QJsonObject{{S("users"), QJsonObject{{S("sa"), S("secret")}}},
+                       {S("databases"), QJsonArray{S("master"), S("Shop")}},
+                       {S("statements"), r.Rules()}};
+}
+
+class SourceControl : public WorkbenchWindowTest {
+protected:
+    SourceControl() { FArguments << S("-scc"); }
+    void SetUp() override
+    {
+        WorkbenchWindowTest::SetUp();
+        FWork = FDataDir.path() + S("/work");
+        QDir().mkpath(FWork);
+        FForm->LogLevelCombo->setCurrentIndex(4);
+        FForm->SetServerName(S("srv"));
+        CurrentDatabase = S("Shop");
+        for (const QString& name : {S("AddOrder"), Hostile, S("..")})
+            FForm->StoredProcsListBox->addItem(name);
+        FScc.ChooseProject(S("$/Shop"), FWork);
+    }
+    void TearDown() override
+    {
+        if (FServer)
+            FServer->DisConnect();
+        WorkbenchWindowTest::TearDown();
+    }
+    // The management objects on the TDS test server; false when it cannot run here.
+    bool ConnectProcedures()
+    {
+        qputenv("FREETDSCONF", (SourceDir() + S("/tests/tds/freetds.conf")).toUtf8());
+        if (!FTds.Start(ProcedureScenario()).isEmpty())
+            return false;
+        FServer = std::make_shared<dmo::TSQLServer>(dmo::CreateOdbcCatalog());
+        FServer->Connect(QStringLiteral("127.0.0.1,%1").arg(FTds.Port()), S("sa"), S("secret"));
+        FForm->SetDMOServer(FServer);
+        return true;
+    }
+    void Select(const QString& name)
+    {
+        const auto items = FForm->StoredProcsListBox->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        FForm->StoredProcsListBox->setCurrentItem(items.first());
+    }
+    // The raw log lines from a level on, "level:text".
+    QStringList Log(int upToLevel = 4) const
+    {
+        QStringList lines;
+        for (const auto& line : FForm->SessionLog())
+            if (line.Level <= upToLevel)
+                lines << QString::number(line.Level) + QLatin1Char(':') + line.Text;
+        return lines;
+    }
+    QStringList MapLines() const
+    {
+        QStringList lines = QString::fromUtf8(ReadFileBytes(FForm->SccMapFile())).split(S("\r\n"));
+        lines.removeAll(QString());
+        return lines;
+    }
+    void Store(const QString& name, const QByteArray& text) const
+    {
+        QFile f(FScc.Stored(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    // The calls of one command, without the connecting ones.
+    QStringList CommandCalls() const
+    {
+        QStringList names = FScc.CallNames();
+        names.removeAll(S("SccGetVersion"));
+        names.removeAll(S("SccInitialize"));
+        return names;
+    }
+
+    TFakeScc FScc;
+    TdsServer FTds;
+    dmo::TSQLServerPtr FServer;
+    QString FWork;
+};
+
+TEST_F(SourceControl, TheMenuComesWithTheSwitch)
+{
+    QStringList captions;
+    for (const QAction* a : FForm->SourceControl1->actions())
+        captions << a->text();
+    EXPECT_EQ(captions,
+              (QStringList{S("Add"), S("Get"), S("Checkout"), S("Checkin"), S("Show Differences"), S("Run")}));
+    EXPECT_TRUE(FForm->SourceControl1->menuAction()->isVisible());
+    EXPECT_TRUE(FForm->SourceControlSeparator->isVisible());
+    EXPECT_TRUE(FForm->ProcsPopUp->actions().contains(FForm->SourceControl1->menuAction()));
+
+    TOveltForm plain({S("tavlo")});
+    EXPECT_FALSE(plain.SourceControl1->menuAction()->isVisible());
+    EXPECT_FALSE(plain.SourceControlSeparator->isVisible());
+}
+
+TEST_F(SourceControl, WithoutAProviderTheCommandSaysSo)
+{
+    Select(S("AddOrder"));
+    for (QAction* command : {FForm->Get1, FForm->Run1}) {
+        FDialogs->Messages.clear();
+        command->trigger();
+        ASSERT_EQ(FDialogs->Messages.size(), 1u) << command->text().toStdString();
+        EXPECT_EQ(FDialogs->Messages.front().Text, S("Unable to connect to source code control system."));
+    }
+    EXPECT_TRUE(Log().contains(S("2:SccDllPath:        ")));
+    // A command that needs a procedure does nothing without one.
+    FForm->StoredProcsListBox->setCurrentRow(-1);
+    FDialogs->Messages.clear();
+    FForm->Checkout1->trigger();
+    EXPECT_TRUE(FDialogs->Messages.empty());
+}
+
+TEST_F(SourceControl, GetRemembersTheProjectInTheMapFile)
+{
+    TFakeScc::Register();
+    Store(S("AddOrder"), "select 'from the provider'");
+    Select(S("AddOrder"));
+    FForm->Get1->trigger();
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join(u'\n').toStdString();
+    EXPECT_EQ(CommandCalls(),
+              (QStringList{S("SccGetProjPath"), S("SccOpenProject"), S("SccGet"), S("SccCloseProject")}));
+    EXPECT_EQ(FForm->SccMapFile(), FDataDir.path() + S("/srv.scc"));
+    EXPECT_EQ(MapLines(), QStringList{S("srv.Shop.AddOrder|$/Shop|") + FWork});
+    EXPECT_EQ(FForm->SyntaxMemo1->Text(), S("select 'from the provider'"));
+    const QStringList log = Log();
+    for (const char* line :
+         {"2:Connecting to source code control provider...", "2:SccVersion:        65538",
+          "3:SccName:           Fake Provider", "3:SccAuxPathLabel:   Fake Server", "4:SccCapabilities:   4660",
+          "4:CO-Comment Length: 60", "4:Comment Length:    120", "4:Calling GetProjectPath()",
+          "2:GetProjectPath() returned ok", "2:OpenProject() returned 0", "2:get() returned scc_ok"})
+        EXPECT_TRUE(log.contains(S(line))) << line;
+
+    // The second time the map names the project: no dialog, and one more line.
+    FScc.ClearCalls();
+    FForm->Get1->trigger();
+    EXPECT_EQ(CommandCalls(), (QStringList{S("SccOpenProject"), S("SccGet"), S("SccCloseProject")}));
+    EXPECT_EQ(MapLines().size(), 2);
+    EXPECT_EQ(MapLines().at(1), MapLines().at(0));
+}
+
+TEST_F(SourceControl, TheFirstMatchingMapLineCounts)
+{
+    TFakeScc::Register();
+    const QString other = FDataDir.path() + S("/other");
+    QDir().mkpath(other);
+    QFile map(FForm->SccMapFile());
+    ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+    map.write(("# srv.Shop.AddOrder|$/Commented|/nowhere\r\n\r\nsrv.shop.other|$/Else|/else\r\n"
+               "SRV.SHOP.ADDORDER|$/Mapped|  " +
+               other + "  \r\nsrv.Shop.AddOrder|$/Second|/second")
+                  .toUtf8());
+    map.close();
+    Store(S("AddOrder"), "mapped");
+    Select(S("AddOrder"));
+    FForm->Get1->trigger();
+    const QStringList calls = FScc.Calls();
+    EXPECT_FALSE(FScc.CallNames().contains(S("SccGetProjPath")));
+    ASSERT_TRUE(FScc.CallNames().contains(S("SccOpenProject")));
+    EXPECT_EQ(calls.at(FScc.CallNames().indexOf(S("SccOpenProject"))),
+              S("SccOpenProject||$/Mapped|") + other + S("| ||0"));
+    EXPECT_EQ(ReadFileBytes(other + S("/AddOrder")), "mapped");
+    // The new line starts on a line of its own, though the last one had no end.
+    EXPECT_EQ(MapLines().last(), S("srv.Shop.AddOrder|$/Mapped|") + other);
+    EXPECT_EQ(MapLines().at(MapLines().size() - 2), S("srv.Shop.AddOrder|$/Second|/second"));
+
+    // A mapped project the provider will not open ends the command after its line.
+    FScc.ClearCalls();
+    FScc.SetResult("SccOpenProject", -2);
+    FForm->Get1->trigger();
+    EXPECT_EQ(CommandCalls(), QStringList{S("SccOpenProject")});
+    EXPECT_TRUE(Log().contains(S("2:OpenProject() returned -2")));
+}
+
+TEST_F(SourceControl, CheckoutMarksTheProcedureUntilCheckin)
+{
+    if (!ConnectProcedures())
+        GTEST_SKIP() << "the TDS test server cannot run here";
+    TFakeScc::Register();
+    Store(S("AddOrder"), "checked out text");
+    Select(S("AddOrder"));
+    FForm->Checkout1->trigger();
+    EXPECT_TRUE(FForm->IsProcCheckedOut(0));
+    EXPECT_FALSE(FForm->IsProcCheckedOut(1));
+    EXPECT_FALSE(FForm->IsProcCheckedOut(99));
+    EXPECT_EQ(FForm->SyntaxMemo1->Text(), S("checked out text"));
+    EXPECT_TRUE(Log().contains(S("2:checkout() returned scc_ok")));
+    EXPECT_TRUE(FScc.Calls().contains(S("SccCheckout|") + FWork + S("/AddOrder|Tavlo Checkout|0")));
+
+    // The list's own delegate draws the mark and indents the name after it.
+    QListWidget* list = FForm->StoredProcsListBox;
+    auto draw = [&](int row) {
+        QImage image(200, 16, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.rect = image.rect();
+        option.state &= ~QStyle::State_Selected;
+        option.palette.setColor(QPalette::Base, Qt::white);
+        option.palette.setColor(QPalette::Text, Qt::black);
+        QPainter painter(&image);
+        list->itemDelegate()->paint(&painter, option, list->model()->index(row, 0));
+        return image;
+    };
+    // Red pixels and dark (text) pixels left of where a marked name begins.
+    auto count = [](const QImage& image, bool red) {
+        int n = 0;
+        for (int x = 0; x < 18; ++x)
+            for (int y = 0; y < image.height(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                n += red ? c.red() > 150 && c.green() < 100 && c.blue() < 100
+                         : c.red() < 100 && c.green() < 100 && c.blue() < 100;
+            }
+        return n;
+    };
+    const QImage marked = draw(0), plain = draw(1);
+    EXPECT_GT(count(marked, true), 5);
+    EXPECT_EQ(count(marked, false), 0);
+    EXPECT_EQ(count(plain, true), 0);
+    EXPECT_GT(count(plain, false), 0);
+
+    // Checkin sends the server's text and clears the mark.
+    Select(S("AddOrder"));
+    FScc.ClearCalls();
+    FForm->Checkin1->trigger();
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join(u'\n').toStdString();
+    EXPECT_EQ(CommandCalls(),
+              (QStringList{S("SccGetProjPath"), S("SccOpenProject"), S("SccCheckin"), S("SccCloseProject")}));
+    EXPECT_EQ(QString::fromUtf8(ReadFileBytes(FScc.Stored(S("AddOrder")))), ServerText);
+    EXPECT_FALSE(FForm->IsProcCheckedOut(0));
+}
+
+TEST_F(SourceControl, FailingCodesAreLoggedAndTheProjectIsClosed)
+{
+    if (!ConnectProcedures())
+        GTEST_SKIP() << "the TDS test server cannot run here";
+    TFakeScc::Register();
+    Store(S("AddOrder"), "locked text");
+    Select(S("AddOrder"));
+    FForm->SyntaxMemo1->SetText(S("untouched"));
+    FScc.SetResult("SccCheckout", -6);
+    FForm->Checkout1->trigger();
+    EXPECT_TRUE(Log(1).contains(S("1:Files is locked.")));
+    EXPECT_FALSE(FForm->IsProcCheckedOut(0));
+    EXPECT_EQ(FForm->SyntaxMemo1->Text(), S("untouched"));
+    EXPECT_EQ(FScc.CallNames().last(), S("SccCloseProject"));
+
+    struct Case {
+        const char* Call;
+        int Code;
+        QAction* Command;
+        const char* Logged;
+    };
+    const std::vector<Case> cases = {
+        {"SccGet", -2, FForm->Get1, "1:Unknown project."},
+        {"SccAdd", -3, FForm->Add1, "1:Could not create project."},
+        {"SccCheckin", -4, FForm->Checkin1, "1:Not checked out."},
+        {"SccDiff", -11, FForm->ShowDifferences1, "1:Unknown error."},
+        {"SccRunScc", -25, FForm->Run1, "1:Project not open."},
+    };
+    for (const Case& c : cases) {
+        FScc.SetResult(c.Call, c.Code);
+        FScc.ClearCalls();
+        const qsizetype before = FForm->SessionLog().size();
+        c.Command->trigger();
+        EXPECT_TRUE(FDialogs->Messages.empty()) << c.Call << FDialogs->Texts().join(u'\n').toStdString();
+        QStringList added;
+        for (qsizetype i = before; i < static_cast<qsizetype>(FForm->SessionLog().size()); ++i)
+            added << QString::number(FForm->SessionLog()[i].Level) + ':' + FForm->SessionLog()[i].Text;
+        EXPECT_TRUE(added.contains(S(c.Logged))) << c.Call << ": " << added.join(u'|').toStdString();
+        if (c.Command != FForm->Run1) {
+            EXPECT_EQ(FScc.CallNames().last(), S("SccCloseProject")) << c.Call;
+        }
+        FScc.SetResult(c.Call, 0);
+    }
+    // A failed get leaves the project closed: the next command opens it without complaint.
+    FScc.ClearCalls();
+    FForm->Get1->trigger();
+    EXPECT_FALSE(FScc.Calls().join(u'\n').contains(S("-22")));
+    EXPECT_TRUE(Log().contains(S("2:get() returned scc_ok")));
+}
+
+TEST_F(SourceControl, AddAndShowDifferencesWriteTheServersText)
+{
+    if (!ConnectProcedures())
+        GTEST_SKIP() << "the TDS test server cannot run here";
+    TFakeScc::Register();
+    Select(S("AddOrder"));
+    FForm->Add1->trigger();
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join(u'\n').toStdString();
+    EXPECT_EQ(CommandCalls(), (QStringList{S("SccGetProjPath"), S("SccOpenProject"), S("SccOpenProject"), S("SccAdd"),
+                                           S("SccCloseProject")}));
+    EXPECT_TRUE(FScc.Calls().contains(S("SccAdd|") + FWork + S("/AddOrder|Testing SccAdd() from Tavlo|0")));
+    EXPECT_EQ(QString::fromUtf8(ReadFileBytes(FWork + S("/AddOrder"))), ServerText);
+    EXPECT_EQ(QString::fromUtf8(ReadFileBytes(FScc.Stored(S("AddOrder")))), ServerText);
+
+    // The working file is replaced by the server's text, then compared.
+    QFile edited(FWork + S("/AddOrder"));
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+    edited.write("edited locally");
+    edited.close();
+    FScc.ClearCalls();
+    FForm->ShowDifferences1->trigger();
+    EXPECT_EQ(CommandCalls(),
+              (QStringList{S("SccGetProjPath"), S("SccOpenProject"), S("SccDiff"), S("SccCloseProject")}));
+    EXPECT_TRUE(FScc.Calls().contains(S("SccDiff|") + FWork + S("/AddOrder|0|same")));
+}
+
+TEST_F(SourceControl, RunInitializesTheProviderOnce)
+{
+    TFakeScc::Register();
+    FForm->Run1->trigger();
+    FForm->Run1->trigger();
+    EXPECT_EQ(FScc.Calls(), (QStringList{S("SccInitialize|tavlo"), S("SccRunScc|0|none"), S("SccRunScc|0|none")}));
+    // Run logs nothing of the connecting.
+    EXPECT_FALSE(Log().contains(S("2:Connecting to source code control provider...")));
+}
+
+TEST_F(SourceControl, NamesStayInsideTheirFolders)
+{
+    if (!ConnectProcedures())
+        GTEST_SKIP() << "the TDS test server cannot run here";
+    TFakeScc::Register();
+    const QDir data(FDataDir.path());
+    const QStringList before = data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    Select(Hostile);
+    FForm->Add1->trigger();
+    EXPECT_EQ(QString::fromUtf8(ReadFileBytes(FWork + S("/.._up_AddOrder"))), ServerText);
+    // Nothing else appeared above the folder.
+    EXPECT_EQ(data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+
+    // A name that stays unusable as a file name is refused.
+    FScc.ClearCalls();
+    Select(S(".."));
+    FForm->Add1->trigger();
+    EXPECT_FALSE(FScc.CallNames().contains(S("SccAdd")));
+    EXPECT_TRUE(Log(1).contains(S("1:\"..\" cannot name a file.")));
+    EXPECT_EQ(QDir(FWork).entryList(QDir::Files | QDir::Hidden), QStringList{S(".._up_AddOrder")});
+
+    // A named instance's map file is one file in the data folder.
+    FForm->SetServerName(S("HOST\\INSTANCE"));
+    EXPECT_EQ(FForm->SccMapFile(), FDataDir.path() + S("/HOST_INSTANCE.scc"));
+    FForm->SetServerName(S(".."));
+    EXPECT_THROW(FForm->SccMapFile(), Exception);
+}
+
+} // namespace

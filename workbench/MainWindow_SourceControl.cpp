@@ -1,0 +1,393 @@
+// Stored procedures under source-code control: the provider's commands on the selected
+// procedure, the map file that remembers each procedure's project and folder, and the marks of
+// the procedures this run has checked out.
+#include "core/catalog/SqlServerCatalog.h"
+#include "core/session/SessionState.h"
+#include "core/util/JoinPath.h"
+#include "core/util/SafeFileName.h"
+#include "platform/ui/SyntaxMemo.h"
+#include "workbench/MainWindow.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+
+namespace {
+
+const QString CallerName = QStringLiteral("tavlo");
+
+SccWindow WindowHandle(const QWidget* window)
+{
+    return reinterpret_cast<SccWindow>(window->effectiveWinId());
+}
+
+// The check-out mark: a check in a 16 by 16 picture.
+QPixmap CheckoutMark()
+{
+    QPixmap mark(16, 16);
+    mark.fill(Qt::transparent);
+    QPainter p(&mark);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0xC0, 0, 0), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+    return mark;
+}
+
+} // namespace
+
+void TOveltForm::CreateSourceControlCommands()
+{
+    sccIcons = {CheckoutMark()};
+    SourceControlSeparator = ProcsPopUp->addSeparator();
+    SourceControl1 = ProcsPopUp->addMenu(QStringLiteral("Source Control"));
+    SourceControl1->setObjectName(QStringLiteral("SourceControl1"));
+    auto item = [this](const char* name, const QString& caption, void (TOveltForm::*handler)()) {
+        QAction* a = SourceControl1->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
+        return a;
+    };
+    Add1 = item("Add1", QStringLiteral("Add"), &TOveltForm::Add1Click);
+    Get1 = item("Get1", QStringLiteral("Get"), &TOveltForm::Get1Click);
+    Checkout1 = item("Checkout1", QStringLiteral("Checkout"), &TOveltForm::Checkout1Click);
+    Checkin1 = item("Checkin1", QStringLiteral("Checkin"), &TOveltForm::Checkin1Click);
+    ShowDifferences1 = item("ShowDifferences1", QStringLiteral("Show Differences"), &TOveltForm::ShowDifferences1Click);
+    Run1 = item("Run1", QStringLiteral("Run"), &TOveltForm::Run1Click);
+    // Shown only with the "scc" switch, which the command line sets later.
+    SourceControlSeparator->setVisible(false);
+    SourceControl1->menuAction()->setVisible(false);
+
+    // The list is drawn by the window so that checked-out procedures carry the mark.
+    StoredProcsListBox->setUniformItemSizes(true);
+    StoredProcsListBox->setItemDelegate(
+        NewDrawDelegate(StoredProcsListBox, [this](QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) {
+            StoredProcsListBoxDrawItem(p, o, i);
+        }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The provider
+
+void TOveltForm::ConnectSourceControl()
+{
+    LogMessage(QStringLiteral("Connecting to source code control provider..."), 2);
+    FCodeControl.reset();
+    FCodeControl = std::make_unique<TCodeControl>(QString(), WindowHandle(this));
+    LogMessage(QStringLiteral("SccDllPath:        ") + FCodeControl->DllPath(), 2);
+    const QString path = FCodeControl->DllPath();
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !FCodeControl->Loaded()) {
+        if (!FCodeControl->LoadError().isEmpty())
+            LogMessage(FCodeControl->LoadError(), 1);
+        Dialogs().ShowMessage(QStringLiteral("Unable to connect to source code control system."));
+        return;
+    }
+    LogMessage(QStringLiteral("SccVersion:        ") + QString::number(FCodeControl->GetVersion()), 2);
+    FCodeControl->Initialize(CallerName);
+    LogMessage(QStringLiteral("SccName:           ") + FCodeControl->ProviderName(), 3);
+    LogMessage(QStringLiteral("SccAuxPathLabel:   ") + FCodeControl->AuxPathLabel(), 3);
+    LogMessage(QStringLiteral("SccCapabilities:   ") + QString::number(FCodeControl->Capabilities()), 4);
+    LogMessage(QStringLiteral("CO-Comment Length: ") + QString::number(FCodeControl->CheckoutCommentLen()), 4);
+    LogMessage(QStringLiteral("Comment Length:    ") + QString::number(FCodeControl->CommentLen()), 4);
+}
+
+bool TOveltForm::SourceControlReady()
+{
+    // A provider whose initialisation failed is asked again rather than called without a context.
+    if (!FCodeControl || !FCodeControl->Initialized())
+        ConnectSourceControl();
+    return FCodeControl && FCodeControl->Loaded() && FCodeControl->Initialized();
+}
+
+void TOveltForm::LogSccError(SccResult Code)
+{
+    if (Code < 0)
+        LogMessage(ECodeControlException::MessageOf(Code), 1);
+}
+
+void TOveltForm::CloseSccProject()
+{
+    if (FCodeControl)
+        LogSccError(FCodeControl->CloseProject());
+}
+
+void TOveltForm::OpenSourceControlProject()
+{
+    LogMessage(QStringLiteral("Calling GetProjectPath()"), 4);
+    bool isNew = false;
+    if (FCodeControl->GetProjPath(FCodeControl->UserName(), QString(), true, isNew) == SCC_OK)
+        LogMessage(QStringLiteral("GetProjectPath() returned ok"), 2);
+    const SccResult code = FCodeControl->OpenProject(FCodeControl->ProjectName(), FCodeControl->LocalPath());
+    LogMessage(QStringLiteral("OpenProject() returned ") + QString::number(code), 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The map file
+
+QString TOveltForm::SccMapFile() const
+{
+    const std::optional<QString> name = SafeFileName(FServerName);
+    if (!name)
+        throw Exception(QStringLiteral("The server name \"%1\" cannot name a file.").arg(FServerName));
+    return JoinPath({InstallDir, *name + QStringLiteral(".scc")});
+}
+
+void TOveltForm::FindSccMapEntry(const QString& Key, QString& Project, QString& LocalPath)
+{
+    Project.clear();
+    LocalPath.clear();
+    QFile file(SccMapFile());
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(file.fileName(), file.errorString()));
+    const QString text = QString::fromUtf8(file.readAll());
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList fields = line.split(QLatin1Char('|'));
+        if (fields.size() < 2 || fields.at(0).compare(Key, Qt::CaseInsensitive) != 0)
+            continue;
+        Project = fields.at(1);
+        LocalPath = fields.size() > 2 ? fields.at(2).trimmed() : QString();
+        return;
+    }
+}
+
+void TOveltForm::AddSccMapEntry(const QString& Key, const QString& Project)
+{
+    QFile file(SccMapFile());
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
+        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(file.fileName(), file.errorString()));
+    QByteArray line;
+    // A last line without its end would run into the new one.
+    if (file.size() > 0 && file.seek(file.size() - 1) && file.read(1) != "\n")
+        line = "\r\n";
+    line += (Key + QLatin1Char('|') + Project + QLatin1Char('|') + FCodeControl->LocalPath()).toUtf8() + "\r\n";
+    file.seek(file.size());
+    if (file.write(line) != line.size() || !file.flush())
+        throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(file.fileName(), file.errorString()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The commands
+
+bool TOveltForm::SelectedSccProcedure(TSccProcedure& Proc) const
+{
+    const QListWidgetItem* item = StoredProcsListBox->currentRow() >= 0 ? StoredProcsListBox->currentItem() : nullptr;
+    if (!item)
+        return false;
+    Proc.Index = StoredProcsListBox->currentRow();
+    Proc.Name = item->text();
+    Proc.Key = QStringLiteral("%1.%2.%3").arg(FServerName, CurrentDatabase, Proc.Name);
+    return true;
+}
+
+bool TOveltForm::OpenProcedureProject(TSccProcedure& Proc)
+{
+    QString project;
+    FindSccMapEntry(Proc.Key, project, Proc.LocalPath);
+    if (project.isEmpty()) {
+        OpenSourceControlProject();
+        Proc.LocalPath = FCodeControl->LocalPath();
+        return true;
+    }
+    const SccResult code = FCodeControl->OpenProject(project, Proc.LocalPath);
+    LogMessage(QStringLiteral("OpenProject() returned ") + QString::number(code), 2);
+    return code >= 0;
+}
+
+QString TOveltForm::SccWorkingFile(const QString& Folder, const QString& Procedure)
+{
+    // Only a file inside the project's folder is ever written or read.
+    const std::optional<QString> name = SafeFileName(Procedure);
+    if (Folder.trimmed().isEmpty()) {
+        LogMessage(QStringLiteral("No local folder for project \"%1\".").arg(FCodeControl->ProjectName()), 1);
+        return QString();
+    }
+    if (!name) {
+        LogMessage(QStringLiteral("\"%1\" cannot name a file.").arg(Procedure), 1);
+        return QString();
+    }
+    return JoinPath({Folder, *name});
+}
+
+namespace {
+
+// Closes the project the command opened, however the command ends.
+class TSccProjectScope {
+public:
+    explicit TSccProjectScope(std::function<void()> close) : FClose(std::move(close)) {}
+    ~TSccProjectScope()
+    {
+        try {
+            FClose();
+        } catch (...) {
+            // Closing never hides what ended the command.
+        }
+    }
+    TSccProjectScope(const TSccProjectScope&) = delete;
+    TSccProjectScope& operator=(const TSccProjectScope&) = delete;
+
+private:
+    std::function<void()> FClose;
+};
+
+} // namespace
+
+void TOveltForm::Get1Click()
+{
+    TSccProcedure proc;
+    if (!SelectedSccProcedure(proc))
+        return;
+    try {
+        if (!SourceControlReady() || !OpenProcedureProject(proc))
+            return;
+        TSccProjectScope scope([this] { CloseSccProject(); });
+        AddSccMapEntry(proc.Key, FCodeControl->ProjectName());
+        const QString file = SccWorkingFile(proc.LocalPath, proc.Name);
+        if (file.isEmpty())
+            return;
+        const SccResult code = FCodeControl->Get({file}, 0);
+        if (code != SCC_OK) {
+            LogMessage(QStringLiteral("get() returned ") + QString::number(code), 2);
+            return;
+        }
+        LogMessage(QStringLiteral("get() returned scc_ok"), 2);
+        LoadFileIntoMemo(SyntaxMemo1, file);
+    } catch (const ECodeControlException& e) {
+        LogMessage(e.Message(), 1);
+    }
+}
+
+void TOveltForm::Checkout1Click()
+{
+    TSccProcedure proc;
+    if (!SelectedSccProcedure(proc))
+        return;
+    try {
+        if (!SourceControlReady() || !OpenProcedureProject(proc))
+            return;
+        TSccProjectScope scope([this] { CloseSccProject(); });
+        const QString file = SccWorkingFile(proc.LocalPath, proc.Name);
+        if (file.isEmpty())
+            return;
+        if (FCodeControl->Checkout({file}, QStringLiteral("Tavlo Checkout")) != SCC_OK)
+            return;
+        LogMessage(QStringLiteral("checkout() returned scc_ok"), 2);
+        // The list may have been refilled since the marks were made.
+        if (proc.Index >= static_cast<int>(FCheckedOutProcs.size()))
+            FCheckedOutProcs.resize(static_cast<std::size_t>(StoredProcsListBox->count()), false);
+        FCheckedOutProcs[static_cast<std::size_t>(proc.Index)] = true;
+        StoredProcsListBox->viewport()->update();
+        LoadFileIntoMemo(SyntaxMemo1, file);
+    } catch (const ECodeControlException& e) {
+        LogMessage(e.Message(), 1);
+    }
+}
+
+void TOveltForm::Checkin1Click()
+{
+    TSccProcedure proc;
+    if (!SelectedSccProcedure(proc))
+        return;
+    try {
+        if (!SourceControlReady() || !OpenProcedureProject(proc))
+            return;
+        TSccProjectScope scope([this] { CloseSccProject(); });
+        const QString file = SccWorkingFile(proc.LocalPath, proc.Name);
+        if (file.isEmpty())
+            return;
+        SaveProcedureText(FDMOServer.get(), CurrentDatabase, proc.Name, false, file);
+        const SccResult code = FCodeControl->Checkin({file}, QStringLiteral("Tavlo Checkin"));
+        LogSccError(code);
+        if (code == SCC_OK && proc.Index < static_cast<int>(FCheckedOutProcs.size())) {
+            FCheckedOutProcs[static_cast<std::size_t>(proc.Index)] = false;
+            StoredProcsListBox->viewport()->update();
+        }
+    } catch (const ECodeControlException& e) {
+        LogMessage(e.Message(), 1);
+    }
+}
+
+void TOveltForm::ShowDifferences1Click()
+{
+    TSccProcedure proc;
+    if (!SelectedSccProcedure(proc))
+        return;
+    if (!SourceControlReady() || !OpenProcedureProject(proc))
+        return;
+    TSccProjectScope scope([this] { CloseSccProject(); });
+    const QString file = SccWorkingFile(FCodeControl->LocalPath(), proc.Name);
+    if (file.isEmpty())
+        return;
+    SaveProcedureText(FDMOServer.get(), CurrentDatabase, proc.Name, true, file);
+    LogSccError(FCodeControl->Diff(file));
+}
+
+void TOveltForm::Add1Click()
+{
+    TSccProcedure proc;
+    if (!SelectedSccProcedure(proc))
+        return;
+    try {
+        if (!SourceControlReady())
+            return;
+        OpenSourceControlProject();
+        TSccProjectScope scope([this] { CloseSccProject(); });
+        const QString file = SccWorkingFile(FCodeControl->LocalPath(), proc.Name);
+        if (file.isEmpty())
+            return;
+        SaveProcedureText(FDMOServer.get(), CurrentDatabase, proc.Name, false, file);
+        FCodeControl->OpenProject(FCodeControl->ProjectName(), FCodeControl->LocalPath());
+        FCodeControl->Add({file}, QStringLiteral("Testing SccAdd() from Tavlo"));
+    } catch (const ECodeControlException& e) {
+        LogMessage(e.Message(), 1);
+    }
+}
+
+void TOveltForm::Run1Click()
+{
+    if (!FCodeControl || !FCodeControl->Initialized()) {
+        if (!FCodeControl)
+            FCodeControl = std::make_unique<TCodeControl>(QString(), WindowHandle(this));
+        if (!FCodeControl->Loaded()) {
+            FCodeControl.reset();
+            Dialogs().ShowMessage(QStringLiteral("Unable to connect to source code control system."));
+            return;
+        }
+        FCodeControl->Initialize(CallerName);
+    }
+    LogSccError(FCodeControl->RunScc());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The marks
+
+bool TOveltForm::IsProcCheckedOut(int Index) const
+{
+    return Index >= 0 && Index < static_cast<int>(FCheckedOutProcs.size()) &&
+           FCheckedOutProcs[static_cast<std::size_t>(Index)];
+}
+
+void TOveltForm::StoredProcsListBoxDrawItem(QPainter* painter, const QStyleOptionViewItem& option,
+                                            const QModelIndex& index) const
+{
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette& pal = option.palette;
+    const bool marked = IsProcCheckedOut(index.row());
+    painter->save();
+    painter->fillRect(option.rect, selected ? pal.highlight() : pal.base());
+    painter->setClipRect(option.rect);
+    if (marked && !sccIcons.isEmpty())
+        painter->drawPixmap(option.rect.topLeft(), sccIcons.at(0));
+    painter->setFont(option.font);
+    painter->setPen(selected ? pal.highlightedText().color() : pal.text().color());
+    painter->drawText(option.rect.adjusted(marked ? 18 : 2, 0, 0, 0),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, index.data(Qt::DisplayRole).toString());
+    painter->restore();
+}
