@@ -160,6 +160,15 @@ void TOveltForm::FindSccMapEntry(const QString& Key, QString& Project, QString& 
 
 void TOveltForm::AddSccMapEntry(const QString& Key, const QString& Project)
 {
+    // A "|" or a line break inside a field would make the line say something else, such as
+    // another procedure's project in a folder nobody chose.
+    const QString localPath = FCodeControl->LocalPath();
+    for (const QString& field : {Key, Project, localPath})
+        if (field.contains(QLatin1Char('|')) || field.contains(QLatin1Char('\r')) ||
+            field.contains(QLatin1Char('\n'))) {
+            LogMessage(QStringLiteral("\"%1\" cannot be kept in the map file.").arg(field), 1);
+            return;
+        }
     QFile file(SccMapFile());
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
         throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(file.fileName(), file.errorString()));
@@ -167,7 +176,7 @@ void TOveltForm::AddSccMapEntry(const QString& Key, const QString& Project)
     // A last line without its end would run into the new one.
     if (file.size() > 0 && file.seek(file.size() - 1) && file.read(1) != "\n")
         line = "\r\n";
-    line += (Key + QLatin1Char('|') + Project + QLatin1Char('|') + FCodeControl->LocalPath()).toUtf8() + "\r\n";
+    line += (Key + QLatin1Char('|') + Project + QLatin1Char('|') + localPath).toUtf8() + "\r\n";
     file.seek(file.size());
     if (file.write(line) != line.size() || !file.flush())
         throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(file.fileName(), file.errorString()));

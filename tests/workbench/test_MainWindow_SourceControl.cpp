@@ -358,6 +358,28 @@ TEST_F(SourceControl, RunInitializesTheProviderOnce)
     EXPECT_FALSE(Log().contains(S("2:Connecting to source code control provider...")));
 }
 
+TEST_F(SourceControl, ANameCannotWriteAnotherProceduresMapLine)
+{
+    TFakeScc::Register();
+    const QString outside = FDataDir.path() + S("/outside");
+    QDir().mkpath(outside);
+    const QString hostile = S("AddOrder|$/Evil|") + outside;
+    FForm->StoredProcsListBox->addItem(hostile);
+    Select(hostile);
+    FForm->Get1->trigger();
+    EXPECT_TRUE(Log(1).contains(S("1:\"srv.Shop.") + hostile + S("\" cannot be kept in the map file.")));
+    EXPECT_TRUE(MapLines().isEmpty());
+
+    // The procedure the line would have named still asks for its project, and stays in its folder.
+    Store(S("AddOrder"), "text");
+    FScc.ClearCalls();
+    Select(S("AddOrder"));
+    FForm->Get1->trigger();
+    EXPECT_TRUE(FScc.CallNames().contains(S("SccGetProjPath")));
+    EXPECT_EQ(ReadFileBytes(FWork + S("/AddOrder")), "text");
+    EXPECT_TRUE(QDir(outside).isEmpty());
+}
+
 TEST_F(SourceControl, NamesStayInsideTheirFolders)
 {
     if (!ConnectProcedures())
