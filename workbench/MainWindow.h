@@ -766,6 +766,9 @@ public:
     void SessionTreePopUpPopup();
     void CopyToClipboard1Click();
     void SaveSessiontoFile1Click();
+    // A text file chosen in the save dialog (from and to FLastSaveDir) that may be written: an
+    // existing one only after "File exists.  Overwrite?" answered Yes. Empty when not.
+    QString AskSaveTextFile();
     // The totals of all sessions in the settings store's "stats" section.
     void LoadStatistics();
     void SaveStatistics();

@@ -18,6 +18,7 @@
 #include "platform/data/ADODB.h"
 #include "platform/ui/Dialogs.h"
 #include "workbench/MainWindow.h"
+#include "workbench/SettingsStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,17 +66,6 @@ void SetMemoLines(QTextEdit* pane, const QStringList& lines)
 QString ProgramFileVersion()
 {
     return GetFileVersionText(QCoreApplication::applicationFilePath());
-}
-
-// The stored text of a value whatever type the store gave it; none when missing or binary.
-std::optional<QString> StoredText(TRegistry& reg, const QString& name)
-{
-    switch (reg.GetDataType(name)) {
-    case rdString:
-    case rdExpandString: return reg.ReadString(name);
-    case rdInteger: return QString::number(reg.ReadInteger(name));
-    default: return std::nullopt;
-    }
 }
 
 QString GetInternetExplorerVersion()
@@ -301,16 +291,8 @@ void TOveltForm::AddLogTail(QStringList& Lines) const
 
 void TOveltForm::SaveIncidentCopy(const QStringList& Lines)
 {
-    TFileDialogOptions options;
-    options.InitialDir = FLastSaveDir;
-    options.Filter = QStringLiteral("Text (*.txt)|*.txt|All Files (*.*)|*.*|");
-    options.DefaultExt = QStringLiteral(".txt");
-    const QString path = Dialogs().SaveFileDialog(options);
+    const QString path = AskSaveTextFile();
     if (path.isEmpty())
-        return;
-    FLastSaveDir = QFileInfo(path).absolutePath();
-    if (QFileInfo::exists(path) &&
-        Dialogs().MessageDlg(QStringLiteral("File exists.  Overwrite?"), mtConfirmation, mbYes | mbNo) != mrYes)
         return;
     QString text;
     for (const QString& line : Lines)

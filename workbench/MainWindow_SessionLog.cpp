@@ -439,7 +439,7 @@ void TOveltForm::CopyToClipboard1Click()
     QApplication::clipboard()->setText(text);
 }
 
-void TOveltForm::SaveSessiontoFile1Click()
+QString TOveltForm::AskSaveTextFile()
 {
     TFileDialogOptions options;
     options.InitialDir = FLastSaveDir;
@@ -447,10 +447,18 @@ void TOveltForm::SaveSessiontoFile1Click()
     options.DefaultExt = QStringLiteral(".txt");
     const QString path = Dialogs().SaveFileDialog(options);
     if (path.isEmpty())
-        return;
+        return QString();
     FLastSaveDir = QFileInfo(path).absolutePath();
     if (QFileInfo::exists(path) &&
         Dialogs().MessageDlg(QStringLiteral("File exists.  Overwrite?"), mtConfirmation, mbYes | mbNo) != mrYes)
+        return QString();
+    return path;
+}
+
+void TOveltForm::SaveSessiontoFile1Click()
+{
+    const QString path = AskSaveTextFile();
+    if (path.isEmpty())
         return;
     QString text;
     for (int i = 0; i < SessionTree->topLevelItemCount(); ++i)

@@ -40,17 +40,6 @@ TOptionValue NotEmpty(TOptionValue v)
     return v;
 }
 
-// The stored text of a value, whatever type the store gave it; none when missing or binary.
-std::optional<QString> StoredText(TRegistry& reg, const QString& name)
-{
-    switch (reg.GetDataType(name)) {
-    case rdString:
-    case rdExpandString: return reg.ReadString(name);
-    case rdInteger: return QString::number(reg.ReadInteger(name));
-    default: return std::nullopt;
-    }
-}
-
 std::optional<int> DecimalOf(const QString& text)
 {
     bool ok = false;
@@ -112,6 +101,16 @@ QString StoredForm(const TOptionValue& v, const O& options)
 }
 
 } // namespace
+
+std::optional<QString> StoredText(TRegistry& reg, const QString& name)
+{
+    switch (reg.GetDataType(name)) {
+    case rdString:
+    case rdExpandString: return reg.ReadString(name);
+    case rdInteger: return QString::number(reg.ReadInteger(name));
+    default: return std::nullopt;
+    }
+}
 
 const std::vector<TOptionValue>& OptionValues()
 {

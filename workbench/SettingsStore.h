@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct TOptionValue {
     // A stored empty text reads as the default too.
     bool EmptyIsDefault = false;
 };
+
+// The stored text of a value, whatever type the store gave it; none when missing or binary.
+std::optional<QString> StoredText(TRegistry& reg, const QString& name);
 
 // Every value of the options section (InitializationKey) that is kept in TWorkbenchOptions, in the order of the store.
 const std::vector<TOptionValue>& OptionValues();
