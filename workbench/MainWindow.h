@@ -1227,6 +1227,10 @@ private:
     QString SccWorkingFile(const QString& Folder, const QString& Procedure);
     void CloseSccProject();
     void LogSccError(SccResult Code);
+    // The frame of a command on the selected procedure: connect, open its project, do the work,
+    // close the project; a provider error ends it in the session log.
+    void RunSccProcedureCommand(const std::function<void(const TSccProcedure&)>& Work);
+    void SetProcCheckedOut(int Index, bool CheckedOut);
     std::unique_ptr<TCodeControl> FCodeControl;
 };
 

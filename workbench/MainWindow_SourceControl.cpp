@@ -15,6 +15,9 @@
 #include <QPainter>
 #include <QStyleOptionViewItem>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 const QString CallerName = QStringLiteral("tavlo");
@@ -248,7 +251,7 @@ private:
 
 } // namespace
 
-void TOveltForm::Get1Click()
+void TOveltForm::RunSccProcedureCommand(const std::function<void(const TSccProcedure&)>& Work)
 {
     TSccProcedure proc;
     if (!SelectedSccProcedure(proc))
@@ -257,6 +260,24 @@ void TOveltForm::Get1Click()
         if (!SourceControlReady() || !OpenProcedureProject(proc))
             return;
         TSccProjectScope scope([this] { CloseSccProject(); });
+        Work(proc);
+    } catch (const ECodeControlException& e) {
+        LogMessage(e.Message(), 1);
+    }
+}
+
+void TOveltForm::SetProcCheckedOut(int Index, bool CheckedOut)
+{
+    // The list may have been refilled since the marks were made.
+    if (Index >= static_cast<int>(FCheckedOutProcs.size()))
+        FCheckedOutProcs.resize(static_cast<std::size_t>(std::max(Index + 1, StoredProcsListBox->count())), false);
+    FCheckedOutProcs[static_cast<std::size_t>(Index)] = CheckedOut;
+    StoredProcsListBox->viewport()->update();
+}
+
+void TOveltForm::Get1Click()
+{
+    RunSccProcedureCommand([this](const TSccProcedure& proc) {
         AddSccMapEntry(proc.Key, FCodeControl->ProjectName());
         const QString file = SccWorkingFile(proc.LocalPath, proc.Name);
         if (file.isEmpty())
@@ -268,59 +289,33 @@ void TOveltForm::Get1Click()
         }
         LogMessage(QStringLiteral("get() returned scc_ok"), 2);
         LoadFileIntoMemo(SyntaxMemo1, file);
-    } catch (const ECodeControlException& e) {
-        LogMessage(e.Message(), 1);
-    }
+    });
 }
 
 void TOveltForm::Checkout1Click()
 {
-    TSccProcedure proc;
-    if (!SelectedSccProcedure(proc))
-        return;
-    try {
-        if (!SourceControlReady() || !OpenProcedureProject(proc))
-            return;
-        TSccProjectScope scope([this] { CloseSccProject(); });
+    RunSccProcedureCommand([this](const TSccProcedure& proc) {
         const QString file = SccWorkingFile(proc.LocalPath, proc.Name);
-        if (file.isEmpty())
-            return;
-        if (FCodeControl->Checkout({file}, QStringLiteral("Tavlo Checkout")) != SCC_OK)
+        if (file.isEmpty() || FCodeControl->Checkout({file}, QStringLiteral("Tavlo Checkout")) != SCC_OK)
             return;
         LogMessage(QStringLiteral("checkout() returned scc_ok"), 2);
-        // The list may have been refilled since the marks were made.
-        if (proc.Index >= static_cast<int>(FCheckedOutProcs.size()))
-            FCheckedOutProcs.resize(static_cast<std::size_t>(StoredProcsListBox->count()), false);
-        FCheckedOutProcs[static_cast<std::size_t>(proc.Index)] = true;
-        StoredProcsListBox->viewport()->update();
+        SetProcCheckedOut(proc.Index, true);
         LoadFileIntoMemo(SyntaxMemo1, file);
-    } catch (const ECodeControlException& e) {
-        LogMessage(e.Message(), 1);
-    }
+    });
 }
 
 void TOveltForm::Checkin1Click()
 {
-    TSccProcedure proc;
-    if (!SelectedSccProcedure(proc))
-        return;
-    try {
-        if (!SourceControlReady() || !OpenProcedureProject(proc))
-            return;
-        TSccProjectScope scope([this] { CloseSccProject(); });
+    RunSccProcedureCommand([this](const TSccProcedure& proc) {
         const QString file = SccWorkingFile(proc.LocalPath, proc.Name);
         if (file.isEmpty())
             return;
         SaveProcedureText(FDMOServer.get(), CurrentDatabase, proc.Name, false, file);
         const SccResult code = FCodeControl->Checkin({file}, QStringLiteral("Tavlo Checkin"));
         LogSccError(code);
-        if (code == SCC_OK && proc.Index < static_cast<int>(FCheckedOutProcs.size())) {
-            FCheckedOutProcs[static_cast<std::size_t>(proc.Index)] = false;
-            StoredProcsListBox->viewport()->update();
-        }
-    } catch (const ECodeControlException& e) {
-        LogMessage(e.Message(), 1);
-    }
+        if (code == SCC_OK)
+            SetProcCheckedOut(proc.Index, false);
+    });
 }
 
 void TOveltForm::ShowDifferences1Click()

@@ -80,6 +80,18 @@ void Log(const std::string& line)
     return s.str();
 }
 
+// Logs the call, takes its result and, on success, moves the files into the store (in) or out of it.
+[[maybe_unused]] SccResult Transfer(const char* call, const std::string& arguments, SccLong count, const char** names,
+                                    bool in)
+{
+    Log(std::string(call) + "|" + Files(count, names) + arguments);
+    const SccResult r = ResultOf(call);
+    if (r == SCC_OK)
+        for (SccLong i = 0; i < count; ++i)
+            in ? Copy(names[i], Stored(names[i])) : Copy(Stored(names[i]), names[i]);
+    return r;
+}
+
 } // namespace
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -151,44 +163,24 @@ FAKE_EXPORT SccResult SccCloseProject(void* context)
 FAKE_EXPORT SccResult SccAdd(void*, SccWindow, SccLong count, const char** names, const char* comment, SccLong* flags,
                              SccCommandOptions*)
 {
-    Log("SccAdd|" + Files(count, names) + "|" + comment + "|" + std::to_string(flags[0]));
-    const SccResult r = ResultOf("SccAdd");
-    if (r == SCC_OK)
-        for (SccLong i = 0; i < count; ++i)
-            Copy(names[i], Stored(names[i]));
-    return r;
+    return Transfer("SccAdd", "|" + std::string(comment) + "|" + std::to_string(flags[0]), count, names, true);
 }
 
 FAKE_EXPORT SccResult SccGet(void*, SccWindow, SccLong count, const char** names, SccLong flags, SccCommandOptions*)
 {
-    Log("SccGet|" + Files(count, names) + "|" + std::to_string(flags));
-    const SccResult r = ResultOf("SccGet");
-    if (r == SCC_OK)
-        for (SccLong i = 0; i < count; ++i)
-            Copy(Stored(names[i]), names[i]);
-    return r;
+    return Transfer("SccGet", "|" + std::to_string(flags), count, names, false);
 }
 
 FAKE_EXPORT SccResult SccCheckout(void*, SccWindow, SccLong count, const char** names, const char* comment,
                                   SccLong flags, SccCommandOptions*)
 {
-    Log("SccCheckout|" + Files(count, names) + "|" + comment + "|" + std::to_string(flags));
-    const SccResult r = ResultOf("SccCheckout");
-    if (r == SCC_OK)
-        for (SccLong i = 0; i < count; ++i)
-            Copy(Stored(names[i]), names[i]);
-    return r;
+    return Transfer("SccCheckout", "|" + std::string(comment) + "|" + std::to_string(flags), count, names, false);
 }
 
 FAKE_EXPORT SccResult SccCheckin(void*, SccWindow, SccLong count, const char** names, const char* comment,
                                  SccLong flags, SccCommandOptions*)
 {
-    Log("SccCheckin|" + Files(count, names) + "|" + comment + "|" + std::to_string(flags));
-    const SccResult r = ResultOf("SccCheckin");
-    if (r == SCC_OK)
-        for (SccLong i = 0; i < count; ++i)
-            Copy(names[i], Stored(names[i]));
-    return r;
+    return Transfer("SccCheckin", "|" + std::string(comment) + "|" + std::to_string(flags), count, names, true);
 }
 
 FAKE_EXPORT SccResult SccDiff(void*, SccWindow, const char* fileName, SccLong flags, SccCommandOptions*)
