@@ -180,7 +180,9 @@ bool TQueryParserComp::IsOpenerAt(qsizetype i) const
     if (i + 1 >= FText.size())
         return false;
     const char16_t a = d[i].unicode(), b = d[i + 1].unicode();
-    return (a == u'/' && (b == u'*' || b == u'/')) || (a == u'-' && b == u'-');
+    if (a == u'-')
+        return b == u'-' && (!FDashCommentNeedsSpace || i + 2 >= FText.size() || d[i + 2].unicode() <= u' ');
+    return a == u'/' && (b == u'*' || b == u'/');
 }
 
 bool TQueryParserComp::IsHashCommentAt(qsizetype i) const
@@ -305,10 +307,11 @@ void TQueryParserComp::ScanWordOrString()
         if (cls & kQuote) {
             // A literal runs to its closing quote, across lines; a doubled quote stays inside.
             FTokenType = ptString;
+            const bool escapes = FBackslashEscapes && c != u'`';
             ++i;
             for (;;) {
                 while (i < n && d[i].unicode() != c)
-                    i += FBackslashEscapes && d[i] == QLatin1Char('\\') ? 2 : 1;
+                    i += escapes && d[i] == QLatin1Char('\\') ? 2 : 1;
                 if (i >= n) {
                     i = n;
                     break;
@@ -412,5 +415,6 @@ void SetUpQueryParser(TQueryParserComp& parser, TServerKind kind, const QString&
     parser.SetIsEOFStmtDelimiter(true);
     parser.SetBackslashEscapes(mysql);
     parser.SetHashComments(mysql);
+    parser.SetDashCommentNeedsSpace(mysql);
     parser.SetBracketIdentifiers(brackets);
 }

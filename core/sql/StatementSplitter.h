@@ -51,12 +51,17 @@ public:
     void SetIsEOFStmtDelimiter(bool value) { FIsEOFStmtDelimiter = value; }
 
     // Lexical rules that differ between servers, all off at creation.
-    // Inside a literal a backslash takes the next character with it, as MySQL reads 'don\'t'.
+    // Inside a literal a backslash takes the next character with it, as MySQL reads 'don\'t';
+    // inside a back-ticked name it is an ordinary character.
     bool BackslashEscapes() const { return FBackslashEscapes; }
     void SetBackslashEscapes(bool value) { FBackslashEscapes = value; }
     // "#" opens a comment to the end of its line (MySQL), except right behind a backslash.
     bool HashComments() const { return FHashComments; }
     void SetHashComments(bool value);
+    // "--" opens a comment only before a blank, a control character (tab, line break) or the end
+    // of the text, so that MySQL's "1--1" stays an expression.
+    bool DashCommentNeedsSpace() const { return FDashCommentNeedsSpace; }
+    void SetDashCommentNeedsSpace(bool value) { FDashCommentNeedsSpace = value; }
     // "[" opens a name that runs to its "]", with "]]" inside it (SQL Server, Access).
     bool BracketIdentifiers() const { return FBracketIdentifiers; }
     void SetBracketIdentifiers(bool value);
@@ -100,6 +105,7 @@ private:
     bool FBackslashEscapes = false;
     bool FHashComments = false;
     bool FBracketIdentifiers = false;
+    bool FDashCommentNeedsSpace = false;
 
     // Scanner state.
     qsizetype FPos = 0;

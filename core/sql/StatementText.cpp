@@ -47,14 +47,16 @@ bool IsQuote(QChar c)
     return c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`');
 }
 
-// Index just behind the literal whose opening quote is at i. A doubled quote or a quote behind
-// a backslash stays inside; a literal without its closing quote runs to the end.
+// Index just behind the literal whose opening quote is at i. A doubled quote or, in a string, a
+// quote behind a backslash stays inside (a back-ticked name holds a backslash as it is); a
+// literal without its closing quote runs to the end.
 qsizetype SkipLiteral(QStringView t, qsizetype i)
 {
     const QChar q = t[i];
+    const bool escapes = q != QLatin1Char('`');
     const qsizetype n = t.size();
     for (++i; i < n; ++i) {
-        if (t[i] == QLatin1Char('\\')) {
+        if (escapes && t[i] == QLatin1Char('\\')) {
             ++i;
         } else if (t[i] == q) {
             if (i + 1 < n && t[i + 1] == q)
@@ -144,7 +146,7 @@ QString JoinWithoutHashComments(const QStringList& lines, const QStringList* bre
         for (qsizetype i = 0; i < n; ++i) {
             const QChar c = line[i];
             if (state == Literal) {
-                if (c == QLatin1Char('\\'))
+                if (c == QLatin1Char('\\') && quote != QLatin1Char('`'))
                     ++i;
                 else if (c == quote) {
                     if (i + 1 < n && line[i + 1] == quote)

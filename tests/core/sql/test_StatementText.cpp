@@ -146,6 +146,8 @@ TEST(StripBlockComments, RemovesCommentsOutsideLiteralsAndOneTrailingSemicolon)
         {"select 'it''s /* x */'", "select 'it''s /* x */'"},
         {"select 'a\\' /* x */ '", "select 'a\\' /* x */ '"},
         {"select 1 -- don't /* x\n, 2", "select 1 -- don't /* x\n, 2"},
+        // A back-ticked name ends at its back-tick, backslash or not.
+        {"select `a\\` /* x */, '/*'", "select `a\\` , '/*'"},
     };
     for (const StripCase& c : cases) {
         QString text = QString::fromUtf8(c.in);
@@ -170,6 +172,7 @@ TEST(StripHashComments, DropsHashCommentsOutsideLiterals)
         {{"select 'a # b' from t"}, "select 'a # b' from t"},
         {{"insert into t values ('x", "# kept", "y') # gone"}, "insert into t values ('x\r\n# kept\r\ny')"},
         {{"select /* don't", "# c */ 1 # gone"}, "select /* don't\r\n# c */ 1"},
+        {{"select `a\\`, `#b` from t # gone"}, "select `a\\`, `#b` from t"},
         {{}, ""},
     };
     for (const Case& c : cases) {
