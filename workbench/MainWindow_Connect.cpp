@@ -69,19 +69,7 @@ void SetTabShown(QTabWidget* tabs, QWidget* page, bool shown)
 
 TVersionNumbers TOveltForm::MySQLVersionNumbers(const QString& versionText)
 {
-    std::int32_t parts[4] = {0, 0, 0, 0};
-    const QStringList pieces = versionText.trimmed().split(QLatin1Char('.'));
-    for (int i = 0; i < 4 && i < pieces.size(); ++i) {
-        const QString& piece = pieces.at(i);
-        qsizetype digits = 0;
-        while (digits < piece.size() && digits < 9 && piece.at(digits).isDigit() && piece.at(digits).unicode() < 128)
-            ++digits;
-        parts[i] = digits > 0 ? piece.left(digits).toInt() : 0;
-        // A suffix ends the number: what follows ("-0ubuntu0.22.04.1") is no part of it.
-        if (digits < piece.size())
-            break;
-    }
-    return {parts[0], parts[1], parts[2], parts[3]};
+    return ::MySQLVersionNumbers(versionText);
 }
 
 bool TOveltForm::BacktickQuotesFor(const TVersionNumbers& version)

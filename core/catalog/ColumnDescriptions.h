@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 class TDataSet;
 
@@ -20,6 +21,10 @@ struct TSimpleFieldDef {
     std::int32_t OrdinalPosition = 0;
     std::int32_t DataType = 0; // OLE DB type code
     QString DefaultValue;
+    // The default as the server writes it in SQL (information_schema of MariaDB 10.2.7 and
+    // later): a quoted literal, NULL or an expression; empty for none. Unset where the server
+    // does not tell, and DefaultValue is all there is.
+    std::optional<QString> ServerDefault;
     QString NumericPrecision;
     std::int32_t ColumnFlags = 0; // OLE DB column flags
     bool AllowNull = false;

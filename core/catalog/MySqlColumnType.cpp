@@ -230,6 +230,10 @@ QString GetMySQLColSizeText(const TMysqlField& Field)
 
 QString DefaultClause(const TMysqlField& Field)
 {
+    if (Field.ServerDefault) {
+        const QString server = Field.ServerDefault->trimmed();
+        return server.isEmpty() ? QString() : QStringLiteral("Default ") + DefaultLiteral(MySQLSchemaDefault(server), skMySQL);
+    }
     const QString value = Field.Default.trimmed();
     if (value.isEmpty())
         return {};
@@ -261,7 +265,7 @@ QString CollationAndComment(const TMysqlField& Field)
     if (!Field.Collation.isEmpty() && textual.match(Field.TypeText()).hasMatch())
         text += QStringLiteral(" collate ") + QuoteIdentifier(Field.Collation, skMySQL);
     if (!Field.Comment.isEmpty())
-        text += QStringLiteral(" comment '") + EscapeQuotes(Field.Comment) + QLatin1Char('\'');
+        text += QStringLiteral(" comment ") + MySQLStringLiteral(Field.Comment);
     return text;
 }
 

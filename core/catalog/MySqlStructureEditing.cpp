@@ -3,6 +3,7 @@
 #include "core/catalog/CatalogLists.h"
 #include "core/catalog/CatalogQuery.h"
 #include "core/catalog/GridRoutines.h"
+#include "core/catalog/TableDefinitionReaders.h"
 #include "core/session/DataModule.h"
 #include "core/session/ServerKind.h"
 #include "core/sql/Quoting.h"
@@ -33,6 +34,49 @@ bool FindColumnRow(TZMySqlQuery* q, const QString& column, int* position = nullp
         }
     }
     return false;
+}
+
+// The default as the detail grid shows it: an empty-string default as '', so that it does not
+// read as no default (committing the row would drop it); a NULL default as nothing.
+QString ShownDefault(const TDataSet* q, int fallbackIndex)
+{
+    const TField* def = q->FindField(QStringLiteral("Default"));
+    QString text = def ? FieldText(def) : Named(q, "Default", fallbackIndex);
+    if (def && !def->IsNull() && text.isEmpty())
+        text = QStringLiteral("''");
+    return text;
+}
+
+// The database and table of a path made by MySQLTablePath; false for another form.
+bool SplitMySQLTablePath(const QString& path, QString& database, QString& table)
+{
+    QStringList parts;
+    qsizetype i = 0;
+    const qsizetype n = path.size();
+    while (i < n && path[i] == QLatin1Char('`')) {
+        QString part;
+        for (++i; i < n; ++i) {
+            if (path[i] != QLatin1Char('`'))
+                part += path[i];
+            else if (i + 1 < n && path[i + 1] == QLatin1Char('`'))
+                part += path[i++];
+            else
+                break;
+        }
+        if (i >= n)
+            return false;
+        parts << part;
+        ++i;
+        if (i < n && path[i] == QLatin1Char('.'))
+            ++i;
+        else
+            break;
+    }
+    if (i != n || parts.size() != 2)
+        return false;
+    database = parts[0];
+    table = parts[1];
+    return true;
 }
 
 } // namespace
@@ -95,12 +139,7 @@ void ShowMySQLColumnDetail(const QString& TablePath, const QString& Column, TStr
     Grid->SetCells(1, 3, type.Length.isEmpty() ? QStringLiteral("n/a") : type.Length);
     Grid->SetCells(1, 4, Named(q, "Null", 2));
     Grid->SetCells(1, 5, Named(q, "Key", 3));
-    // An empty-string default must not read as no default: committing the row would drop it.
-    const TField* def = q->FindField(QStringLiteral("Default"));
-    QString defaultText = def ? FieldText(def) : Named(q, "Default", 4);
-    if (def && !def->IsNull() && defaultText.isEmpty())
-        defaultText = QStringLiteral("''");
-    Grid->SetCells(1, 6, defaultText);
+    Grid->SetCells(1, 6, ShownDefault(q, 4));
     Grid->SetCells(1, 7, Named(q, "Extra", 5));
 }
 
@@ -154,10 +193,20 @@ void BuildAlterColumn(const QString& TablePath, const QString& Column, TMysqlFie
     TZMySqlQuery* q = OveltDM1->MySQLInfoQuery;
     OpenStatement(q, QStringLiteral("show full columns from ") + TablePath);
     QString currentKey;
+    bool defaultKept = false;
     if (FindColumnRow(q, Column)) {
         currentKey = Named(q, "Key", 4);
         Field.Collation = Named(q, "Collation", 2);
         Field.Comment = Named(q, "Comment", 8);
+        defaultKept = Field.Default == ShownDefault(q, 5);
+    }
+    // A default the user left as it was is written as the server has it: "show columns" cannot
+    // tell the text "now()" from the expression.
+    QString database, table;
+    if (defaultKept && SplitMySQLTablePath(TablePath, database, table)) {
+        const QHash<QString, QString> server = ReadMySQLServerDefaults(q, database, table);
+        if (const auto found = server.constFind(Column); found != server.constEnd())
+            Field.ServerDefault = *found;
     }
     if (currentKey.toLower() == QLatin1String("pri") && Field.Key.compare(currentKey, Qt::CaseInsensitive) == 0)
         Field.Key = QStringLiteral(" ");

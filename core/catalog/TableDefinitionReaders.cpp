@@ -4,6 +4,7 @@
 #include "core/catalog/ColumnDescriptions.h"
 #include "core/sql/Quoting.h"
 #include "core/sql/ScriptLiterals.h"
+#include "core/util/VersionNumbers.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 
@@ -61,6 +62,40 @@ void ReadMySQLColumns(TZMySqlQuery* Query, const QString& TableName, TSimpleFiel
         def->Extra = FieldText(Query->Fields(5)).trimmed();
         Fields.Add(std::move(def));
     }
+    const QHash<QString, QString> server = ReadMySQLServerDefaults(Query, QString(), TableName);
+    for (int i = 0; i < Fields.Count(); ++i) {
+        TSimpleFieldDef& field = *Fields.GetItem(i);
+        if (const auto found = server.constFind(field.Name); found != server.constEnd())
+            field.ServerDefault = *found;
+    }
+}
+
+QHash<QString, QString> ReadMySQLServerDefaults(TZMySqlQuery* Query, const QString& Database,
+                                                const QString& TableName)
+{
+    QHash<QString, QString> defaults;
+    if (!Query->Database() || !MariaDBQuotesColumnDefaults(Query->Database()->ServerVersion()))
+        return defaults;
+    const QString schema = Database.isEmpty() ? QStringLiteral("database()") : MySQLStringLiteral(Database);
+    OpenStatement(Query, QStringLiteral("select COLUMN_NAME, COLUMN_DEFAULT from information_schema.COLUMNS "
+                                        "where TABLE_SCHEMA = %1 and TABLE_NAME = %2")
+                             .arg(schema, MySQLStringLiteral(TableName)));
+    for (; Query->Active() && !Query->Eof(); Query->Next())
+        defaults.insert(FieldText(Query->Fields(0)), FieldText(Query->Fields(1)));
+    return defaults;
+}
+
+std::optional<TDefaultValue> MySQLFieldDefault(const TSimpleFieldDef& Field)
+{
+    if (Field.ServerDefault) {
+        const QString text = Field.ServerDefault->trimmed();
+        if (text.isEmpty() || text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+            return std::nullopt;
+        return MySQLSchemaDefault(text);
+    }
+    if (Field.DefaultValue.trimmed().isEmpty())
+        return std::nullopt;
+    return MySQLColumnDefault(Field.TypeName, Field.DefaultValue);
 }
 
 void ReadMySQLIndexes(TZMySqlQuery* Query, const QString& TableName, TOwnedIndexes& Indexes)
@@ -116,9 +151,8 @@ QString MySQLColumnLine(const TSimpleFieldDef& Field)
     QString line = QStringLiteral("  ") + QuoteIdentifier(Field.Name, skMySQL) + QLatin1Char(' ') + Field.TypeName;
     if (!Field.AllowNull)
         line += QStringLiteral(" not null");
-    if (!Field.DefaultValue.trimmed().isEmpty())
-        line += QStringLiteral(" DEFAULT ") +
-                DefaultLiteral(MySQLColumnDefault(Field.TypeName, Field.DefaultValue), skMySQL);
+    if (const auto value = MySQLFieldDefault(Field))
+        line += QStringLiteral(" DEFAULT ") + DefaultLiteral(*value, skMySQL);
     // MySQL 8 marks expression defaults so in Extra; the word is no part of the column's SQL.
     static const QRegularExpression generated(QStringLiteral("\\bDEFAULT_GENERATED\\b\\s*"),
                                               QRegularExpression::CaseInsensitiveOption);

@@ -383,6 +383,27 @@ TEST_F(MySQLAdminPage, CommittingEveryColumnUnchangedKeepsTheTable)
               QStringList{S("ä\t2.25\tb\\\\s\tFC\t18000000000000000000")});
 }
 
+// String defaults that read like calls or keywords stay strings, and expression defaults stay
+// expressions: each column committed unchanged leaves the table as it was, every column in place.
+TEST_F(MySQLAdminPage, CommittingCraftedDefaultsUnchangedKeepsThem)
+{
+    const scripttest::TTestTable crafted = scripttest::CraftedDefaultsTable();
+    Rows(crafted.Create.arg(Quoted(crafted.Name)));
+    const QString before = CreateText(crafted.Name);
+    ASSERT_TRUE(SelectTable(crafted.Name));
+    const QStringList columns = Children(Node({Db, S("Tables"), crafted.Name, S("Columns")}));
+    ASSERT_EQ(columns.size(), 15);
+    for (const QString& column : columns) {
+        SCOPED_TRACE(column.toStdString());
+        ASSERT_TRUE(SelectColumn(crafted.Name, column));
+        FForm->btnEditStructure->click();
+        FDialogs->Messages.clear();
+        FForm->btnCommitAlter->click();
+        EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+        EXPECT_EQ(CreateText(crafted.Name), before);
+    }
+}
+
 TEST_F(MySQLAdminPage, AddAColumnChangeItsDefaultAndDropIt)
 {
     FForm->cbxKeepSessionLog->setChecked(true);

@@ -16,8 +16,23 @@ struct TTestTable {
     QString Create; // the statement that makes it, the table name as %1
 };
 
+// String defaults that read like calls, keywords or SQL of their own ("now()", "NULL", one that
+// would drop column c if written bare), beside expression defaults of text and number columns.
+inline TTestTable CraftedDefaultsTable()
+{
+    return {"crafted defaults", QStringLiteral("crafted defaults"),
+            QStringLiteral("create table %1 (id int primary key, a varchar(60) default 'a(b)', "
+                           "b varchar(60) default 'now()', c varchar(60) default 'x (y)', "
+                           "n varchar(60) default 'NULL', e varchar(80) default 'a(1), drop column c, add z int "
+                           "default (2)', q varchar(30) default 'it''s a\\\\b (c)', t text default 'f(x)', "
+                           "bin varbinary(8) default 'g(1)', fixed binary(4) default 'ab', "
+                           "x varchar(20) default (concat('a','b')), k int default (1 + 2), "
+                           "d datetime default current_timestamp, z varchar(10) default '', "
+                           "u varchar(10) default null)")};
+}
+
 // Keys of every kind, defaults of every literal kind, auto_increment, a GUID-like column, a
-// table without indexes and one whose every name is awkward.
+// table without indexes, one whose every name is awkward and one of crafted defaults.
 inline QList<TTestTable> TestTables()
 {
     return {
@@ -37,6 +52,7 @@ inline QList<TTestTable> TestTables()
          QStringLiteral("create table %1 (`col one` int not null, `back``tick` varchar(10) default 'it''s', "
                         "`comma,col` int, `quote\"d` date, primary key (`col one`), "
                         "unique key `u``k */` (`back``tick`, `comma,col`), key `plain key` (`quote\"d`))")},
+        CraftedDefaultsTable(),
     };
 }
 

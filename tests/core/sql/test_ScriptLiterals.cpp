@@ -33,7 +33,18 @@ TEST(ScriptLiterals, MySQLDefaultsForBothDialects)
         {"datetime(6)", "current_timestamp(6)", "current_timestamp(6)", "current_timestamp(6)"},
         {"int(11)", "NULL", "NULL", "NULL"},
         {"int(11)", "(1 + 2)", "(1 + 2)", "(1 + 2)"},
-        {"char(36)", "uuid()", "uuid()", "uuid()"},
+        // Without the server's word every default of a character or binary column is a string,
+        // however much it reads like a call, a keyword or SQL.
+        {"char(36)", "uuid()", "'uuid()'", "'uuid()'"},
+        {"varchar(60)", "a(b)", "'a(b)'", "'a(b)'"},
+        {"varchar(60)", "now()", "'now()'", "'now()'"},
+        {"varchar(60)", "x (y)", "'x (y)'", "'x (y)'"},
+        {"varchar(60)", "NULL", "'NULL'", "'NULL'"},
+        {"varchar(80)", "a(1), drop column c, add z int default (2)", "'a(1), drop column c, add z int default (2)'",
+         "'a(1), drop column c, add z int default (2)'"},
+        {"varbinary(8)", "g(1)", "'g(1)'", "'g(1)'"},
+        {"set('a','b')", "current_timestamp", "'current_timestamp'", "'current_timestamp'"},
+        {"text", "'\\'q\\''", "'\\'q\\''", "'''q'''"},
         {"bit(1)", "b'1'", "b'1'", "b'1'"},
         {"text", "'x''y'", "'x''y'", "'x''y'"},
         {"year(4)", "2020", "2020", "2020"},
@@ -42,6 +53,52 @@ TEST(ScriptLiterals, MySQLDefaultsForBothDialects)
         const TDefaultValue value = MySQLColumnDefault(QLatin1String(c.Type), QString::fromUtf8(c.Default));
         EXPECT_EQ(DefaultLiteral(value, skMySQL), QString::fromUtf8(c.ForMySQL)) << c.Type << " " << c.Default;
         EXPECT_EQ(DefaultLiteral(value, skAccess), QString::fromUtf8(c.ForAccess)) << c.Type << " " << c.Default;
+    }
+}
+
+// MariaDB's information_schema quotes literals and leaves everything else bare; the server's own
+// spelling of a literal is written back as it is.
+TEST(ScriptLiterals, ServerDefaultsForBothDialects)
+{
+    const std::tuple<const char*, const char*> cases[] = {
+        {"'a(b)'", "'a(b)'"},
+        {"'NULL'", "'NULL'"},
+        {"'it''s a\\\\b'", "'it''s a\\b'"},
+        {"'\\'q\\''", "'''q'''"},
+        {"'a\\nb\\%'", "'a\nb\\%'"},
+        {"''", "''"},
+        {"current_timestamp()", "current_timestamp()"},
+        {"concat('a','b')", "concat('a','b')"},
+        {"(1 + 2)", "(1 + 2)"},
+        {"1.50", "1.50"},
+        {"b'101'", "b'101'"},
+    };
+    for (const auto& [given, forAccess] : cases) {
+        const TDefaultValue value = MySQLSchemaDefault(QString::fromUtf8(given));
+        EXPECT_EQ(DefaultLiteral(value, skMySQL), QString::fromUtf8(given)) << given;
+        EXPECT_EQ(DefaultLiteral(value, skAccess), QString::fromUtf8(forAccess)) << given;
+    }
+}
+
+TEST(ScriptLiterals, StringLiteralsReadAsTheServerReadsThem)
+{
+    const std::tuple<const char*, bool, QString> cases[] = {
+        {"'a''b'", true, QStringLiteral("a'b")},
+        {"'a\\'b\\\\'", true, QStringLiteral("a'b\\")},
+        {"'\\0\\t\\Z\\x'", true, QString(QChar(0)) + QStringLiteral("\t\x1ax")},
+        {"'\\_'", true, QStringLiteral("\\_")},
+        {"''", true, QString()},
+        // Not one literal: the backslash takes the closing quote, a lone quote ends it early.
+        {"'a\\'", false, QString()},
+        {"'a'b'", false, QString()},
+        {"'a' or 'b'", false, QString()},
+        {"'", false, QString()},
+        {"abc", false, QString()},
+    };
+    for (const auto& [text, ok, value] : cases) {
+        QString got = QStringLiteral("unchanged");
+        EXPECT_EQ(ParseMySQLStringLiteral(QString::fromUtf8(text), got), ok) << text;
+        EXPECT_EQ(got, ok ? value : QStringLiteral("unchanged")) << text;
     }
 }
 
