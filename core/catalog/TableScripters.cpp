@@ -4,7 +4,43 @@
 #include "core/sql/Quoting.h"
 #include "core/sql/ScriptLiterals.h"
 
+#include <QRegularExpression>
+
 #include <utility>
+
+namespace {
+
+// InnoDB keeps a row in half a 16 KB page (8126 bytes, its own fields included): a table whose
+// columns may take more is refused ("Row size too large").
+constexpr int KInnoDBRowBytes = 8000;
+
+// The most bytes a column of the MySQL type takes inside the row, its text in utf8mb4: a text or
+// blob, and a varchar of more than 255 bytes, may move out and leave a pointer behind.
+int InRowBytes(const QString& Type)
+{
+    static const QRegularExpression sized(QStringLiteral("^(var)?char\\((\\d+)\\)( binary)?$"));
+    const QString type = Type.toLower();
+    const QRegularExpressionMatch m = sized.match(type);
+    if (m.hasMatch()) {
+        const int length = m.captured(2).toInt();
+        if (!m.captured(3).isEmpty())
+            return length;
+        return length * 4 > 255 ? 40 : length * 4 + 2;
+    }
+    if (type == QLatin1String("text") || type == QLatin1String("blob"))
+        return 40;
+    if (type.startsWith(QLatin1String("tinyint")))
+        return 1;
+    if (type.startsWith(QLatin1String("smallint")))
+        return 2;
+    if (type == QLatin1String("date"))
+        return 3;
+    if (type == QLatin1String("integer") || type == QLatin1String("float"))
+        return 4;
+    return 8;
+}
+
+} // namespace
 
 void TBasicScripter::BuildScript(const QString& ATableName)
 {
@@ -86,13 +122,34 @@ void TMSAccessScripter::ReadIndexes(TOwnedIndexes& Read)
 
 void TMSAccessScripter::AddColumnLines(TScriptClauses& Clauses)
 {
+    FAutoIncrementColumn.clear();
+    FTextOutOfRow = false;
+    if (Target == stMySQL) {
+        // A table of many Text columns would be refused as varchar; its Text columns outside the
+        // keys become text, which keeps every value without the length's row bytes.
+        int bytes = 0;
+        for (int i = 0; i < Fields.Count(); ++i)
+            bytes += InRowBytes(MySQLTypeOf(*Fields.GetItem(i)));
+        FTextOutOfRow = bytes > KInnoDBRowBytes;
+    }
     for (int i = 0; i < Fields.Count(); ++i) {
         TSimpleFieldDef& field = *Fields.GetItem(i);
         Clauses.AddClause(Target == stMySQL ? MySQLLineOf(field) : AccessColumnLine(field));
     }
+    // MariaDB wants the auto-increment column first in some key (error 1075); an auto-number
+    // column that leads none of the table's own gets a plain key of its own, named by the server.
+    if (Target != stMySQL || FAutoIncrementColumn.isEmpty())
+        return;
+    for (int i = 0; i < Indexes.Count(); ++i) {
+        const TSimpleIndex& index = *Indexes.Items(i);
+        if (index.Kind != ikNone && !index.Columns.isEmpty() &&
+            index.Columns.first().trimmed().compare(FAutoIncrementColumn.trimmed(), Qt::CaseInsensitive) == 0)
+            return;
+    }
+    Clauses.AddClause(QStringLiteral("  key (%1)").arg(QuoteIdentifier(FAutoIncrementColumn, skMySQL)));
 }
 
-QString TMSAccessScripter::MySQLLineOf(TSimpleFieldDef& Field)
+QString TMSAccessScripter::MySQLTypeOf(TSimpleFieldDef& Field)
 {
     QString type = FieldTypeToMySQLType(Field.FieldType, Field.Size);
     if (type.toLower() == QLatin1String("varchar")) {
@@ -101,10 +158,31 @@ QString TMSAccessScripter::MySQLLineOf(TSimpleFieldDef& Field)
         if (Field.Size > 255 || Field.Size < 1) {
             type = QStringLiteral("text");
         } else {
-            Field.TypeName = type;
-            type = QStringLiteral("%1(%2)").arg(type).arg(Field.Size);
+            // Access Text holds what was typed, without padding: varchar keeps it so, and a table
+            // of many Text columns stays within MariaDB's row size, where char would not.
+            Field.TypeName = QStringLiteral("varchar");
+            type = QStringLiteral("varchar(%1)").arg(Field.Size);
         }
     }
+    return type;
+}
+
+bool TMSAccessScripter::InWrittenKey(const QString& Column) const
+{
+    for (int i = 0; i < Indexes.Count(); ++i) {
+        const TSimpleIndex& index = *Indexes.Items(i);
+        if (index.Kind != ikNone && index.Columns.contains(Column.trimmed(), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QString TMSAccessScripter::MySQLLineOf(TSimpleFieldDef& Field)
+{
+    QString type = MySQLTypeOf(Field);
+    // Text, variable-length and holding any Access value of its column, moves out of the row.
+    if (FTextOutOfRow && type.startsWith(QLatin1String("varchar(")) && !InWrittenKey(Field.Name))
+        type = QStringLiteral("text");
     QString line = QStringLiteral("  ") + QuoteIdentifier(Field.Name, skMySQL) + QLatin1Char(' ') + type;
     TSimpleIndex* primary = PrimaryKeyIndex();
     const bool inPrimary = primary && primary->Columns.contains(Field.Name.trimmed(), Qt::CaseInsensitive);
@@ -113,9 +191,9 @@ QString TMSAccessScripter::MySQLLineOf(TSimpleFieldDef& Field)
         if (inPrimary || !Field.AllowNull)
             line += QStringLiteral(" not null");
     } else if (HasPrimaryKey) {
-        // MySQL wants an auto-increment column in a key.
-        if (primary && !inPrimary)
-            primary->Columns << Field.Name;
+        // The key it needs is added behind the columns, unless one of the table's keys leads with it.
+        if (!AutoIncrementDone)
+            FAutoIncrementColumn = Field.Name;
         line += AutoIncrementDone ? QStringLiteral(" not null") : QStringLiteral(" not null auto_increment");
         AutoIncrementDone = true;
     } else {
@@ -155,9 +233,8 @@ void TMySQLScripter::AddColumnLines(TScriptClauses& Clauses)
                        MySQLTypeToAccessType(field.TypeName, field.Extra);
         if (!field.AllowNull)
             line += QStringLiteral(" not null");
-        if (!field.DefaultValue.isEmpty())
-            line += QStringLiteral(" default ") +
-                    DefaultLiteral(MySQLColumnDefault(field.TypeName, field.DefaultValue), skAccess);
+        if (const auto value = MySQLFieldDefault(field))
+            line += QStringLiteral(" default ") + DefaultLiteral(*value, skAccess);
         Clauses.AddClause(line);
     }
 }

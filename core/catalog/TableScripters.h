@@ -74,7 +74,16 @@ protected:
     void AddColumnLines(TScriptClauses& Clauses) override;
 
 private:
+    // The column's MySQL type; an Access Text column is varchar of its length.
+    QString MySQLTypeOf(TSimpleFieldDef& Field);
     QString MySQLLineOf(TSimpleFieldDef& Field);
+    bool InWrittenKey(const QString& Column) const;
+
+    // The table's columns would not fit in one InnoDB row as declared.
+    bool FTextOutOfRow = false;
+
+    // The auto-increment column of a table with a primary key, which needs a key that leads with it.
+    QString FAutoIncrementColumn;
 };
 
 // Reads a table of the connected MySQL server; writes Access (stMSAccess) or MySQL.

@@ -139,37 +139,143 @@ protected:
     }
 };
 
+// Every table of every Access fixture: the MySQL script runs on MariaDB and the copy holds what
+// the Access table has.
 TEST_F(AccessScripter, MySQLScriptsOfTheFixturesRunOnMariaDB)
 {
     if (!ConnectMySQL())
         GTEST_SKIP() << "the MariaDB test server does not answer";
     const TScriptDatabases dbs{QString(), QStringLiteral("tavlo_table_scripters_access_copy")};
     ResetCopy(dbs);
-    struct Case {
+    struct Expectation {
         const char* Fixture;
         const char* Table;
-        QStringList Lines;   // lines the script must hold
-        const char* Created; // a part of the copy's "show create table"
+        QStringList Lines;      // lines the script must hold
+        QStringList Created;    // parts of the copy's "show create table"
     };
-    const Case cases[] = {
+    // Access Text is variable-length; an auto-number column outside the primary key gets a key of
+    // its own (MariaDB refuses it as the key's last column).
+    const Expectation expectations[] = {
         {"testV2000.mdb",
          "Table1",
-         {"  `A` char(50) not null,", "  `C` smallint unsigned default 0,", "  `H` double(8,4) default 0,",
+         {"  `A` varchar(50) not null,", "  `C` smallint unsigned default 0,", "  `H` double(8,4) default 0,",
           "  `I` tinyint not null,", "  key `B` (`B`),", "  primary key `PrimaryKey` (`A`)"},
-         "PRIMARY KEY (`A`)"},
-        {"testV2000.mdb", "Table3", {"  `a` integer not null auto_increment,"}, "AUTO_INCREMENT"},
-        {"testV2000.mdb", "Table4", {"  `data` char(38) not null,"}, "`data` char(38) NOT NULL"},
-        {"indexTestV2000.mdb", "Table1", {"  `data` char(50),"}, "KEY `id` (`id`)"},
+         {"PRIMARY KEY (`A`)", "`A` varchar(50) NOT NULL"}},
+        // 89 Text(50) columns take more than an InnoDB row as varchar: those outside the keys are text.
+        {"testV2000.mdb",
+         "Table2",
+         {"  `column1` varchar(50) not null,", "  `column2` text,", "  `column10` varchar(50),"},
+         {"PRIMARY KEY (`column1`)", "`column89` text"}},
+        {"testV2000.mdb", "Table3", {"  `a` integer not null auto_increment,"}, {"AUTO_INCREMENT"}},
+        {"testV2000.mdb", "Table4", {"  `data` char(38) not null,"}, {"`data` char(38) NOT NULL"}},
+        {"indexTestV2000.mdb", "Table1", {"  `data` varchar(50),"}, {"KEY `id` (`id`)"}},
+    };
+    const char* const fixtures[] = {"testV2000.mdb", "indexTestV2000.mdb", "compIndexTestV2000.mdb"};
+    int tables = 0;
+    for (const char* fixture : fixtures) {
+        ASSERT_TRUE(OpenAccessFixture(FEnv, fixture));
+        QStringList names;
+        OveltDM1->MainADOConnection->GetTableNames(names);
+        ASSERT_FALSE(names.isEmpty()) << fixture;
+        for (const QString& table : names) {
+            ++tables;
+            const std::string trace = std::string(fixture) + " " + table.toStdString();
+            const QStringList script = Script(table, stMySQL, TBasicScripter::soDropTable);
+            const QString text = script.join(QLatin1Char('\n'));
+            ASSERT_EQ(RunIn(dbs.Copy, script), QString()) << trace << "\n" << text.toStdString();
+            const QString created = ShowCreate(dbs.Copy, table);
+            // Each Access column is a column of the copy, each auto-number column an auto-increment.
+            TSimpleFields fields;
+            ReadAccessColumns(OveltDM1->MainADOConnection, OveltDM1->ADOExtraDataSet, table, fields);
+            for (int i = 0; i < fields.Count(); ++i)
+                EXPECT_TRUE(created.contains(QStringLiteral("`%1` ").arg(fields.GetItem(i)->Name)))
+                    << trace << " " << fields.GetItem(i)->Name.toStdString() << "\n" << created.toStdString();
+            EXPECT_EQ(text.contains(QLatin1String("auto_increment")), created.contains(QLatin1String("AUTO_INCREMENT")))
+                << trace;
+            for (const Expectation& e : expectations) {
+                if (QLatin1String(e.Fixture) != QLatin1String(fixture) || QLatin1String(e.Table) != table)
+                    continue;
+                for (const QString& line : e.Lines)
+                    EXPECT_TRUE(script.contains(line)) << trace << ": " << line.toStdString() << "\n"
+                                                       << text.toStdString();
+                for (const QString& part : e.Created)
+                    EXPECT_TRUE(created.contains(part)) << trace << ": " << part.toStdString() << "\n"
+                                                        << created.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(tables, 8);
+}
+
+// An Access table as the catalogue gives it, for shapes no fixture has: an auto-number column
+// beside or behind the primary key's columns.
+class TGivenAccessTable : public TMSAccessScripter {
+public:
+    QStringList PrimaryKey;
+    QStringList UniqueKey;
+
+    void ReadTableDefinition() override
+    {
+        Fields.Clear();
+        auto add = [this](const char* name, TFieldType type, int size, const char* typeName) {
+            auto def = std::make_unique<TSimpleFieldDef>();
+            def->Name = QLatin1String(name);
+            def->FieldType = type;
+            def->Size = size;
+            def->TypeName = QLatin1String(typeName);
+            def->AllowNull = true;
+            Fields.Add(std::move(def));
+        };
+        add("Code", ftWideString, 10, "Text");
+        add("Serial", ftAutoInc, 0, "Counter");
+        add("Note", ftWideString, 20, "Text");
+    }
+
+protected:
+    void ReadIndexes(TOwnedIndexes& Read) override
+    {
+        for (const auto& [name, columns, primary] :
+             {std::tuple{"PrimaryKey", PrimaryKey, true}, std::tuple{"Unique", UniqueKey, false}}) {
+            if (columns.isEmpty())
+                continue;
+            auto index = std::make_unique<TSimpleIndex>(TableName);
+            index->Name = QLatin1String(name);
+            index->SetKind(primary, true);
+            index->Columns = columns;
+            Read.push_back(std::move(index));
+        }
+    }
+};
+
+TEST_F(AccessScripter, AutoNumberOutsideThePrimaryKeyGetsAKeyMariaDBAccepts)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "the MariaDB test server does not answer";
+    const TScriptDatabases dbs{QString(), QStringLiteral("tavlo_table_scripters_autonumber_copy")};
+    struct Case {
+        const char* Label;
+        QStringList PrimaryKey;
+        QStringList UniqueKey;
+        const char* Keys; // the copy's keys, as the server shows them
+    };
+    const Case cases[] = {
+        {"beside the key", {"Code"}, {}, "  PRIMARY KEY (`Code`),\n  KEY `Serial` (`Serial`)\n"},
+        {"last in the key", {"Code", "Serial"}, {}, "  PRIMARY KEY (`Code`,`Serial`),\n  KEY `Serial` (`Serial`)\n"},
+        {"leading a unique key", {"Code"}, {"Serial", "Note"},
+         "  PRIMARY KEY (`Code`),\n  UNIQUE KEY `Unique` (`Serial`,`Note`)\n"},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(OpenAccessFixture(FEnv, c.Fixture));
-        const QStringList script = Script(QLatin1String(c.Table), stMySQL, TBasicScripter::soDropTable);
-        for (const QString& line : c.Lines)
-            EXPECT_TRUE(script.contains(line)) << c.Table << ": " << line.toStdString() << "\n"
-                                               << script.join(QLatin1Char('\n')).toStdString();
-        ASSERT_EQ(RunIn(dbs.Copy, script), QString()) << script.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(ShowCreate(dbs.Copy, QLatin1String(c.Table)).contains(QLatin1String(c.Created)))
-            << c.Fixture << " " << c.Table;
+        ResetCopy(dbs);
+        TGivenAccessTable scripter;
+        scripter.Target = stMySQL;
+        scripter.PrimaryKey = c.PrimaryKey;
+        scripter.UniqueKey = c.UniqueKey;
+        scripter.BuildScript(QStringLiteral("T"));
+        const QString text = scripter.Script.join(QLatin1Char('\n'));
+        ASSERT_EQ(RunIn(dbs.Copy, scripter.Script), QString()) << c.Label << "\n" << text.toStdString();
+        const QString created = ShowCreate(dbs.Copy, QStringLiteral("T")).replace(QLatin1String("\\n"), QLatin1String("\n"));
+        EXPECT_TRUE(created.contains(QLatin1String("`Serial` int(11) NOT NULL AUTO_INCREMENT"))) << created.toStdString();
+        EXPECT_TRUE(created.contains(QLatin1String(c.Keys))) << c.Label << "\n" << created.toStdString();
     }
 }
 
