@@ -13,7 +13,7 @@
 #include "core/util/JoinPath.h"
 #include "core/util/ScreenCursor.h"
 #include "core/util/SettingsKey.h"
-#include "core/util/VersionNumbers.h"
+#include "core/util/MySQLServerVersion.h"
 #include "platform/Registry.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/DataSetModel.h"

@@ -230,10 +230,6 @@ QString GetMySQLColSizeText(const TMysqlField& Field)
 
 QString DefaultClause(const TMysqlField& Field)
 {
-    if (Field.ServerDefault) {
-        const QString server = Field.ServerDefault->trimmed();
-        return server.isEmpty() ? QString() : QStringLiteral("Default ") + DefaultLiteral(MySQLSchemaDefault(server), skMySQL);
-    }
     const QString value = Field.Default.trimmed();
     if (value.isEmpty())
         return {};

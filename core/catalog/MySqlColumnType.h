@@ -6,8 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 #include <cstdint>
 
 // The type code of a MySQL column type (code 15 is not used).
@@ -100,9 +98,6 @@ public:
     // change neither converts its text nor drops its comment.
     QString Collation;
     QString Comment;
-    // For a changed column whose default stays: that default as the server writes it in SQL (a
-    // quoted literal, NULL or an expression; empty for none), where the server tells it.
-    std::optional<QString> ServerDefault;
 
     // The type's name: the table's for a listed code, else the name typed.
     QString TypeText() const;
@@ -113,10 +108,9 @@ public:
 // "(" values ")" for enum and set, "(" length ")" for char and varchar, "(" size ")" for another
 // type that has one, else a single blank.
 QString GetMySQLColSizeText(const TMysqlField& Field);
-// Empty without a default; else "Default " and the server's own default where known, or the
-// value written by the kind of its literal: numbers bare, strings and dates quoted and escaped
-// (every default of a character or binary column is a string), keywords and expressions as they
-// are. The text '' is the empty string.
+// Empty without a default; else "Default " and the value written by the kind of its literal:
+// numbers bare, strings and dates quoted and escaped, keywords and expressions as they are. The
+// text '' is the empty string.
 QString DefaultClause(const TMysqlField& Field);
 // The column as ALTER TABLE ... ADD and CHANGE take it: quoted name, type, size, attributes, null,
 // extra, PRIMARY KEY when the key is "pri", the default, then collation and comment when known.

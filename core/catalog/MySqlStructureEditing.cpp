@@ -7,6 +7,7 @@
 #include "core/session/DataModule.h"
 #include "core/session/ServerKind.h"
 #include "core/sql/Quoting.h"
+#include "core/sql/ScriptLiterals.h"
 #include "platform/SysUtils.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/StringGrid.h"
@@ -201,17 +202,27 @@ void BuildAlterColumn(const QString& TablePath, const QString& Column, TMysqlFie
         defaultKept = Field.Default == ShownDefault(q, 5);
     }
     // A default the user left as it was is written as the server has it: "show columns" cannot
-    // tell the text "now()" from the expression.
+    // tell the text "now()" from the expression. The server takes it behind the other attributes.
+    std::optional<QString> serverDefault;
     QString database, table;
     if (defaultKept && SplitMySQLTablePath(TablePath, database, table)) {
         const QHash<QString, QString> server = ReadMySQLServerDefaults(q, database, table);
         if (const auto found = server.constFind(Column); found != server.constEnd())
-            Field.ServerDefault = *found;
+            serverDefault = found->trimmed();
     }
     if (currentKey.toLower() == QLatin1String("pri") && Field.Key.compare(currentKey, Qt::CaseInsensitive) == 0)
         Field.Key = QStringLiteral(" ");
-    Statement = QStringLiteral("alter table %1 change %2 %3")
-                    .arg(TablePath, QuoteIdentifier(Column, skMySQL), MySQLColumnClause(Field));
+    QString clause;
+    if (serverDefault) {
+        TMysqlField withoutDefault = Field;
+        withoutDefault.Default.clear();
+        clause = MySQLColumnClause(withoutDefault);
+        if (!serverDefault->isEmpty())
+            clause += QStringLiteral(" Default ") + DefaultLiteral(MySQLSchemaDefault(*serverDefault), skMySQL);
+    } else {
+        clause = MySQLColumnClause(Field);
+    }
+    Statement = QStringLiteral("alter table %1 change %2 %3").arg(TablePath, QuoteIdentifier(Column, skMySQL), clause);
 }
 
 void BuildAddColumn(const QString& TablePath, const TMysqlField& Field, QString& Statement)

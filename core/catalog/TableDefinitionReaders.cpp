@@ -4,7 +4,7 @@
 #include "core/catalog/ColumnDescriptions.h"
 #include "core/sql/Quoting.h"
 #include "core/sql/ScriptLiterals.h"
-#include "core/util/VersionNumbers.h"
+#include "core/util/MySQLServerVersion.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 

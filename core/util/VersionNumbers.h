@@ -20,9 +20,3 @@ struct TVersionNumbers {
 // "4.1" gives 4.0.1.0 (a two-part text puts its second part into Release); a part that is not
 // all digits gives 0.
 TVersionNumbers ParseVersionNumbers(const QString& text);
-// A MySQL or MariaDB server's version text ("10.11.6-MariaDB-0+deb12u1") as numbers: the digits
-// that begin each dotted part, up to the first part that holds anything else.
-TVersionNumbers MySQLVersionNumbers(const QString& versionText);
-// True for MariaDB 10.2.7 and later, whose information_schema.COLUMNS.COLUMN_DEFAULT writes a
-// literal default in quotes and an expression bare.
-bool MariaDBQuotesColumnDefaults(const QString& versionText);

@@ -385,6 +385,43 @@ TEST_F(MySQLAdminPage, CommittingEveryColumnUnchangedKeepsTheTable)
 
 // String defaults that read like calls or keywords stay strings, and expression defaults stay
 // expressions: each column committed unchanged leaves the table as it was, every column in place.
+// A back-ticked name that ends in a backslash is one name to the server, and so to the commands
+// that run through the editor's splitter.
+TEST_F(MySQLAdminPage, NamesEndingInABackslashStayWhole)
+{
+    const QString db = S("tavlo admin back\\");
+    const QString table = S("t\\");
+    MariaDbClientRows(QStringLiteral("drop database if exists %1").arg(Quoted(db)));
+    FDialogs->InputAnswers = {db};
+    ASSERT_TRUE(Select(FForm->DBTreeView->topLevelItem(0)));
+    FDialogs->Messages.clear();
+    FForm->NewDatabase1->trigger();
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    // The client's batch output writes the backslash doubled.
+    ASSERT_EQ(MariaDbClientRows(QStringLiteral("show databases like 'tavlo admin back%'")),
+              QStringList{S("tavlo admin back\\\\")});
+    MariaDbClientRows(QStringLiteral("use %1; create table %2 (v int); insert into %2 values (1), (2)")
+                          .arg(Quoted(db), Quoted(table)));
+
+    QTreeWidgetItem* tables = Node({db, S("Tables")});
+    ASSERT_NE(tables, nullptr);
+    emit FForm->DBTreeView->itemDoubleClicked(tables, 0);
+    QTreeWidgetItem* node = Node({db, S("Tables"), table});
+    ASSERT_NE(node, nullptr) << Children(tables).join('|').toStdString();
+    ASSERT_TRUE(Select(node));
+    FForm->OpenTable1->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !FForm->QueryRunning(); }));
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    EXPECT_EQ(FForm->DBResultsModel->rowCount(), 2);
+
+    FForm->PageControl1->setCurrentWidget(FForm->MySQLAdminTab);
+    ASSERT_TRUE(Select(Node({db})));
+    FDialogs->Answers = {mrYes, mrYes};
+    FForm->DropDatabase1->trigger();
+    EXPECT_TRUE(MariaDbClientRows(QStringLiteral("show databases like 'tavlo admin back%'")).isEmpty());
+    MariaDbClientRows(QStringLiteral("drop database if exists %1").arg(Quoted(db)));
+}
+
 TEST_F(MySQLAdminPage, CommittingCraftedDefaultsUnchangedKeepsThem)
 {
     const scripttest::TTestTable crafted = scripttest::CraftedDefaultsTable();
