@@ -214,7 +214,10 @@ TEST_F(MySQLScriptCommands, AccessScriptOfAMySQLTableSaysWhoseItIsAndKeepsItsNam
     TQueryParserComp parser;
     SetUpQueryParser(parser, skAccess);
     QStringList statements;
-    parser.OnStatementDelimiter = [&](TQueryParserComp*, QString s) { statements << s.trimmed(); };
+    parser.OnStatementDelimiter = [&](TQueryParserComp*, QString s) {
+        if (!s.trimmed().isEmpty())
+            statements << s.trimmed();
+    };
     parser.SetTextToParse(Memo()->Text());
     parser.First();
     while (!parser.Eof())
