@@ -14,6 +14,13 @@
 #include <fstream>
 #include <string>
 
+void BenchFail(const std::string& what)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "error: %s\n", what.c_str());
+    std::exit(1);
+}
+
 QString BenchMySqlPort()
 {
     const QByteArray p = qgetenv("TAVLO_TEST_MYSQL_PORT");
@@ -29,17 +36,14 @@ void ConfigureBenchDatabase(TZMySqlDatabase& db, const QString& database)
     db.SetDatabase(database);
 }
 
-bool ConnectBenchServer(TZMySqlDatabase& db)
+void ConnectBenchServer(TZMySqlDatabase& db)
 {
     ConfigureBenchDatabase(db, QStringLiteral("mysql"));
     try {
         db.Connect();
-        return true;
     } catch (const std::exception& e) {
-        std::printf("MariaDB test server not reachable on 127.0.0.1:%s (%s); start it with "
-                    "scripts/mariadb-test.sh start. Nothing measured.\n",
-                    BenchMySqlPort().toUtf8().constData(), e.what());
-        return false;
+        BenchFail("MariaDB test server not reachable on 127.0.0.1:" + BenchMySqlPort().toStdString() + " (" +
+                  e.what() + "); start it with scripts/mariadb-test.sh start. Nothing measured.");
     }
 }
 
@@ -82,20 +86,17 @@ void EnsureFetchTable(TZMySqlDatabase& db, int rows)
                 .arg(rows));
 }
 
-int PrepareFetchTable(int rows)
+void PrepareFetchTable(int rows)
 {
     TZMySqlDatabase db;
-    if (!ConnectBenchServer(db))
-        return 0;
+    ConnectBenchServer(db);
     try {
         EnsureFetchTable(db, rows);
     } catch (const std::exception& e) {
-        std::printf("could not prepare tavlo_bench.t: %s\n", e.what());
-        return 1;
+        BenchFail(std::string("could not prepare tavlo_bench.t: ") + e.what());
     }
     std::printf("server %s\n", qPrintable(db.ServerVersion()));
     db.Disconnect();
-    return -1;
 }
 
 long ProcStatusKb(const char* key)
@@ -119,6 +120,12 @@ void ResetPeakMemory()
     }
 }
 
+std::string BenchClientCommand(const std::string& options, const std::string& sql)
+{
+    return "mariadb --no-defaults -h127.0.0.1 -P" + BenchMySqlPort().toStdString() + " -utavlo -ptavlo-test " +
+           options + " tavlo_bench -e \"" + sql + "\"";
+}
+
 double RunShellCommand(const std::string& command, long* maxRssKb)
 {
     QElapsedTimer timer;
@@ -135,6 +142,6 @@ double RunShellCommand(const std::string& command, long* maxRssKb)
     if (maxRssKb)
         *maxRssKb = usage.ru_maxrss;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        std::fprintf(stderr, "command failed: %s\n", command.c_str());
+        BenchFail("command failed: " + command);
     return seconds;
 }

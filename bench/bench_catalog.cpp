@@ -1,7 +1,7 @@
 // Times the MySQL catalogue lists on a database of 10,000 tables: the tables list
 // (LoadMySQLTables) and the columns of one table (list and grid), with the peak memory they
 // add. The database tavlo_bench_catalog is created once and reused. Needs the test server
-// (scripts/mariadb-test.sh start); without it the program says so and ends.
+// (scripts/mariadb-test.sh start); without it, or on any error, the program says so and exits 1.
 #include "bench/BenchSupport.h"
 #include "core/catalog/CatalogLists.h"
 #include "core/session/DataModule.h"
@@ -56,15 +56,15 @@ void EnsureTables(TZMySqlQuery* q)
     Exec(q, QStringLiteral("drop database %1").arg(Database));
     Exec(q, QStringLiteral("create database %1").arg(Database));
     Exec(q, QStringLiteral("use %1").arg(Database));
-    constexpr int batch = 250;
-    for (int first = 0; first < Tables; first += batch) {
-        QStringList statements;
-        for (int i = first; i < std::min(Tables, first + batch); ++i)
-            statements << QStringLiteral("create table table_%1 (id int not null primary key, name varchar(40) "
-                                         "default 'x', amount decimal(12,2), note text, at datetime)")
-                              .arg(i, 5, 10, QLatin1Char('0'));
-        Exec(q, statements.join(QStringLiteral(";\n")));
-    }
+    // One statement per call: the MySQL layer refuses several statements in one call.
+    for (int i = 0; i < Tables; ++i)
+        Exec(q, QStringLiteral("create table table_%1 (id int not null primary key, name varchar(40) "
+                               "default 'x', amount decimal(12,2), note text, at datetime)")
+                    .arg(i, 5, 10, QLatin1Char('0')));
+    const qint64 made = Scalar(
+        q, QStringLiteral("select count(*) from information_schema.tables where table_schema = '%1'").arg(Database));
+    if (made != Tables)
+        BenchFail(QStringLiteral("%1 holds %2 tables, not %3").arg(Database).arg(made).arg(Tables).toStdString());
 }
 
 } // namespace
@@ -80,9 +80,7 @@ int main(int argc, char** argv)
     try {
         db->Connect();
     } catch (const Exception& e) {
-        std::printf("bench_catalog: the MariaDB test server cannot be reached (%s)\n", qPrintable(e.Message()));
-        delete OveltDM1;
-        return 0;
+        BenchFail("the MariaDB test server cannot be reached (" + e.Message().toStdString() + ")");
     }
     try {
         EnsureTables(OveltDM1->MySQLAdminQuery);
@@ -98,10 +96,13 @@ int main(int argc, char** argv)
             best = std::min(best, ms);
             total += ms;
         }
-        const long peakGrowth = ProcStatusKb("VmHWM:") - before;
-        std::printf("LoadMySQLTables, %d tables: best %.1f ms, mean %.1f ms over %d runs (goal < 1000 ms); "
-                    "peak memory growth %.1f MB (goal < 20 MB); %d items\n",
-                    Tables, best, total / Repeats, Repeats, static_cast<double>(peakGrowth) / 1024.0, list.count());
+        const double peakGrowthMb = (ProcStatusKb("VmHWM:") - before) / 1024.0;
+        if (list.count() != Tables)
+            BenchFail(QStringLiteral("the tables list holds %1 items, not %2").arg(list.count()).arg(Tables).toStdString());
+        std::printf("LoadMySQLTables, %d tables: best %.1f ms, mean %.1f ms over %d runs (goal < 50 ms: %s); "
+                    "peak memory growth %.1f MB (goal < 20 MB: %s)\n",
+                    Tables, best, total / Repeats, Repeats, GoalVerdict(best < 50), peakGrowthMb,
+                    GoalVerdict(peakGrowthMb < 20));
 
         QListWidget columns;
         TStringGrid grid;
@@ -116,10 +117,13 @@ int main(int argc, char** argv)
             ShowColumnGrid(skMySQL, QStringLiteral("table_05000"), &grid, nullptr);
             bestGrid = std::min(bestGrid, static_cast<double>(t.nsecsElapsed()) / 1e6);
         }
-        std::printf("columns of one table: LoadMySQLColumns best %.2f ms, ShowColumnGrid best %.2f ms (%d columns)\n",
+        if (columns.count() != 5)
+            BenchFail(QStringLiteral("table_05000 lists %1 columns, not 5").arg(columns.count()).toStdString());
+        std::printf("columns of one table: LoadMySQLColumns best %.2f ms, ShowColumnGrid best %.2f ms (%d columns; "
+                    "no goal set)\n",
                     bestList, bestGrid, columns.count());
     } catch (const Exception& e) {
-        std::printf("bench_catalog: %s\n", qPrintable(e.Message()));
+        BenchFail(e.Message().toStdString());
     }
     delete OveltDM1;
     return 0;

@@ -3,7 +3,8 @@
 // the same rows with --batch and --html (its figures include fetching). Prints rows per second
 // per writer and how much resident memory each export added on top of the opened result. Each
 // export is a child process so its peak memory is its own.
-// Needs the test server (scripts/mariadb-test.sh start); without it the program says so and ends.
+// Needs the test server (scripts/mariadb-test.sh start); without it, or when an export fails, the
+// program says so and exits 1.
 #include "bench/BenchSupport.h"
 #include "bench/GridExportBench.h"
 #include "platform/ui/Dialogs.h"
@@ -11,8 +12,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -40,7 +39,7 @@ Figures ExportInChild(const Writer& w)
 {
     return RunInChild([&] {
         Figures f;
-        try {
+        {
             static int argc = 1;
             static char name[] = "bench_export_writers";
             static char* argv[] = {name, nullptr};
@@ -65,50 +64,33 @@ Figures ExportInChild(const Writer& w)
             f.PeakGrowth = (ProcStatusKb("VmHWM:") - before) * 1024;
             f.Rows = grid.Query.RecordCount();
             f.FileBytes = QFileInfo(file).size();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "export failed: %s\n", e.what());
         }
         return f;
     });
 }
 
-// The mariadb client writing the same rows; the time includes the fetch.
-void Client(const char* option)
+// The mariadb client writing the same rows to /dev/null, best of three; the time includes the fetch.
+double Client(const char* option)
 {
-    const QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
-    if (client.isEmpty()) {
-        std::printf("%-22s not installed\n", option);
-        return;
+    double best = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double s = RunShellCommand(BenchClientCommand(option, "select * from t") + " > /dev/null", nullptr);
+        best = i == 0 ? s : std::min(best, s);
     }
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    p.start(client, {QStringLiteral("-h127.0.0.1"), QStringLiteral("-P") + BenchMySqlPort(), QStringLiteral("-utavlo"),
-                     QStringLiteral("-ptavlo-test"), QString::fromLatin1(option), QStringLiteral("tavlo_bench"),
-                     QStringLiteral("-e"), QStringLiteral("select * from t")});
-    const bool ok = p.waitForFinished(600000) && p.exitCode() == 0;
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (!ok)
-        std::printf("%-22s failed\n", option);
-    else
-        std::printf("mariadb %-14s %6.2f s, %9.0f rows/s (with the fetch)\n", option, seconds, Rows / seconds);
+    std::printf("anchor: mariadb %-14s %6.2f s, %9.0f rows/s (with the fetch)\n", option, best, Rows / best);
+    return Rows / best;
 }
 
 } // namespace
 
 int main()
 {
-    {
-        TZMySqlDatabase db;
-        if (!ConnectBenchServer(db))
-            return 0;
-        EnsureFetchTable(db, Rows);
-    }
-    std::printf(
-        "Export of an opened MariaDB result, %d rows x 8 columns, default options; goal 1000000 rows/s per file "
-        "writer\n",
-        Rows);
+    PrepareFetchTable(Rows);
+    std::printf("Export of an opened MariaDB result, %d rows x 8 columns, default options; goal: every writer >= "
+                "1000000 rows/s, each file writer faster than mariadb --batch\n",
+                Rows);
+    const double batch = Client("--batch");
+    Client("--html");
     const Writer writers[] = {
         {"HTML", xHTML, false},
         {"fixed-width text", xText, false},
@@ -123,14 +105,15 @@ int main()
     };
     for (const Writer& w : writers) {
         const Figures f = ExportInChild(w);
-        if (!f.Ok) {
-            std::printf("%-22s export did not complete\n", w.Name);
-            continue;
-        }
-        std::printf("%-22s %6.2f s, %9.0f rows/s, file %7.1f MB, export added %6.1f MB resident\n", w.Name, f.Seconds,
-                    f.Rows / std::max(f.Seconds, 1e-9), f.FileBytes / 1e6, f.PeakGrowth / 1e6);
+        if (!f.Ok || f.Rows != Rows)
+            BenchFail(std::string(w.Name) + ": the export did not complete");
+        const double rate = f.Rows / std::max(f.Seconds, 1e-9);
+        std::printf("%-22s %6.2f s, %9.0f rows/s (>= 1M: %-6s", w.Name, f.Seconds, rate, GoalVerdict(rate >= 1e6));
+        if (w.Type == xClipboard)
+            std::printf("                        ");
+        else
+            std::printf(", x%.2f of --batch: %-6s", rate / batch, GoalVerdict(rate > batch));
+        std::printf("), file %7.1f MB, export added %6.1f MB resident\n", f.FileBytes / 1e6, f.PeakGrowth / 1e6);
     }
-    Client("--batch");
-    Client("--html");
     return 0;
 }

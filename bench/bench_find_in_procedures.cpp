@@ -1,6 +1,7 @@
 // "Find in Procedures" over 2,000 procedure texts of 200 lines each on the TDS test server: the
 // fetch of the texts through the management objects and the scan of them, timed apart, then the
 // whole search as the workbench runs it.
+#include "bench/BenchSupport.h"
 #include "core/search/DMOSearchers.h"
 #include "core/sql/StreamScanner.h"
 #include "platform/dmo/SQLDMO.h"
@@ -83,11 +84,9 @@ int main(int argc, char** argv)
     const QString text = ProcedureText();
     TdsServer tds;
     const QString reason = tds.Start(Scenario(text));
-    if (!reason.isEmpty()) {
-        std::printf("the TDS test server cannot run: %s\n", qPrintable(reason));
-        return 0;
-    }
-    std::printf("%d procedures of %d lines (%lld characters each)\n", Procedures, LinesPerProcedure,
+    if (!reason.isEmpty())
+        BenchFail("the TDS test server cannot run: " + reason.toStdString());
+    std::printf("%d procedures of %d lines (%lld characters each; no goals set)\n", Procedures, LinesPerProcedure,
                 static_cast<long long>(text.size()));
 
     // The fetch alone: the list and every text, as the search reads them.
@@ -100,6 +99,8 @@ int main(int argc, char** argv)
         for (int i = 1, n = procedures.Count(); i <= n; ++i)
             texts << procedures.Item(i).Text();
         const double seconds = timer.nsecsElapsed() / 1e9;
+        if (texts.size() != Procedures)
+            BenchFail("the procedure texts were not all fetched");
         std::printf("fetch                       %8.3f s  %8.1f procedures/s\n", seconds, texts.size() / seconds);
     }
 
@@ -119,6 +120,8 @@ int main(int argc, char** argv)
     timer.start();
     searcher.Run();
     const double seconds = timer.nsecsElapsed() / 1e9;
+    if (searcher.Results.size() != static_cast<std::size_t>(Procedures) * ((LinesPerProcedure - 1) / 10))
+        BenchFail("the search found " + std::to_string(searcher.Results.size()) + " hit lines, not one per tenth line");
     std::printf("whole search                %8.3f s  %10.0f hits/s  (%zu hit lines)\n", seconds,
                 searcher.Results.size() / seconds, searcher.Results.size());
     return 0;

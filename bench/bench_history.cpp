@@ -1,6 +1,8 @@
 // A statement of 1 MB on the user's road in the workbench window (offscreen): run on a SQLite file,
 // then the History page with twenty such statements shown, one picked into the editor and found by
-// Locate. Prints the time of each step and the longest wait of the event loop that follows it.
+// Locate. Prints the time of each step and of the painting that follows it; picking and Locate
+// have a goal for the two together. Exits 1 when a step does not do what it should.
+#include "bench/BenchSupport.h"
 #include "core/session/DataModule.h"
 #include "core/session/QueryHistory.h"
 #include "core/session/ServerKind.h"
@@ -8,6 +10,7 @@
 #include "platform/data/ADODB.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/SyntaxMemo.h"
 #include "workbench/MainWindow.h"
 
 #include <QCoreApplication>
@@ -22,8 +25,9 @@
 
 namespace {
 
-// Runs a step, then lets the window paint; returns the step's and the painting's milliseconds.
-void Measure(const char* what, const std::function<void()>& step)
+// Runs a step, then lets the window paint; prints the step's and the painting's milliseconds,
+// and, with a goal, whether the two together stay under it.
+void Measure(const char* what, const std::function<void()>& step, double goalMs = 0)
 {
     QElapsedTimer t;
     t.start();
@@ -32,7 +36,11 @@ void Measure(const char* what, const std::function<void()>& step)
     t.restart();
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-    std::printf("  %-44s %9.1f ms   then painting %8.1f ms\n", what, stepMs, t.nsecsElapsed() / 1e6);
+    const double paintMs = t.nsecsElapsed() / 1e6;
+    std::printf("  %-44s %9.1f ms   then painting %8.1f ms", what, stepMs, paintMs);
+    if (goalMs > 0)
+        std::printf("   (goal together < %.0f ms: %s)", goalMs, GoalVerdict(stepMs + paintMs < goalMs));
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -74,11 +82,19 @@ int main()
                               false);
         Measure("show the History page (20 statements)",
                 [&] { form->PageControl1->setCurrentWidget(form->HistoryTab); });
-        Measure("pick one into the editor", [&] { form->HistoryListBox->setCurrentRow(5); });
+        if (form->HistoryListBox->count() != 20)
+            BenchFail("the History page lists " + std::to_string(form->HistoryListBox->count()) +
+                      " statements, not 20");
+        Measure("pick one into the editor", [&] { form->HistoryListBox->setCurrentRow(5); }, 50);
+        if (form->HistoryMemo->Text().size() < body.size())
+            BenchFail("the picked statement did not reach the editor");
         auto* dialogs = static_cast<TScriptedDialogs*>(&Dialogs());
         dialogs->InputAnswers.push_back(QStringLiteral("needle17"));
-        Measure("Locate a text at the end of a statement", [&] { form->Locate1Click(); });
-        std::printf("  found on line %d\n", form->HistoryListBox->currentRow());
+        Measure("Locate a text at the end of a statement", [&] { form->Locate1Click(); }, 50);
+        const int found = form->HistoryListBox->currentRow();
+        std::printf("  found on line %d\n", found);
+        if (found < 0 || !form->HistoryMemo->Text().contains(QStringLiteral("needle17")))
+            BenchFail("Locate did not find the statement holding needle17");
         Measure("show the Stats/Log page", [&] { form->PageControl1->setCurrentWidget(form->StatsTab); });
         delete form;
         delete OveltDM1;

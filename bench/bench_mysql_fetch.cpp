@@ -1,7 +1,8 @@
 // Opens "select * from t" (1,000,000 and 250,000 rows of 8 columns) into a TZMySqlQuery and
 // compares time and memory with the mariadb command-line client writing the same rows as
 // tab-separated text. Each fetch runs in a child process so that its peak memory is its own.
-// Needs the test server (scripts/mariadb-test.sh start); without it the program says so and ends.
+// Needs the test server (scripts/mariadb-test.sh start); without it, or on any error, the program
+// says so and exits 1.
 #include "bench/BenchSupport.h"
 #include "platform/data/ZMySql.h"
 
@@ -34,7 +35,7 @@ Figures FetchInChild(const QString& sql)
 {
     return RunInChild([&] {
         Figures f;
-        try {
+        {
             TZMySqlDatabase db;
             ConfigureBenchDatabase(db, QStringLiteral("tavlo_bench"));
             db.Connect();
@@ -51,8 +52,6 @@ Figures FetchInChild(const QString& sql)
             f.Rows = q.RecordCount();
             f.StoreBytes = static_cast<qint64>(q.Store()->MemoryUsed());
             f.PeakGrowth = (ProcStatusKb("VmHWM:") - before) * 1024;
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "fetch failed: %s\n", e.what());
         }
         return f;
     });
@@ -62,11 +61,10 @@ qint64 CommandOutputBytes(const std::string& command)
 {
     FILE* p = popen((command + " | wc -c").c_str(), "r");
     if (!p)
-        return 0;
+        BenchFail("cannot run " + command);
     long long n = 0;
-    if (std::fscanf(p, "%lld", &n) != 1)
-        n = 0;
-    pclose(p);
+    if (std::fscanf(p, "%lld", &n) != 1 || pclose(p) != 0 || n <= 0)
+        BenchFail("no output from " + command);
     return n;
 }
 
@@ -74,13 +72,12 @@ void Measure(int rows)
 {
     const QString sql =
         rows == FullRows ? QStringLiteral("select * from t") : QStringLiteral("select * from t limit %1").arg(rows);
-    const std::string cli =
-        "mariadb --no-defaults -h127.0.0.1 -P" + BenchMySqlPort().toStdString() +
-        " -utavlo -ptavlo-test --batch --quick -e \"" +
-        QString(sql).replace(QLatin1String("from t"), QLatin1String("from tavlo_bench.t")).toStdString() + "\"";
+    const std::string cli = BenchClientCommand("--batch --quick", sql.toStdString());
     Figures best;
     for (int i = 0; i < Repeats; ++i) {
         const Figures f = FetchInChild(sql);
+        if (f.Rows != rows)
+            BenchFail(QStringLiteral("%1 rows fetched, not %2").arg(f.Rows).arg(rows).toStdString());
         if (i == 0 || f.Seconds < best.Seconds)
             best.Seconds = f.Seconds;
         best.Rows = f.Rows;
@@ -102,14 +99,17 @@ void Measure(int rows)
     std::printf("\n%d rows requested, %lld fetched (best of %d)\n", rows, static_cast<long long>(best.Rows), Repeats);
     std::printf("  TZMySqlQuery.Open     %8.3f s  %10.0f rows/s\n", best.Seconds, n / best.Seconds);
     std::printf("  mariadb --batch       %8.3f s  %10.0f rows/s  (peak RSS %ld KB)\n", cliBest, n / cliBest, cliRss);
-    std::printf("  time ratio            %8.2f     (goal <= 1.2)\n", best.Seconds / cliBest);
+    const double timeRatio = best.Seconds / cliBest;
+    std::printf("  time ratio            %8.2f     TZMySqlQuery / mariadb --batch (goal <= 0.85: %s)\n", timeRatio,
+                GoalVerdict(timeRatio <= 0.85));
     std::printf("  store                 %8.1f MB  %6.1f bytes/row\n", best.StoreBytes / 1048576.0,
                 best.StoreBytes / n);
     std::printf("  peak RSS growth       %8.1f MB  %6.1f bytes/row\n", best.PeakGrowth / 1048576.0,
                 best.PeakGrowth / n);
     std::printf("  tab-separated text    %8.1f MB  %6.1f bytes/row\n", tsv / 1048576.0, tsv / n);
-    std::printf("  memory ratio          %8.2f     store / text (goal <= 2)\n",
-                static_cast<double>(best.StoreBytes) / tsv);
+    const double memoryRatio = static_cast<double>(best.StoreBytes) / tsv;
+    std::printf("  memory ratio          %8.2f     store / text (goal <= 1.15: %s)\n", memoryRatio,
+                GoalVerdict(memoryRatio <= 1.15));
     std::printf("                        %8.2f     peak RSS growth / text\n",
                 static_cast<double>(best.PeakGrowth) / tsv);
     std::fflush(stdout);
@@ -119,8 +119,7 @@ void Measure(int rows)
 
 int main()
 {
-    if (const int exitCode = PrepareFetchTable(FullRows); exitCode >= 0)
-        return exitCode;
+    PrepareFetchTable(FullRows);
     Measure(FullRows);
     Measure(FullRows / 4);
     return 0;

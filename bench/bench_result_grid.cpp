@@ -41,8 +41,7 @@ Figures Measure(int rows)
 {
     Figures f;
     TZMySqlDatabase db;
-    if (!ConnectBenchServer(db))
-        return f;
+    ConnectBenchServer(db);
     db.SetConnected(false);
     db.SetDatabase(QStringLiteral("tavlo_bench"));
     db.Connect();
@@ -102,17 +101,7 @@ int main(int argc, char** argv)
     // The window keeps its history and settings in a folder of its own, not the user's.
     QTemporaryDir config;
     qputenv("TAVLO_CONFIG_DIR", config.path().toUtf8());
-    {
-        TZMySqlDatabase db;
-        if (!ConnectBenchServer(db))
-            return 0;
-        try {
-            EnsureFetchTable(db, 1000000);
-        } catch (const std::exception& e) {
-            std::printf("could not prepare tavlo_bench.t: %s\n", e.what());
-            return 1;
-        }
-    }
+    PrepareFetchTable(1000000);
     InitOveltCommon();
     Figures small, large;
     {
@@ -126,11 +115,9 @@ int main(int argc, char** argv)
         }
     }
     DoneOveltCommon();
-    if (!small.Ok || !large.Ok) {
-        std::printf("failed (see above)\n");
-        return 1;
-    }
-    std::printf("Result grid, 8 columns (auto-size examines the first 5000 rows)\n");
+    if (!small.Ok || !large.Ok || small.Rows != 10000 || large.Rows != 1000000)
+        BenchFail("the result grid was not measured (see above)");
+    std::printf("Result grid, 8 columns (auto-size examines the first 5000 rows; no goals set)\n");
     std::printf("                              %12s %12s\n", "10k rows", "1M rows");
     std::printf("  rows                        %12ld %12ld\n", small.Rows, large.Rows);
     std::printf("  grid takes the rows (ms)    %12.1f %12.1f\n", small.TakeRowsMs, large.TakeRowsMs);

@@ -136,10 +136,8 @@ Figures Worker()
 
 void Print(const char* road, const Figures& f)
 {
-    if (!f.Ok) {
-        std::printf("\n%s: failed (see above)\n", road);
-        return;
-    }
+    if (!f.Ok || f.Rows != 1000000)
+        BenchFail(std::string(road) + ": failed (see above)");
     std::printf("\n%s, %ld rows; resident before %.1f MB\n", road, f.Rows, f.Before / 1024.0);
     std::printf("  repeat   result open   after close   kept after close\n");
     for (int i = 0; i < Repeats; ++i)
@@ -178,18 +176,8 @@ template <class Road> Figures InChild(Road road)
 int main()
 {
     std::setlocale(LC_ALL, "");
-    {
-        TZMySqlDatabase db;
-        if (!ConnectBenchServer(db))
-            return 0;
-        try {
-            EnsureFetchTable(db, 1000000);
-        } catch (const std::exception& e) {
-            std::printf("could not prepare tavlo_bench.t: %s\n", e.what());
-            return 1;
-        }
-        std::printf("server %s\n", qPrintable(db.ServerVersion()));
-    }
+    PrepareFetchTable(1000000);
+    std::printf("resident memory with the result open and after closing it (no goals set)\n");
     Print("Workbench window, MySQL (native)", InChild([] { return WindowNative(); }));
     Print("Workbench window, ODBC (MariaDB driver)", InChild([] { return WindowOdbc(); }));
     Print("Statement worker, ODBC (MariaDB driver), grid model bound", InChild([] { return Worker(); }));

@@ -1,7 +1,8 @@
 // Fetches the 1,000,000-row benchmark table through the MariaDB ODBC driver once directly in
 // the GUI thread and once on the statement worker while the GUI event loop runs, and prints the
 // longest gap between event-loop ticks during the worker's fetch and the two fetch times.
-// The table tavlo_bench.t is made by bench_mysql_fetch; without it this prints a note.
+// Needs the test server; the table tavlo_bench.t is made when missing. Exits 1 on any error.
+#include "bench/BenchSupport.h"
 #include "core/session/StatementWorker.h"
 #include "core/sql/StatementText.h"
 #include "platform/data/ADODB.h"
@@ -13,25 +14,16 @@
 #include <clocale>
 #include <cstdio>
 
-namespace {
-
-QString Port()
-{
-    const QString p = qEnvironmentVariable("TAVLO_TEST_MYSQL_PORT");
-    return p.isEmpty() ? QStringLiteral("33306") : p;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
     QCoreApplication app(argc, argv);
+    PrepareFetchTable(1000000);
     TADOConnection connection;
     connection.SetConnectionString(
         QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB Unicode};Server=127.0.0.1;Port=%1;"
                        "Database=tavlo_bench;CHARSET=utf8mb4\";User ID=tavlo;Password=tavlo-test")
-            .arg(Port()));
+            .arg(BenchMySqlPort()));
     TADOQuery query;
     query.setObjectName(QStringLiteral("ADOQuery"));
     query.SetConnection(&connection);
@@ -40,12 +32,11 @@ int main(int argc, char** argv)
         connection.Open();
         query.SQL() = QStringList{QStringLiteral("select count(*) from t")};
         query.Open();
-        if (query.Fields(0)->AsInteger() < 1000000)
-            throw Exception(QStringLiteral("tavlo_bench.t has fewer than 1,000,000 rows"));
+        if (query.Fields(0)->AsInteger() != 1000000)
+            throw Exception(QStringLiteral("tavlo_bench.t does not hold 1,000,000 rows"));
         query.Close();
     } catch (const Exception& e) {
-        std::printf("bench_worker: skipped (%s); run bench_mysql_fetch first to create the table\n", e.what());
-        return 0;
+        BenchFail(e.Message().toStdString());
     }
     query.SQL() = QStringList{QStringLiteral("select * from t")};
 
@@ -58,6 +49,8 @@ int main(int argc, char** argv)
         direct = std::min(direct, t.nsecsElapsed() / 1e9);
     }
     const int rows = query.RecordCount();
+    if (rows != 1000000)
+        BenchFail("the fetch in the GUI thread did not bring 1,000,000 rows");
 
     double worker = 1e9;
     qint64 longestGap = 0;
@@ -72,11 +65,15 @@ int main(int argc, char** argv)
         clock.start();
         tick.start();
         ticker.start();
+        bool failed = false;
         auto finish = [&](TSimpleQueryThread*) { done = true; };
-        new TSimpleQueryThread(&query, finish, nullptr, finish, qtQuery);
+        auto fail = [&](TSimpleQueryThread*) { done = failed = true; };
+        new TSimpleQueryThread(&query, finish, nullptr, fail, qtQuery);
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         const double seconds = clock.nsecsElapsed() / 1e9;
+        if (failed || query.RecordCount() != rows)
+            BenchFail("the fetch on the worker failed");
         ticker.stop();
         worker = std::min(worker, seconds);
         longestGap = std::max(longestGap, gap);
@@ -87,7 +84,9 @@ int main(int argc, char** argv)
 
     std::printf("rows fetched:                 %d\n", rows);
     std::printf("fetch in the GUI thread:      %.3f s\n", direct);
-    std::printf("fetch on the worker:          %.3f s (ratio %.3f, goal <= 1.05)\n", worker, worker / direct);
-    std::printf("longest event-loop gap:       %lld ms (goal < 50 ms)\n", static_cast<long long>(longestGap));
+    std::printf("fetch on the worker:          %.3f s (ratio %.3f to the GUI thread's fetch, goal <= 1.05: %s)\n",
+                worker, worker / direct, GoalVerdict(worker / direct <= 1.05));
+    std::printf("longest event-loop gap:       %lld ms (goal < 50 ms: %s)\n", static_cast<long long>(longestGap),
+                GoalVerdict(longestGap < 50));
     return 0;
 }

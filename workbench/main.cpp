@@ -13,11 +13,9 @@
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/FirstPaintProbe.h"
 #include "workbench/MainWindow.h"
 #include "workbench/Startup.h"
-
-#include <QFile>
-#include <QTimer>
 
 #include <clocale>
 #include <cstdio>
@@ -29,38 +27,6 @@ void ApplyDeveloperConnection(const QStringList& args, const QString& password, 
     // The password comes from the environment so that it never shows in the process list.
     form->ConnectFromCommandLine(args, password);
 }
-
-long PeakMemoryKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// Reports the main window's first paint once.
-class TFirstPaintProbe : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint && !FDone) {
-            FDone = true;
-            QTimer::singleShot(0, [] {
-                std::printf("first-paint %ld\n", PeakMemoryKb());
-                std::fflush(stdout);
-                QCoreApplication::quit();
-            });
-        }
-        return QObject::eventFilter(watched, e);
-    }
-
-private:
-    bool FDone = false;
-};
 
 } // namespace
 

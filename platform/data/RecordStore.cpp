@@ -106,6 +106,31 @@ void ReturnFreeHeapAfter(std::size_t resultBytes) noexcept
 
 } // namespace recordblocks
 
+void PackedInts::Widen(unsigned width)
+{
+    PodBuffer<char> wider;
+    wider.resize(FSize * width);
+    for (std::size_t i = 0; i < FSize; ++i) {
+        const std::int64_t v = (*this)[i];
+        char* p = wider.data() + i * width;
+        switch (width) {
+        case 2: {
+            const auto n = static_cast<std::int16_t>(v);
+            std::memcpy(p, &n, sizeof n);
+            break;
+        }
+        case 4: {
+            const auto n = static_cast<std::int32_t>(v);
+            std::memcpy(p, &n, sizeof n);
+            break;
+        }
+        default: std::memcpy(p, &v, sizeof v); break;
+        }
+    }
+    FBytes = std::move(wider);
+    FWidth = width;
+}
+
 TRecordStore::TRecordStore(std::vector<Column> columns) : FColumns(std::move(columns)), FData(FColumns.size()) {}
 
 TRecordStore::~TRecordStore()
@@ -166,7 +191,7 @@ void TRecordStore::AddNullTo(int col)
         FColumns[static_cast<std::size_t>(col)].Kind == Storage::Double)
         d.Ints.push_back(0);
     else
-        d.Ends.push_back(d.Bytes.size());
+        d.Ends.push_back(static_cast<std::int64_t>(d.Bytes.size()));
 }
 
 void TRecordStore::AddNull()
@@ -223,7 +248,7 @@ void TRecordStore::AddText(const char* utf8, std::size_t length)
         d.Ints.push_back(bits);
     } else {
         d.Bytes.append(utf8, length);
-        d.Ends.push_back(d.Bytes.size());
+        d.Ends.push_back(static_cast<std::int64_t>(d.Bytes.size()));
     }
     CompleteValue();
 }
@@ -316,8 +341,8 @@ QByteArrayView TRecordStore::BytesAt(qsizetype row, int col) const
     if (d.Ends.empty())
         return {};
     const auto p = static_cast<std::size_t>(PhysicalRow(row));
-    const std::uint64_t end = d.Ends[p];
-    const std::uint64_t start = p == 0 ? 0 : d.Ends[p - 1];
+    const auto end = static_cast<std::uint64_t>(d.Ends[p]);
+    const auto start = p == 0 ? std::uint64_t(0) : static_cast<std::uint64_t>(d.Ends[p - 1]);
     return QByteArrayView(d.Bytes.data() + start, static_cast<qsizetype>(end - start));
 }
 

@@ -139,6 +139,65 @@ private:
     std::size_t FCapacity = 0;
 };
 
+// Integers held in the narrowest of 1, 2, 4 or 8 bytes that every value so far fits: the ids,
+// counts, flags and text offsets of a result take the room their values need, not eight bytes
+// each. A value that does not fit widens the whole array once.
+class PackedInts {
+public:
+    std::size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    std::size_t capacityBytes() const { return FBytes.capacityBytes(); }
+
+    std::int64_t operator[](std::size_t i) const
+    {
+        const char* p = FBytes.data() + i * FWidth;
+        switch (FWidth) {
+        case 1: return static_cast<std::int8_t>(*p);
+        case 2: return Load<std::int16_t>(p);
+        case 4: return Load<std::int32_t>(p);
+        default: return Load<std::int64_t>(p);
+        }
+    }
+    void push_back(std::int64_t v)
+    {
+        const unsigned need = WidthFor(v);
+        if (need > FWidth)
+            Widen(need);
+        switch (FWidth) {
+        case 1: Store(static_cast<std::int8_t>(v)); break;
+        case 2: Store(static_cast<std::int16_t>(v)); break;
+        case 4: Store(static_cast<std::int32_t>(v)); break;
+        default: Store(v); break;
+        }
+        ++FSize;
+    }
+    void squeeze() { FBytes.squeeze(); }
+
+private:
+    template <typename T> static std::int64_t Load(const char* p)
+    {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    template <typename T> void Store(T v) { FBytes.append(reinterpret_cast<const char*>(&v), sizeof v); }
+    static unsigned WidthFor(std::int64_t v)
+    {
+        if (v >= INT8_MIN && v <= INT8_MAX)
+            return 1;
+        if (v >= INT16_MIN && v <= INT16_MAX)
+            return 2;
+        if (v >= INT32_MIN && v <= INT32_MAX)
+            return 4;
+        return 8;
+    }
+    void Widen(unsigned width);
+
+    PodBuffer<char> FBytes;
+    std::size_t FSize = 0;
+    unsigned FWidth = 1;
+};
+
 class TRecordStore {
 public:
     // How a column's values are held.
@@ -206,9 +265,9 @@ public:
 
 private:
     struct ColumnData {
-        PodBuffer<std::int64_t> Ints;   // Int64, and Double as bit patterns
+        PackedInts Ints;                // Int64, and Double as bit patterns
         PodBuffer<char> Bytes;          // Text and Bytes
-        PodBuffer<std::uint64_t> Ends;  // end offset of each value in Bytes
+        PackedInts Ends;                // end offset of each value in Bytes
         PodBuffer<std::uint64_t> Nulls; // one bit per physical row
     };
 
