@@ -15,8 +15,6 @@ void WriteFileAtomically(const QString& path, const QByteArray& bytes)
                 .arg(shown, path.isEmpty() ? QStringLiteral("No file name") : QStringLiteral("Not a file")));
     // The rename replaces the file itself: it keeps the old file's mode, not a default one.
     TAtomicFileWriter file;
-    if (!file.Open(path, ReplacedFileMode(path)))
-        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(shown, file.Error()));
-    if (!file.Write(bytes) || !file.Commit())
+    if (!file.Open(path, ReplacedFileMode(path)) || !file.Write(bytes) || !file.Commit())
         throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(shown, file.Error()));
 }
