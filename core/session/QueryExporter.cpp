@@ -3,6 +3,7 @@
 #include "core/session/QueryExporter.h"
 
 #include "core/sql/Quoting.h"
+#include "core/sql/StatementText.h"
 #include "core/util/NumericText.h"
 #include "platform/Locale.h"
 #include "platform/Paths.h"
@@ -412,7 +413,11 @@ QString TQueryExporter::EscapeControlChars(const QString& Value)
 void TQueryExporter::ParseQuery()
 {
     OptionsText.clear();
-    const qsizetype at = Text.indexOf(Separator);
+    // The directive found as the statement's kind was decided: a ":>>" in a literal or a
+    // comment belongs to the query.
+    qsizetype at = Separator == QLatin1String(":>>") ? ExportDirectiveAt(Text) : Text.indexOf(Separator);
+    if (at >= 0 && Separator == QLatin1String(":>>"))
+        ++at; // past its blank
     if (at >= 0) {
         Query = Text.left(at);
         // Read whole: a long comment or path must not lose its end, nor the options after it.

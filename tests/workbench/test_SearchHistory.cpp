@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,27 @@ TEST_F(SearchHistory, ASaveOnAReadOnlyOrFullFolderKeepsTheOldFileAndSaysWhy)
         }
         return QString();
     });
+}
+
+TEST_F(SearchHistory, SpecialAndOversizedFilesAreRefusedUnreadAndKept)
+{
+    for (const SpecialFileCase& c : SpecialFileCases()) {
+        SCOPED_TRACE(c.Label);
+        const QString path = QDir(FEnv.WorkDir()).filePath(QLatin1String(c.Label));
+        c.Make(path);
+        const QFileInfo before(path);
+        try {
+            TEdPersistent store(path);
+            ADD_FAILURE() << "read";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), path + QLatin1String(c.Cause));
+        }
+        // Nothing was written in its place.
+        const QFileInfo after(path);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.size(), before.size());
+    }
 }
 
 } // namespace

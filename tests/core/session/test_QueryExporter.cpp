@@ -205,6 +205,59 @@ TEST(QueryExporter, OptionsPastTheFirstKilobyteAreReadWhole)
     EXPECT_EQ(e->Comment.size(), 1024 - 31);
 }
 
+TEST(QueryExporter, ExpandsTheCommentVariables)
+{
+    const QStringList versions{"$version=Tavlo Version 1.2.3", "$ver=1.2.3"};
+    const QString year = QString::number(QDate::currentDate().year());
+    const std::pair<const char16_t*, QString> cases[] = {
+        {u"a\\nb\\Tc", QStringLiteral("a\nb\tc")},
+        {u"y $getdate(yyyy) v $ver", QStringLiteral("y %1 v 1.2.3").arg(year)},
+        {u"$VERSION!", QStringLiteral("Tavlo Version 1.2.3!")},
+        {u"$$ver and $$version", QStringLiteral("$ver and $version")},
+        {u"\\\\$ver", QStringLiteral("$ver")},
+        {u"\\$ver", QStringLiteral("1.2.3")},
+        {u"$query.", QStringLiteral("$query.")},
+        {u"[$query]", QStringLiteral("[$query]")},
+        {u"[$query ]", QStringLiteral("[select a from t  ]")},
+        {u"$foo(x) $getdate(  )x",
+         QStringLiteral("$foo ") + FormatDateTime(QStringLiteral("c"), Now(), RegionalSettings()) + u'x'},
+    };
+    for (const auto& [comment, expected] : cases) {
+        const auto e = Parsed(QStringLiteral("select a from t :>> @comment=") + QString::fromUtf16(comment), versions);
+        // The date-time value may have turned a second meanwhile.
+        if (QString::fromUtf16(comment).contains(u'('))
+            EXPECT_EQ(e->Comment.left(expected.size() - 3), expected.left(expected.size() - 3));
+        else
+            EXPECT_EQ(S(e->Comment), S(expected)) << S(QString::fromUtf16(comment));
+    }
+    const auto e = Parsed(QStringLiteral("select 1 :>> @case sensitive vars @comment=$QUERY $query"));
+    EXPECT_EQ(S(e->Comment), "$QUERY select 1 ");
+}
+
+TEST(QueryExporter, BasicAndLoadStatementDescribeTheExport)
+{
+    // A quote of the query stands inside a quoted name: one left open would hide the directive.
+    const auto e = Parsed(QStringLiteral("select * from `it's` :>> @outfile=/no/such/o'k.txt @f=\\t "
+                                         "@comment=$basic\\n$mysql-load"));
+    const QStringList lines = e->Comment.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 14) << S(e->Comment);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("--> Exported via Tavlo on ")));
+    EXPECT_EQ(S(lines[1]), "--> Query: select * from `it's`  ");
+    EXPECT_EQ(S(lines[2]), "--> OutFile: /no/such/o'k.txt ");
+    EXPECT_EQ(S(lines[4]), "--> Field Delim: \\t ");
+    EXPECT_EQ(S(lines[5]), "--> Row Delim: \n ");
+    EXPECT_EQ(S(lines[6]), "--> Status: 1: Invalid Filename.  Directory does not exist.");
+    EXPECT_EQ(S(lines[7]), " ");
+    EXPECT_EQ(S(lines[8]), "-->\nLOAD DATA LOCAL INFILE '/no/such/o''k.txt' ");
+    EXPECT_EQ(S(lines[9]), " INTO TABLE `it's` ");
+    EXPECT_EQ(S(lines[10]), "  FIELDS TERMINATED BY '\\t' ");
+    EXPECT_EQ(S(lines[11]), "  ENCLOSED BY '\"' ESCAPED BY '' ");
+    EXPECT_EQ(S(lines[12]), "  LINES TERMINATED BY '\\n' ");
+    // Lines as the load counts them, by the row delimiter (LF): the comment's line breaks, the
+    // two single LFs among them, and the one that ends the comment.
+    EXPECT_EQ(S(lines[13]), "  IGNORE 16 LINES");
+}
+
 TEST(QueryExporter, UsageTextHasItsSixtyTwoLines)
 {
     TQueryExporter e(QStringLiteral("select 1 :>> @tag=1"));
