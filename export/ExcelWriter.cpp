@@ -83,31 +83,25 @@ TBIFFExport::TBIFFExport(TExportXComponent* source, TExportType type, const QStr
 
 TBIFFExport::~TBIFFExport()
 {
-    if (FFile >= 0)
-        ::close(FFile);
-    FFile = -1;
+    // A run that did not end leaves the old file.
+    FFile.Abandon();
 }
 
-void TBIFFExport::HandleError(const std::exception&)
+void TBIFFExport::HandleError(const std::exception& e)
 {
-    Dialogs().MessageDlg(rsExportFailed, mtError, mbOK);
+    Dialogs().MessageDlg(FailureText(rsExportFailed, e), mtError, mbOK);
 }
 
 void TBIFFExport::BeginOutput()
 {
-    FFile = ::open(QFile::encodeName(TargetFile).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (FFile < 0)
-        WriteFailed(TargetFile);
+    OpenTarget(FFile, TargetFile);
     FBuffer.clear();
 }
 
 void TBIFFExport::EndOutput()
 {
     Flush();
-    const int fd = FFile;
-    FFile = -1;
-    if (::close(fd) != 0)
-        WriteFailed(TargetFile);
+    CommitTarget(FFile, TargetFile);
     if (FDroppedRows > 0 || FDroppedColumns > 0)
         Dialogs().MessageDlg(Format(rsExcelLimits, {FDroppedRows, FDroppedColumns}), mtWarning, mbOK);
 }
@@ -295,7 +289,7 @@ void TBIFFExport::WriteFooter()
     // The dimensions record is still in the buffer unless the sheet outgrew it.
     const auto rows = static_cast<std::uint16_t>(std::min(Source->ItemsExported + 2, 0xFFFF));
     const auto cols = static_cast<std::uint16_t>(std::min<std::size_t>(ColumnCaptions.size() + 1, 0xFFFF));
-    if (DimensionsPos < 0 || FFile < 0)
+    if (DimensionsPos < 0 || !FFile.IsOpen())
         return;
     Flush();
     QByteArray saved;
@@ -303,8 +297,8 @@ void TBIFFExport::WriteFooter()
     Dimensions(rows, cols);
     const QByteArray record = FBuffer;
     FBuffer = std::move(saved);
-    if (::pwrite(FFile, record.constData(), static_cast<size_t>(record.size()), DimensionsPos) != record.size())
-        WriteFailed(TargetFile);
+    if (!FFile.WriteAt(record, DimensionsPos))
+        throw Exception(TargetFile + QStringLiteral(": ") + FFile.Error());
 }
 
 void TBIFFExport::Dropped(int row)

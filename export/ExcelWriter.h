@@ -50,7 +50,7 @@ private:
     void Flush();
     void Dropped(int row);
 
-    int FFile = -1;
+    TAtomicFileWriter FFile;
     QByteArray FBuffer;
     // What the format's row and column limits left out.
     int FLastDroppedRow = -1, FDroppedRows = 0, FDroppedColumns = 0;

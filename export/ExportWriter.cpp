@@ -327,9 +327,16 @@ void TCustomExport::WriteFooter()
     Source->FooterLines = text.isEmpty() ? QStringList() : text.split(QStringLiteral("\r\n"));
 }
 
-void TCustomExport::HandleError(const std::exception&)
+QString FailureText(const QString& message, const std::exception& e)
 {
-    Dialogs().MessageDlg(rsExportFailed, mtError, mbOK);
+    // The cause goes with the message: "No space left on device" tells the user what to mend.
+    const QString cause = QString::fromUtf8(e.what());
+    return cause.isEmpty() ? message : message + QStringLiteral("\r\n\r\n") + cause;
+}
+
+void TCustomExport::HandleError(const std::exception& e)
+{
+    Dialogs().MessageDlg(FailureText(rsExportFailed, e), mtError, mbOK);
 }
 
 bool TCustomExport::Run()
@@ -693,26 +700,25 @@ TCustomTextExport::TCustomTextExport(TExportXComponent* source, TExportType type
 
 TCustomTextExport::~TCustomTextExport()
 {
-    if (!FileClosed && TextFile >= 0) {
-        // A failed run keeps what it wrote so far.
-        try {
-            FlushBuffer();
-        } catch (...) {
-        }
-        ::close(TextFile);
-    }
-    TextFile = -1;
+    // A run that did not end leaves the old file: the writer drops what it wrote.
+    TextFile.Abandon();
     FileClosed = true;
 }
 
-void TCustomTextExport::HandleError(const std::exception&)
+void TCustomTextExport::HandleError(const std::exception& e)
 {
-    Dialogs().MessageDlg(rsTextExportFailed, mtError, mbOK);
+    Dialogs().MessageDlg(FailureText(rsTextExportFailed, e), mtError, mbOK);
 }
 
 void WriteFailed(const QString& file)
 {
     throw Exception(file + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+void WriteAllBytes(TAtomicFileWriter& target, QByteArrayView bytes, const QString& file)
+{
+    if (!target.Write(bytes))
+        throw Exception(file + QStringLiteral(": ") + target.Error());
 }
 
 void WriteAllBytes(int fd, QByteArrayView bytes, const QString& file)
@@ -739,12 +745,22 @@ TAutoCleanupStringList CaptionValues(const TExportColumnList& columns)
     return values;
 }
 
-void TCustomTextExport::BeginOutput()
+void OpenTarget(TAtomicFileWriter& target, const QString& file)
 {
     // A file the user named keeps its permissions; a new one gets the usual ones.
-    TextFile = ::open(QFile::encodeName(TargetFile).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (TextFile < 0)
-        WriteFailed(TargetFile);
+    if (!target.Open(file, ReplacedFileMode(file)))
+        throw Exception(file + QStringLiteral(": ") + target.Error());
+}
+
+void CommitTarget(TAtomicFileWriter& target, const QString& file)
+{
+    if (!target.Commit())
+        throw Exception(file + QStringLiteral(": ") + target.Error());
+}
+
+void TCustomTextExport::BeginOutput()
+{
+    OpenTarget(TextFile, TargetFile);
     FText.resize(0);
     FileClosed = false;
 }
@@ -752,11 +768,8 @@ void TCustomTextExport::BeginOutput()
 void TCustomTextExport::EndOutput()
 {
     FlushBuffer();
-    const int fd = TextFile;
-    TextFile = -1;
     FileClosed = true;
-    if (::close(fd) != 0)
-        WriteFailed(TargetFile);
+    CommitTarget(TextFile, TargetFile);
 }
 
 void TCustomTextExport::Write(QStringView text)

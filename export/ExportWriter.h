@@ -3,6 +3,7 @@
 #pragma once
 
 #include "export/ExportComponent.h"
+#include "platform/Paths.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -109,8 +110,9 @@ protected:
 
     // Text goes out in Windows-1252 instead, for readers that know no other encoding.
     bool AnsiText = false;
-    // The open target (-1 when closed); written and closed with every result checked.
-    int TextFile = -1;
+    // The target, written beside the old file, which it replaces only once complete: a failed
+    // run leaves the old file as it was.
+    TAtomicFileWriter TextFile;
     bool FileClosed = false;
 
 private:
@@ -145,10 +147,16 @@ QString ChangeFileExtension(const QString& name, const QString& extension);
 // text, so a pattern can never fail an export that has written its data.
 QString FormatFooterText(const QString& pattern, double count, const TFormatSettings& settings);
 
+// The failure message a writer shows, with the failure's own text (its cause) behind it.
+QString FailureText(const QString& message, const std::exception& e);
 // Raises the error of the last failed call on the file.
 [[noreturn]] void WriteFailed(const QString& file);
 // Writes all the bytes to the open file; raises when it cannot.
 void WriteAllBytes(int fd, QByteArrayView bytes, const QString& file);
+void WriteAllBytes(TAtomicFileWriter& target, QByteArrayView bytes, const QString& file);
+// The target file of an export, opened, and replaced once complete; raises with the cause.
+void OpenTarget(TAtomicFileWriter& target, const QString& file);
+void CommitTarget(TAtomicFileWriter& target, const QString& file);
 // The captions as a line of values (without cell information), for writers that write them so.
 TAutoCleanupStringList CaptionValues(const TExportColumnList& columns);
 

@@ -90,59 +90,144 @@ bool EnsureDirectory(const QString& path, mode_t mode)
     return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool WriteFileAtomic(const QString& path, const QByteArray& data, mode_t mode, QString* error, bool replace)
+mode_t ReplacedFileMode(const QString& path)
 {
-    const QFileInfo info(path);
-    const QByteArray dir = QFile::encodeName(info.absolutePath());
-    QByteArray tmpl = QFile::encodeName(info.absoluteFilePath()) + ".tmp-XXXXXX";
-    auto fail = [&](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_mode & 07777;
+    // The umask can only be read by setting it; it is put back at once.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
 
+TAtomicFileWriter::~TAtomicFileWriter()
+{
+    Abandon();
+}
+
+bool TAtomicFileWriter::Fail(int err)
+{
+    FError = ErrnoText(err);
+    Abandon();
+    return false;
+}
+
+bool TAtomicFileWriter::Open(const QString& path, mode_t mode, bool replace)
+{
+    Abandon();
+    FError.clear();
+    const QFileInfo info(path);
+    FTarget = QFile::encodeName(info.absoluteFilePath());
+    FDir = QFile::encodeName(info.absolutePath());
+    FReplace = replace;
+    FTemp = FTarget + ".tmp-XXXXXX";
     // mkostemp creates the file 0600, so nobody can read it before its mode is set.
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0)
-        return fail(ErrnoText(errno));
-    auto abandon = [&](int err) {
-        ::close(fd);
-        ::unlink(tmpl.constData());
-        return fail(ErrnoText(err));
-    };
-    if (::fchmod(fd, mode) != 0)
-        return abandon(errno);
-    if (!WriteAll(fd, data.constData(), data.size()))
-        return abandon(errno);
-    if (::fsync(fd) != 0)
-        return abandon(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.constData());
-        return fail(ErrnoText(err));
+    FFd = ::mkostemp(FTemp.data(), O_CLOEXEC);
+    if (FFd < 0) {
+        FTemp.clear();
+        FError = ErrnoText(errno);
+        return false;
     }
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    int renamed = replace ? ::rename(tmpl.constData(), target.constData())
-                          : ::renameat2(AT_FDCWD, tmpl.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
-    if (!replace && renamed != 0 && errno == EINVAL) {
+    if (::fchmod(FFd, mode) != 0)
+        return Fail(errno);
+    return true;
+}
+
+bool TAtomicFileWriter::Write(const char* data, qsizetype size)
+{
+    if (FFd < 0) {
+        if (FError.isEmpty())
+            FError = ErrnoText(EBADF);
+        return false;
+    }
+    if (!WriteAll(FFd, data, size))
+        return Fail(errno);
+    return true;
+}
+
+bool TAtomicFileWriter::WriteAt(QByteArrayView bytes, qint64 offset)
+{
+    if (FFd < 0) {
+        if (FError.isEmpty())
+            FError = ErrnoText(EBADF);
+        return false;
+    }
+    const char* p = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::pwrite(FFd, p, static_cast<size_t>(left), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Fail(n < 0 ? errno : ENOSPC);
+        p += n;
+        left -= n;
+        offset += n;
+    }
+    return true;
+}
+
+bool TAtomicFileWriter::Commit()
+{
+    if (FFd < 0) {
+        if (FError.isEmpty())
+            FError = ErrnoText(EBADF);
+        return false;
+    }
+    // Every byte is on the disk before the new file takes the old one's name.
+    if (::fsync(FFd) != 0)
+        return Fail(errno);
+    const int fd = FFd;
+    FFd = -1;
+    if (::close(fd) != 0)
+        return Fail(errno);
+    int renamed = FReplace ? ::rename(FTemp.constData(), FTarget.constData())
+                           : ::renameat2(AT_FDCWD, FTemp.constData(), AT_FDCWD, FTarget.constData(), RENAME_NOREPLACE);
+    if (!FReplace && renamed != 0 && errno == EINVAL) {
         // A file system without RENAME_NOREPLACE: a hard link also refuses an existing name.
-        renamed = ::link(tmpl.constData(), target.constData());
+        renamed = ::link(FTemp.constData(), FTarget.constData());
         if (renamed == 0)
-            ::unlink(tmpl.constData());
+            ::unlink(FTemp.constData());
     }
     if (renamed != 0) {
         const int err = errno;
-        ::unlink(tmpl.constData());
+        Fail(err);
         errno = err;
-        return fail(ErrnoText(err));
+        return false;
     }
+    FTemp.clear();
     // The rename itself is only durable once the folder is synced.
-    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = ::open(FDir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
     return true;
+}
+
+void TAtomicFileWriter::Abandon()
+{
+    const int err = errno;
+    if (FFd >= 0)
+        ::close(FFd);
+    FFd = -1;
+    if (!FTemp.isEmpty())
+        ::unlink(FTemp.constData());
+    FTemp.clear();
+    errno = err;
+}
+
+bool WriteFileAtomic(const QString& path, const QByteArray& data, mode_t mode, QString* error, bool replace)
+{
+    TAtomicFileWriter writer;
+    if (writer.Open(path, mode, replace) && writer.Write(data.constData(), data.size()) && writer.Commit())
+        return true;
+    const int err = errno;
+    if (error)
+        *error = writer.Error();
+    errno = err;
+    return false;
 }
 
 TFileReadOutcome ReadRegularFile(const QString& path, QByteArray& bytes, QString* error, struct stat* status,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <sys/stat.h>
@@ -26,6 +27,45 @@ QString UserDataDir();
 // Creates the folder and any missing parents, each new one with the given mode.
 // True when the folder exists afterwards.
 bool EnsureDirectory(const QString& path, mode_t mode);
+
+// The one way the system replaces a file, for writers that stream: the bytes go to a temporary
+// file in the target's folder, which takes the target's name (fsync, rename, fsync of the folder)
+// only at Commit, once every byte was written. Until then, and after any failure, the old file
+// (or none) stays as it was; the temporary file goes on failure, on Abandon and when the writer
+// is destroyed uncommitted. Every call returns false on failure with Error() saying why (the
+// system's text: "No space left on device", "File too large", "Read-only file system", ...).
+class TAtomicFileWriter {
+public:
+    TAtomicFileWriter() = default;
+    ~TAtomicFileWriter();
+    TAtomicFileWriter(const TAtomicFileWriter&) = delete;
+    TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
+
+    // The new file gets mode. With replace false an existing file is never replaced: Commit then
+    // fails with errno EEXIST.
+    bool Open(const QString& path, mode_t mode, bool replace = true);
+    bool Write(const char* data, qsizetype size);
+    bool Write(QByteArrayView bytes) { return Write(bytes.data(), bytes.size()); }
+    // Overwrites bytes written before, at offset from the file's start (a record whose content
+    // is known only at the end).
+    bool WriteAt(QByteArrayView bytes, qint64 offset);
+    bool Commit();
+    void Abandon();
+    bool IsOpen() const { return FFd >= 0; }
+    const QString& Error() const { return FError; }
+
+private:
+    bool Fail(int err);
+
+    int FFd = -1;
+    bool FReplace = true;
+    QByteArray FTarget, FDir, FTemp;
+    QString FError;
+};
+
+// The mode a replaced file keeps: that of the regular file at path, else the mode a new file gets
+// from the umask.
+mode_t ReplacedFileMode(const QString& path);
 
 // Replaces the file at path with data so that readers see either the old or the new file,
 // never a mix: temp file in the same folder, write, fsync, rename, fsync of the folder.

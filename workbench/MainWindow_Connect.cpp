@@ -40,8 +40,12 @@
 
 namespace {
 
+// Empty when the alias makes no key of its own (empty, or only backslashes): its key would be
+// DBInfo\AliasInfo itself, whose values are the stored logins.
 QString AdminDatabasesKey(const QString& alias)
 {
+    if (alias.split(QLatin1Char('\\'), Qt::SkipEmptyParts).isEmpty())
+        return {};
     return SettingsKey + QStringLiteral("\\DBInfo\\AliasInfo\\") + alias;
 }
 
@@ -375,8 +379,8 @@ void TOveltForm::BindMySQLConnection(const QString& databaseName, bool loadDatab
     for (int i = 0; i < dbcombobox->count(); ++i)
         lbAvailableDatabases->addItem(dbcombobox->itemText(i));
     TRegistry reg;
-    if (!FConnectionAlias.isEmpty() && reg.KeyExists(AdminDatabasesKey(FConnectionAlias)) &&
-        reg.OpenKeyReadOnly(AdminDatabasesKey(FConnectionAlias))) {
+    const QString adminKey = AdminDatabasesKey(FConnectionAlias);
+    if (!adminKey.isEmpty() && reg.KeyExists(adminKey) && reg.OpenKeyReadOnly(adminKey)) {
         QStringList names;
         reg.GetValueNames(names);
         reg.CloseKey();
@@ -532,9 +536,8 @@ void TOveltForm::DisconnectFromDatabase()
     if (FDMOServer)
         FDMOServer->DisConnect();
 
-    if (FServerKind == skMySQL && !FConnectionAlias.isEmpty()) {
+    if (const QString key = AdminDatabasesKey(FConnectionAlias); FServerKind == skMySQL && !key.isEmpty()) {
         TRegistry reg;
-        const QString key = AdminDatabasesKey(FConnectionAlias);
         reg.DeleteKey(key);
         if (reg.OpenKey(key, true)) {
             for (int i = 0; i < lbAdminDatabases->count(); ++i)

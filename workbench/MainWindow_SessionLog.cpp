@@ -1,6 +1,7 @@
 // The main window's session log and statistics on the Stats/Log page: the raw log, the session
 // tree with its pop-up menu, the statistics grid with its one-second clock, and the totals of all
 // sessions kept in the settings store's "stats" section.
+#include "core/util/AtomicFile.h"
 #include "core/util/Clock.h"
 #include "core/util/ElapsedTime.h"
 #include "core/util/SettingsKey.h"
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -484,7 +484,5 @@ void TOveltForm::SaveSessiontoFile1Click()
     for (int i = 0; i < SessionTree->topLevelItemCount(); ++i)
         TreeText(SessionTree->topLevelItem(i), 0, text);
     // Written whole or not at all: a full disk must not leave half a file in the old one's place.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        throw Exception(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+    WriteFileAtomically(path, text.toUtf8());
 }

@@ -2,6 +2,7 @@
 // of the column and index grids, and the column grid printed or written to a text file.
 #include "core/catalog/SqlServerCatalog.h"
 #include "core/session/ServerKind.h"
+#include "core/util/AtomicFile.h"
 #include "core/util/CommaText.h"
 #include "core/util/TextFileStream.h"
 #include "platform/Locale.h"
@@ -18,7 +19,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTreeWidget>
 
 #include <iterator>
@@ -216,10 +216,9 @@ void TOveltForm::SaveTableStructureToFile(TServerKind ServerKind)
     for (const QString& line : TableStructureText(ServerKind))
         text += line + QStringLiteral("\r\n");
     // Written to a new file that replaces the old one only when complete.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+    try {
+        WriteFileAtomically(fileName, text.toUtf8());
+    } catch (const Exception& e) {
+        throw EFCreateError(e.Message());
+    }
 }

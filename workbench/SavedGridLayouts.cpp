@@ -1,6 +1,7 @@
 #include "workbench/SavedGridLayouts.h"
 
 #include "core/session/SessionState.h"
+#include "core/util/AtomicFile.h"
 #include "core/util/JoinPath.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -15,7 +16,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 TSavedGridsForm* SavedGridsForm = nullptr;
@@ -226,10 +226,10 @@ void TSavedGridsForm::SaveRestoreButtonClick()
     if (!Grid)
         return;
     // Written whole or not at all: a failed save keeps the layout saved before.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(Grid->SaveColumns()) < 0 || !file.commit()) {
-        Dialogs().MessageDlg(QStringLiteral("Error saving grid layout -->") + path + QStringLiteral("\n") +
-                                 file.errorString(),
+    try {
+        WriteFileAtomically(path, Grid->SaveColumns());
+    } catch (const Exception& e) {
+        Dialogs().MessageDlg(QStringLiteral("Error saving grid layout -->") + path + QStringLiteral("\n") + e.Message(),
                              mtError, mbOK);
         return;
     }

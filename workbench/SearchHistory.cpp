@@ -1,6 +1,7 @@
 #include "workbench/SearchHistory.h"
 
 #include "core/session/SessionState.h"
+#include "core/util/AtomicFile.h"
 #include "core/util/JoinPath.h"
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -91,10 +91,7 @@ void TEdPersistent::SaveStore()
     for (const QString& line : std::as_const(FLines))
         bytes += line.toUtf8() + "\r\n";
     // Written beside the old file and renamed over it, so a failed write keeps the old history.
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(FileName), file.errorString()));
+    WriteFileAtomically(FileName, bytes);
 }
 
 const QStringList& TEdPersistent::FindHistory()

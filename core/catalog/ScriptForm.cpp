@@ -304,17 +304,28 @@ void TScriptForm::BuildScripts()
         if (!DirectoryForm || DirectoryForm->exec() != QDialog::Accepted)
             return;
         const QString folder = DirectoryForm->Directory;
-        THourglass busy;
-        for (const QString& table : tables) {
-            // A name that cannot be a file name inside the folder ends the run here, as a file
-            // that cannot be created does; the files already written stay.
-            const std::optional<QString> name = SafeFileName(table);
-            if (!name)
-                throw Exception(
-                    QStringLiteral("The script of table \"%1\" cannot be written: its name is no file name.")
-                        .arg(table));
-            WriteFileAtomically(JoinPath({folder, *name + QStringLiteral(".sql")}), TextOf(TableScript(table)));
+        const std::vector<std::optional<QString>> files = DistinctSafeFileNames(tables, QStringLiteral(".sql"));
+        QStringList moved;
+        {
+            THourglass busy;
+            for (qsizetype i = 0; i < tables.size(); ++i) {
+                const QString& table = tables[i];
+                // A name that cannot be a file name inside the folder ends the run here, as a file
+                // that cannot be created does; the files already written stay.
+                if (!files[i])
+                    throw Exception(
+                        QStringLiteral("The script of table \"%1\" cannot be written: its name is no file name.")
+                            .arg(table));
+                WriteFileAtomically(JoinPath({folder, *files[i]}), TextOf(TableScript(table)));
+                if (*files[i] != *SafeFileName(table) + QStringLiteral(".sql"))
+                    moved << QStringLiteral("%1 -> %2").arg(table, *files[i]);
+            }
         }
+        if (!moved.isEmpty())
+            Dialogs().MessageDlg(QStringLiteral("Some tables give the same file name. Their scripts were written "
+                                                "to other files:\n%1")
+                                     .arg(moved.join(QLatin1Char('\n'))),
+                                 mtInformation, mbOK);
     } else {
         TFileDialogOptions options = SaveDialog1;
         const QString file = Dialogs().SaveFileDialog(options);

@@ -556,7 +556,7 @@ void TNewConnectionForm::SaveButtonClick()
 
 bool TNewConnectionForm::SaveConnection()
 {
-    QString name = ConnectionCombo->currentText().trimmed();
+    const QString name = ConnectionCombo->currentText().trimmed();
     if (name.isEmpty()) {
         Dialogs().MessageDlg(QStringLiteral("You must specify a name for this connection."), mtError, mbOK);
         return false;
@@ -567,8 +567,9 @@ bool TNewConnectionForm::SaveConnection()
             mtError, mbOK);
         return false;
     }
-    if (!name.startsWith(QLatin1Char('='))) {
-        name.prepend(QLatin1Char('='));
+    // Saved under the trimmed name as typed, nothing put in front: every list shows the section
+    // name as it stands.
+    {
         const QSignalBlocker quiet(ConnectionCombo);
         ConnectionCombo->setEditText(name);
     }

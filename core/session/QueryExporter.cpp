@@ -2,9 +2,11 @@
 // module's ADO or MySQL query and writes its rows as delimited text or INSERT statements.
 #include "core/session/QueryExporter.h"
 
+#include "core/sql/Quoting.h"
 #include "core/sql/StatementText.h"
 #include "core/util/NumericText.h"
 #include "platform/Locale.h"
+#include "platform/Paths.h"
 #include "platform/SysUtils.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
@@ -13,7 +15,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <charconv>
@@ -112,6 +113,19 @@ qsizetype SkipQuoted(QStringView t, qsizetype i)
         }
     }
     return t.size();
+}
+
+// The pieces of text ended by terminator, as a reader finds them from the left; *endsOnOne tells
+// whether the text's end is the end of one.
+qsizetype TerminatedLines(const QString& text, const QString& terminator, bool* endsOnOne)
+{
+    qsizetype count = 0, end = 0;
+    for (qsizetype at = 0; !terminator.isEmpty() && (at = text.indexOf(terminator, at)) >= 0; ++count) {
+        at += terminator.size();
+        end = at;
+    }
+    *endsOnOne = end == text.size();
+    return count;
 }
 
 // A MySQL string literal's contents for a text of the load statement.
@@ -406,7 +420,8 @@ void TQueryExporter::ParseQuery()
         ++at; // past its blank
     if (at >= 0) {
         Query = Text.left(at);
-        OptionsText = Text.mid(at + Separator.size(), 1024);
+        // Read whole: a long comment or path must not lose its end, nor the options after it.
+        OptionsText = Text.mid(at + Separator.size());
         QStringList pieces = SplitOptions(OptionsText, OptionPrefix);
         for (QString& piece : pieces)
             piece = Trim(piece);
@@ -544,6 +559,17 @@ QString TQueryExporter::BasicInfo() const
     return lines.join(kCrLf);
 }
 
+bool TQueryExporter::EnclosureLoads() const
+{
+    // The server knows one enclosing character, the same on both sides.
+    return !QuoteAllFields && EncloseLeft.size() == 1 && EncloseLeft == EncloseRight && EncloseLeft[0].unicode() < 128;
+}
+
+QChar TQueryExporter::LoadEnclosure() const
+{
+    return EnclosureLoads() ? EncloseLeft[0] : QuoteChar;
+}
+
 QString TQueryExporter::MySqlLoadStatement() const
 {
     // Every text goes in as a literal; values in the file carry no backslash escapes, and the
@@ -552,7 +578,7 @@ QString TQueryExporter::MySqlLoadStatement() const
         QStringLiteral("LOAD DATA LOCAL INFILE '%1' ").arg(MySqlLiteralText(OutFile)),
         QStringLiteral(" INTO TABLE %1 ").arg(GetTableName(Query)),
         QStringLiteral("  FIELDS TERMINATED BY '%1' ").arg(MySqlLiteralText(FieldDelimiter)),
-        QStringLiteral("  ENCLOSED BY '%1' ESCAPED BY '' ").arg(MySqlLiteralText(QString(QuoteChar))),
+        QStringLiteral("  ENCLOSED BY '%1' ESCAPED BY '' ").arg(MySqlLiteralText(QString(LoadEnclosure()))),
         QStringLiteral("  LINES TERMINATED BY '%1' ").arg(MySqlLiteralText(RowDelimiter)),
         QStringLiteral("  IGNORE %1 LINES").arg(kIgnoreLinesMark),
     };
@@ -588,9 +614,29 @@ void TQueryExporter::ExpandUserVariables()
         }
     }
     if (Comment.contains(kIgnoreLinesMark)) {
-        // The lines the load statement must skip, as it counts them: by the row delimiter.
-        const qsizetype lines = (Comment + kCrLf).count(RowDelimiter);
-        Comment.replace(kIgnoreLinesMark, QString::number(std::max<qsizetype>(1, lines)));
+        // The lines the load statement must skip, as the server counts them: pieces ended by the
+        // row delimiter, found from the left. When the comment's own line break does not end on
+        // one, a row delimiter follows it, so the first row is neither skipped nor joined to the
+        // comment's tail. The count's own digits could hold the delimiter: settled in a few rounds.
+        FForMySqlLoad = true;
+        qsizetype lines = 1;
+        QString done;
+        for (int round = 0; round < 8; ++round) {
+            done = Comment;
+            done.replace(kIgnoreLinesMark, QString::number(lines));
+            const QString text = done + kCrLf;
+            FCommentTail.clear();
+            bool ends = false;
+            qsizetype found = TerminatedLines(text, RowDelimiter, &ends);
+            for (int more = 0; !ends && more < 3; ++more) {
+                FCommentTail += RowDelimiter;
+                found = TerminatedLines(text + FCommentTail, RowDelimiter, &ends);
+            }
+            if (found == lines)
+                break;
+            lines = found;
+        }
+        Comment = done;
     }
 }
 
@@ -663,6 +709,16 @@ void TQueryExporter::SetMySQLQuery(TZMySqlQuery* Query)
     FSourceIsADO = false;
 }
 
+bool TQueryExporter::TargetReadsBackslashes() const
+{
+    return !FSourceIsADO || FADOQuery->Connection()->NormalizedDbmsName() == QLatin1String("MYSQL");
+}
+
+QString TQueryExporter::QuoteTargetName(const QString& Name) const
+{
+    return FSourceIsADO ? FADOQuery->Connection()->QuoteIdentifier(Name) : QuoteIdentifier(Name, skMySQL);
+}
+
 TDataSet* TQueryExporter::Source() const
 {
     return FSourceIsADO ? static_cast<TDataSet*>(FADOQuery) : static_cast<TDataSet*>(FMySQLQuery);
@@ -710,18 +766,18 @@ void TQueryExporter::Write(bool inserts)
         throw Exception(QStringLiteral("Error executing export query."));
 
     // The rows go to a file beside the target, which takes its place only when all are written.
-    QSaveFile file(OutFile);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("The file %1 could not be created: %2").arg(OutFile, file.errorString()));
+    TAtomicFileWriter file;
+    if (!file.Open(OutFile, ReplacedFileMode(OutFile)))
+        throw Exception(QStringLiteral("The file %1 could not be created: %2").arg(OutFile, file.Error()));
     QByteArray block;
     block.reserve(kWriteBlock + 4096);
     auto flush = [&] {
-        if (!block.isEmpty() && file.write(block) != block.size())
-            throw Exception(QStringLiteral("The file %1 could not be written: %2").arg(OutFile, file.errorString()));
+        if (!block.isEmpty() && !file.Write(block))
+            throw Exception(QStringLiteral("The file %1 could not be written: %2").arg(OutFile, file.Error()));
         block.clear();
     };
     if (!Comment.isEmpty())
-        block += (Comment + kCrLf).toUtf8();
+        block += (Comment + kCrLf + FCommentTail).toUtf8();
 
     const std::vector<TColumnPlan> plan = PlanColumns(*store);
     const int n = store->ColumnCount();
@@ -730,14 +786,19 @@ void TQueryExporter::Write(bool inserts)
     const QByteArray left = EncloseLeft.toUtf8();
     const QByteArray right = EncloseRight.toUtf8();
     const char quote = QuoteChar.toLatin1();
-    const bool mysql = !FSourceIsADO;
+    const bool mysql = TargetReadsBackslashes();
+    // A file for the load statement: a null is the bare word NULL, which the server reads as a
+    // null beside an enclosure; an enclosure of one character encloses every value alone.
+    const bool load = FForMySqlLoad && !inserts;
+    const char enclosure = LoadEnclosure().toLatin1();
+    const bool ownEnclosure = load && EnclosureLoads();
     QByteArray head;
     if (inserts) {
         head = "insert into " + TableName.toUtf8();
         if (EnumColumnNames) {
             QStringList names;
             for (int i = 0; i < n; ++i)
-                names << store->ColumnAt(i).Name;
+                names << QuoteTargetName(store->ColumnAt(i).Name);
             head += " (" + names.join(QLatin1Char(',')).toUtf8() + ") VALUES (";
         } else {
             head += " VALUES (";
@@ -770,7 +831,13 @@ void TQueryExporter::Write(bool inserts)
                 }
                 continue;
             }
-            if (!QuoteAllFields && !p.Quoted) {
+            if (load && null) {
+                block += "NULL";
+            } else if (ownEnclosure) {
+                block.append(enclosure);
+                AppendDoubled(block, value, enclosure);
+                block.append(enclosure);
+            } else if (!QuoteAllFields && !p.Quoted) {
                 block.append(left).append(value).append(right);
             } else if (QuoteAllFields || !(p.Date && null && !QuoteNullDates)) {
                 block.append(quote).append(left);
@@ -796,8 +863,8 @@ void TQueryExporter::Write(bool inserts)
         }
     }
     flush();
-    if (!file.commit())
-        throw Exception(QStringLiteral("The file %1 could not be written: %2").arg(OutFile, file.errorString()));
+    if (!file.Commit())
+        throw Exception(QStringLiteral("The file %1 could not be written: %2").arg(OutFile, file.Error()));
     if (OnExportCompleted)
         OnExportCompleted(this);
 }

@@ -94,6 +94,14 @@ private:
     void VariableValue(const QString& Name, const QString& Args, QString& Value);
     QString BasicInfo() const;
     QString MySqlLoadStatement() const;
+    // The one character that encloses values in a file made for the comment's load statement:
+    // the enclosure when the server can read it as one, else the quote character.
+    bool EnclosureLoads() const;
+    QChar LoadEnclosure() const;
+    // The server that will read an INSERT script reads backslashes as escapes (MySQL, MariaDB,
+    // natively or through ODBC).
+    bool TargetReadsBackslashes() const;
+    QString QuoteTargetName(const QString& Name) const;
     // The one writer body of both formats and both sources.
     void Write(bool inserts);
     TDataSet* Source() const;
@@ -101,4 +109,8 @@ private:
     TADOQuery* FADOQuery = nullptr;
     TZMySqlQuery* FMySQLQuery = nullptr;
     bool FSourceIsADO = false;
+    // The comment holds the load statement: the file is written so that it loads back.
+    bool FForMySqlLoad = false;
+    // Written after the comment's line break, so that the comment ends on a row delimiter.
+    QString FCommentTail;
 };

@@ -45,6 +45,34 @@ QString StripForMySQL(const QString& text)
     return StripHashCommentsKeepingBreaks(s);
 }
 
+// The SQLite driver takes a ";" in a leading line comment for a second statement and refuses
+// the text ("only one SQL statement allowed"); other servers keep such comments, and SQL Server
+// stores a procedure's header comment with its text.
+bool RefusesLeadingComments(const TADOConnection* connection)
+{
+    return connection->NormalizedDbmsName() == QLatin1String("SQLITE");
+}
+
+QString WithoutLeadingComments(const QString& text)
+{
+    const QStringView t(text);
+    qsizetype i = 0;
+    while (i < t.size()) {
+        if (IsWhite(t[i]))
+            ++i;
+        else if (At(t, i, '-', '-'))
+            i = LineEnd(t, i);
+        else if (At(t, i, '/', '*')) {
+            const qsizetype close = t.indexOf(u"*/", i + 2);
+            if (close < 0)
+                break; // unclosed: the server reports it
+            i = close + 2;
+        } else
+            break;
+    }
+    return text.mid(i);
+}
+
 } // namespace
 
 QString RemoveSelectLive(const QString& text, bool* found)
@@ -196,6 +224,8 @@ TQueryResultCode ExecuteMainQuery(const QString& SQLText, TQueryType QueryType)
     QString text = SQLText;
     StripBlockComments(text);
     TADOQuery* q = OveltDM1->MainQuery;
+    if (RefusesLeadingComments(OveltDM1->MainADOConnection))
+        text = WithoutLeadingComments(text);
     q->Close();
     return RunPassingFailures(q, RemoveSelectLive(text), QueryType);
 }

@@ -334,7 +334,8 @@ TQueryType GetQueryType(const QString& statement)
 {
     QString s = statement;
     StripBlockComments(s);
-    s = Trim(s);
+    // Line comments in front say nothing of the kind: "-- note" then a select is a query.
+    s = Trim(s.mid(SkipWhiteAndComments(s, 0)));
 
     qsizetype ws = -1;
     for (qsizetype i = 0; i < s.size(); ++i)

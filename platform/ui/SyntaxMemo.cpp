@@ -1,5 +1,6 @@
 #include "platform/ui/SyntaxMemo.h"
 
+#include "platform/Paths.h"
 #include "platform/SysUtils.h"
 
 #include <Qsci/qscilexersql.h>
@@ -13,7 +14,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -571,18 +571,18 @@ void TSyntaxMemo::LoadFromFile(const QString& path)
 
 void TSyntaxMemo::SaveToFile(const QString& path)
 {
-    // QSaveFile writes a temporary file beside the target and renames it over the target only
-    // when everything was written, so a failed save keeps the old file.
-    // Unbuffered, so a short write shows in write's count: commit's own flush misses it.
-    QSaveFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw Exception(QStringLiteral("Cannot create file \"%1\". %2")
-                            .arg(QDir::toNativeSeparators(path),
-                                 path.isEmpty() ? QStringLiteral("No file name") : file.errorString()));
-    const QByteArray bytes = Text().toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    // Written beside the target and renamed over it only when every byte is on the disk, so a
+    // failed save keeps the old file.
+    const QString shown = QDir::toNativeSeparators(path);
+    if (path.isEmpty() || QFileInfo(path).isDir())
         throw Exception(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+            QStringLiteral("Cannot create file \"%1\". %2")
+                .arg(shown, path.isEmpty() ? QStringLiteral("No file name") : QStringLiteral("Not a file")));
+    TAtomicFileWriter file;
+    if (!file.Open(path, ReplacedFileMode(path)))
+        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(shown, file.Error()));
+    if (!file.Write(Text().toUtf8()) || !file.Commit())
+        throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(shown, file.Error()));
     SetModified(false);
     FFileTitle = QFileInfo(path).fileName();
 }

@@ -227,16 +227,27 @@ TEST_F(WriterBase, TemporaryFilesAreNewPrivateAndRemovedAtTheEnd)
 
 namespace {
 
-// The progress window a run is given, as the export dialogs install it.
-TEST(WriterProgress, ARunShowsStepsAndFreesItsProgressWindow)
-{
+// A small SQLite result in a grid with its export component, saving to files.
+class GridExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.Open(env.Env.WorkDir(), QStringLiteral("select id, name from %1 order by id")).isEmpty());
+        grid = std::make_unique<ResultGrid>(db.DataSet());
+        exporter.SetDBGrid(&grid->View);
+        exporter.SetViewOnly(false);
+    }
     ExportEnvironment env;
     SqliteBackend db;
-    ASSERT_TRUE(db.Open(env.Env.WorkDir(), QStringLiteral("select id, name from %1 order by id")).isEmpty());
-    ResultGrid grid(db.DataSet());
+    std::unique_ptr<ResultGrid> grid;
     TExportDBGrid exporter;
-    exporter.SetDBGrid(&grid.View);
-    exporter.SetViewOnly(false);
+};
+class WriterProgress : public GridExport {};
+class WriterTarget : public GridExport {};
+
+// The progress window a run is given, as the export dialogs install it.
+TEST_F(WriterProgress, ARunShowsStepsAndFreesItsProgressWindow)
+{
     exporter.SetExportType(xText_Comma_Delimited);
     QStringList events;
     struct Recorder : TExportProgress {
@@ -272,6 +283,27 @@ TEST(WriterProgress, ARunShowsStepsAndFreesItsProgressWindow)
     EXPECT_TRUE(exporter.RunExport());
     EXPECT_TRUE(events.isEmpty());
     SetExportProgressFactory({});
+}
+
+// Regression: a target the user named was truncated first and written in place, so a full disk
+// left a short file instead of the old one; the failure message named no cause.
+TEST_F(WriterTarget, AFailedExportOnAReadOnlyOrFullFolderKeepsTheOldFileAndSaysWhy)
+{
+    exporter.SetOptions(exporter.Options() - TExportOptions{ShowProgress});
+    const std::pair<TExportType, const char*> types[] = {
+        {xText_Comma_Delimited, "out.csv"}, {xText, "out.txt"},     {xHTML, "out.htm"},
+        {xMicrosoft_Excel, "out.xls"},      {xRichText, "out.rtf"}, {xSYLK, "out.slk"},
+    };
+    for (const auto& [type, name] : types) {
+        SCOPED_TRACE(name);
+        ExpectFailedSavesKeepTheOldFile(QString::fromLatin1(name), [&](const QString& path) {
+            env.Dialogs->Messages.clear();
+            exporter.SetExportType(type);
+            exporter.SetExportFile(path);
+            EXPECT_FALSE(exporter.RunExport());
+            return env.Dialogs->Texts().join(u'\n');
+        });
+    }
 }
 
 } // namespace

@@ -407,14 +407,20 @@ TEST_F(HtmlOptions, WriteFailuresAreReportedOnceWithTheWritersMessage)
         QString File;
         unsigned long long Limit; // 0: none
         QStringList Events;
+        const char* Cause;
     };
     const Case cases[] = {
         {"missing folder",
          Env.Env.WorkDir() + QStringLiteral("/no/such/folder/out.htm"),
          0,
-         {QStringLiteral("begin"), QStringLiteral("failed")}},
+         {QStringLiteral("begin"), QStringLiteral("failed")},
+         std::strerror(ENOENT)},
         // The page is written out after its footer has been formatted.
-        {"full disk", Target, 3000, {QStringLiteral("begin"), QStringLiteral("footer 4"), QStringLiteral("failed")}},
+        {"full disk",
+         Target,
+         3000,
+         {QStringLiteral("begin"), QStringLiteral("footer 4"), QStringLiteral("failed")},
+         std::strerror(EFBIG)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -430,7 +436,9 @@ TEST_F(HtmlOptions, WriteFailuresAreReportedOnceWithTheWritersMessage)
             ok = Export.RunExport();
         }
         EXPECT_FALSE(ok);
-        EXPECT_EQ(Env.Dialogs->Texts(), QStringList{message});
+        // The cause follows the message.
+        EXPECT_EQ(Env.Dialogs->Texts(), QStringList{message + QStringLiteral("\r\n\r\n") + c.File +
+                                                    QStringLiteral(": ") + QString::fromLocal8Bit(c.Cause)});
         EXPECT_EQ(Env.Dialogs->Messages.front().Type, mtError);
         EXPECT_EQ(Events, c.Events);
         EXPECT_TRUE(Export.ExportFile().isEmpty());

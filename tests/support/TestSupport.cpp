@@ -21,6 +21,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -413,6 +414,30 @@ bool SpoiledFolder::Spoil()
     }
     FProblem = QStringLiteral("a full folder needs a tmpfs, which cannot be mounted here");
     return false;
+}
+
+void ExpectFailedSavesKeepTheOldFile(const QString& name, const std::function<QString(const QString& path)>& save)
+{
+    for (const SpoiledFolder::Kind kind : {SpoiledFolder::ReadOnly, SpoiledFolder::Full}) {
+        SCOPED_TRACE(kind == SpoiledFolder::ReadOnly ? "read-only folder" : "full folder");
+        SpoiledFolder folder(kind);
+        const QString path = QDir(folder.Path()).filePath(name);
+        const QByteArray old = "old content\r\n";
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+        }
+        if (!folder.Spoil()) {
+            std::printf("note: %s\n", qPrintable(folder.Problem()));
+            continue;
+        }
+        const QString message = save(path);
+        EXPECT_EQ(ReadFileBytes(path), old);
+        QStringList left = QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("filler"));
+        EXPECT_EQ(left, QStringList{name});
+        EXPECT_TRUE(message.contains(folder.Cause())) << message.toStdString();
+    }
 }
 
 QList<SpecialFileCase> SpecialFileCases()

@@ -175,6 +175,12 @@ private:
     QString FProblem, FCause;
 };
 
+// For a read-only and for a full folder in turn: puts a file holding old bytes there, spoils the
+// folder and runs save on the file's path, which returns what the user was told of the failure.
+// Checks that the file still holds the old bytes, that nothing else was left beside it and that
+// the message names the cause the folder gives. A folder that cannot be spoiled here is noted.
+void ExpectFailedSavesKeepTheOldFile(const QString& name, const std::function<QString(const QString& path)>& save);
+
 // Things that stand where a settings or INI file should be and must be refused unread: a FIFO
 // (opening it would wait for a writer), a link to /dev/zero (endless), a folder and a sparse
 // file of 65 MB. Make puts one at the path; the error text then ends with Cause.

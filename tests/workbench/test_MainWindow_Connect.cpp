@@ -455,6 +455,42 @@ TEST_F(Connect, MariaDbListsSwitchesDatabasesAndKeepsTheAdminList)
     ExpectAllClosed();
 }
 
+// Regression: the administration list of a saved connection named only with backslashes was
+// kept under DBInfo\AliasInfo itself, so disconnecting deleted every stored login there and
+// connecting listed the logins' names as databases.
+TEST_F(Connect, AliasThatMakesNoKeyLeavesTheStoredLoginsAlone)
+{
+    {
+        TZMySqlDatabase probe;
+        if (!ConnectMySQLTestServer(&probe))
+            GTEST_SKIP() << "MariaDB test server not reachable";
+    }
+    const QString loginsKey = SettingsKey + QStringLiteral("\\DBInfo\\AliasInfo");
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(loginsKey, true));
+        reg.WriteString(QStringLiteral("other saved"), QStringLiteral("ann|x"));
+    }
+    for (const QString& alias : {QStringLiteral("\\"), QStringLiteral("\\\\\\")}) {
+        WriteSavedConnections(QStringLiteral("[%1]\r\ndriver=MySQL\r\nhost=127.0.0.1\r\nport=%2\r\nuser=tavlo\r\n"
+                                             "pass=%3\r\ncatalog=tavlo_test\r\n")
+                                  .arg(alias, MySqlTestPort(), ProtectPassword(QStringLiteral("tavlo-test"))));
+        ShowOffLine();
+        ConnectSaved(alias);
+        ASSERT_TRUE(FConnectError.isEmpty()) << FConnectError.toStdString();
+        ASSERT_TRUE(FForm->Connected());
+        EXPECT_FALSE(Items(FForm->lbAdminDatabases).contains(QStringLiteral("other saved"))) << alias.toStdString();
+        FForm->lbAdminDatabases->addItem(QStringLiteral("tavlo_test"));
+        FForm->Disconnect1Click();
+        ExpectAllClosed();
+
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKeyReadOnly(loginsKey)) << alias.toStdString();
+        EXPECT_EQ(reg.ReadString(QStringLiteral("other saved")), QStringLiteral("ann|x")) << alias.toStdString();
+        EXPECT_FALSE(reg.ValueExists(QStringLiteral("tavlo_test"))) << alias.toStdString();
+    }
+}
+
 // Regression: the splitter knew only the end of the text as a delimiter, and knew no server's
 // own reading of a literal; now each connection sets it up for the server it reaches.
 TEST_F(Connect, EachConnectionSplitsScriptsAsItsServerReadsThem)

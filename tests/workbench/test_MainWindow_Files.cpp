@@ -291,4 +291,18 @@ TEST_F(Files, PrintUsesThePageSetUpMarginsOnceAPreviewRan)
     EXPECT_EQ(FDialogs->Questions.back().Kind, TScriptedDialogs::TKind::Print);
 }
 
+TEST_F(Files, SavingOnAReadOnlyOrFullFolderKeepsTheOldFileAndSaysWhy)
+{
+    TSyntaxMemo* memo = FForm->SyntaxMemo1;
+    ExpectFailedSavesKeepTheOldFile(S("query.sql"), [&](const QString& path) {
+        FDialogs->Messages.clear();
+        memo->SetText(S("select 'new text'"));
+        memo->setToolTip(path);
+        memo->SetModified(true);
+        EXPECT_FALSE(FForm->SaveMemoToFile(memo));
+        EXPECT_TRUE(memo->Modified());
+        return FDialogs->Texts().join(u'\n');
+    });
+}
+
 } // namespace

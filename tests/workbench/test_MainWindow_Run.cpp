@@ -782,10 +782,9 @@ TEST_P(RunRoad, EachStatementReachesTheServerWhole)
     case TServer::SQLite:
         ConnectSQLite();
         OveltDM1->MainADOConnection->Execute(QStringLiteral("create table lit (n int, v varchar(100))"));
-        // The SQLite3 driver reads quotes and ";" inside a "--" comment as code of its own and
-        // refuses the statement ("only one SQL statement allowed"); it reads block comments,
-        // which the runner removes, and literals right.
-        note.replace(QStringLiteral("-- a note; it's here"), QStringLiteral("-- a note"));
+        // Regression: the SQLite3 driver reads quotes and ";" inside a leading "--" comment as
+        // code of its own and refused the statement ("only one SQL statement allowed"); the runner
+        // now hands it the statement without the comments in front.
         literals.insert(literals.end(), std::begin(kOtherLiterals), std::end(kOtherLiterals));
         break;
     case TServer::MariaDb:

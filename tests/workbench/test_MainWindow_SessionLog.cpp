@@ -399,4 +399,20 @@ TEST_F(SessionLog, StartUpAndTheRunRoadWriteTheirLines)
     EXPECT_TRUE(texts.filter(QStringLiteral("Tavlo Version ")).size() == 1);
 }
 
+// Regression: a full disk left the saved tree empty in place of the old file.
+TEST_F(SessionLog, SavingTheTreeOnAReadOnlyOrFullFolderKeepsTheOldFileAndSaysWhy)
+{
+    FForm->LogSessionQuery(QStringLiteral("select a\nfrom t"), false, false);
+    ExpectFailedSavesKeepTheOldFile(QStringLiteral("session.txt"), [this](const QString& path) {
+        FDialogs->FileAnswers.push_back(path);
+        FDialogs->Answers.push_back(mrYes); // replace the file
+        try {
+            FForm->SaveSessiontoFile1Click();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    });
+}
+
 } // namespace

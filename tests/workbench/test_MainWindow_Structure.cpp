@@ -200,6 +200,22 @@ TEST_F(Structure, UnwritableFileRaisesAndLeavesNothing)
     EXPECT_FALSE(QFile::exists(path));
 }
 
+// Regression: a failed flush still renamed the short file over the old one, so a full disk left
+// an empty file.
+TEST_F(Structure, SavingOnAReadOnlyOrFullFolderKeepsTheOldFileAndSaysWhy)
+{
+    FillGrid(S("t"), {{S("x")}});
+    ExpectFailedSavesKeepTheOldFile(S("t.sql"), [&](const QString& path) {
+        FDialogs->FileAnswers = {path};
+        try {
+            FForm->SaveTableStructureToFile(skMySQL);
+        } catch (const EFCreateError& e) {
+            return e.Message();
+        }
+        return QString();
+    });
+}
+
 // ---- Cell drawing ---------------------------------------------------------------------------
 
 TEST_F(Structure, FixedCellsInButtonTextOneDotIn)

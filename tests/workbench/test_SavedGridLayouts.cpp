@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,35 @@ TEST_F(SavedGrids, MapAndOddNamesInTheFolder)
     FForm_->SaveRestoreButtonClick();
     EXPECT_EQ(FDialogs->Texts(), QStringList{QStringLiteral("Error restoring grid layout.")});
     EXPECT_FALSE(FForm->DBResultsGrid->isColumnHidden(0));
+}
+
+// Regression: a failed flush still renamed the short file over the layout, so a full disk left an
+// empty layout in place of the saved one.
+TEST_F(SavedGrids, SavingOnAReadOnlyOrFullFolderKeepsTheOldLayoutAndSaysWhy)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    Run(kQuery);
+    const QString installDir = InstallDir;
+    ExpectFailedSavesKeepTheOldFile(QStringLiteral("prices"), [&](const QString& path) {
+        // The data folder's grids folder is the spoiled one.
+        QTemporaryDir data;
+        EXPECT_TRUE(QFile::link(QFileInfo(path).path(), data.filePath(QStringLiteral("grids"))));
+        InstallDir = data.path();
+        FDialogs->Messages.clear();
+        FForm_->Grid = FForm->DBResultsGrid;
+        FForm_->Mode = 0;
+        FForm_->LoadLayoutList();
+        const QList<QListWidgetItem*> items =
+            FForm_->GridsListBox->findItems(QStringLiteral("prices"), Qt::MatchExactly);
+        EXPECT_EQ(items.size(), 1);
+        if (!items.isEmpty()) {
+            FForm_->GridsListBox->setCurrentItem(items.front());
+            FForm_->SaveRestoreButtonClick();
+        }
+        InstallDir = installDir;
+        return FDialogs->Texts().join(u'\n');
+    });
 }
 
 TEST_F(SavedGrids, SpecialLayoutAndMapFilesAreRefusedUnreadWithTheirName)

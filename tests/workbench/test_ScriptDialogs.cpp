@@ -349,6 +349,37 @@ TEST_F(SqlServerScriptDialogs, EachFileLayoutWritesSafeNamesInsideTheFolderAndSt
     EXPECT_TRUE(FDialogs->Messages[0].Text.contains(S("\"..\""))) << FDialogs->Messages[0].Text.toStdString();
 }
 
+// Regression: "a/b", "a\\b" and "a_b" all became "a_b.sql", each run's later table overwriting
+// the earlier one's script without a word.
+TEST_F(SqlServerScriptDialogs, EachFileLayoutGivesCoincidingNamesFilesOfTheirOwnAndSaysWhere)
+{
+    const QStringList tables{S("a\\b"), S("a_b"), S("c/d"), S("a_b (2)"), S("x/y")};
+    TFakeDMODatabase* sales = FFake.Server().FindDatabase(S("Sales"));
+    ASSERT_TRUE(sales);
+    for (const QString& name : tables)
+        sales->Tables.push_back(FakeTable(name, {FakeColumn(S("ID"), S("int"), 4, false, true)}));
+    FForm->TablesListBox->clear();
+    FForm->TablesListBox->addItems(QStringList{S("a/b")} + tables + QStringList{S("c\\d")});
+    RunDialog([&](TScriptForm* f) {
+        f->rbEachFile->click();
+        f->sbAddAll->click();
+        ChooseFolderWhenAsked(FOut);
+        f->BuildScriptButton->click();
+    });
+    // A name that needs no change keeps its file; the others follow in list order.
+    const std::pair<const char*, const char*> written[] = {
+        {"a_b", "a_b.sql"}, {"a_b (2)", "a_b (2).sql"}, {"a/b", "a_b (3).sql"}, {"a\\b", "a_b (4).sql"},
+        {"c/d", "c_d.sql"}, {"c\\d", "c_d (2).sql"},    {"x/y", "x_y.sql"},
+    };
+    for (const auto& [table, file] : written)
+        EXPECT_EQ(FileText(QDir(FOut).filePath(S(file))), Script(S(table), 0x12008 | 0x20000 | 0x4, 0)) << file;
+    EXPECT_EQ(QDir(FOut).entryList(QDir::Files).size(), 7) << QDir(FOut).entryList().join(' ').toStdString();
+    ASSERT_EQ(FDialogs->Messages.size(), 1u) << FDialogs->Texts().join('|').toStdString();
+    EXPECT_EQ(FDialogs->Messages[0].Text,
+              S("Some tables give the same file name. Their scripts were written to other files:\n"
+                "a/b -> a_b (3).sql\na\\b -> a_b (4).sql\nc\\d -> c_d (2).sql"));
+}
+
 TEST_F(SqlServerScriptDialogs, CancelledChoicesWriteNothing)
 {
     FDialogs->FileAnswers.push_back(QString());

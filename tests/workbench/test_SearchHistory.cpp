@@ -139,6 +139,21 @@ TEST_F(SearchHistory, AFailedWriteRaisesAndKeepsTheOldFile)
     EXPECT_THROW(TEdPersistent(QDir(folder.Path()).filePath(QStringLiteral("other.dat"))), Exception);
 }
 
+// Regression: the history was written through a buffer whose failed flush still renamed the short
+// file over the old one, so a full disk left an empty EdData.dat.
+TEST_F(SearchHistory, ASaveOnAReadOnlyOrFullFolderKeepsTheOldFileAndSaysWhy)
+{
+    ExpectFailedSavesKeepTheOldFile(QStringLiteral("EdData.dat"), [](const QString& path) {
+        TEdPersistent store(path);
+        try {
+            store.SaveFindHistory({QStringLiteral("new")});
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    });
+}
+
 TEST_F(SearchHistory, SpecialAndOversizedFilesAreRefusedUnreadAndKept)
 {
     for (const SpecialFileCase& c : SpecialFileCases()) {

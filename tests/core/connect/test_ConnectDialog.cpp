@@ -757,9 +757,9 @@ TEST_F(SQLConnect, NewSavedConnectionIsChosenAfterSaving)
     });
     Form->TavloAliasCombo1->setCurrentIndex(Form->TavloAliasCombo1->findText(QStringLiteral("<new...>")));
     EXPECT_EQ(NewConnectionForm->DriversFile, FEnv.WorkDir() + QStringLiteral("/tavlodrv.conf"));
-    EXPECT_EQ(Form->TavloAliasCombo1->currentText(), QStringLiteral("=sample"));
+    EXPECT_EQ(Form->TavloAliasCombo1->currentText(), QStringLiteral("sample")) << "listed under the name as typed";
     ASSERT_TRUE(Form->DriverInfo);
-    EXPECT_EQ(Form->DriverInfo->SectionName, QStringLiteral("=sample"));
+    EXPECT_EQ(Form->DriverInfo->SectionName, QStringLiteral("sample"));
     Form->ConnectBtnClick();
     EXPECT_EQ(Form->result(), QDialog::Accepted);
 

@@ -185,12 +185,12 @@ TEST_F(NewConnection, SavingANewConnectionThenSavingItAgain)
     Form->SaveButton->click();
 
     EXPECT_EQ(Form->result(), QDialog::Accepted);
-    EXPECT_EQ(Form->ConnectionCombo->currentText(), QStringLiteral("=sales"));
+    EXPECT_EQ(Form->ConnectionCombo->currentText(), QStringLiteral("sales")) << "no \"=\" put in front";
     const QByteArray first = ConfText();
-    ASSERT_TRUE(first.startsWith(" \n[=sales]\ndriver=MySQL\nhost=db.example\nport=\nuser=ann\npass="))
+    ASSERT_TRUE(first.startsWith(" \n[sales]\ndriver=MySQL\nhost=db.example\nport=\nuser=ann\npass="))
         << first.constData();
     EXPECT_FALSE(first.contains("pa;ss")) << "the password is never written in the clear";
-    std::unique_ptr<TGenericDriverInfo> info(TGenericDriverInfo::Create(QStringLiteral("=sales"), FConf));
+    std::unique_ptr<TGenericDriverInfo> info(TGenericDriverInfo::Create(QStringLiteral("sales"), FConf));
     EXPECT_EQ(info->Kind, dkMySQL);
     EXPECT_EQ(info->Password, QStringLiteral("pa;ss"));
     EXPECT_EQ(info->Host, QStringLiteral("db.example"));
@@ -198,7 +198,7 @@ TEST_F(NewConnection, SavingANewConnectionThenSavingItAgain)
     // Saving it again replaces its keys and adds no second blank line.
     Form->hide();
     Form->show();
-    Form->ConnectionCombo->setCurrentIndex(Form->ConnectionCombo->findText(QStringLiteral("=sales")));
+    Form->ConnectionCombo->setCurrentIndex(Form->ConnectionCombo->findText(QStringLiteral("sales")));
     EXPECT_EQ(Form->ConnectionTypeCombo->currentText(), QStringLiteral("MySQL"));
     SetValue(QStringLiteral("host"), QStringLiteral("db2.example"));
     Form->SaveButton->click();
@@ -206,7 +206,7 @@ TEST_F(NewConnection, SavingANewConnectionThenSavingItAgain)
     EXPECT_EQ(second.count(" \n"), 1) << second.constData();
     EXPECT_TRUE(second.contains("host=db2.example\n"));
     EXPECT_FALSE(second.contains("=db.example\n"));
-    info.reset(TGenericDriverInfo::Create(QStringLiteral("=sales"), FConf));
+    info.reset(TGenericDriverInfo::Create(QStringLiteral("sales"), FConf));
     EXPECT_EQ(info->Password, QStringLiteral("pa;ss")) << "the loaded, masked password is saved again";
 }
 
@@ -305,7 +305,7 @@ TEST_F(NewConnection, TheMaskedCellIsARealPasswordEditor)
     Form->ConnectionCombo->setEditText(QStringLiteral("sales"));
     Form->SaveButton->click();
     ASSERT_EQ(Form->result(), QDialog::Accepted);
-    std::unique_ptr<TGenericDriverInfo> info(TGenericDriverInfo::Create(QStringLiteral("=sales"), FConf));
+    std::unique_ptr<TGenericDriverInfo> info(TGenericDriverInfo::Create(QStringLiteral("sales"), FConf));
     EXPECT_EQ(info->Password, QStringLiteral("sΩmega1")) << "Save takes the text of the open editor";
 }
 
@@ -424,8 +424,8 @@ TEST_F(NewConnection, AConnectionStringOverridesTheTypeAfterConfirmation)
     Form->SaveButton->click();
     EXPECT_EQ(Form->result(), QDialog::Accepted);
     const QByteArray text = ConfText();
-    EXPECT_TRUE(text.startsWith(" \n[=both]\ndriver=odbc/ado\nconn-str=")) << text.constData();
-    std::unique_ptr<TGenericDriverInfo> info(TGenericDriverInfo::Create(QStringLiteral("=both"), FConf));
+    EXPECT_TRUE(text.startsWith(" \n[both]\ndriver=odbc/ado\nconn-str=")) << text.constData();
+    std::unique_ptr<TGenericDriverInfo> info(TGenericDriverInfo::Create(QStringLiteral("both"), FConf));
     EXPECT_EQ(info->ConnectionString, QStringLiteral("Provider=MSDASQL.1;Data Source=Shop;Password=x"));
 }
 
@@ -477,11 +477,11 @@ TEST_F(NewConnection, NamesTheFileCannotHoldAreRefusedBeforeWriting)
         EXPECT_NE(Form->result(), QDialog::Accepted) << c.name;
         EXPECT_FALSE(QFile::exists(FConf)) << c.name;
     }
-    // Anything else is a name, "=" put in front.
+    // Anything else is a name, kept as typed.
     Form->ConnectionCombo->setEditText(QStringLiteral("Grüße; (test) = 1"));
     Form->SaveButton->click();
     EXPECT_EQ(Form->result(), QDialog::Accepted);
-    std::unique_ptr<TGenericDriverInfo> info(TGenericDriverInfo::Create(QStringLiteral("=Grüße; (test) = 1"), FConf));
+    std::unique_ptr<TGenericDriverInfo> info(TGenericDriverInfo::Create(QStringLiteral("Grüße; (test) = 1"), FConf));
     EXPECT_EQ(info->Driver, QStringLiteral("MySQL"));
 }
 

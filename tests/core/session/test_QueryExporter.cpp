@@ -9,12 +9,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -184,16 +188,20 @@ TEST(QueryExporter, FiresQueryParsedAlsoWithoutTheSeparator)
     EXPECT_TRUE(e.OptionsText.isEmpty());
 }
 
-TEST(QueryExporter, CutsTheOptionsAfter1024Characters)
+// Regression: only the first 1,024 characters after the separator were read, so a long comment
+// lost its end and every option behind it.
+TEST(QueryExporter, OptionsPastTheFirstKilobyteAreReadWhole)
 {
-    // A 1 MB directive: the option that straddles the cut keeps its first part.
+    // A 1 MB directive: the options after the first kilobyte count as the first ones do.
     const QString statement = QStringLiteral("select 1 :> > :>> @outfile=/tmp/a @comment=") + QString(1024 - 31, u'c') +
-                              QStringLiteral("@f=;;;; @q") + QString(1024 * 1024, u'x');
+                              QStringLiteral("@f=;;;; @q @tail") + QString(1024 * 1024, u'x') +
+                              QStringLiteral(" @overwrite");
     const auto e = Parsed(statement);
-    EXPECT_EQ(e->OptionsText.size(), 1024);
+    EXPECT_EQ(e->OptionsText.size(), statement.size() - statement.indexOf(QLatin1String(":>>")) - 3);
     EXPECT_EQ(S(e->Query), "select 1 :> > ");
-    EXPECT_EQ(S(e->FieldDelimiter), ";;");
-    EXPECT_FALSE(e->QuoteAllFields);
+    EXPECT_EQ(S(e->FieldDelimiter), ";;;;");
+    EXPECT_TRUE(e->QuoteAllFields);
+    EXPECT_TRUE(e->Overwrite);
     EXPECT_EQ(e->Comment.size(), 1024 - 31);
 }
 
@@ -428,7 +436,7 @@ TEST_F(QueryExport, MariaDbInsertScriptRunsLineByLineIntoAFreshTable)
                       qtExportQuery);
     const QStringList lines = QString::fromUtf8(ReadFileBytes(out)).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(S(lines[2]), "insert into qe_src (id,name,amount,price,born,stamp,note) VALUES "
+    EXPECT_EQ(S(lines[2]), "insert into qe_src (`id`,`name`,`amount`,`price`,`born`,`stamp`,`note`) VALUES "
                            "(3,null,null,null,'1999-12-31','1999-12-31 23:59:59','comma, here;')");
     for (const QString& line : lines) {
         EXPECT_FALSE(line.endsWith(u';'));
@@ -464,6 +472,108 @@ TEST_F(QueryExport, MariaDbLoadStatementOfTheCommentLoadsTheFileBack)
               MariaDbClientRows(
                   QStringLiteral("select %1 from tavlo_test.qe_src where id in (1, 4) order by id").arg(columns)));
 }
+
+// The same exports from MariaDB natively and through its ODBC driver (a standard connection): the
+// files are for a MariaDB server either way.
+class MariaDbExport : public QueryExport, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        QueryExport::SetUp();
+        if (GetParam()) {
+            OveltDM1->MainADOConnection->SetConnectionString(
+                QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB Unicode};Server=127.0.0.1;"
+                               "Port=%1;Database=tavlo_test;CHARSET=utf8mb4\";User ID=tavlo;Password=tavlo-test")
+                    .arg(MySqlTestPort()));
+            try {
+                OveltDM1->MainADOConnection->Open();
+            } catch (const Exception& e) {
+                GTEST_SKIP() << "MariaDB not reachable through ODBC: " << S(e.Message());
+            }
+            OveltDM1->ServerKind = skStandard;
+        } else if (!ConnectMySQL()) {
+            GTEST_SKIP() << "no MariaDB test server";
+        }
+        MariaDbClientRows(QString::fromUtf8(kMySqlSource));
+    }
+    void Export(const QString& statement)
+    {
+        if (GetParam())
+            ExecuteMainQuery(statement, qtExportQuery);
+        else
+            ExecuteMySQLQuery(statement, qtExportQuery);
+    }
+    // Every value of both copies, exactly, nulls told from empty texts.
+    static QStringList Values(const char* database)
+    {
+        return MariaDbClientRows(
+            QStringLiteral("select id, hex(name), name is null, amount, price, born, stamp, hex(note), note is null "
+                           "from %1.qe_src order by id")
+                .arg(QLatin1String(database)));
+    }
+};
+
+// Regression: column names went into the script bare, so a name holding SQL ran as SQL when the
+// script was replayed; and a script from MariaDB over ODBC escaped values for no backslash
+// reader, so "\" came back as nothing.
+TEST_P(MariaDbExport, InsertScriptReloadsEveryValueAndRunsNoSqlFromTheData)
+{
+    MariaDbClientRows(
+        QStringLiteral("drop table if exists qe_cols;"
+                       "create table qe_cols (id int, `a) values (1); drop table victim; #` text);"
+                       "insert into qe_cols values (1, 'a\\\\b');"
+                       "create table qe_back.qe_cols like qe_cols; create table qe_back.victim (id int);"));
+    for (const char* table : {"qe_src", "qe_cols"}) {
+        SCOPED_TRACE(table);
+        const QString out = Out("rows.sql");
+        Export(QStringLiteral("select * from %1 order by id :>> @outfile=%2 @insert @enum @overwrite")
+                   .arg(QLatin1String(table), out));
+        const QStringList lines = QString::fromUtf8(ReadFileBytes(out)).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        for (const QString& line : lines)
+            EXPECT_EQ(S(MariaDbClient(QStringLiteral("use qe_back; ") + line)), "") << S(line);
+    }
+    EXPECT_EQ(Values("qe_back"), Values("tavlo_test"));
+    EXPECT_EQ(MariaDbClientRows(QStringLiteral("select hex(`a) values (1); drop table victim; #`) from "
+                                               "qe_back.qe_cols; select count(*) from qe_back.victim")),
+              (QStringList{QStringLiteral("615C62"), QStringLiteral("0")}))
+        << "the column's value came back and the table named in its name is still there";
+}
+
+// Regression: the load statement's IGNORE count was the count of row delimiters in the comment,
+// so with one that is no line break the first row was skipped or joined to the comment's tail;
+// its ENCLOSED BY was always the quote character; and nulls were written as empty values.
+TEST_P(MariaDbExport, LoadStatementOfTheCommentLoadsEveryValueBack)
+{
+    const char* const options[] = {
+        "@f=\\t",
+        "@f=, @r=|",
+        "@f=; @r=crlf @e=*",
+        "@f=\\t @r=~~ @e='",
+        "@q @r=124 @comment=$mysql-load",
+        "@f=, @r=lf @use single quotes",
+    };
+    for (const char* option : options) {
+        SCOPED_TRACE(option);
+        MariaDbClientRows(QStringLiteral("delete from qe_back.qe_src"));
+        const QString out = Out("load me.txt");
+        QString statement = QStringLiteral("select * from qe_src order by id :>> @outfile=%1 @overwrite %2")
+                                .arg(out, QString::fromLatin1(option));
+        if (!statement.contains(QLatin1String("@comment")))
+            statement += QStringLiteral(" @comment=$basic\\n$mysql-load");
+        Export(statement);
+        const QString text = QString::fromUtf8(ReadFileBytes(out));
+        const qsizetype load = text.indexOf(QLatin1String("LOAD DATA"));
+        const qsizetype end = text.indexOf(QLatin1String(" LINES"), text.indexOf(QLatin1String("IGNORE ")));
+        ASSERT_GE(load, 0);
+        ASSERT_GT(end, load);
+        EXPECT_EQ(S(MariaDbClient(QStringLiteral("use qe_back; ") + text.mid(load, end + 6 - load))), "");
+        EXPECT_EQ(Values("qe_back"), Values("tavlo_test"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, MariaDbExport, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Odbc" : "Native"; });
 
 // SQL Server through FreeTDS and the TDS test server: money, decimals and dates as the data holds
 // them, whatever the regional settings say.
@@ -573,6 +683,56 @@ TEST_F(SqliteExport, FailingQueryWithOverwriteKeepsTheOldFile)
     ExecuteMainQuery(QStringLiteral("select id from qe_src where id < 3 :>> @outfile=%1 @overwrite").arg(out),
                      qtExportQuery);
     EXPECT_EQ(ReadFileBytes(out), "1\n2\n");
+}
+
+// Regression: a failed write was committed as far as it got, and named no cause ("Unknown
+// error"); the old file must stay and the message say why.
+TEST_F(SqliteExport, AFailedWriteNamesItsCauseAndKeepsTheOldFile)
+{
+    SpoiledFolder full(SpoiledFolder::Full);
+    const QString inFull = QDir(full.Path()).filePath(QStringLiteral("old.csv"));
+    const QString limited = FEnv.WriteFile(QStringLiteral("limited.csv"), "old rows\n");
+    {
+        QFile old(inFull);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old rows\n");
+    }
+    const bool spoiled = full.Spoil();
+    const struct {
+        QString File;
+        QString Cause;
+        bool Limit;
+    } cases[] = {
+        {limited, QString::fromLocal8Bit(std::strerror(EFBIG)), true},
+        {inFull, full.Cause(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(S(c.File));
+        if (!c.Limit && !spoiled) {
+            std::printf("note: %s\n", qPrintable(full.Problem()));
+            continue;
+        }
+        QString message;
+        auto run = [&] {
+            try {
+                ExecuteMainQuery(QStringLiteral("select * from qe_src, qe_src b, qe_src c :>> @outfile=%1 @overwrite "
+                                                "@comment=%2")
+                                     .arg(c.File, QString(300000, QLatin1Char('x'))),
+                                 qtExportQuery);
+            } catch (const Exception& e) {
+                message = e.Message();
+            }
+        };
+        if (c.Limit)
+            WithFileSizeLimit(4096, run);
+        else
+            run();
+        EXPECT_TRUE(message.endsWith(c.Cause)) << S(message);
+        EXPECT_EQ(ReadFileBytes(c.File), "old rows\n");
+        EXPECT_TRUE(Completed.isEmpty());
+        EXPECT_EQ(QDir(QFileInfo(c.File).path()).entryList({QStringLiteral("*.csv*")}, QDir::Files),
+                  QStringList{QFileInfo(c.File).fileName()});
+    }
 }
 
 TEST_F(SqliteExport, ExistingFileWithoutOverwriteIsReportedAndUntouched)

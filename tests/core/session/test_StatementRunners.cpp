@@ -76,6 +76,39 @@ TEST_F(DataModule, MainRunnerResultCodes)
     EXPECT_TRUE(FDialogs->Messages.empty());
 }
 
+// Regression: the SQLite driver refused a statement led by a line comment holding ";" ("only one
+// SQL statement allowed"), and the comment made a query of the unknown kind.
+TEST_F(DataModule, LeadingCommentsReachTheSQLiteDriverAsItTakesThem)
+{
+    ConnectSQLite();
+    ExecuteMainQuery(QStringLiteral("create table t (a int)"), qtCommand);
+    const struct {
+        const char* Text;
+        TQueryResultCode Code;
+        int Count; // rows of t afterwards, or of the result
+    } cases[] = {
+        {"-- c1; c2\ninsert into t values (1)", rcCommandExecuted, 1},
+        {"-- a; b\r\n  /* c; d */\n-- e\n\tinsert into t values (2)", rcCommandExecuted, 2},
+        {"-- c1; c2\nselect a from t", rcRowsReturned, 2},
+        {"/* x; y */ -- z; w\nselect a from t where a = 2", rcRowsReturned, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const QString text = QString::fromUtf8(c.Text);
+        // Without the keyword file only "select" is known; the comments in front hide it no more.
+        const TQueryType kind = c.Code == rcCommandExecuted ? qtCommand : GetQueryType(text);
+        EXPECT_EQ(kind, c.Code == rcCommandExecuted ? qtCommand : qtQuery);
+        EXPECT_EQ(ExecuteMainQuery(text, kind), c.Code);
+        if (c.Code == rcCommandExecuted) {
+            ExecuteMainQuery(QStringLiteral("select count(*) from t"), qtQuery);
+            EXPECT_EQ(OveltDM1->MainQuery->Fields(0)->AsInteger(), c.Count);
+        } else {
+            EXPECT_EQ(OveltDM1->MainQuery->RecordCount(), c.Count);
+        }
+    }
+    EXPECT_TRUE(FDialogs->Messages.empty());
+}
+
 TEST_F(DataModule, ADORunnerShowsErrorsAndReportsThemByCode)
 {
     ConnectSQLite();

@@ -69,6 +69,12 @@ TEST_F(Keywords, ClassifiesStatements)
         {"select\r\n1", qtQuery},
         {"use\npubs", qtChangingDatabase},
         {"exit\tnow", qtUnknown},
+        // Regression: a line comment in front made every statement qtUnknown ("-1 rows affected").
+        {"-- c1; c2\nselect 2", qtQuery},
+        {"-- a\r\n  -- b\n\tupdate t set a = 1", qtCommand},
+        {"-- note\nuse pubs", qtChangingDatabase},
+        {"# note\nshow tables", qtQuery},
+        {"-- only a comment", qtUnknown},
     };
     for (const TypeCase& c : cases)
         EXPECT_EQ(GetQueryType(QString::fromUtf8(c.statement)), c.type) << c.statement;
