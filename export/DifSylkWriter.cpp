@@ -1,5 +1,7 @@
 #include "export/DifSylkWriter.h"
 
+#include "export/ExportTexts.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -33,6 +35,7 @@ TDIFExport::TDIFExport(TExportXComponent* source, TExportType type, const QStrin
 {
     // Spreadsheet programs read DIF in the Windows code page only.
     AnsiText = true;
+    AlteredCellsPattern = EC_Strings::rsDifCellLimits;
 }
 
 TDIFExport::~TDIFExport()
@@ -64,6 +67,8 @@ void TDIFExport::WriteTuple(const TAutoCleanupStringList& values)
     for (std::size_t i = 0; i < values.size(); ++i) {
         const TExportValue& v = values[i];
         const QString text = StripControlChars(v.Value);
+        if (!FitsWindows1252(text))
+            NoteAlteredCell(static_cast<int>(i));
         const int kind = GetCellKind(static_cast<int>(i), text);
         const QString number = kind == ckNumber || kind == ckMoney ? CellNumberText(text, v.Info) : QString();
         // A missing number stays empty rather than becoming 0.
@@ -156,6 +161,7 @@ void TDIFExport::WriteFooter()
 TSYLKExport::TSYLKExport(TExportXComponent* source, TExportType type, const QString& fileName)
     : TCustomTextExport(source, type, fileName)
 {
+    AlteredCellsPattern = EC_Strings::rsSylkCellLimits;
 }
 
 void TSYLKExport::WriteHeader(const TExportColumnList& columns)
@@ -189,7 +195,11 @@ void TSYLKExport::WriteCells(const TAutoCleanupStringList& values)
             WriteLn(cell + number);
         };
         const bool blank = IsBlank(text);
-        switch (GetCellKind(static_cast<int>(i), text)) {
+        int kind = GetCellKind(static_cast<int>(i), text);
+        // A duration has no time of day: it goes as its text.
+        if (kind == ckTime && IsTimeBeyondDay(text))
+            kind = ckText;
+        switch (kind) {
         case ckNumber:
             if (!blank)
                 WriteLn(cell + DotDecimal(CellNumberText(text, values[i].Info)));
@@ -212,7 +222,10 @@ void TSYLKExport::WriteCells(const TAutoCleanupStringList& values)
             if (!blank)
                 formatted(2, SerialText(ParseDateTime(text)));
             break;
-        default: WriteLn(cell + QLatin1Char('"') + InsertBeforeChar(text.left(255), u';', u';') + QLatin1Char('"'));
+        default:
+            if (text.size() > 255)
+                NoteAlteredCell(static_cast<int>(i));
+            WriteLn(cell + QLatin1Char('"') + InsertBeforeChar(text.left(255), u';', u';') + QLatin1Char('"'));
         }
     }
 }
