@@ -37,11 +37,6 @@ QString KeepLineBreaks(QStringView text)
             out += c;
     return out;
 }
-
-QString QuotedValue(QStringView text)
-{
-    return QLatin1Char('"') + InsertBeforeChar(text, u'"', u'"') + QLatin1Char('"');
-}
 } // namespace
 
 QString TCSVExport::LineOfValues(const TAutoCleanupStringList& values) const
@@ -55,11 +50,11 @@ QString TCSVExport::LineOfValues(const TAutoCleanupStringList& values) const
             // A number stays bare unless the separator (or a quote) would split or end it.
             const QString number = CellNumberText(v.Value, v.Info);
             if (number.contains(FSeparator) || number.contains(QLatin1Char('"')))
-                line += QuotedValue(number);
+                line += DoubleQuoted(number);
             else
                 line += number;
         } else
-            line += QuotedValue(KeepLineBreaks(v.Value));
+            line += DoubleQuoted(KeepLineBreaks(v.Value));
     }
     return line;
 }

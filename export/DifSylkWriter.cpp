@@ -14,11 +14,6 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-QString Quoted(QStringView text)
-{
-    return QLatin1Char('"') + InsertBeforeChar(text, u'"', u'"') + QLatin1Char('"');
-}
-
 // A date-time number with up to 15 significant digits.
 QString SerialText(double value)
 {
@@ -77,7 +72,7 @@ void TDIFExport::WriteTuple(const TAutoCleanupStringList& values)
             ScratchLine(u"V");
         } else {
             ScratchLine(u"1,0");
-            ScratchLine(Quoted(kind == ckNumber || kind == ckMoney ? QString() : text));
+            ScratchLine(DoubleQuoted(kind == ckNumber || kind == ckMoney ? QString() : text));
         }
     }
 }
@@ -91,7 +86,7 @@ void TDIFExport::WriteHeader(const TExportColumnList& columns)
         WriteFailed(ScratchName);
     ScratchLine(u"TABLE");
     ScratchLine(u"0,1");
-    ScratchLine(Quoted(Source->Title()));
+    ScratchLine(DoubleQuoted(Source->Title()));
     ScratchLine(u"VECTORS");
     ScratchLine(QStringLiteral("0,") + QString::number(columns.size()));
     ScratchLine(u"\"\"");

@@ -217,6 +217,11 @@ QString InsertBeforeChar(QStringView text, QChar c, QChar prefix)
     return out;
 }
 
+QString DoubleQuoted(QStringView text)
+{
+    return QLatin1Char('"') + InsertBeforeChar(text, u'"', u'"') + QLatin1Char('"');
+}
+
 QString GetToken(const QString& text, int n)
 {
     if (n >= 1) {

@@ -153,6 +153,8 @@ QByteArray ToWindows1252(QStringView text, qsizetype maxBytes = -1, bool* altere
 // Whether Windows-1252 holds every character of the text.
 bool FitsWindows1252(QStringView text);
 QString InsertBeforeChar(QStringView text, QChar c, QChar prefix);
+// The text in double quotes with its double quotes doubled, as CSV and DIF quote strings.
+QString DoubleQuoted(QStringView text);
 // The n-th field (from 1) of a ";"-separated text; raises when there is none.
 QString GetToken(const QString& text, int n);
 QString GetExportTempDir(const QString& name);
