@@ -26,6 +26,19 @@ TCSVExport::TCSVExport(TExportXComponent* source, TExportType type, const QStrin
 {
 }
 
+namespace {
+// The text without control characters other than its line breaks, which a quoted value holds.
+QString KeepLineBreaks(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (c.unicode() >= 32 || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            out += c;
+    return out;
+}
+} // namespace
+
 QString TCSVExport::LineOfValues(const TAutoCleanupStringList& values) const
 {
     QString line;
@@ -33,10 +46,15 @@ QString TCSVExport::LineOfValues(const TAutoCleanupStringList& values) const
         if (i > 0)
             line += FSeparator;
         const TExportValue& v = values[i];
-        if (IsNumberKind(GetCellKind(static_cast<int>(i), v.Value)))
-            line += CellNumberText(v.Value, v.Info);
-        else
-            line += QLatin1Char('"') + InsertBeforeChar(StripControlChars(v.Value), u'"', u'"') + QLatin1Char('"');
+        if (IsNumberKind(GetCellKind(static_cast<int>(i), v.Value))) {
+            // A number stays bare unless the separator (or a quote) would split or end it.
+            const QString number = CellNumberText(v.Value, v.Info);
+            if (number.contains(FSeparator) || number.contains(QLatin1Char('"')))
+                line += DoubleQuoted(number);
+            else
+                line += number;
+        } else
+            line += DoubleQuoted(KeepLineBreaks(v.Value));
     }
     return line;
 }

@@ -1,5 +1,7 @@
 #include "export/DifSylkWriter.h"
 
+#include "export/ExportTexts.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -11,11 +13,6 @@
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-QString Quoted(QStringView text)
-{
-    return QLatin1Char('"') + InsertBeforeChar(text, u'"', u'"') + QLatin1Char('"');
-}
 
 // A date-time number with up to 15 significant digits.
 QString SerialText(double value)
@@ -33,6 +30,7 @@ TDIFExport::TDIFExport(TExportXComponent* source, TExportType type, const QStrin
 {
     // Spreadsheet programs read DIF in the Windows code page only.
     AnsiText = true;
+    AlteredCellsPattern = EC_Strings::rsDifCellLimits;
 }
 
 TDIFExport::~TDIFExport()
@@ -64,6 +62,8 @@ void TDIFExport::WriteTuple(const TAutoCleanupStringList& values)
     for (std::size_t i = 0; i < values.size(); ++i) {
         const TExportValue& v = values[i];
         const QString text = StripControlChars(v.Value);
+        if (!FitsWindows1252(text))
+            NoteAlteredCell(static_cast<int>(i));
         const int kind = GetCellKind(static_cast<int>(i), text);
         const QString number = kind == ckNumber || kind == ckMoney ? CellNumberText(text, v.Info) : QString();
         // A missing number stays empty rather than becoming 0.
@@ -72,7 +72,7 @@ void TDIFExport::WriteTuple(const TAutoCleanupStringList& values)
             ScratchLine(u"V");
         } else {
             ScratchLine(u"1,0");
-            ScratchLine(Quoted(kind == ckNumber || kind == ckMoney ? QString() : text));
+            ScratchLine(DoubleQuoted(kind == ckNumber || kind == ckMoney ? QString() : text));
         }
     }
 }
@@ -86,7 +86,7 @@ void TDIFExport::WriteHeader(const TExportColumnList& columns)
         WriteFailed(ScratchName);
     ScratchLine(u"TABLE");
     ScratchLine(u"0,1");
-    ScratchLine(Quoted(Source->Title()));
+    ScratchLine(DoubleQuoted(Source->Title()));
     ScratchLine(u"VECTORS");
     ScratchLine(QStringLiteral("0,") + QString::number(columns.size()));
     ScratchLine(u"\"\"");
@@ -156,6 +156,7 @@ void TDIFExport::WriteFooter()
 TSYLKExport::TSYLKExport(TExportXComponent* source, TExportType type, const QString& fileName)
     : TCustomTextExport(source, type, fileName)
 {
+    AlteredCellsPattern = EC_Strings::rsSylkCellLimits;
 }
 
 void TSYLKExport::WriteHeader(const TExportColumnList& columns)
@@ -189,7 +190,11 @@ void TSYLKExport::WriteCells(const TAutoCleanupStringList& values)
             WriteLn(cell + number);
         };
         const bool blank = IsBlank(text);
-        switch (GetCellKind(static_cast<int>(i), text)) {
+        int kind = GetCellKind(static_cast<int>(i), text);
+        // A duration has no time of day: it goes as its text.
+        if (kind == ckTime && IsTimeBeyondDay(text))
+            kind = ckText;
+        switch (kind) {
         case ckNumber:
             if (!blank)
                 WriteLn(cell + DotDecimal(CellNumberText(text, values[i].Info)));
@@ -212,7 +217,10 @@ void TSYLKExport::WriteCells(const TAutoCleanupStringList& values)
             if (!blank)
                 formatted(2, SerialText(ParseDateTime(text)));
             break;
-        default: WriteLn(cell + QLatin1Char('"') + InsertBeforeChar(text.left(255), u';', u';') + QLatin1Char('"'));
+        default:
+            if (text.size() > 255)
+                NoteAlteredCell(static_cast<int>(i));
+            WriteLn(cell + QLatin1Char('"') + InsertBeforeChar(text.left(255), u';', u';') + QLatin1Char('"'));
         }
     }
 }

@@ -102,8 +102,14 @@ void TBIFFExport::EndOutput()
 {
     Flush();
     CommitTarget(FFile, TargetFile);
+    // What the sheet could not hold, in one warning.
+    QStringList warnings;
     if (FDroppedRows > 0 || FDroppedColumns > 0)
-        Dialogs().MessageDlg(Format(rsExcelLimits, {FDroppedRows, FDroppedColumns}), mtWarning, mbOK);
+        warnings << Format(rsExcelLimits, {FDroppedRows, FDroppedColumns});
+    if (const QString cells = AlteredCellsText(rsExcelCellLimits); !cells.isEmpty())
+        warnings << cells;
+    if (!warnings.isEmpty())
+        Dialogs().MessageDlg(warnings.join(QStringLiteral("\r\n\r\n")), mtWarning, mbOK);
 }
 
 void TBIFFExport::Flush()
@@ -164,16 +170,110 @@ void TBIFFExport::CellHeader(std::uint16_t type, std::uint16_t length, int row, 
     Word(static_cast<std::uint16_t>(row));
     Word(static_cast<std::uint16_t>(column));
     Byte(static_cast<std::uint8_t>(0x40 + xf));
-    // Readers of version 2 take the number format from the cell itself, not from its style.
-    static const std::uint8_t kFormatOfStyle[] = {0, 0, 1, 2, 3, 4, 0, 0, 0};
-    Byte(BiffVersion == 2 ? kFormatOfStyle[xf] : 0);
     Byte(0);
+    Byte(0);
+}
+
+namespace {
+
+struct Font {
+    std::uint16_t Points, Attributes;
+};
+// Font indices 0 to 3, then 5 to 8: the format has no font 4.
+constexpr Font kFonts[] = {{10, 0}, {10, 0}, {10, 0}, {10, 0}, {10, 0}, {10, 2}, {12, 1 | 4}, {10, 1}};
+
+struct Style {
+    std::uint8_t Font, Format, Borders;
+};
+constexpr Style kStyles[] = {{5, 0, 0}, {5, 0, 0}, {5, 1, 0}, {5, 2, 0},   {5, 3, 0},
+                             {5, 4, 0}, {7, 0, 0}, {6, 0, 0}, {8, 0, 0x60}};
+
+const QByteArray kFontName("Arial");
+const QByteArray kSheetName("Sheet1");
+
+} // namespace
+
+void TBIFFExport::WorkbookGlobals(const QStringList& patterns)
+{
+    // Version-5 readers take fonts, number formats and cell styles only from the workbook's
+    // globals, in their own record layouts; the sheet that follows keeps the records it always had.
+    BeginRecord(0x0809, 8);
+    Word(0x0500);
+    Word(0x0005);
+    Word(0);
+    Word(0);
+    BeginRecord(0x0042, 2);
+    Word(1252);
+    for (const Font& f : kFonts) {
+        const bool bold = f.Attributes & 1;
+        BeginRecord(0x0031, static_cast<std::uint16_t>(15 + kFontName.size()));
+        Word(static_cast<std::uint16_t>(f.Points * 20));
+        Word(f.Attributes);
+        Word(0x7FFF); // the window text colour
+        Word(bold ? 700 : 400);
+        Word(0);
+        Byte(f.Attributes & 4 ? 1 : 0);
+        Byte(0);
+        Byte(0);
+        Byte(0);
+        Byte(static_cast<std::uint8_t>(kFontName.size()));
+        Text(kFontName);
+    }
+    // "General" keeps its built-in number; the others take the first numbers free for a workbook's own.
+    auto formatNumber = [](int i) { return static_cast<std::uint16_t>(i == 0 ? 0 : 163 + i); };
+    for (int i = 0; i < patterns.size(); ++i) {
+        const QByteArray bytes = ToWindows1252(patterns[i], 255);
+        BeginRecord(0x041E, static_cast<std::uint16_t>(3 + bytes.size()));
+        Word(formatNumber(i));
+        Byte(static_cast<std::uint8_t>(bytes.size()));
+        Text(bytes);
+    }
+    bool first = true;
+    for (const Style& st : kStyles) {
+        BeginRecord(0x00E0, 16);
+        Word(st.Font);
+        Word(formatNumber(st.Format));
+        // The first is the style every other one is based on; the others state all their attributes.
+        Word(first ? 0xFFF5 : 0x0001);
+        Byte(0x20); // bottom-aligned
+        Byte(first ? 0 : 0xFC);
+        const bool lines = st.Borders != 0;
+        constexpr std::uint32_t kPattern = 64 | (65 << 7); // window text on window background, no fill
+        constexpr std::uint32_t kThin = 1, kBlack = 8;
+        std::uint32_t area = kPattern, tops = 0;
+        if (lines) {
+            area |= (kThin << 22) | (kBlack << 25);
+            tops = kThin | (kBlack << 9);
+        }
+        Word(static_cast<std::uint16_t>(area & 0xFFFF));
+        Word(static_cast<std::uint16_t>(area >> 16));
+        Word(static_cast<std::uint16_t>(tops & 0xFFFF));
+        Word(static_cast<std::uint16_t>(tops >> 16));
+        first = false;
+    }
+    BeginRecord(0x0085, static_cast<std::uint16_t>(7 + kSheetName.size()));
+    const qsizetype offsetAt = FBuffer.size();
+    Word(0);
+    Word(0);
+    Byte(0);
+    Byte(0);
+    Byte(static_cast<std::uint8_t>(kSheetName.size()));
+    Text(kSheetName);
+    BeginRecord(0x000A, 0);
+    // The sheet starts right after; nothing has left the buffer yet.
+    const auto sheet = static_cast<std::uint32_t>(FBuffer.size());
+    for (int i = 0; i < 4; ++i)
+        FBuffer[offsetAt + i] = static_cast<char>((sheet >> (8 * i)) & 0xFF);
 }
 
 void TBIFFExport::WriteHeader(const TExportColumnList& columns)
 {
     TCustomShellViewExport::WriteHeader(columns);
     FDroppedColumns = std::max(0, static_cast<int>(columns.size()) - (kMaxColumn + 1));
+    const QStringList patterns{QStringLiteral("General"), DatePattern(), TimePattern(), DateTimePattern(),
+                               MoneyPattern()};
+    if (BiffVersion != 2)
+        WorkbookGlobals(patterns);
     if (BiffVersion == 2) {
         BeginRecord(0x0009, 4);
         Word(0);
@@ -193,26 +293,15 @@ void TBIFFExport::WriteHeader(const TExportColumnList& columns)
     Byte(xl.PrintHeadings ? 1 : 0);
     BeginRecord(0x002B, 1);
     Byte(xl.PrintGridlines ? 1 : 0);
-    struct Font {
-        std::uint16_t Points, Attributes;
-    };
-    static const Font kFonts[] = {{10, 0}, {10, 0}, {10, 0}, {10, 0}, {10, 0}, {10, 2}, {12, 1 | 4}, {10, 1}};
     for (const Font& f : kFonts) {
-        const QByteArray name("Arial");
-        BeginRecord(0x0031, static_cast<std::uint16_t>(5 + name.size()));
+        BeginRecord(0x0031, static_cast<std::uint16_t>(5 + kFontName.size()));
         Word(static_cast<std::uint16_t>(f.Points * 20));
         Word(f.Attributes);
-        Byte(static_cast<std::uint8_t>(name.size()));
-        Text(name);
+        Byte(static_cast<std::uint8_t>(kFontName.size()));
+        Text(kFontName);
     }
-    for (const QString& pattern :
-         {QStringLiteral("General"), DatePattern(), TimePattern(), DateTimePattern(), MoneyPattern()})
+    for (const QString& pattern : patterns)
         StringRecord(0x001E, pattern);
-    struct Style {
-        std::uint8_t Font, Format, Borders;
-    };
-    static const Style kStyles[] = {{5, 0, 0}, {5, 0, 0}, {5, 1, 0}, {5, 2, 0},   {5, 3, 0},
-                                    {5, 4, 0}, {7, 0, 0}, {6, 0, 0}, {8, 0, 0x60}};
     for (const Style& st : kStyles) {
         BeginRecord(0x0043, 4);
         Byte(st.Font);
@@ -254,8 +343,10 @@ void TBIFFExport::WriteHeader(const TExportColumnList& columns)
     }
     if (Source->Options().Contains(ShowColHeaders)) {
         CaptionRow = counter;
+        FColumnCells = true;
         for (std::size_t i = 0; i < columns.size(); ++i)
             WriteCell(columns[i].Caption, counter, static_cast<int>(i), std::nullopt, ckText);
+        FColumnCells = false;
     } else
         --counter;
     CaptionRow = counter;
@@ -265,10 +356,12 @@ void TBIFFExport::WriteItem(const TAutoCleanupStringList& values, int itemNumber
 {
     TCustomShellViewExport::WriteItem(values, itemNumber);
     const int row = CaptionRow + itemNumber;
+    FColumnCells = true;
     for (std::size_t i = 0; i < values.size(); ++i) {
         const TExportValue& v = values[i];
         WriteCell(v.Value, row, static_cast<int>(i), v.Info, GetCellKind(static_cast<int>(i), v.Value));
     }
+    FColumnCells = false;
 }
 
 void TBIFFExport::WriteFooter()
@@ -284,6 +377,16 @@ void TBIFFExport::WriteFooter()
         Byte(static_cast<std::uint8_t>(i));
         Byte(static_cast<std::uint8_t>(i));
         Word(static_cast<std::uint16_t>(std::min(ColumnWidths[i] + 2, 255) * 256));
+    }
+    // Version-5 readers know column widths only from their own record.
+    for (std::size_t i = 0; BiffVersion != 2 && i < ColumnWidths.size() && i <= kMaxColumn; ++i) {
+        BeginRecord(0x007D, 12);
+        Word(static_cast<std::uint16_t>(i));
+        Word(static_cast<std::uint16_t>(i));
+        Word(static_cast<std::uint16_t>(std::min(ColumnWidths[i] + 2, 255) * 256));
+        Word(xfText);
+        Word(0);
+        Word(0);
     }
     BeginRecord(0x000A, 0);
     // The dimensions record is still in the buffer unless the sheet outgrew it.
@@ -372,6 +475,8 @@ void TBIFFExport::WriteCell(const QString& text, int row, int column, const std:
             number(ParseDate(text), xfDate);
         return;
     case ckTime:
+        if (IsTimeBeyondDay(text))
+            break; // a duration has no time of day: it goes as its text
         if (!blank) {
             const double t = ParseDateTime(text);
             number(t - std::floor(t), xfTime);
@@ -391,11 +496,13 @@ void TBIFFExport::WriteCell(const QString& text, int row, int column, const std:
             number(t - std::floor(t), xfTime);
         }
         return;
-    default: {
-        const QByteArray bytes = ToWindows1252(StripControlChars(text), 255);
-        CellHeader(0x0004, static_cast<std::uint16_t>(8 + bytes.size()), row, column, StyleOf(row));
-        Byte(static_cast<std::uint8_t>(bytes.size()));
-        Text(bytes);
+    default: break;
     }
-    }
+    bool altered = false;
+    const QByteArray bytes = ToWindows1252(StripControlChars(text), 255, &altered);
+    if (altered && FColumnCells)
+        NoteAlteredCell(column);
+    CellHeader(0x0004, static_cast<std::uint16_t>(8 + bytes.size()), row, column, StyleOf(row));
+    Byte(static_cast<std::uint8_t>(bytes.size()));
+    Text(bytes);
 }

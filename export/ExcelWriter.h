@@ -44,6 +44,8 @@ private:
     // A record of one length byte and the text in the system code page, cut to 255 bytes.
     void StringRecord(std::uint16_t type, const QString& text);
     void Dimensions(std::uint16_t rows, std::uint16_t columns);
+    // The workbook's globals ahead of the sheet, for version 5.
+    void WorkbookGlobals(const QStringList& patterns);
     void CellHeader(std::uint16_t type, std::uint16_t length, int row, int column, int xf);
     int StyleOf(int row) const;
     double ReadNumber(const QString& text) const;
@@ -54,4 +56,6 @@ private:
     QByteArray FBuffer;
     // What the format's row and column limits left out.
     int FLastDroppedRow = -1, FDroppedRows = 0, FDroppedColumns = 0;
+    // While the cells of the columns (captions and values) are written: their losses are reported.
+    bool FColumnCells = false;
 };

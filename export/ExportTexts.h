@@ -23,6 +23,15 @@ inline const QString rsCreated = QStringLiteral("Created:");
 inline const QString rsClipboardDone = QStringLiteral("Successfully Exported to Clipboard");
 inline const QString rsExcelLimits = QStringLiteral(
     "An Excel worksheet holds at most 65536 rows and 256 columns: %d rows and %d columns were left out.");
+// The counts come first so that one cell reads as well as many.
+inline const QString rsExcelCellLimits =
+    QStringLiteral("An Excel worksheet cell holds at most 255 characters, all of the Windows-1252 code page. Cells "
+                   "cut, or with characters shown as \"?\": %d, in the columns %s.");
+inline const QString rsSylkCellLimits =
+    QStringLiteral("A SYLK cell holds at most 255 characters. Cells cut: %d, in the columns %s.");
+inline const QString rsDifCellLimits =
+    QStringLiteral("A DIF file holds only characters of the Windows-1252 code page. Cells with characters shown as "
+                   "\"?\": %d, in the columns %s.");
 inline const QString rsExportFailed = QStringLiteral("Export Failed.");
 inline const QString rsTextExportFailed = QStringLiteral(
     "Export failed. Try again with a different file name. Please ensure that there is enough room on the "

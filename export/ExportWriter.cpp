@@ -177,19 +177,32 @@ int Windows1252Code(QChar c)
     return -1;
 }
 
-QByteArray ToWindows1252(QStringView text, qsizetype maxBytes)
+QByteArray ToWindows1252(QStringView text, qsizetype maxBytes, bool* altered)
 {
     QByteArray out;
     const qsizetype n = maxBytes < 0 ? text.size() : std::min(text.size(), maxBytes);
     out.reserve(n);
-    for (qsizetype i = 0; i < text.size() && out.size() < n; ++i) {
+    bool replaced = false;
+    qsizetype i = 0;
+    for (; i < text.size() && out.size() < n; ++i) {
         const QChar c = text[i];
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             ++i;
         const int code = Windows1252Code(c);
+        replaced = replaced || code < 0;
         out += code < 0 ? '?' : static_cast<char>(code);
     }
+    if (altered)
+        *altered = replaced || i < text.size();
     return out;
+}
+
+bool FitsWindows1252(QStringView text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80 && Windows1252Code(c) < 0)
+            return false;
+    return true;
 }
 
 QString InsertBeforeChar(QStringView text, QChar c, QChar prefix)
@@ -202,6 +215,11 @@ QString InsertBeforeChar(QStringView text, QChar c, QChar prefix)
         out += ch;
     }
     return out;
+}
+
+QString DoubleQuoted(QStringView text)
+{
+    return QLatin1Char('"') + InsertBeforeChar(text, u'"', u'"') + QLatin1Char('"');
 }
 
 QString GetToken(const QString& text, int n)
@@ -403,6 +421,40 @@ bool TCustomExport::Run()
     return result;
 }
 
+void TCustomExport::NoteAlteredCell(int column)
+{
+    ++FAlteredCells;
+    if (column < 0)
+        return;
+    if (static_cast<std::size_t>(column) >= FAlteredColumns.size())
+        FAlteredColumns.resize(static_cast<std::size_t>(column) + 1);
+    FAlteredColumns[static_cast<std::size_t>(column)] = true;
+}
+
+QString TCustomExport::AlteredCellsText(const QString& pattern) const
+{
+    if (FAlteredCells == 0)
+        return {};
+    // The first few columns by caption; a long list helps nobody.
+    constexpr int kNamed = 10;
+    QStringList names;
+    int more = 0;
+    for (std::size_t i = 0; i < FAlteredColumns.size(); ++i) {
+        if (!FAlteredColumns[i])
+            continue;
+        if (names.size() == kNamed) {
+            ++more;
+            continue;
+        }
+        const QString caption = i < Source->Columns.size() ? Source->Columns[i].Caption : QString::number(i + 1);
+        names << QLatin1Char('"') + caption + QLatin1Char('"');
+    }
+    QString columns = names.join(QStringLiteral(", "));
+    if (more > 0)
+        columns += Format(QStringLiteral(" and %d more"), {more});
+    return Format(pattern, {FAlteredCells, columns});
+}
+
 QString TCustomExport::CellText(const TAutoCleanupStringList& values, int i)
 {
     const TExportValue& v = values[static_cast<std::size_t>(i)];
@@ -562,6 +614,13 @@ std::optional<TDateTime> IsoDateTime(const QString& text)
     return value;
 }
 } // namespace
+
+bool TCustomExport::IsTimeBeyondDay(const QString& text)
+{
+    static const QRegularExpression duration(QStringLiteral("^\\s*(-?)(\\d+):\\d{2}(?::\\d{2}(?:\\.\\d*)?)?\\s*$"));
+    const QRegularExpressionMatch m = duration.match(text);
+    return m.hasMatch() && (m.capturedLength(1) > 0 || m.captured(2).toInt() > 23);
+}
 
 TDateTime TCustomExport::ParseDate(const QString& text) const
 {
@@ -770,6 +829,8 @@ void TCustomTextExport::EndOutput()
     FlushBuffer();
     FileClosed = true;
     CommitTarget(TextFile, TargetFile);
+    if (const QString warning = AlteredCellsText(AlteredCellsPattern); !warning.isEmpty())
+        Dialogs().MessageDlg(warning, mtWarning, mbOK);
 }
 
 void TCustomTextExport::Write(QStringView text)

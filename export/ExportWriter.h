@@ -43,6 +43,9 @@ public:
     QString DotDecimal(const QString& text) const;
     TDateTime ParseDate(const QString& text) const;
     TDateTime ParseDateTime(const QString& text) const;
+    // A time value that is a duration rather than a time of day: negative, or 24 hours and more
+    // (as MySQL's TIME holds them, "-838:59:59" to "838:59:59").
+    static bool IsTimeBeyondDay(const QString& text);
     QString DatePattern() const;
     QString TimePattern() const;
     QString DateTimePattern() const { return DatePattern() + QLatin1Char(' ') + TimePattern(); }
@@ -66,6 +69,13 @@ public:
     bool Constructed = false;
     int RuleLength = 0;
     int CaptionWidth = 0;
+    // A cell of column i (of Columns) that the format could not hold as it is: cut, or with
+    // characters it cannot store replaced.
+    void NoteAlteredCell(int column);
+    // The warning for the cells noted: the pattern's "%d" is their number, its "%s" the columns'
+    // captions; empty when there were none.
+    QString AlteredCellsText(const QString& pattern) const;
+
     // With ShowProgress, the progress window of the run (none when no window is installed).
     std::unique_ptr<TExportProgress> ProgressForm;
     // The user's regional settings, read once per run.
@@ -79,6 +89,8 @@ protected:
 
 private:
     QPointer<QWidget> FDisabledOwner;
+    int FAlteredCells = 0;
+    std::vector<bool> FAlteredColumns;
 };
 
 class TCustomShellViewExport : public TCustomExport {
@@ -110,6 +122,8 @@ protected:
 
     // Text goes out in Windows-1252 instead, for readers that know no other encoding.
     bool AnsiText = false;
+    // The warning shown after the run when cells were altered (see AlteredCellsText).
+    QString AlteredCellsPattern;
     // The target, written beside the old file, which it replaces only once complete: a failed
     // run leaves the old file as it was.
     TAtomicFileWriter TextFile;
@@ -136,8 +150,13 @@ QString ListText(const QStringList& lines);
 // The Windows-1252 code of a character; -1 for one that code page cannot hold.
 int Windows1252Code(QChar c);
 // The text in Windows-1252, at most maxBytes long; a character the code page cannot hold is "?".
-QByteArray ToWindows1252(QStringView text, qsizetype maxBytes = -1);
+// `altered`, when given, is set when the text was cut or had a character replaced.
+QByteArray ToWindows1252(QStringView text, qsizetype maxBytes = -1, bool* altered = nullptr);
+// Whether Windows-1252 holds every character of the text.
+bool FitsWindows1252(QStringView text);
 QString InsertBeforeChar(QStringView text, QChar c, QChar prefix);
+// The text in double quotes with its double quotes doubled, as CSV and DIF quote strings.
+QString DoubleQuoted(QStringView text);
 // The n-th field (from 1) of a ";"-separated text; raises when there is none.
 QString GetToken(const QString& text, int n);
 QString GetExportTempDir(const QString& name);

@@ -24,6 +24,16 @@ bool EndsWord(QChar c)
     return c.unicode() < '!' || c.unicode() == 255;
 }
 
+// What a tab in a text becomes.
+constexpr QStringView kTabText = u"&nbsp;&nbsp;&nbsp;";
+constexpr QStringView kNbsp = u"&nbsp;";
+
+// A tab was a blank before it became entities, so it still ends a link's word on either side.
+bool TabEntityAt(QStringView text, qsizetype i)
+{
+    return i >= 0 && text.mid(i).startsWith(kNbsp);
+}
+
 const QLatin1StringView kLinkPrefixes[] = {QLatin1StringView("http://"), QLatin1StringView("https://"),
                                            QLatin1StringView("ftp://"),  QLatin1StringView("news://"),
                                            QLatin1StringView("nntp://"), QLatin1StringView("mailto:"),
@@ -104,7 +114,8 @@ QString THTMLExport::HtmlLineBreaks(QStringView text) const
         return text.toString();
     if (Source->HTML_Options().Contains(htIgnoreLineBreaks))
         return ConvertControlChars(text, QStringView(), u"\r\n");
-    return ConvertControlChars(text, u"&nbsp&nbsp&nbsp", u"<br>\r\n");
+    // Entities with their semicolons: without one a browser takes a ";" after the tab into it.
+    return ConvertControlChars(text, kTabText, u"<br>\r\n");
 }
 
 QString THTMLExport::AutoLinkText(const QString& text)
@@ -125,13 +136,13 @@ QString THTMLExport::AutoLinkText(const QString& text)
         // Markup ends a word too: the line break the text conversion put right after an address
         // is not part of it.
         qsizetype end = p;
-        while (end < rest.size() && !EndsWord(rest[end]) && rest[end] != QLatin1Char('<'))
+        while (end < rest.size() && !EndsWord(rest[end]) && rest[end] != QLatin1Char('<') && !TabEntityAt(rest, end))
             ++end;
         qsizetype start = p;
         QString address;
         if (rest[p] == QLatin1Char('@')) {
             qsizetype begin = p;
-            while (begin > 0 && !EndsWord(rest[begin - 1]))
+            while (begin > 0 && !EndsWord(rest[begin - 1]) && !TabEntityAt(rest, begin - kNbsp.size()))
                 --begin;
             const QString word = rest.mid(begin, end - begin);
             const qsizetype at = word.indexOf(QLatin1Char('@'));

@@ -214,9 +214,11 @@ int TField::DisplayWidth() const
     case ftAutoInc: return 11;
     case ftLargeint: return 20;
     case ftDate: return 10;
+    // Room for the fraction of a second the column keeps.
     case ftDateTime:
-    case ftTimeStamp: return 19;
-    case ftTime: return 8;
+    case ftTimeStamp: return 19 + (Scale() > 0 ? Scale() + 1 : 0);
+    // A MySQL TIME is a duration from "-838:59:59" to "838:59:59".
+    case ftTime: return 10 + (Scale() > 0 ? Scale() + 1 : 0);
     case ftGuid: return 38;
     default: return 10;
     }

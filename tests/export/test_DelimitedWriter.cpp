@@ -4,6 +4,8 @@
 #include "export/ExportComponent.h"
 #include "tests/export/ExportTestSupport.h"
 
+#include <map>
+
 using namespace exporttest;
 
 namespace {
@@ -17,15 +19,27 @@ QStringList Lines(const QString& path)
     return QString::fromUtf8(ReadBytes(path)).split(QStringLiteral("\r\n"));
 }
 
+// What a quoted CSV value keeps of a text: everything but the control characters other than
+// line breaks.
+QString CsvText(const QString& text)
+{
+    QString out;
+    for (QChar c : text)
+        if (c.unicode() >= 32 || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            out += c;
+    return out;
+}
+
 TEST_P(DelimitedExport, CsvAndTabFilesReadBackAsTheSourceRows)
 {
-    std::vector<QStringList> expected = SourceRows();
-    for (QStringList& row : expected)
-        for (QString& cell : row)
-            cell = NoControls(cell);
     for (const auto& [type, name, delimiter] :
          {std::tuple{xText_Comma_Delimited, "rows.csv", ","}, std::tuple{xText_Tab_Delimited, "rows.txt", "\t"}}) {
         SCOPED_TRACE(name);
+        // CSV keeps line breaks inside its quotes; tab-delimited text cannot hold them.
+        std::vector<QStringList> expected = SourceRows();
+        for (QStringList& row : expected)
+            for (QString& cell : row)
+                cell = type == xText_Comma_Delimited ? CsvText(cell) : NoControls(cell);
         QString error;
         const auto rows = ReadCsv(Run(type, QString::fromLatin1(name)), QString::fromLatin1(delimiter), &error);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
@@ -45,7 +59,7 @@ TEST_P(DelimitedExport, CsvAndTabFilesReadBackAsTheSourceRows)
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[1][1], QStringLiteral("Grüße 名 ÿ"));
     EXPECT_EQ(rows[2][1], QStringLiteral("say \"hi\"; a,b"));
-    EXPECT_EQ(rows[2][8], QStringLiteral("line oneline twothreetabbed"));
+    EXPECT_EQ(rows[2][8], QStringLiteral("line one\nline two\r\nthreetabbed"));
     EXPECT_EQ(rows[4][1], QStringLiteral("€ – “q” 😀 {a}"));
     EXPECT_EQ(rows[3][8], LongText());
 }
@@ -58,7 +72,8 @@ TEST_P(DelimitedExport, NumbersGoUnquotedAndTextsQuotedWithTheListSeparator)
     EXPECT_EQ(csv[0], QStringLiteral("\"Item\",\"id\",\"name\",\"amount\",\"price\",\"born\",\"stamp\",\"at\",\"flag\","
                                      "\"note\""));
     EXPECT_TRUE(csv[2].startsWith(QStringLiteral("2,2,\"say \"\"hi\"\"; a,b\",")));
-    EXPECT_TRUE(csv[2].contains(QStringLiteral(",-0.5,\"\",\"\",\"\",\"False\",\"line oneline twothreetabbed\"")));
+    EXPECT_TRUE(csv[2].endsWith(QStringLiteral(",-0.5,\"\",\"\",\"\",\"False\",\"line one\nline two")));
+    EXPECT_EQ(csv[3], QStringLiteral("threetabbed\""));
     EXPECT_EQ(csv.last(), QString()); // every line ends with CR LF
 
     // The decimal separator "," makes ";" the separator; "sList" overrides both.
@@ -66,6 +81,11 @@ TEST_P(DelimitedExport, NumbersGoUnquotedAndTextsQuotedWithTheListSeparator)
     EXPECT_TRUE(Lines(Run(xText_Comma_Delimited, QStringLiteral("b.csv")))[2].startsWith(QStringLiteral("2;2;\"say")));
     Env.SetInternational({{"sList", "|"}});
     EXPECT_TRUE(Lines(Run(xText_Comma_Delimited, QStringLiteral("c.csv")))[2].startsWith(QStringLiteral("2|2|\"say")));
+    // A list separator that is also the decimal separator puts the numbers holding it in quotes.
+    Env.SetInternational({{"sList", ","}});
+    const QString line = Lines(Run(xText_Comma_Delimited, QStringLiteral("d.csv")))[2];
+    EXPECT_TRUE(line.startsWith(QStringLiteral("2,2,\"say \"\"hi\"\"; a,b\","))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral(",\"-0,5\","))) << line.toStdString();
 
     // Tab-delimited: the caption line ends with a TAB, values do not; captions lose control
     // characters as values do.
@@ -80,9 +100,9 @@ TEST_P(DelimitedExport, WithoutCaptionsTheFileStartsWithTheFirstRow)
 {
     Export.SetOptions({});
     Export.SetFooter({QStringLiteral("not written")});
-    const QStringList csv = Lines(Run(xText_Comma_Delimited, QStringLiteral("a.csv")));
-    ASSERT_EQ(csv.size(), 5);
-    EXPECT_TRUE(csv[0].startsWith(QStringLiteral("1,\"Grüße")));
+    const QString file = Run(xText_Comma_Delimited, QStringLiteral("a.csv"));
+    EXPECT_EQ(ReadCsv(file, QStringLiteral(",")).size(), 4u);
+    EXPECT_TRUE(Lines(file)[0].startsWith(QStringLiteral("1,\"Grüße")));
     EXPECT_FALSE(QString::fromUtf8(ReadBytes(Run(xText_Tab_Delimited, QStringLiteral("a.txt"))))
                      .contains(QStringLiteral("not written")));
 }
@@ -118,6 +138,44 @@ TEST_P(DelimitedExport, NumbersAndMoneyFollowTheRegionalSettings)
     const QString text = QString::fromUtf8(ReadBytes(Run(xText, QStringLiteral("money.txt"))));
     if (GetParam() == BackendKind::MariaDb) {
         EXPECT_TRUE(text.contains(QStringLiteral(" 1.234.567, "))) << text.left(600).toStdString();
+    }
+}
+
+using CsvReadBack = ReadBackTest;
+
+// LibreOffice reads every value back whole, its line breaks and separators inside the quotes.
+TEST_F(CsvReadBack, LibreOfficeReadsTheValuesWithTheirLineBreaks)
+{
+    auto sources = OpenSources();
+    ASSERT_FALSE(sources.empty());
+    QStringList files;
+    std::map<QString, std::vector<QStringList>> expected;
+    for (auto& [name, source] : sources) {
+        const QString file =
+            source->Run(xText_Comma_Delimited, Env.Env.WorkDir() + QStringLiteral("/%1.csv").arg(name));
+        files << file;
+        expected[file] = source->SourceRows();
+    }
+    // Every column read as text, so the values come back as written.
+    QString columns;
+    for (int c = 1; c <= 9; ++c)
+        columns += QStringLiteral("%1%2/2").arg(c > 1 ? QStringLiteral("/") : QString()).arg(c);
+    const Converted converted = ConvertWithLibreOffice(
+        files, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("csv"),
+        Env.Env.WorkDir() + QStringLiteral("/lo"), QStringLiteral("Text - txt - csv (StarCalc):44,34,76,1,") + columns);
+    if (!converted.Error.isEmpty())
+        GTEST_SKIP() << converted.Error.toStdString();
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(converted.Texts.contains(file));
+        const auto rows = ReadCsvText(converted.Texts[file], Env.Env.WorkDir());
+        std::vector<QStringList> want = expected[file];
+        for (QStringList& row : want)
+            for (QString& cell : row)
+                cell = CsvText(cell).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        ASSERT_EQ(rows.size(), want.size());
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            EXPECT_EQ(rows[r], want[r]) << r;
     }
 }
 

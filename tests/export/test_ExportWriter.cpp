@@ -307,3 +307,59 @@ TEST_F(WriterTarget, AFailedExportOnAReadOnlyOrFullFolderKeepsTheOldFileAndSaysW
 }
 
 } // namespace
+
+namespace {
+
+// Cells a format cannot hold as they are are reported once, after the run, with their number and
+// columns; what the reader gets is checked against the same cells.
+using AlteredCells = WriterTest;
+
+TEST_P(AlteredCells, EachWriterNamesTheCellsItCutOrChanged)
+{
+    struct Case {
+        TExportType Type;
+        const char* Locale;
+        const char* File;
+        QString Warning;
+    };
+    const QString excel =
+        QStringLiteral("An Excel worksheet cell holds at most 255 characters, all of the Windows-1252 code page. "
+                       "Cells cut, or with characters shown as \"?\": 3, in the columns \"name\", \"note\".");
+    const Case cases[] = {
+        {xMicrosoft_Excel, "00000409", "v2.xls", excel},
+        {xMicrosoft_Excel, "00000407", "v5.xls", excel},
+        {xSYLK, "00000409", "a.slk",
+         QStringLiteral("A SYLK cell holds at most 255 characters. Cells cut: 1, in the columns \"note\".")},
+        {xDIF, "00000409", "a.dif",
+         QStringLiteral("A DIF file holds only characters of the Windows-1252 code page. Cells with characters shown "
+                        "as \"?\": 2, in the columns \"name\".")},
+        // Plain text holds every character.
+        {xText_Comma_Delimited, "00000409", "a.csv", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        Env.Dialogs->Messages.clear();
+        Env.SetInternational({{"Locale", c.Locale}});
+        Run(c.Type, QString::fromLatin1(c.File));
+        if (c.Warning.isEmpty()) {
+            EXPECT_TRUE(Env.Dialogs->Messages.empty());
+            continue;
+        }
+        ASSERT_EQ(Env.Dialogs->Texts(), QStringList{c.Warning});
+        EXPECT_EQ(Env.Dialogs->Messages.front().Type, mtWarning);
+    }
+    // Nothing to report: no warning at all.
+    Export.SetOptions({ShowColHeaders});
+    Source.Db->DataSet()->Fields(1)->SetVisible(false);
+    Source.Db->DataSet()->Fields(8)->SetVisible(false);
+    Env.Dialogs->Messages.clear();
+    Run(xMicrosoft_Excel, QStringLiteral("clean.xls"));
+    Run(xSYLK, QStringLiteral("clean.slk"));
+    Run(xDIF, QStringLiteral("clean.dif"));
+    EXPECT_TRUE(Env.Dialogs->Messages.empty()) << Env.Dialogs->Texts().join(QLatin1Char('|')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AlteredCells, ::testing::Values(BackendKind::MariaDb, BackendKind::Sqlite),
+                         BackendName);
+
+} // namespace

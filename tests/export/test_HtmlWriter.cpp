@@ -98,7 +98,7 @@ TEST_P(HtmlExport, PageLinesAreThoseOfTheTemplateAndTheRows)
     EXPECT_EQ(lines[row2 + 3], QStringLiteral("<td><font face=\"Arial,Helvetica\">&nbsp;</td>"));
     EXPECT_EQ(lines.mid(row2 + 6, 3),
               (QStringList{QStringLiteral("<td><font face=\"Arial,Helvetica\">line one<br>"),
-                           QStringLiteral("line two<br>"), QStringLiteral("three&nbsp&nbsp&nbsptabbed</td>")}));
+                           QStringLiteral("line two<br>"), QStringLiteral("three&nbsp;&nbsp;&nbsp;tabbed</td>")}));
     EXPECT_EQ(lines.mid(lines.size() - 3), (QStringList{QStringLiteral("</table><br>Rows: 4<br>"), QString(),
                                                         QStringLiteral("</font></body></html>")}));
 }
@@ -258,7 +258,7 @@ TEST_F(HtmlOptions, EachOptionChangesWhatThePageHolds)
          },
          {QStringLiteral("\r\nTop\r\nSecond\r\n\r\n<table"), QStringLiteral("line one\r\nline two\r\nthreetabbed</td>"),
           QStringLiteral("</table>End\r\n\r\n")},
-         {QStringLiteral("<br>"), QStringLiteral("&nbsp&nbsp")}},
+         {QStringLiteral("<br>"), QStringLiteral("&nbsp;&nbsp;")}},
         {"custom template",
          [](auto& e) { e.SetHTML_CustomTemplate(QStringLiteral("a;b;c;d;e;f;g;h;i;j;k")); },
          {QStringLiteral(
@@ -303,6 +303,63 @@ TEST_F(HtmlOptions, EachOptionChangesWhatThePageHolds)
         for (const QString& a : c.Absent)
             EXPECT_FALSE(page.contains(a)) << a.toStdString();
     }
+}
+
+// A tab is three non-breaking spaces on the page whatever follows it, and still ends the word of
+// an automatic link on either side.
+TEST(HtmlTabs, ATabReadsAsThreeSpacesAndEndsALinksWord)
+{
+    struct Case {
+        QString Value;
+        QString Cell;      // as the parser reads it
+        QStringList Links; // the links of the cell
+    };
+    const QString nbsp3(3, QChar(0xA0));
+    const std::vector<Case> cases = {
+        {QStringLiteral("a\t;b"), QStringLiteral("a") + nbsp3 + QStringLiteral(";b"), {}},
+        {QStringLiteral("x\t&y\t<z>"),
+         QStringLiteral("x") + nbsp3 + QStringLiteral("&y") + nbsp3 + QStringLiteral("<z>"),
+         {}},
+        {QStringLiteral("mail\tbob@example.com\tnow"),
+         QStringLiteral("mail") + nbsp3 + QStringLiteral("bob@example.com") + nbsp3 + QStringLiteral("now"),
+         {QStringLiteral("mailto:bob@example.com")}},
+        {QStringLiteral("go\tmailto:ann@x.org\tthen"),
+         QStringLiteral("go") + nbsp3 + QStringLiteral("ann@x.org") + nbsp3 + QStringLiteral("then"),
+         {QStringLiteral("mailto:ann@x.org")}},
+        {QStringLiteral("see\thttp://x.org/a?b=1\t;c"),
+         QStringLiteral("see") + nbsp3 + QStringLiteral("http://x.org/a?b=1") + nbsp3 + QStringLiteral(";c"),
+         {QStringLiteral("http://x.org/a?b=1")}},
+    };
+    ExportEnvironment env;
+    SqliteBackend db;
+    db.Create = [&](const QString& table) {
+        QStringList sql{QStringLiteral("create table %1 (id int, note text)").arg(table)};
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            sql << QStringLiteral("insert into %1 values (%2, '%3')").arg(table).arg(i).arg(cases[i].Value);
+        return sql;
+    };
+    ASSERT_TRUE(db.Open(env.Env.WorkDir(), QStringLiteral("select id, note from %1 order by id")).isEmpty());
+    ResultGrid grid(db.DataSet());
+    TExportDBGrid exporter;
+    exporter.SetDBGrid(&grid.View);
+    exporter.SetViewOnly(false);
+    exporter.SetExportType(xHTML);
+    exporter.SetOptions({});
+    exporter.SetHTML_Options({htAutoLink});
+    const QString target = env.Env.WorkDir() + QStringLiteral("/tabs.htm");
+    exporter.SetExportFile(target);
+    ASSERT_TRUE(exporter.RunExport());
+    const ParsedPage page = ParseHtml(target);
+    ASSERT_TRUE(page.Error.isEmpty()) << page.Error.toStdString();
+    ASSERT_EQ(page.Rows.size(), cases.size());
+    QStringList links;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].Value.toStdString());
+        ASSERT_EQ(page.Rows[i].size(), 2);
+        EXPECT_EQ(page.Rows[i][1], cases[i].Cell);
+        links << cases[i].Links;
+    }
+    EXPECT_EQ(page.Links, links);
 }
 
 TEST(HtmlAutoLink, AddressesBecomeLinksAndLoneAtSignsStayText)

@@ -144,6 +144,11 @@ TEST_F(ExportRoad, EveryAllowedTypeSavedToAFile)
                           "delimiter='\\t'))\nprint(rows[-1][1])",
                           QDir(FEnv.WorkDir()).filePath(QStringLiteral("out.tab.txt"))),
               S("plain"));
+    // Tab-delimited: a TAB after the last caption, none after the last value of a row.
+    QFile tab(QDir(FEnv.WorkDir()).filePath(QStringLiteral("out.tab.txt")));
+    ASSERT_TRUE(tab.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(tab.readAll()).split(QStringLiteral("\r\n")),
+              (QStringList{S("id\tname\tamount\t"), S("1\tGrüße, \"A\"\t2.50"), S("2\tplain\t3.75"), QString()}));
     EXPECT_EQ(PythonReads("import html.parser,sys\nclass P(html.parser.HTMLParser):\n"
                           "  t=[]\n  def handle_data(self,d):\n    self.t.append(d.strip())\n"
                           "p=P();p.feed(open(sys.argv[1],encoding='utf-8',errors='replace').read())\n"

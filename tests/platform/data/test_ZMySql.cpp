@@ -331,6 +331,11 @@ TEST_F(MySql, EveryTypeAndNullRoundTrip)
             EXPECT_EQ(S(s.TextAt(0, col)), c.Text);
         }
         EXPECT_TRUE(s.IsNull(1, col));
+        // Dates and times fit the width fixed-width text gives their columns, whatever their range.
+        const TFieldType type = c.Type;
+        if (type == ftDate || type == ftTime || type == ftDateTime) {
+            EXPECT_GE(Q.Fields(col)->DisplayWidth(), static_cast<int>(qstrlen(c.Text)));
+        }
     }
     // Exact values behind the texts.
     EXPECT_EQ(s.DoubleAt(0, 10), 2.718281828459045);
