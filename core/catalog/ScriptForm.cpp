@@ -276,6 +276,18 @@ QStringList TScriptForm::TableScript(const QString& table) const
     return lines;
 }
 
+QStringList TScriptForm::RunnableAgain(QStringList script) const
+{
+    // Dropping a table that another one references fails while the server checks foreign keys,
+    // and so does creating the referencing table first: the checks are off while the script runs.
+    if (ServerKind == skMySQL && Format() != 1 && cbxDoDropTable->isChecked()) {
+        script.prepend(QString());
+        script.prepend(QStringLiteral("SET FOREIGN_KEY_CHECKS=0;"));
+        script << QStringLiteral("SET FOREIGN_KEY_CHECKS=1;");
+    }
+    return script;
+}
+
 void TScriptForm::BuildScriptButtonClick()
 {
     try {
@@ -313,7 +325,8 @@ void TScriptForm::BuildScripts()
                 throw Exception(
                     QStringLiteral("The script of table \"%1\" cannot be written: its name is no file name.")
                         .arg(table));
-            WriteFileAtomically(JoinPath({folder, *name + QStringLiteral(".sql")}), TextOf(TableScript(table)));
+            WriteFileAtomically(JoinPath({folder, *name + QStringLiteral(".sql")}),
+                                TextOf(RunnableAgain(TableScript(table))));
         }
     } else {
         TFileDialogOptions options = SaveDialog1;
@@ -326,7 +339,7 @@ void TScriptForm::BuildScripts()
         QStringList all;
         for (const QString& table : tables)
             all << TableScript(table) << QString() << QString();
-        WriteFileAtomically(file, TextOf(all));
+        WriteFileAtomically(file, TextOf(RunnableAgain(all)));
     }
     if (cbxCloseWindow->isChecked())
         accept();
