@@ -629,7 +629,7 @@ bool TSQLConnectForm::OpenADOConnection(bool withLogin, const QString& connStr)
             // The session's own database, whichever setting chose it (the connection string, the
             // data source, FreeTDS's configuration, the login's default): the lists, the searches
             // and the management connection must work where the statements run.
-            const QString session = GetSessionDatabaseName();
+            const QString session = ServerVersion >= SQLServer7Version ? GetSessionDatabaseName() : QString();
             if (!session.isEmpty())
                 DefaultDatabase = session;
             else if (DefaultDatabase.trimmed().isEmpty() && ServerVersion >= SQLServer7Version)
