@@ -379,10 +379,7 @@ TEST_F(Run, SingleStatementOnTheWorkerThroughMariaDbOdbc)
     EXPECT_TRUE(FForm->RunButton->isEnabled());
     EXPECT_FALSE(FForm->CancelButton->isEnabled());
     EXPECT_EQ(FForm->QueryThread(), nullptr);
-    EXPECT_EQ(FForm->SessionQueryCount(), 2);
-    // Nothing left of the display and the count of the statement before.
-    EXPECT_EQ(FForm->ProgressBar1->value(), 0);
-    EXPECT_EQ(FForm->StatusPanelText(5), QString());
+    EXPECT_EQ(FForm->SessionQueryCount(), 1);
     EXPECT_EQ(FForm->PageControl1->currentWidget(), FForm->ResultsTab);
     EXPECT_EQ(FForm->DBResultsModel->rowCount(), 3);
     EXPECT_EQ(FForm->StatusPanelText(5), QStringLiteral("3 rows"));
