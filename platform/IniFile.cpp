@@ -392,8 +392,12 @@ void WriteIniDocument(const QString& path, const IniDocument& doc, std::optional
         fileMode = *mode;
     else if (!target.isEmpty() && ::stat(QFile::encodeName(target).constData(), &st) == 0)
         fileMode = st.st_mode & 07777;
-    if (target.isEmpty() || !WriteFileAtomic(target, SerializeIni(doc), fileMode))
+    QString error;
+    if (target.isEmpty())
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(path));
+    // The cause is the user's only clue: a full disk and a read-only folder need different help.
+    if (!WriteFileAtomic(target, SerializeIni(doc), fileMode, &error))
+        throw EIniFileException(QStringLiteral("Unable to write to %1: %2").arg(path, error));
 }
 
 void UpdateIniFile(const QString& path, const std::function<bool(IniDocument&)>& change, std::optional<mode_t> mode)

@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/SysUtils.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -209,6 +211,18 @@ TFileReadOutcome ReadRegularFile(const QString& path, QByteArray& bytes, QString
     if (status)
         *status = st;
     return closeAnd(TFileReadOutcome::Ok);
+}
+
+QByteArray ReadBoundedFile(const QString& path, qint64 maxSize)
+{
+    QByteArray bytes;
+    QString error;
+    switch (ReadRegularFile(path, bytes, &error, nullptr, maxSize)) {
+    case TFileReadOutcome::Ok: break;
+    case TFileReadOutcome::Missing: throw Exception(QStringLiteral("%1 does not exist").arg(path));
+    case TFileReadOutcome::Failed: throw Exception(error);
+    }
+    return bytes;
 }
 
 TFileLock::TFileLock(const QString& lockPath, int waitMs)

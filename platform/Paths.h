@@ -47,6 +47,11 @@ enum class TFileReadOutcome { Ok, Missing, Failed };
 TFileReadOutcome ReadRegularFile(const QString& path, QByteArray& bytes, QString* error = nullptr,
                                  struct stat* st = nullptr, qint64 maxSize = MaxSettingsFileSize);
 
+// ReadRegularFile for a file the caller needs: its bytes, or Exception with the same message,
+// "<path> does not exist" when there is no such file. Every file the program reads beyond the
+// settings goes through here or ReadRegularFile, so none can hang or exhaust the program.
+QByteArray ReadBoundedFile(const QString& path, qint64 maxSize = MaxSettingsFileSize);
+
 // An exclusive advisory lock (flock) on a lock file, created 0600 when missing, shared by every
 // process that writes the file it guards. Waits up to waitMs for another holder. The kernel drops
 // the lock when its holder dies, so a killed process never leaves the file locked.

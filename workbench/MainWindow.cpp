@@ -10,6 +10,7 @@
 #include "core/session/SessionState.h"
 #include "core/session/StatementWorker.h"
 #include "core/sql/StatementSplitter.h"
+#include "core/sql/StatementText.h"
 #include "core/util/JoinPath.h"
 #include "core/util/ProgramVersion.h"
 #include "platform/data/ADODB.h"
@@ -509,6 +510,9 @@ void TOveltForm::FormCreate(const QStringList& arguments)
     }
     if (TApplication* app = Application())
         app->OnException = [this](const Exception& e) { ApplicationException(e); };
+    // The keyword file was read before any window could say what was wrong with it.
+    if (const QString problem = KeywordFileProblem(); !problem.isEmpty())
+        ReportException(Exception(problem));
 
     FBusy = true;
     try {

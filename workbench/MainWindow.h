@@ -1042,6 +1042,9 @@ private:
     double FTotalShortest = 0, FTotalLongest = 0, FTotalQueryTime = 0;
     double FLastQueryTime = 0;
     qint64 FSessionSeconds = 0, FElapsedSeconds = 0;
+    // The part of this session's counts already added to the store by an earlier save.
+    qint64 FSavedSessionSeconds = 0, FSavedLoggedCount = 0;
+    double FSavedQueryTime = 0;
 
     TSyntaxMemo* FActiveMemo = nullptr;
 
@@ -1221,6 +1224,9 @@ private:
     QPoint FLastCursorPos;
     // Editor list files that would not read: never overwritten at close.
     QSet<QString> FEditorListUnread;
+    // The options as the store gave them at start (or at the last save): closing writes only
+    // what differs, so another window's changes meanwhile are not undone.
+    TWorkbenchOptions FOptionsAsRead;
 
     // Source-code control state.
     struct TSccProcedure {

@@ -57,6 +57,20 @@ void TOveltForm::CreateScriptCommands()
     on(BuildScripts1, &TOveltForm::BuildScripts1Click);
 }
 
+namespace {
+
+// A script in the other dialect keeps its own quoting, which this connection's splitter does not
+// know: its header says whose it is, so nobody takes it for one to run here.
+void BuildOtherDialectScript(TBasicScripter& scripter, TScriptTarget target, const QString& table)
+{
+    scripter.Target = target;
+    AppendScriptHeader(scripter.PreLines, target, table);
+    scripter.Options = TBasicScripter::soPreLines;
+    scripter.BuildScript(table);
+}
+
+} // namespace
+
 bool TOveltForm::NativeTableScript(const QString& table, QStringList& lines)
 {
     switch (FServerKind) {
@@ -99,9 +113,7 @@ void TOveltForm::MySQL1Click()
         TMSAccessScripter scripter;
         scripter.Connection = OveltDM1->MainADOConnection;
         scripter.SchemaDataSet = OveltDM1->ADOExtraDataSet;
-        scripter.Target = stMySQL;
-        scripter.Options = 0;
-        scripter.BuildScript(table);
+        BuildOtherDialectScript(scripter, stMySQL, table);
         ReplaceActiveMemoText(scripter.Script);
     }
 }
@@ -116,9 +128,7 @@ void TOveltForm::MSAccess1Click()
     } else if (FServerKind == skMySQL) {
         TMySQLScripter scripter;
         scripter.Query = OveltDM1->MySQLInfoQuery;
-        scripter.Target = stMSAccess;
-        scripter.Options = 0;
-        scripter.BuildScript(table);
+        BuildOtherDialectScript(scripter, stMSAccess, table);
         ReplaceActiveMemoText(scripter.Script);
     }
 }

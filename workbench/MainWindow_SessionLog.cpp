@@ -389,6 +389,8 @@ void TOveltForm::LoadStatistics()
     FSessionLoggedCount = 0;
     FSessionSeconds = 0;
     FSessionShortest = FSessionLongest = FSessionQueryTime = 0;
+    FSavedSessionSeconds = FSavedLoggedCount = 0;
+    FSavedQueryTime = 0;
     FSessionShortestSet = false;
     for (int r : {2, 3, 4, 6})
         StatGrid->SetCells(1, r, QStringLiteral("00:00:00.0"));
@@ -405,15 +407,33 @@ void TOveltForm::LoadStatistics()
 
 void TOveltForm::SaveStatistics()
 {
+    // Another window on the same store may have saved its totals since this one read them:
+    // this session's counts are added to what the store holds now, in one locked update.
     TRegistry reg;
-    reg.OpenKey(StatsKey(), true);
-    // Decimal texts as every integer of the store; the count keeps all its digits.
-    reg.WriteString(QStringLiteral("ElapsedTime"), QString::number(FElapsedSeconds));
-    reg.WriteString(QStringLiteral("TotalQueryCount"), QString::number(FTotalQueryCount));
-    reg.WriteFloat(QStringLiteral("MinQueryTime"), FTotalShortest);
-    reg.WriteFloat(QStringLiteral("MaxQueryTime"), FTotalLongest);
-    reg.WriteFloat(QStringLiteral("TotalQueryTime"), FTotalQueryTime);
-    reg.CloseKey();
+    reg.LockedUpdate([&] {
+        reg.OpenKey(StatsKey(), true);
+        const qint64 storedCount = ReadCount(reg, QStringLiteral("TotalQueryCount"));
+        double shortest = 0, longest = 0, total = 0;
+        ReadTime(reg, QStringLiteral("MinQueryTime"), shortest);
+        ReadTime(reg, QStringLiteral("MaxQueryTime"), longest);
+        ReadTime(reg, QStringLiteral("TotalQueryTime"), total);
+        const qint64 seconds = ReadCount(reg, QStringLiteral("ElapsedTime")) + FSessionSeconds - FSavedSessionSeconds;
+        const qint64 count = storedCount + FSessionLoggedCount - FSavedLoggedCount;
+        if (FSessionShortestSet && (storedCount == 0 || FSessionShortest < shortest))
+            shortest = FSessionShortest;
+        longest = std::max(longest, FSessionLongest);
+        total += FSessionQueryTime - FSavedQueryTime;
+        // Decimal texts as every integer of the store; the count keeps all its digits.
+        reg.WriteString(QStringLiteral("ElapsedTime"), QString::number(seconds));
+        reg.WriteString(QStringLiteral("TotalQueryCount"), QString::number(count));
+        reg.WriteFloat(QStringLiteral("MinQueryTime"), shortest);
+        reg.WriteFloat(QStringLiteral("MaxQueryTime"), longest);
+        reg.WriteFloat(QStringLiteral("TotalQueryTime"), total);
+        reg.CloseKey();
+    });
+    FSavedSessionSeconds = FSessionSeconds;
+    FSavedLoggedCount = FSessionLoggedCount;
+    FSavedQueryTime = FSessionQueryTime;
 }
 
 // ---------------------------------------------------------------------------------------------

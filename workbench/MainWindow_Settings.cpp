@@ -126,6 +126,8 @@ void TOveltForm::LoadSettings()
         ReadOptions(none, read);
         ReportException(e);
     }
+    // What closing compares with, so it writes only what this window changed.
+    FOptionsAsRead = read;
     KeepInRange(read.DefaultTabLocation, 0, 3, TWorkbenchOptions().DefaultTabLocation);
     KeepInRange(read.DefaultSettingsTabPos, 0, 3, TWorkbenchOptions().DefaultSettingsTabPos);
     KeepInRange(read.DefaultTablesTabPos, 0, 3, TWorkbenchOptions().DefaultTablesTabPos);
@@ -298,9 +300,10 @@ void TOveltForm::LoadEditorLists()
         try {
             (SyntaxMemo1->*loader)(path);
         } catch (const Exception& e) {
-            // The file stays as it is; closing writes over it only once it was read.
+            // The file stays as it is; closing writes over it only once it was read. The user
+            // is told (the session log too), or the missing templates would go unexplained.
             FEditorListUnread.insert(path);
-            LogMessage(e.Message(), 1);
+            ReportException(e);
         }
     };
     FEditorListUnread.clear();
@@ -401,7 +404,7 @@ void TOveltForm::SaveSettings()
     TRegistry reg;
     if (!OpenInitializationForWriting(reg))
         throw Exception(QStringLiteral("The settings could not be saved."));
-    WriteOptions(reg, Options);
+    WriteOptions(reg, Options, &FOptionsAsRead);
     if (DBImageFrm) {
         const QRect bounds = DBImageFrm->geometry();
         reg.WriteString(QStringLiteral("DBImageLeft"), QString::number(bounds.x()));
@@ -411,6 +414,7 @@ void TOveltForm::SaveSettings()
     }
     reg.WriteString(QStringLiteral("EncryptVer"), QStringLiteral("1"));
     reg.CloseKey();
+    FOptionsAsRead = Options;
     SaveStatistics();
     SaveEditorLists();
 }

@@ -6,6 +6,7 @@
 #include "core/sql/StatementText.h"
 #include "core/util/JoinPath.h"
 #include "core/util/SafeFileName.h"
+#include "platform/Paths.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/SyntaxMemo.h"
 #include "workbench/MainWindow.h"
@@ -143,12 +144,14 @@ void TOveltForm::FindSccMapEntry(const QString& Key, QString& Project, QString& 
 {
     Project.clear();
     LocalPath.clear();
-    QFile file(SccMapFile());
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(file.fileName(), file.errorString()));
-    const QString text = QString::fromUtf8(file.readAll());
+    QByteArray bytes;
+    QString error;
+    switch (ReadRegularFile(SccMapFile(), bytes, &error)) {
+    case TFileReadOutcome::Ok: break;
+    case TFileReadOutcome::Missing: return;
+    case TFileReadOutcome::Failed: throw Exception(error);
+    }
+    const QString text = QString::fromUtf8(bytes);
     for (QString line : text.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
@@ -175,6 +178,9 @@ void TOveltForm::AddSccMapEntry(const QString& Key, const QString& Project)
             return;
         }
     QFile file(SccMapFile());
+    // A FIFO or a device would take the line and keep nothing.
+    if (file.exists() && !QFileInfo(file.fileName()).isFile())
+        throw Exception(QStringLiteral("%1 is not a regular file").arg(file.fileName()));
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
         throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(file.fileName(), file.errorString()));
     QByteArray line;
@@ -265,6 +271,9 @@ void TOveltForm::RunSccProcedureCommand(const std::function<void(const TSccProce
         Work(proc);
     } catch (const ECodeControlException& e) {
         LogMessage(e.Message(), 1);
+    } catch (const Exception& e) {
+        // A map file that cannot be read or written: the user is told which and why.
+        ReportException(e);
     }
 }
 
@@ -284,8 +293,10 @@ void TOveltForm::WriteSccWorkingFile(const TSccProcedure& Proc, const QString& F
     if (IsProcCheckedOut(Proc.Index) && QFileInfo::exists(File)) {
         QString server;
         GetProcedureText(FDMOServer.get(), CurrentDatabase, Proc.Name, server);
-        QFile saved(File);
-        const QByteArray own = saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+        QByteArray own;
+        QString error;
+        if (ReadRegularFile(File, own, &error) == TFileReadOutcome::Failed)
+            throw Exception(error);
         if (own != StripTrailingGo(server).toUtf8() &&
             Dialogs().MessageDlg(QStringLiteral("\"%1\" is checked out and differs from the procedure on the server. "
                                                 "Replace it with the server's text?")

@@ -7,7 +7,8 @@
 #include <QLayout>
 
 TMessageWindowPanel::TMessageWindowPanel(QMainWindow* page, const QString& name)
-    : QObject(page), FPage(page), FMessagesPanelHeight(Scaled(kDefaultHeight)), FDockedHeight(FMessagesPanelHeight)
+    : QObject(page), FPage(page), FPageObject(page), FMessagesPanelHeight(Scaled(kDefaultHeight)),
+      FDockedHeight(FMessagesPanelHeight)
 {
     setObjectName(name);
     FPage->installEventFilter(this);
@@ -28,6 +29,7 @@ void TMessageWindowPanel::SetMessagesWindow(TMessagesForm* window)
         disconnect(FTopLevelConnection);
     }
     FWindow = window;
+    FWindowObject = window;
     if (!FWindow)
         return;
     FWindow->installEventFilter(this);
@@ -140,10 +142,10 @@ void TMessageWindowPanel::MessagesPanelDockDrop()
 
 bool TMessageWindowPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == FPage && event->type() == QEvent::Show) {
+    if (watched == FPageObject && event->type() == QEvent::Show) {
         ApplyPendingHeight();
-    } else if (watched == FWindow && event->type() == QEvent::Resize && WindowDocked() && FPendingHeight < 0 &&
-               !FWindow->isHidden()) {
+    } else if (watched == FWindowObject.data() && event->type() == QEvent::Resize && WindowDocked() &&
+               FPendingHeight < 0 && !FWindow->isHidden()) {
         FDockedHeight = FWindow->height();
         // Only the user's drag of the separator above the window resizes it with a button held.
         if (QGuiApplication::mouseButtons() != Qt::NoButton)

@@ -67,6 +67,10 @@ private:
 
     QMainWindow* FPage;
     QPointer<TMessagesForm> FWindow;
+    // The two watched objects as plain QObjects: events still arrive while they are destroyed,
+    // when converting to their own classes would be undefined.
+    QObject* FPageObject;
+    QPointer<QObject> FWindowObject;
     QMetaObject::Connection FTopLevelConnection;
     int FMessagesPanelHeight;
     // The last height the window had while docked, which undocking keeps.

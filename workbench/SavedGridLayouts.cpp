@@ -3,6 +3,7 @@
 #include "core/session/SessionState.h"
 #include "core/util/JoinPath.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/UiScale.h"
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QVBoxLayout>
 
@@ -22,6 +24,7 @@ namespace {
 
 const QString kGrids = QStringLiteral("grids");
 const QString kMapName = QStringLiteral("gridmap.map");
+const QString kRestoreFailed = QStringLiteral("Error restoring grid layout.");
 
 } // namespace
 
@@ -94,8 +97,18 @@ QString TSavedGridsForm::LayoutNameProblem(const QString& name)
         return QStringLiteral("A layout name may not hold \"/\" or \"\\\".");
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         return QStringLiteral("A layout name may not be \".\" or \"..\".");
-    if (name.compare(kMapName, Qt::CaseInsensitive) == 0)
-        return QStringLiteral("The name \"gridmap.map\" is taken by the map of the layouts.");
+    // A line break would split the map's line, and other control characters are no name.
+    for (const QChar c : name)
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("A layout name may not hold a line break or a control character.");
+    const QString lockName = QFileInfo(IniLockFileName(MapFile())).fileName();
+    for (const QString& taken : {kMapName, lockName})
+        if (name.compare(taken, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("The name \"%1\" is taken by the map of the layouts.").arg(taken);
+    // The writer's temporary files: one left by a killed save is removed by that name.
+    static const QRegularExpression temporary(QStringLiteral("\\.tmp-[A-Za-z0-9]{6}$"));
+    if (temporary.match(name).hasMatch())
+        return QStringLiteral("The name \"%1\" is that of a temporary file.").arg(name);
     return {};
 }
 
@@ -167,16 +180,21 @@ void TSavedGridsForm::NewButtonClick()
 
 bool TSavedGridsForm::LoadLayout(const QString& path)
 {
+    QByteArray layout;
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Exception(file.errorString());
-        const QByteArray layout = file.readAll();
+        layout = ReadBoundedFile(path);
+    } catch (const Exception& e) {
+        // A file that cannot be read says which and why; one that reads but holds no layout
+        // needs no more than the plain message.
+        Dialogs().MessageDlg(kRestoreFailed + QLatin1Char('\n') + e.Message(), mtError, mbOK);
+        return false;
+    }
+    try {
         if (Grid)
             Grid->LoadColumns(layout);
         return true;
     } catch (const Exception&) {
-        Dialogs().MessageDlg(QStringLiteral("Error restoring grid layout."), mtError, mbOK);
+        Dialogs().MessageDlg(kRestoreFailed, mtError, mbOK);
         return false;
     }
 }
@@ -194,6 +212,11 @@ void TSavedGridsForm::SaveRestoreButtonClick()
         }
         LoadLayout(path);
         accept();
+        return;
+    }
+    // A file put in the folder by other means is listed, but only a layout name is saved to.
+    if (const QString problem = LayoutNameProblem(item->text()); !problem.isEmpty()) {
+        Dialogs().MessageDlg(problem, mtError, mbOK);
         return;
     }
     if (!QDir().mkpath(GridsFolder())) {
@@ -260,10 +283,16 @@ void TSavedGridsForm::RestoreMappedLayout(const QString& Hash)
         return;
     TIniFile map(MapFile());
     const QString name = map.ReadString(kGrids, Hash, QString());
+    // Said once rather than after every query that runs while the map stays unreadable.
+    const QString mapError = map.ReadError();
+    if (!mapError.isEmpty() && mapError != FReportedMapError)
+        Dialogs().MessageDlg(kRestoreFailed + QLatin1Char('\n') + mapError, mtError, mbOK);
+    FReportedMapError = mapError;
     // Only a plain name in the layouts' folder: a map edited by hand cannot reach other files.
     if (name.isEmpty() || !LayoutNameProblem(name).isEmpty())
         return;
     const QString path = LayoutPath(name);
-    if (QFileInfo(path).isFile())
+    // A mapped layout that is there but cannot be read is said, not passed over.
+    if (QFileInfo::exists(path))
         LoadLayout(path);
 }

@@ -51,6 +51,9 @@ private:
     void SelectName(const QString& name);
     // Loads the layout file into Grid; false, after the error box, when it cannot be loaded.
     bool LoadLayout(const QString& path);
+
+    // The map's read error last shown, so an unreadable map is reported once.
+    QString FReportedMapError;
 };
 
 extern TSavedGridsForm* SavedGridsForm;

@@ -2,10 +2,10 @@
 
 #include "core/session/SessionState.h"
 #include "core/util/JoinPath.h"
+#include "platform/Paths.h"
 #include "platform/SysUtils.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -33,15 +33,14 @@ bool Storable(const QString& item)
 
 TEdPersistent::TEdPersistent(const QString& fileName) : FileName(fileName.isEmpty() ? DefaultFileName() : fileName)
 {
-    QFile file(FileName);
-    if (!file.exists()) {
-        SaveStore();
-        return;
+    QByteArray bytes;
+    QString error;
+    switch (ReadRegularFile(FileName, bytes, &error)) {
+    case TFileReadOutcome::Ok: break;
+    case TFileReadOutcome::Missing: SaveStore(); return;
+    // A FIFO, a device or a huge file is left as it is and the history lives in memory only.
+    case TFileReadOutcome::Failed: throw Exception(error);
     }
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(FileName), file.errorString()));
-    const QByteArray bytes = file.readAll();
     // A file written by another program in a one-byte code page still reads.
     const QString text = TextFromFileBytes(bytes);
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));

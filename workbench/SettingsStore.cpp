@@ -200,14 +200,23 @@ QStringList ReadOptions(TRegistry& reg, TWorkbenchOptions& options)
     return unreadable;
 }
 
-void WriteOptions(TRegistry& reg, const TWorkbenchOptions& options)
+void WriteOptions(TRegistry& reg, const TWorkbenchOptions& options, const TWorkbenchOptions* asRead)
 {
     for (const TOptionValue& v : OptionValues()) {
         if (!v.Written)
             continue;
         if (v.Field == decltype(v.Field)(&O::NBlankTabs) && !options.BlankTabsonStart)
             continue;
-        reg.WriteString(QLatin1String(v.Name), StoredForm(v, options));
+        const QString name = QLatin1String(v.Name);
+        const QString stored = StoredForm(v, options);
+        // Unchanged here and held in a form that reads: left as the store has it now.
+        if (asRead && StoredForm(v, *asRead) == stored) {
+            O scratch;
+            const std::optional<QString> text = reg.ValueExists(name) ? StoredText(reg, name) : std::nullopt;
+            if (text && Convert(v, *text, scratch))
+                continue;
+        }
+        reg.WriteString(name, stored);
     }
 }
 

@@ -41,8 +41,10 @@ const std::vector<TOptionValue>& OptionValues();
 // Returns the names of the values that were present but did not convert.
 QStringList ReadOptions(TRegistry& reg, TWorkbenchOptions& options);
 // Writes every value the table marks as written to the open key ("N Blank Tabs" only while
-// blank tabs at start are on).
-void WriteOptions(TRegistry& reg, const TWorkbenchOptions& options);
+// blank tabs at start are on). With asRead, the options as they were read, a value the store
+// holds in a form that reads is written only when it changed since: another window on the same
+// store may have changed it meanwhile, and its change stands.
+void WriteOptions(TRegistry& reg, const TWorkbenchOptions& options, const TWorkbenchOptions* asRead = nullptr);
 
 // One item "description|mask" per pair of a file-dialog filter text "d1|m1|d2|m2|".
 void SplitFilterPairs(QString text, QStringList& list);

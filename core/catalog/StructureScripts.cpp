@@ -24,6 +24,7 @@ void AppendHeader(QStringList& lines, const QString& productLine, const QString&
 }
 
 const QString KMySQLProduct = QStringLiteral("/* Varnholt Research MySQL Scripter */");
+const QString KAccessProduct = QStringLiteral("/* Varnholt Research MS-Access Scripter */");
 
 void AppendMySQLHead(QStringList& lines, const QString& table, std::uint8_t options)
 {
@@ -87,13 +88,18 @@ void BuildAccessTableScript(const QString& TableName, QStringList& Lines, std::u
     scripter.SchemaDataSet = OveltDM1->ADOExtraDataSet;
     scripter.Target = stMSAccess;
     if (Options & ssHeader) {
-        AppendHeader(scripter.PreLines, QStringLiteral("/* Varnholt Research MS-Access Scripter */"), TableName);
+        AppendHeader(scripter.PreLines, KAccessProduct, TableName);
         scripter.Options |= TBasicScripter::soPreLines;
     }
     if (Options & ssDropTable)
         scripter.Options |= TBasicScripter::soDropTable;
     scripter.BuildScript(TableName);
     Lines << scripter.Script;
+}
+
+void AppendScriptHeader(QStringList& Lines, TScriptTarget Target, const QString& TableName)
+{
+    AppendHeader(Lines, Target == stMySQL ? KMySQLProduct : KAccessProduct, TableName);
 }
 
 bool MySQLServerHasShowCreateTable(const TVersionNumbers& Version)

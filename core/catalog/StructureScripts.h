@@ -3,6 +3,7 @@
 // "show create table", MS Access from the schema rowsets.
 #pragma once
 
+#include "core/catalog/TypeConversion.h"
 #include "core/util/VersionNumbers.h"
 
 #include <QString>
@@ -21,6 +22,10 @@ void BuildMySQLTableScript(const QString& TableName, QStringList& Lines, std::ui
 // The server's own text, unchanged.
 void BuildMySQLCreateScript(const QString& TableName, QStringList& Lines, std::uint8_t Options);
 void BuildAccessTableScript(const QString& TableName, QStringList& Lines, std::uint8_t Options);
+
+// The comment header of ssHeader for a script in the target's dialect; its first line names the
+// dialect, so a script shown on another kind of connection says whose it is.
+void AppendScriptHeader(QStringList& Lines, TScriptTarget Target, const QString& TableName);
 
 // Whether a MySQL server of the version has "show create table" (3.23.20 and later), and so
 // gets BuildMySQLCreateScript rather than BuildMySQLTableScript.

@@ -294,6 +294,12 @@ void TNewConnectionForm::LoadConnectionTypes()
                 ini.ReadSection(section, keys);
                 ConnectionTypeCombo->addItem(section, keys);
             }
+            // An empty list of types needs its reason, or the user cannot tell what went wrong.
+            QString problem = ini.ReadError();
+            if (problem.isEmpty() && ConnectionTypeCombo->count() == 0)
+                problem = QStringLiteral("%1 is damaged: it lists no connection types").arg(ini.FileName());
+            if (!problem.isEmpty())
+                Dialogs().MessageDlg(problem, mtError, mbOK);
         }
     }
     ConnectionTypeCombo->addItem(ClearTypeItem);

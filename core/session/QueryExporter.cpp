@@ -2,6 +2,7 @@
 // module's ADO or MySQL query and writes its rows as delimited text or INSERT statements.
 #include "core/session/QueryExporter.h"
 
+#include "core/sql/StatementText.h"
 #include "core/util/NumericText.h"
 #include "platform/Locale.h"
 #include "platform/SysUtils.h"
@@ -398,7 +399,11 @@ QString TQueryExporter::EscapeControlChars(const QString& Value)
 void TQueryExporter::ParseQuery()
 {
     OptionsText.clear();
-    const qsizetype at = Text.indexOf(Separator);
+    // The directive found as the statement's kind was decided: a ":>>" in a literal or a
+    // comment belongs to the query.
+    qsizetype at = Separator == QLatin1String(":>>") ? ExportDirectiveAt(Text) : Text.indexOf(Separator);
+    if (at >= 0 && Separator == QLatin1String(":>>"))
+        ++at; // past its blank
     if (at >= 0) {
         Query = Text.left(at);
         OptionsText = Text.mid(at + Separator.size(), 1024);

@@ -132,7 +132,9 @@ void ClearQueryHistory()
     reg.DeleteKey(HistoryKey());
 }
 
-THistoryEntry AddToQueryHistory(const QString& Statement, int Limit, bool AllowDuplicates)
+namespace {
+
+THistoryEntry AddToRing(TRegistry& reg, const QString& Statement, int Limit, bool AllowDuplicates)
 {
     const QString statement = Trim(Statement);
     if (!AllowDuplicates)
@@ -140,7 +142,6 @@ THistoryEntry AddToQueryHistory(const QString& Statement, int Limit, bool AllowD
             return held;
     QString flag = ReadOverwriteFlag();
 
-    TRegistry reg;
     reg.OpenKey(HistoryKey(), true);
     QStringList names;
     reg.GetValueNames(names);
@@ -190,4 +191,23 @@ THistoryEntry AddToQueryHistory(const QString& Statement, int Limit, bool AllowD
     reg.WriteString(QStringLiteral("Overwrite Flag"), flag);
     reg.CloseKey();
     return written;
+}
+
+} // namespace
+
+THistoryEntry AddToQueryHistory(const QString& Statement, int Limit, bool AllowDuplicates)
+{
+    // The slot is chosen from the ring as it is and written in one locked update: two windows
+    // running statements at once would otherwise take the same slot and one entry be lost.
+    TRegistry reg;
+    THistoryEntry written;
+    try {
+        reg.LockedUpdate([&] { written = AddToRing(reg, Statement, Limit, AllowDuplicates); });
+        return written;
+    } catch (const ERegistryException&) {
+        // A store that cannot be locked or written: the entry is kept pending in this process,
+        // as any other change, and the write's failure raised again.
+    }
+    TRegistry pending;
+    return AddToRing(pending, Statement, Limit, AllowDuplicates);
 }

@@ -75,7 +75,7 @@ QString UnescapeDirectiveSemicolons(const QString& SQLText)
 {
     // Only the options' "\;" are the directive's; one in the query (a literal's) stays as written.
     QString text = SQLText;
-    const qsizetype directive = text.indexOf(QLatin1String(" :>>"));
+    const qsizetype directive = ExportDirectiveAt(text);
     if (directive < 0)
         return text;
     qsizetype at = directive;

@@ -27,6 +27,20 @@ void InitOveltCommon()
     KeywordIniFile->ReadSection(QStringLiteral("Queries"), QueryKeywords);
 }
 
+QString KeywordFileProblem()
+{
+    if (!KeywordIniFile)
+        return {};
+    if (const QString error = KeywordIniFile->ReadError(); !error.isEmpty())
+        return error;
+    // A file that is there but gives neither list is damaged: without it every statement
+    // but "select" would be classified as unknown, unexplained.
+    if (QFileInfo::exists(KeywordIniFile->FileName()) && CommandKeywords.isEmpty() && QueryKeywords.isEmpty())
+        return QStringLiteral("%1 is damaged: it lists neither \"Commands\" nor \"Queries\"")
+            .arg(KeywordIniFile->FileName());
+    return {};
+}
+
 void DoneOveltCommon()
 {
     CommandKeywords.clear();
@@ -281,6 +295,39 @@ QString GetUseDatabaseName(const QString& statement)
     return t.mid(start, i - start).toString();
 }
 
+qsizetype ExportDirectiveAt(QStringView t)
+{
+    static const QString directive = QStringLiteral(" :>>");
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = t[i];
+        if (IsQuote(c)) {
+            i = SkipLiteral(t, i);
+        } else if (c == QLatin1Char('[')) {
+            // A bracketed name ends at its "]"; "]]" stands for one inside it.
+            for (++i; i < n; ++i)
+                if (t[i] == QLatin1Char(']')) {
+                    if (i + 1 < n && t[i + 1] == QLatin1Char(']'))
+                        ++i;
+                    else
+                        break;
+                }
+            ++i;
+        } else if (At(t, i, '-', '-')) {
+            i = LineEnd(t, i);
+        } else if (At(t, i, '/', '*')) {
+            const qsizetype close = t.indexOf(u"*/", i + 2);
+            i = close < 0 ? n : close + 2;
+        } else if (t.mid(i).startsWith(directive)) {
+            return i;
+        } else {
+            ++i;
+        }
+    }
+    return -1;
+}
+
 TQueryType GetQueryType(const QString& statement)
 {
     QString s = statement;
@@ -303,7 +350,7 @@ TQueryType GetQueryType(const QString& statement)
         return word.startsWith(QLatin1String("http:")) ? qtVarnholtCommand : qtUnknown;
     }
 
-    if (s.contains(QLatin1String(" :>>")))
+    if (ExportDirectiveAt(s) >= 0)
         return qtExportQuery;
     if (s.contains(QLatin1String("generatequeryhash:"), Qt::CaseInsensitive))
         return qtVarnholtCommand;

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
 #include <memory>
@@ -30,8 +31,14 @@ extern std::unique_ptr<TIniFile> KeywordIniFile;
 // the system folder). Module shut-down frees them and clears the module's text state.
 void InitOveltCommon();
 void DoneOveltCommon();
+// Why the keyword file read at start-up gave no lists (a special, oversized or damaged file),
+// naming it; empty when it read or is not there.
+QString KeywordFileProblem();
 
 TQueryType GetQueryType(const QString& statement);
+// Where the export directive " :>>" starts (its blank): the first one outside literals, quoted
+// and bracketed names and "--" and block comments; -1 when the statement has none.
+qsizetype ExportDirectiveAt(QStringView statement);
 QString QueryTypeName(TQueryType type);
 
 // Removes block comments outside string literals, then one trailing ";" (followed only by line

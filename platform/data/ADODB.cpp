@@ -388,7 +388,7 @@ struct TADOConnection::Impl {
     QString Odbc;         // the translated string, for the second connection that stops a MySQL statement
     qint64 SessionId = 0; // the MySQL server's connection id
     QList<TADOError> Errors;
-    QString DbmsName, DbmsVersion, DriverName, Normalized, QuoteChar;
+    QString DbmsName, DbmsVersion, DriverName, Normalized, QuoteChar, PatternEscape;
     bool InTransaction = false;
     bool BlockGetData = false;
 
@@ -553,6 +553,7 @@ void TADOConnection::Open()
     if (d->DriverName.isEmpty()) // MDB Tools does not answer it
         d->DriverName = odbc::ParseSegments(t.Odbc, false).Value(QStringLiteral("driver"));
     d->QuoteChar = InfoText(dbc, SQL_IDENTIFIER_QUOTE_CHAR).trimmed();
+    d->PatternEscape = InfoText(dbc, SQL_SEARCH_PATTERN_ESCAPE);
     d->Normalized = Normalize(d->DbmsName, d->DriverName);
     d->Odbc = t.Odbc;
     d->SessionId = d->Normalized == QLatin1String("MYSQL") ? SessionIdOf(dbc) : 0;
@@ -583,6 +584,11 @@ QString TADOConnection::DbmsVersion() const
 QString TADOConnection::DriverName() const
 {
     return d->DriverName;
+}
+
+QString TADOConnection::SearchPatternEscape() const
+{
+    return d->PatternEscape;
 }
 
 QString TADOConnection::NormalizedDbmsName() const

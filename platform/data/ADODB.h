@@ -92,6 +92,9 @@ public:
     QString DbmsName() const;
     QString DbmsVersion() const;
     QString DriverName() const;
+    // The character the driver takes to make "_" and "%" of a catalogue pattern literal; empty
+    // when it has none.
+    QString SearchPatternEscape() const;
     // "MSSQL", "MYSQL" (also MariaDB), "SQLITE", "MDBTOOLS", "POSTGRESQL", or the DBMS name upper-cased.
     QString NormalizedDbmsName() const;
     QString CurrentDatabase() const; // empty when unknown

@@ -198,8 +198,23 @@ SQLSMALLINT ArgLength(const QByteArray& value)
     return value.isEmpty() ? 0 : static_cast<SQLSMALLINT>(value.size());
 }
 
-// Catalogue arguments are search patterns ("_" is any character) for most drivers: the rows
-// are checked against the exact name afterwards.
+// A name as a catalogue search pattern that matches only itself: "_", "%" and the escape
+// itself behind the driver's escape. A driver without one gets the name as it is.
+QByteArray LiteralPattern(const QByteArray& name, const QString& escape)
+{
+    if (name.isEmpty() || escape.isEmpty())
+        return name;
+    QString out;
+    for (const QChar c : QString::fromUtf8(name)) {
+        if (c == QLatin1Char('_') || c == QLatin1Char('%') || QStringView(&c, 1) == escape)
+            out += escape;
+        out += c;
+    }
+    return out.toUtf8();
+}
+
+// Some catalogue arguments are search patterns even when escaped for drivers that ignore the
+// escape: the rows are checked against the exact name afterwards.
 bool Matches(const QByteArray& restriction, const QString& value)
 {
     return restriction.isEmpty() || QString::fromUtf8(restriction).compare(value, Qt::CaseInsensitive) == 0;
@@ -232,7 +247,12 @@ void TADOConnection::OpenSchema(TSchemaInfo Schema, const QVariantList& Restrict
         file = odbc::ParseSegments(odbc::Translate(ConnectionString()).Odbc, false).Value(QStringLiteral("dbq"));
     const bool access = !file.isEmpty();
 
+    // Schema, table and column names are search patterns in SQLTables and SQLColumns; a name
+    // holding "_", "%" or "\" must still find only itself.
+    const QString escape = SearchPatternEscape();
     auto tableRows = [&](QByteArray catalog, QByteArray owner, QByteArray table, QByteArray types) {
+        owner = LiteralPattern(owner, escape);
+        table = LiteralPattern(table, escape);
         return RunCatalog([&](void* stmt) {
             return SQLTables(stmt, Arg(catalog), ArgLength(catalog), Arg(owner), ArgLength(owner), Arg(table),
                              ArgLength(table), Arg(types), ArgLength(types));
@@ -262,9 +282,11 @@ void TADOConnection::OpenSchema(TSchemaInfo Schema, const QVariantList& Restrict
             keepMatching(MdbColumns(file, QString::fromUtf8(table)), column, colColumnName);
             break;
         }
+        QByteArray ownerPattern = LiteralPattern(owner, escape), tablePattern = LiteralPattern(table, escape),
+                   columnPattern = LiteralPattern(column, escape);
         const TRecordStorePtr found = RunCatalog([&](void* stmt) {
-            return SQLColumns(stmt, Arg(catalog), ArgLength(catalog), Arg(owner), ArgLength(owner), Arg(table),
-                              ArgLength(table), Arg(column), ArgLength(column));
+            return SQLColumns(stmt, Arg(catalog), ArgLength(catalog), Arg(ownerPattern), ArgLength(ownerPattern),
+                              Arg(tablePattern), ArgLength(tablePattern), Arg(columnPattern), ArgLength(columnPattern));
         });
         if (!found)
             break;

@@ -322,11 +322,10 @@ std::vector<TSyntaxMemo::TTextPair> LoadListFile(const QString& path, const QStr
 {
     auto fail = [&](const QString& why) { throw Exception(QStringLiteral("Cannot load the %1: %2").arg(what, why)); };
     QByteArray bytes;
-    QString error;
-    switch (ReadRegularFile(path, bytes, &error, nullptr, TSyntaxMemo::MaxListFileSize)) {
-    case TFileReadOutcome::Ok: break;
-    case TFileReadOutcome::Missing: fail(QStringLiteral("%1 does not exist").arg(path)); break;
-    case TFileReadOutcome::Failed: fail(error); break;
+    try {
+        bytes = ReadBoundedFile(path, TSyntaxMemo::MaxListFileSize);
+    } catch (const Exception& e) {
+        fail(e.Message());
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);

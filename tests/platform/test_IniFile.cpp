@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -332,7 +334,8 @@ TEST_F(IniFileTest, FailedWriteRaisesAndLeavesTheOldFileIntact)
         ini.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("new"));
         ADD_FAILURE() << "the write went through";
     } catch (const EIniFileException& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Unable to write to ") + path);
+        EXPECT_EQ(e.Message(), QStringLiteral("Unable to write to ") + path + QStringLiteral(": ") +
+                                   QString::fromLocal8Bit(std::strerror(EFBIG)));
     }
     EXPECT_EQ(ReadFileBytes(path), original);
     EXPECT_EQ(QDir(FEnv.WorkDir()).entryList(QDir::Files), QStringList{"test.ini"}); // no temp file left

@@ -86,6 +86,23 @@ TEST_F(QueryExportWindow, FailedExportIsShownAndTheWindowIsFreeAgain)
         << FDialogs->Texts().join('|').toStdString();
 }
 
+TEST_F(QueryExportWindow, TheDirectiveInsideALiteralOrACommentIsTheQuerys)
+{
+    ConnectSQLite();
+    const QString db = QDir(FEnv.WorkDir()).filePath(QStringLiteral("export.db"));
+    OveltDM1->MainADOConnection->Execute(QStringLiteral("create table notes (id int, note text)"));
+    OveltDM1->MainADOConnection->Execute(QStringLiteral("insert into notes values (1, 'a'), (2, 'b')"));
+    FForm->RunQuery(QStringLiteral("update notes set note = 'changed :>> here' where id = 2"));
+    FForm->RunQuery(QStringLiteral("update notes set note = 'c' -- not :>> @outfile=x\nwhere id = 1"));
+    EXPECT_EQ(SqliteClientRows(db, QStringLiteral("select id || '=' || note from notes order by id")),
+              (QStringList{QStringLiteral("1=c"), QStringLiteral("2=changed :>> here")}));
+    // A literal holding it before the directive stays whole in the query.
+    const QString out = Out("notes.csv");
+    FForm->RunQuery(QStringLiteral("select note from notes where note = 'changed :>> here' :>> @outfile=%1").arg(out));
+    EXPECT_EQ(ReadFileBytes(out), "\"changed :>> here\"\n");
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+}
+
 TEST_F(QueryExportWindow, HooksLeadNowhereOnceTheWindowIsGone)
 {
     EXPECT_TRUE(ExportQueryParsedEvent && ExportCompletedEvent && RecordExportedEvent);

@@ -9,6 +9,7 @@
 #include "core/session/DataModule.h"
 #include "core/session/ServerKind.h"
 #include "core/session/SessionState.h"
+#include "core/sql/StatementSplitter.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/SyntaxMemo.h"
@@ -190,14 +191,41 @@ TEST_F(MySQLScriptCommands, ScriptInTheEditorRecreatesTheTableUnderAnotherName)
     }
 }
 
-TEST_F(MySQLScriptCommands, AccessScriptOfAMySQLTable)
+TEST_F(MySQLScriptCommands, AccessScriptOfAMySQLTableSaysWhoseItIsAndKeepsItsNamesWhole)
 {
     PickTable(S("plain"));
     PutUnsavedText();
     FForm->MSAccess1->trigger();
-    EXPECT_EQ(Memo()->Lines(), (QStringList{"create table [plain] ( ", "  [a] integer not null,",
-                                            "  [b] text(10) default 'x',", "  [c] currency", ");"}));
+    const QStringList lines = Memo()->Lines();
+    ASSERT_GT(lines.size(), 5) << lines.join('\n').toStdString();
+    // Shown on a MySQL connection, the script's header says it is another dialect's.
+    EXPECT_EQ(lines.first(), S("/* Varnholt Research MS-Access Scripter */"));
+    EXPECT_EQ(lines.at(4), S("/* Structure Script for: plain */\t\t"));
+    EXPECT_EQ(lines.mid(5), (QStringList{"create table [plain] ( ", "  [a] integer not null,",
+                                         "  [b] text(10) default 'x',", "  [c] currency", ");"}));
     ExpectOneUndoBringsBackTheOldText();
+
+    // Names holding ";" are bracketed, as the dialect it is for quotes them, and that dialect's
+    // splitter keeps them whole: the script is one statement there.
+    ASSERT_EQ(RunIn(FDbs.Source, {S("create table if not exists `semi;colon` (`a;b` integer)")}), QString());
+    LoadMySQLTables(FForm->TablesListBox);
+    PickTable(S("semi;colon"));
+    FForm->MSAccess1->trigger();
+    TQueryParserComp parser;
+    SetUpQueryParser(parser, skAccess);
+    QStringList statements;
+    parser.OnStatementDelimiter = [&](TQueryParserComp*, QString s) {
+        if (!s.trimmed().isEmpty())
+            statements << s.trimmed();
+    };
+    parser.SetTextToParse(Memo()->Text());
+    parser.First();
+    while (!parser.Eof())
+        parser.Next();
+    ASSERT_EQ(statements.size(), 1) << statements.join(S("\n----\n")).toStdString();
+    EXPECT_TRUE(statements.first().contains(S("create table [semi;colon] ( "))) << statements.first().toStdString();
+    EXPECT_TRUE(statements.first().contains(S("  [a;b] integer"))) << statements.first().toStdString();
+    EXPECT_FALSE(statements.first().contains(QLatin1Char('`')));
 }
 
 TEST_F(MySQLScriptCommands, WithoutASelectedTableOrEditorNothingHappens)
@@ -257,7 +285,8 @@ TEST_F(AccessScriptCommands, NativeCommandsGiveTheAccessScriptAndMySQLGivesOneTh
     PutUnsavedText();
     FForm->MySQL1->trigger();
     const QStringList mysql = Memo()->Lines();
-    EXPECT_EQ(mysql.first(), S("create table `Table1` ( "));
+    EXPECT_EQ(mysql.first(), S("/* Varnholt Research MySQL Scripter */"));
+    EXPECT_TRUE(mysql.contains(S("create table `Table1` ( "))) << mysql.join('\n').toStdString();
     EXPECT_TRUE(mysql.contains(S("  primary key `PrimaryKey` (`A`)"))) << mysql.join('\n').toStdString();
     ExpectOneUndoBringsBackTheOldText();
     if (!PortOpen(MySqlTestPort().toInt()))

@@ -317,6 +317,37 @@ TEST_F(SessionLog, TotalsSurviveARestartThroughTheSettingsStore)
     EXPECT_EQ(s.TotalQueryTime, 0);
 }
 
+TEST_F(SessionLog, TotalsAddThisSessionToWhatAnotherWindowSavedMeanwhile)
+{
+    ConnectSQLite();
+    TakeNext(40);
+    FForm->RunQuery(QStringLiteral("select 1"));
+    TakeNext(250);
+    FForm->RunQuery(QStringLiteral("select 2"));
+    for (int i = 0; i < 3; ++i)
+        FForm->Timer1Timer();
+    // Another window on the same store closed after this one started.
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(SettingsKey + QStringLiteral("\\stats"), true));
+        reg.WriteString(QStringLiteral("ElapsedTime"), QStringLiteral("100"));
+        reg.WriteString(QStringLiteral("TotalQueryCount"), QStringLiteral("10"));
+        reg.WriteFloat(QStringLiteral("MinQueryTime"), 5);
+        reg.WriteFloat(QStringLiteral("MaxQueryTime"), 900);
+        reg.WriteFloat(QStringLiteral("TotalQueryTime"), 1000);
+    }
+    FForm->SaveStatistics();
+    // Saved twice, the session still counts once.
+    FForm->SaveStatistics();
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(SettingsKey + QStringLiteral("\\stats")));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("ElapsedTime")), QStringLiteral("103"));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("TotalQueryCount")), QStringLiteral("12"));
+    EXPECT_EQ(reg.ReadFloat(QStringLiteral("MinQueryTime")), 5.0);
+    EXPECT_EQ(reg.ReadFloat(QStringLiteral("MaxQueryTime")), 900.0);
+    EXPECT_EQ(reg.ReadFloat(QStringLiteral("TotalQueryTime")), 1290.0);
+}
+
 TEST_F(SessionLog, PopUpCopiesANodeAndSavesTheTree)
 {
     FForm->LogSessionQuery(QStringLiteral("select a\nfrom t"), false, false);

@@ -3,6 +3,7 @@
 // makes of it; values that do not read; the auto-run key; the editor's lists; the fresh store.
 #include "core/connect/StoredLogins.h"
 #include "core/session/QueryHistory.h"
+#include "core/sql/StatementText.h"
 #include "core/util/SettingsKey.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -17,6 +18,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -334,6 +338,85 @@ TEST_F(Settings, EditorListsLiveInTheDataFolderAndAreKeptAtClose)
     EXPECT_EQ(reader.CodeTemplates.size(), 2u);
     // A list file that did not read is never written over.
     EXPECT_EQ(ReadFileBytes(replacements), foreign);
+}
+
+TEST_F(Settings, ClosingWritesOnlyWhatThisWindowChanged)
+{
+    // Another window on the same store changes two options after this one started...
+    StoreOptions({{S("ClearOnClose"), S("0")}, {S("LogLevel"), S("2")}});
+    // ...while this one changes another, and one of those two itself.
+    FForm->AutoSizeMaxEdit->SetValue(100);
+    FForm->LogLevelCombo->setCurrentIndex(1);
+    ASSERT_TRUE(FForm->close());
+    EXPECT_EQ(StoredOption(S("ClearOnClose")), S("0"));
+    EXPECT_EQ(StoredOption(S("AutoSizeMax")), S("100"));
+    EXPECT_EQ(StoredOption(S("LogLevel")), S("1"));
+    // A fresh store still gets every value at the first close.
+    EXPECT_EQ(StoredOption(S("CommandTimeout")), S("30"));
+}
+
+TEST_F(Settings, SpecialDataFilesAtStartAreReportedByNameAndKept)
+{
+    delete FForm;
+    FForm = nullptr;
+    for (const char* name : {"codetmp.dat", "autorep.dat", "EdData.dat"})
+        for (const SpecialFileCase& c : SpecialFileCases()) {
+            if (QByteArray(c.Label) != "Fifo" && QByteArray(c.Label) != "LinkToDevZero")
+                continue;
+            SCOPED_TRACE(std::string(name) + " " + c.Label);
+            const QString path = FDataDir.path() + QLatin1Char('/') + QLatin1String(name);
+            // Each window before made the history file it lacked.
+            QFile::remove(path);
+            c.Make(path);
+            FDialogs->Messages.clear();
+            FForm = new TOveltForm({QStringLiteral("tavlo")});
+            const QStringList said = FDialogs->Texts();
+            EXPECT_EQ(said.size(), 1) << said.join(u'|').toStdString();
+            EXPECT_TRUE(said.value(0).endsWith(path + QLatin1String(c.Cause))) << said.join(u'|').toStdString();
+            ASSERT_TRUE(FForm->close());
+            delete FForm;
+            FForm = nullptr;
+            EXPECT_FALSE(QFileInfo(path).isFile()) << "written over";
+            ASSERT_TRUE(QFile::remove(path));
+        }
+    FForm = new TOveltForm({QStringLiteral("tavlo")});
+}
+
+TEST_F(Settings, ASpecialOrDamagedKeywordFileIsReportedByName)
+{
+    delete FForm;
+    FForm = nullptr;
+    const QString keywords = SystemDir() + S("/tavlocq.ini");
+    QList<SpecialFileCase> cases = SpecialFileCases();
+    cases.append({"Damaged",
+                  [](const QString& path) {
+                      WriteFileAtomic(path,
+                                      QByteArray("\x7f"
+                                                 "ELF\0\0\x01\xff\xfe",
+                                                 9),
+                                      0644);
+                  },
+                  " is damaged: it lists neither \"Commands\" nor \"Queries\""});
+    for (const SpecialFileCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        c.Make(keywords);
+        // Read at program start, before the window.
+        InitOveltCommon();
+        FDialogs->Messages.clear();
+        FForm = new TOveltForm({QStringLiteral("tavlo")});
+        EXPECT_EQ(FDialogs->Texts(), QStringList{keywords + QLatin1String(c.Cause)});
+        delete FForm;
+        FForm = nullptr;
+        const QFileInfo info(keywords);
+        ASSERT_TRUE(info.isDir() && !info.isSymLink() ? QDir(keywords).removeRecursively() : QFile::remove(keywords));
+    }
+    // The shipped lists again, as the test program set them up.
+    const QByteArray system = qgetenv("TAVLO_SYSTEM_DIR");
+    qputenv("TAVLO_SYSTEM_DIR", (SourceDir() + S("/data")).toUtf8());
+    InitOveltCommon();
+    qputenv("TAVLO_SYSTEM_DIR", system);
+    ASSERT_FALSE(QueryKeywords.isEmpty());
+    FForm = new TOveltForm({QStringLiteral("tavlo")});
 }
 
 TEST_F(Settings, AFreshStoreAsksNoConversionAndCloseClearsTheHistory)

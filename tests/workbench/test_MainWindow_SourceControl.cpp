@@ -10,6 +10,8 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
 #include <QMenu>
@@ -212,6 +214,25 @@ TEST_F(SourceControl, TheFirstMatchingMapLineCounts)
     FForm->Get1->trigger();
     EXPECT_EQ(CommandCalls(), QStringList{S("SccOpenProject")});
     EXPECT_TRUE(Log().contains(S("2:OpenProject() returned -2")));
+}
+
+TEST_F(SourceControl, ASpecialOrOversizedMapFileIsRefusedUnread)
+{
+    TFakeScc::Register();
+    Store(S("AddOrder"), "from the provider");
+    Select(S("AddOrder"));
+    const QString map = FForm->SccMapFile();
+    for (const SpecialFileCase& c : SpecialFileCases()) {
+        SCOPED_TRACE(c.Label);
+        c.Make(map);
+        FDialogs->Messages.clear();
+        FScc.ClearCalls();
+        FForm->Get1->trigger();
+        EXPECT_EQ(FDialogs->Texts(), QStringList{map + QLatin1String(c.Cause)});
+        EXPECT_FALSE(FScc.CallNames().contains(S("SccGet")));
+        const QFileInfo info(map);
+        ASSERT_TRUE(info.isDir() && !info.isSymLink() ? QDir(map).removeRecursively() : QFile::remove(map));
+    }
 }
 
 TEST_F(SourceControl, CheckoutMarksTheProcedureUntilCheckin)

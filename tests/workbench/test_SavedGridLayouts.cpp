@@ -4,10 +4,13 @@
 #include "workbench/SavedGridLayouts.h"
 
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "tests/workbench/ResultsTestSupport.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -70,7 +73,10 @@ protected:
 
 TEST_F(SavedGrids, RefusesNamesThatWouldLeaveTheirFolder)
 {
-    const char* names[] = {"", "   ", "../up", "a/b", "a\\b", ".", "..", "gridmap.map", "GridMap.MAP"};
+    const char* names[] = {"", "   ", "../up", "a/b", "a\\b", ".", "..", "gridmap.map", "GridMap.MAP",
+                           // Control characters, the map's lock and the writer's temporary files.
+                           ".gridmap.map.lock", "two\nlines", "cr\rin", "tab\tin", "bell\a", "gridmap.map.tmp-Ab12Cd",
+                           "old.tmp-xyz789"};
     for (const char* name : names) {
         FDialogs->Messages.clear();
         FDialogs->InputAnswers.push_back(QString::fromLatin1(name));
@@ -87,6 +93,20 @@ TEST_F(SavedGrids, RefusesNamesThatWouldLeaveTheirFolder)
     FForm_->NewButtonClick();
     EXPECT_EQ(FForm_->GridsListBox->count(), 1);
     EXPECT_TRUE(FForm_->SaveRestoreButton->isEnabled());
+
+    // A file of such a name put in the folder by other means is listed but never saved to.
+    ASSERT_TRUE(QDir().mkpath(TSavedGridsForm::GridsFolder()));
+    const QString stray = TSavedGridsForm::LayoutPath(QStringLiteral("old.tmp-xyz789"));
+    ASSERT_TRUE(WriteFileAtomic(stray, "stray", 0600));
+    FForm_->Mode = 0;
+    FForm_->Grid = FForm->DBResultsGrid;
+    FForm_->LoadLayoutList();
+    FForm_->GridsListBox->setCurrentItem(
+        FForm_->GridsListBox->findItems(QStringLiteral("old.tmp-xyz789"), Qt::MatchExactly).value(0));
+    FDialogs->Messages.clear();
+    FForm_->SaveRestoreButtonClick();
+    EXPECT_EQ(FDialogs->Messages.size(), 1u);
+    EXPECT_EQ(ReadFileBytes(stray), "stray");
 }
 
 TEST_F(SavedGrids, SavedByNameRestoredByNameAndByTheQueryHash)
@@ -192,4 +212,45 @@ TEST_F(SavedGrids, MapAndOddNamesInTheFolder)
     FForm_->SaveRestoreButtonClick();
     EXPECT_EQ(FDialogs->Texts(), QStringList{QStringLiteral("Error restoring grid layout.")});
     EXPECT_FALSE(FForm->DBResultsGrid->isColumnHidden(0));
+}
+
+TEST_F(SavedGrids, SpecialLayoutAndMapFilesAreRefusedUnreadWithTheirName)
+{
+    ASSERT_TRUE(QDir().mkpath(TSavedGridsForm::GridsFolder()));
+    auto remove = [](const QString& path) {
+        const QFileInfo info(path);
+        return info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
+    };
+    for (const SpecialFileCase& c : SpecialFileCases()) {
+        SCOPED_TRACE(c.Label);
+        // Restored by name from the dialog.
+        const QString layout = TSavedGridsForm::LayoutPath(QLatin1String(c.Label));
+        c.Make(layout);
+        FForm_->Mode = 1;
+        FForm_->LoadLayoutList();
+        FForm_->GridsListBox->setCurrentItem(
+            FForm_->GridsListBox->findItems(QLatin1String(c.Label), Qt::MatchExactly).value(0));
+        FDialogs->Messages.clear();
+        FForm_->SaveRestoreButtonClick();
+        EXPECT_EQ(FDialogs->Texts(),
+                  QStringList{QStringLiteral("Error restoring grid layout.\n") + layout + QLatin1String(c.Cause)});
+        // Restored by the map, which names it.
+        QFile::remove(TSavedGridsForm::MapFile());
+        TIniFile(TSavedGridsForm::MapFile())
+            .WriteString(QStringLiteral("grids"), QStringLiteral("h"), QLatin1String(c.Label));
+        FDialogs->Messages.clear();
+        FForm_->RestoreMappedLayout(QStringLiteral("h"));
+        EXPECT_EQ(FDialogs->Texts().size(), 1);
+        ASSERT_TRUE(remove(layout));
+
+        // The map itself: said once, however many statements run meanwhile.
+        QFile::remove(TSavedGridsForm::MapFile());
+        c.Make(TSavedGridsForm::MapFile());
+        FDialogs->Messages.clear();
+        FForm_->RestoreMappedLayout(QStringLiteral("h"));
+        FForm_->RestoreMappedLayout(QStringLiteral("h"));
+        EXPECT_EQ(FDialogs->Texts(), QStringList{QStringLiteral("Error restoring grid layout.\n") +
+                                                 TSavedGridsForm::MapFile() + QLatin1String(c.Cause)});
+        ASSERT_TRUE(remove(TSavedGridsForm::MapFile()));
+    }
 }

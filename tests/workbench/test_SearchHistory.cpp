@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,27 @@ TEST_F(SearchHistory, AFailedWriteRaisesAndKeepsTheOldFile)
     EXPECT_EQ(ReadFileBytes(path), QByteArray("[FindHistory]\r\nold\r\n\r\n"));
     // A missing file that cannot be created raises at creation.
     EXPECT_THROW(TEdPersistent(QDir(folder.Path()).filePath(QStringLiteral("other.dat"))), Exception);
+}
+
+TEST_F(SearchHistory, SpecialAndOversizedFilesAreRefusedUnreadAndKept)
+{
+    for (const SpecialFileCase& c : SpecialFileCases()) {
+        SCOPED_TRACE(c.Label);
+        const QString path = QDir(FEnv.WorkDir()).filePath(QLatin1String(c.Label));
+        c.Make(path);
+        const QFileInfo before(path);
+        try {
+            TEdPersistent store(path);
+            ADD_FAILURE() << "read";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), path + QLatin1String(c.Cause));
+        }
+        // Nothing was written in its place.
+        const QFileInfo after(path);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.size(), before.size());
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "core/connect/SavedConnectionCombo.h"
 #include "core/connect/SavedConnections.h"
+#include "platform/Paths.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/UiScale.h"
@@ -151,6 +152,25 @@ TEST_F(NewConnection, StartsWithTheTypesAndAnEmptyGrid)
     Form->show();
     ASSERT_EQ(Form->ConnectionTypeCombo->count(), 1);
     EXPECT_EQ(Form->ConnectionTypeCombo->itemText(0), QStringLiteral("None/ADO (Clear)"));
+}
+
+TEST_F(NewConnection, ASpecialOrDamagedTypesFileIsReportedByName)
+{
+    QList<SpecialFileCase> cases = SpecialFileCases();
+    cases.append({"Damaged",
+                  [](const QString& path) { WriteFileAtomic(path, QByteArray("\0\x01\xff garbage", 11), 0644); },
+                  " is damaged: it lists no connection types"});
+    for (const SpecialFileCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        const QString path = FEnv.WorkDir() + QLatin1Char('/') + QLatin1String(c.Label);
+        c.Make(path);
+        Form->DriversFile = path;
+        FDialogs->Messages.clear();
+        Form->hide();
+        Form->show();
+        EXPECT_EQ(FDialogs->Texts(), QStringList{path + QLatin1String(c.Cause)});
+        EXPECT_EQ(Form->ConnectionTypeCombo->count(), 1);
+    }
 }
 
 TEST_F(NewConnection, SavingANewConnectionThenSavingItAgain)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -235,6 +236,31 @@ TEST(MSSQLDriverInfo, NTAuthTruthValues)
 
 // ---------------------------------------------------------------------------------------------
 // Writing a saved connection
+
+TEST(SaveConnectionSection, AFailedWriteNamesTheFileAndItsCause)
+{
+    for (const SpoiledFolder::Kind kind : {SpoiledFolder::ReadOnly, SpoiledFolder::Full}) {
+        SCOPED_TRACE(kind == SpoiledFolder::Full ? "full" : "read-only");
+        SpoiledFolder folder(kind);
+        const QString conf = folder.Path() + QStringLiteral("/tavlodb.conf");
+        // Saved once while the folder was sound: the lock file is there too.
+        SaveConnectionSection(conf, QStringLiteral("=old"), QStringLiteral("MySQL"), QString(), {});
+        const QByteArray before = ReadFileBytes(conf);
+        if (!folder.Spoil()) {
+            std::cout << "skipped: " << folder.Problem().toStdString() << "\n";
+            continue;
+        }
+        try {
+            SaveConnectionSection(conf, QStringLiteral("=new"), QStringLiteral("MySQL"), QString(),
+                                  {{QStringLiteral("host"), QString(4096, QLatin1Char('h'))}});
+            ADD_FAILURE() << "saved";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Unable to write to ") + conf)) << e.what();
+            EXPECT_TRUE(e.Message().endsWith(QStringLiteral(": ") + folder.Cause())) << e.what();
+        }
+        EXPECT_EQ(ReadFileBytes(conf), before);
+    }
+}
 
 TEST(SaveConnectionSection, FirstWriteAddsOneBlankLineThenRewritesKeysInOrder)
 {

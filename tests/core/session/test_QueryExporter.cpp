@@ -228,19 +228,20 @@ TEST(QueryExporter, ExpandsTheCommentVariables)
 
 TEST(QueryExporter, BasicAndLoadStatementDescribeTheExport)
 {
-    const auto e = Parsed(QStringLiteral("select * from it's :>> @outfile=/no/such/o'k.txt @f=\\t "
+    // A quote of the query stands inside a quoted name: one left open would hide the directive.
+    const auto e = Parsed(QStringLiteral("select * from `it's` :>> @outfile=/no/such/o'k.txt @f=\\t "
                                          "@comment=$basic\\n$mysql-load"));
     const QStringList lines = e->Comment.split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 14) << S(e->Comment);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("--> Exported via Tavlo on ")));
-    EXPECT_EQ(S(lines[1]), "--> Query: select * from it's  ");
+    EXPECT_EQ(S(lines[1]), "--> Query: select * from `it's`  ");
     EXPECT_EQ(S(lines[2]), "--> OutFile: /no/such/o'k.txt ");
     EXPECT_EQ(S(lines[4]), "--> Field Delim: \\t ");
     EXPECT_EQ(S(lines[5]), "--> Row Delim: \n ");
     EXPECT_EQ(S(lines[6]), "--> Status: 1: Invalid Filename.  Directory does not exist.");
     EXPECT_EQ(S(lines[7]), " ");
     EXPECT_EQ(S(lines[8]), "-->\nLOAD DATA LOCAL INFILE '/no/such/o''k.txt' ");
-    EXPECT_EQ(S(lines[9]), " INTO TABLE it's ");
+    EXPECT_EQ(S(lines[9]), " INTO TABLE `it's` ");
     EXPECT_EQ(S(lines[10]), "  FIELDS TERMINATED BY '\\t' ");
     EXPECT_EQ(S(lines[11]), "  ENCLOSED BY '\"' ESCAPED BY '' ");
     EXPECT_EQ(S(lines[12]), "  LINES TERMINATED BY '\\n' ");

@@ -143,4 +143,22 @@ TEST_F(QueryHistory, EntriesNameTheValueTheyWroteAndDeleteOnlyThatValue)
     EXPECT_EQ(HistoryLineText(QStringLiteral("select\t1")), QStringLiteral("select 1"));
 }
 
+TEST_F(QueryHistory, TwoProcessesAddingAtOnceLoseNoEntry)
+{
+    constexpr int kEach = 120;
+    auto add = [](const char* who) {
+        for (int i = 0; i < kEach; ++i)
+            AddToQueryHistory(QStringLiteral("select '%1 %2'").arg(QLatin1String(who)).arg(i), 255, false);
+        return true;
+    };
+    const int child = SpawnChild([&] { return add("child"); });
+    add("parent");
+    ASSERT_TRUE(ReapChild(child));
+    QStringList statements;
+    for (const QString& line : Ring())
+        statements << GetHistoryStatement(line.section(QLatin1Char('='), 1));
+    statements.removeDuplicates();
+    EXPECT_EQ(statements.size(), 2 * kEach);
+}
+
 } // namespace

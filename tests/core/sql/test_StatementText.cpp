@@ -51,6 +51,10 @@ TEST_F(Keywords, ClassifiesStatements)
         {"http://example.org/x", qtVarnholtCommand},
         {"select * from t :>> @file=x.csv", qtExportQuery},
         {"insert into t select 1 :>> @x", qtExportQuery},
+        // Only outside literals, names and comments is " :>>" the directive.
+        {"update t set note = 'changed :>> here' where id = 2", qtCommand},
+        {"update t set note = 1 -- was :>> x\nwhere id = 2", qtCommand},
+        {"select [a :>> b] from t", qtQuery},
         {"GenerateQueryHash: select 1", qtVarnholtCommand},
         {"USE pubs", qtChangingDatabase},
         {"Insert into t values (1)", qtCommand},
@@ -126,6 +130,30 @@ struct StripCase {
     const char* in;
     const char* out;
 };
+
+TEST(ExportDirectiveAt, OnlyOutsideLiteralsNamesAndComments)
+{
+    const struct {
+        const char* statement;
+        qsizetype at;
+    } cases[] = {
+        {"select 1 :>> @outfile=x", 8},
+        {"select ':>>' x :>> @f=;", 14},
+        {"select ' :>> ' x", -1},
+        {"select 'it''s :>> ' x :>> @f", 21},
+        {"select 'a\\\\' :>> @f", 12}, // the literal ends after its escaped backslash
+        {"select \" :>> \" x", -1},
+        {"select ` :>> ` x", -1},
+        {"select [ :>> ]]x] :>> @f", 17},
+        {"select 1 -- :>> @f\n :>> @g", 19},
+        {"select 1 /* :>> */ :>> @g", 18},
+        {"select 1 /* :>> ", -1},
+        {"select ' :>> ", -1},
+        {"select 1:>> @f", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExportDirectiveAt(QString::fromUtf8(c.statement)), c.at) << c.statement;
+}
 
 TEST(StripBlockComments, RemovesCommentsOutsideLiteralsAndOneTrailingSemicolon)
 {

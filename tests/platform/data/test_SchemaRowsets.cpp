@@ -149,6 +149,32 @@ TEST_P(SchemaDriver, TablesByNameAndType)
     EXPECT_TRUE(names.contains(QStringLiteral("schema_items")) && names.contains(QStringLiteral("schema_view")));
 }
 
+TEST_P(SchemaDriver, NamesHoldingPatternCharactersFindOnlyThemselves)
+{
+    // In a catalogue pattern "\" escapes, "%" and "_" match anything: each name must list its
+    // own columns, and only its own, all the same.
+    const QStringList names{QStringLiteral("sch\\ema"), QStringLiteral("sch%ema"), QStringLiteral("sch_ema"),
+                            QStringLiteral("schXema"), QStringLiteral("sch\\_%")};
+    auto drop = [&] {
+        for (const QString& name : names)
+            Conn.Execute(QStringLiteral("drop table if exists ") + Conn.QuoteIdentifier(name));
+    };
+    drop();
+    for (const QString& name : names)
+        Conn.Execute(QStringLiteral("create table %1 (%2 integer)")
+                         .arg(Conn.QuoteIdentifier(name), Conn.QuoteIdentifier(QStringLiteral("c_") + name)));
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        Conn.OpenSchema(siColumns, TableRestriction(2, name), &Data);
+        EXPECT_EQ(Rows(Data, {"TABLE_NAME", "COLUMN_NAME"}), QStringList{name + QStringLiteral("|c_") + name});
+        Conn.OpenSchema(siColumns, {QVariant(), QVariant(), name, QStringLiteral("c_") + name}, &Data);
+        EXPECT_EQ(Data.RecordCount(), 1);
+        Conn.OpenSchema(siTables, TableRestriction(2, name), &Data);
+        EXPECT_EQ(Rows(Data, {"TABLE_NAME"}), QStringList{name});
+    }
+    drop();
+}
+
 TEST_P(SchemaDriver, UnknownTableGivesAnEmptyRowsetWithItsColumns)
 {
     Conn.OpenSchema(siColumns, TableRestriction(2, QStringLiteral("schema_nowhere")), &Data);
