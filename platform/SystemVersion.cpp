@@ -40,8 +40,12 @@ QString GetWindowsVersionText(const TSystemVersionInfo& info)
         name = QStringLiteral("Windows 98");
     else if (info.MajorVersion == 5)
         name = QStringLiteral("Windows 2000/NT5");
-    return name + QStringLiteral("  (") + QString::number(info.MinorVersion) + QLatin1Char('.') +
-           QString::number(info.BuildNumber) + QLatin1Char(')');
+    // Windows is known by its name and major version; another system's release needs all three
+    // numbers ("6.18.44", not "18.44").
+    const QString numbers =
+        (info.Platform == spOther ? QString::number(info.MajorVersion) + QLatin1Char('.') : QString()) +
+        QString::number(info.MinorVersion) + QLatin1Char('.') + QString::number(info.BuildNumber);
+    return name + QStringLiteral("  (") + numbers + QLatin1Char(')');
 }
 
 QString GetWindowsVersionText()

@@ -24,7 +24,7 @@ TSystemVersionInfo GetSystemVersionInfo();
 TSystemVersionInfo SystemVersionFromRelease(const QString& release);
 
 // The name of the Windows versions it knows ("Windows 95", "Windows 98", "Windows 2000/NT5", else
-// none) or another system's own name, followed by "  (" minor "." build ")". A Linux kernel 5.x
-// is no Windows 2000.
+// none) followed by "  (" minor "." build ")"; another system's own name followed by
+// "  (" major "." minor "." build ")". A Linux kernel 5.x is no Windows 2000.
 QString GetWindowsVersionText(const TSystemVersionInfo& info);
 QString GetWindowsVersionText();

@@ -23,6 +23,7 @@
 #include "platform/ui/SyntaxMemo.h"
 #include "platform/ui/UiScale.h"
 #include "workbench/AboutBox.h"
+#include "workbench/HintForm.h"
 #include "workbench/TimerLabel.h"
 
 #include <QAction>
@@ -673,6 +674,13 @@ bool TOveltForm::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::MouseMove && FHintForm)
         TableHintMouseMove(watched, static_cast<QMouseEvent*>(e));
+    // The hint floats above everything: a modal dialog it covered could not be read, nor the
+    // hint closed while the dialog holds the input.
+    if (e->type() == QEvent::Show && FHintForm && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w != FHintForm && w->isWindow() && w->isModal())
+            HideTableHint(false);
+    }
     // Ctrl+Tab in the object browser steps over its hidden pages.
     if (e->type() == QEvent::KeyPress && watched == PageControl2) {
         auto* key = static_cast<QKeyEvent*>(e);

@@ -56,6 +56,7 @@ class QMenu;
 class QModelIndex;
 class QPainter;
 class QStyleOptionViewItem;
+class TRecordStore;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
@@ -191,6 +192,8 @@ public:
     void Copy1Click();
     void Paste1Click();
     void SelectAll1Click();
+    // Select All in the control that has the keyboard.
+    void SelectAllInFocus();
     void CutButtonClick();
     void CopyButtonClick();
     void PasteButtonClick();
@@ -241,6 +244,9 @@ public:
     void DBResultsGridCellClick(TDBGrid* Sender, int Column);
     void DBResultsGridColEnter();
     void DBResultsGridTitleClick(int Column);
+    // A NULL cell of any result grid drawn as the settings' null text.
+    void PaintNullCell(QPainter* painter, const QStyleOptionViewItem& option, const TRecordStore& store, int row,
+                       int field) const;
     void DBResultsGridDrawColumnCell(QPainter* painter, const QStyleOptionViewItem& option, int row, int Column,
                                      bool selected);
     void ResultsGridPopUpPopup();
@@ -384,6 +390,8 @@ public:
     // The column detail's cells are drawn here; false leaves a cell of the table grid to the grid.
     bool sgAdminStructDrawCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void TypeComboBoxChange();
+    // Empties or suggests the size of the column detail for the type chosen or typed.
+    void ApplyTypeSizeRule(const QString& Type);
     void TypeComboBoxExit();
     void NullComboBoxChange();
     void NullComboBoxExit();
@@ -874,6 +882,8 @@ public:
     void CreateProcedure1Click();
     void Execute2Click();
     void TablesListBoxClick();
+    // The entry under a right-click becomes the picked one before its list's menu opens.
+    void PickForPopUp(QListWidget* List, const QPoint& Pos);
     void FieldsListBoxClick();
     void FieldsListBoxDrawItem(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void StoredProcsListBoxClick();
@@ -1237,6 +1247,10 @@ private:
     // close the project; a provider error ends it in the session log.
     void RunSccProcedureCommand(const std::function<void(const TSccProcedure&)>& Work);
     void SetProcCheckedOut(int Index, bool CheckedOut);
+    // Writes the server's text of the procedure to its working file, but over a file checked out
+    // in this run only when the user says so; editors showing the file follow.
+    void WriteSccWorkingFile(const TSccProcedure& Proc, const QString& File, bool Overwrite);
+    void ReloadEditorsOfFile(const QString& File);
     std::unique_ptr<TCodeControl> FCodeControl;
 };
 

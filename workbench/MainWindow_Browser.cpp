@@ -150,8 +150,10 @@ void TOveltForm::WireBrowserControls()
         {TablesListBox, TablesPopUp}, {StoredProcsListBox, ProcsPopUp}, {FieldsListBox, FieldsPopUp}};
     for (const auto& [list, menu] : popups) {
         list->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(list, &QWidget::customContextMenuRequested, this,
-                [list = list, menu = menu](const QPoint& pos) { menu->popup(list->viewport()->mapToGlobal(pos)); });
+        connect(list, &QWidget::customContextMenuRequested, this, [this, list = list, menu = menu](const QPoint& pos) {
+            Guarded([&] { PickForPopUp(list, pos); });
+            menu->popup(list->viewport()->mapToGlobal(pos));
+        });
     }
 
     connect(TablesListBox, &QListWidget::itemClicked, this, [this] { Guarded([&] { TablesListBoxClick(); }); });
@@ -167,6 +169,26 @@ void TOveltForm::WireBrowserControls()
     for (const auto& [list, handler] : picks)
         if (auto* box = qobject_cast<TListBox*>(list))
             box->OnKeyPick = [this, handler = handler] { Guarded([&] { (this->*handler)(); }); };
+}
+
+void TOveltForm::PickForPopUp(QListWidget* List, const QPoint& Pos)
+{
+    // A right-click picks the entry under the mouse as a left click would, so that the menu's
+    // commands act on what the user pointed at rather than on the entry picked before.
+    QListWidgetItem* item = List->itemAt(Pos);
+    if (!item)
+        return;
+    if (List == FieldsListBox) {
+        // A right-click inside a selection of several columns keeps that selection.
+        if (!item->isSelected())
+            List->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+        return;
+    }
+    List->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+    if (List == TablesListBox)
+        TablesListBoxClick();
+    else if (List == StoredProcsListBox)
+        StoredProcsListBoxClick();
 }
 
 void TOveltForm::TablesListBoxClick()

@@ -209,7 +209,6 @@ void TOveltForm::GatherDebugInfo()
     } catch (const Exception& e) {
         ReportException(e);
     }
-    const int lastError = errno;
     QStringList lines;
     lines << QStringLiteral("Tavlo Program Information -> ") +
                  FormatDateTime(QStringLiteral("c"), QDateTimeToDateTime(ClockNow()), RegionalSettings());
@@ -221,7 +220,7 @@ void TOveltForm::GatherDebugInfo()
                                   : QStringLiteral("Connection Status: Connected."));
         lines << QString();
     }
-    lines << QStringLiteral("Last Windows ErrorCode: ") + QString::number(lastError);
+    // The system's last error code of the Windows report has no counterpart here worth sending.
     lines << GetWindowsVersionText();
     lines << QStringLiteral("Internet Explorer: ") + GetInternetExplorerVersion();
     lines << QString();

@@ -12,9 +12,14 @@
 #include "workbench/MemoViewer.h"
 #include "workbench/MessagesWindow.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -22,6 +27,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextEdit>
 #include <QTime>
 #include <QToolBar>
 
@@ -583,10 +589,33 @@ void TOveltForm::SelectAll1Click()
         viewer->selectAll();
         return;
     }
-    if (!FActiveMemo)
+    // On a page without the editor the keys belong to the control the user is in: selecting the
+    // hidden editor's text and moving the keyboard there let the next keys replace it unseen.
+    if (!FActiveMemo || PageOfMemo(FActiveMemo) != PageControl1->currentWidget()) {
+        SelectAllInFocus();
         return;
+    }
     FActiveMemo->SelectAll();
     FActiveMemo->setFocus();
+}
+
+void TOveltForm::SelectAllInFocus()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != this)
+        return;
+    if (auto* combo = qobject_cast<QComboBox*>(focus); combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
+    else if (auto* line = qobject_cast<QLineEdit*>(focus))
+        line->selectAll();
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(focus))
+        spin->selectAll();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+        plain->selectAll();
+    else if (auto* rich = qobject_cast<QTextEdit*>(focus))
+        rich->selectAll();
+    else if (auto* view = qobject_cast<QAbstractItemView*>(focus))
+        view->selectAll();
 }
 
 void TOveltForm::CutButtonClick()

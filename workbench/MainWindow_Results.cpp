@@ -287,6 +287,25 @@ void TOveltForm::DBResultsGridTitleClick(int Column)
     FSelectedColumn = Column;
 }
 
+void TOveltForm::PaintNullCell(QPainter* painter, const QStyleOptionViewItem& option, const TRecordStore& store,
+                               int row, int field) const
+{
+    if (!Options.FilterNullColumns || !store.IsNull(row, field))
+        return;
+    const bool highlighted = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+    const QBrush brush = highlighted ? option.palette.brush(group, QPalette::Highlight)
+                         : option.features & QStyleOptionViewItem::Alternate
+                             ? option.palette.brush(group, QPalette::AlternateBase)
+                             : option.palette.brush(group, QPalette::Base);
+    painter->fillRect(option.rect, brush);
+    painter->setPen(option.palette.color(group, highlighted ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(option.font);
+    const int margin = Scaled(2);
+    painter->drawText(option.rect.adjusted(margin, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                      Options.DiplayNullsAs);
+}
+
 void TOveltForm::DBResultsGridDrawColumnCell(QPainter* painter, const QStyleOptionViewItem& option, int row, int Column,
                                              bool selected)
 {
@@ -296,20 +315,7 @@ void TOveltForm::DBResultsGridDrawColumnCell(QPainter* painter, const QStyleOpti
     const TRecordStore* store = DBResultsModel->Store();
     if (!field || !store || row < 0 || row >= store->RowCount())
         return;
-    if (Options.FilterNullColumns && store->IsNull(row, field->Index())) {
-        const bool highlighted = option.state & QStyle::State_Selected;
-        const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
-        const QBrush brush = highlighted ? option.palette.brush(group, QPalette::Highlight)
-                             : option.features & QStyleOptionViewItem::Alternate
-                                 ? option.palette.brush(group, QPalette::AlternateBase)
-                                 : option.palette.brush(group, QPalette::Base);
-        painter->fillRect(option.rect, brush);
-        painter->setPen(option.palette.color(group, highlighted ? QPalette::HighlightedText : QPalette::Text));
-        painter->setFont(option.font);
-        const int margin = Scaled(2);
-        painter->drawText(option.rect.adjusted(margin, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                          Options.DiplayNullsAs);
-    }
+    PaintNullCell(painter, option, *store, row, field->Index());
     if (!selected || FAutoShowPending || (!IsPictureField(field) && !IsMemoField(field)))
         return;
     // Windows are shown after the paint, not from inside it.
@@ -516,6 +522,14 @@ void TOveltForm::ShowExtraResultSets()
         model->SetDataSource(source);
         grid->SetModel(model);
         WireResultsGrid(grid);
+        // NULL reads as the settings' text here as on the first result's grid.
+        grid->OnDrawColumnCell = [this, grid, model](QPainter* painter, const QStyleOptionViewItem& option, int row,
+                                                     int column, bool) {
+            TField* field = grid->ColumnField(column);
+            const TRecordStore* store = model->Store();
+            if (FConnected && field && store && row >= 0 && row < store->RowCount())
+                PaintNullCell(painter, option, *store, row, field->Index());
+        };
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(grid);

@@ -311,6 +311,8 @@ void TOveltForm::CompleteThreadedQuery(TSimpleQueryThread* Sender)
     // The grid's columns follow here.
     if (success)
         ShowRowsAffected(kind);
+    else
+        StatusPanels[5]->clear(); // the count shown is the statement before's
     ShowProviderMessages();
     if (success && kind == qtCommand)
         RefreshObjectLists(QString());
@@ -319,8 +321,10 @@ void TOveltForm::CompleteThreadedQuery(TSimpleQueryThread* Sender)
         CurrentDatabase = GetUseDatabaseName(text).trimmed();
         RebindCurrentDatabase();
     }
+    const bool cancelled = Sender && Sender->Cancelled;
     if (kind == qtCommand || kind == qtChangingDatabase) {
-        if (!Options.SuppressInfoMessages)
+        // A cancelled command was stopped, which says nothing about the rows it would have given.
+        if (!Options.SuppressInfoMessages && !cancelled)
             AddMessage(QStringLiteral("This command did not return any rows."));
     } else if (success) {
         ShowPage(ResultsTab);
@@ -363,6 +367,8 @@ void TOveltForm::SetQueryRunning(bool running)
         TimerLabel1->Start();
     } else {
         TimerLabel1->Stop();
+        // A bar left part-way would say a statement is still on its way.
+        ProgressBar1->setValue(0);
     }
     FQueryRunning = running;
     FQueryCancelling = false;

@@ -3,9 +3,11 @@
 // the procedures this run has checked out.
 #include "core/catalog/SqlServerCatalog.h"
 #include "core/session/SessionState.h"
+#include "core/sql/StatementText.h"
 #include "core/util/JoinPath.h"
 #include "core/util/SafeFileName.h"
 #include "platform/Paths.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/SyntaxMemo.h"
 #include "workbench/MainWindow.h"
 
@@ -284,6 +286,49 @@ void TOveltForm::SetProcCheckedOut(int Index, bool CheckedOut)
     StoredProcsListBox->viewport()->update();
 }
 
+void TOveltForm::WriteSccWorkingFile(const TSccProcedure& Proc, const QString& File, bool Overwrite)
+{
+    // A file checked out in this run is the user's work: the server's text goes over it only
+    // when he says so, else the command goes on with the file as he saved it.
+    if (IsProcCheckedOut(Proc.Index) && QFileInfo::exists(File)) {
+        QString server;
+        GetProcedureText(FDMOServer.get(), CurrentDatabase, Proc.Name, server);
+        QByteArray own;
+        QString error;
+        if (ReadRegularFile(File, own, &error) == TFileReadOutcome::Failed)
+            throw Exception(error);
+        if (own != StripTrailingGo(server).toUtf8() &&
+            Dialogs().MessageDlg(QStringLiteral("\"%1\" is checked out and differs from the procedure on the server. "
+                                                "Replace it with the server's text?")
+                                     .arg(File),
+                                 mtConfirmation, TMsgDlgButtons(mbYes | mbNo)) != mrYes) {
+            LogMessage(QStringLiteral("Kept the working file \"%1\" as saved.").arg(File), 2);
+            return;
+        }
+    }
+    SaveProcedureText(FDMOServer.get(), CurrentDatabase, Proc.Name, Overwrite, File);
+    ReloadEditorsOfFile(File);
+}
+
+void TOveltForm::ReloadEditorsOfFile(const QString& File)
+{
+    // An editor showing the file shows what it now holds; one with unsaved edits keeps them and
+    // stays marked modified, so that saving it is the user's choice.
+    const QString path = QFileInfo(File).absoluteFilePath();
+    QList<TSyntaxMemo*> memos{SyntaxMemo1};
+    for (int i = 0; i < PageControl1->count(); ++i)
+        if (TSyntaxMemo* memo = FindTabMemo(PageControl1->widget(i)); memo && !memos.contains(memo))
+            memos << memo;
+    for (TSyntaxMemo* memo : memos) {
+        if (memo->toolTip().isEmpty() || QFileInfo(memo->toolTip()).absoluteFilePath() != path)
+            continue;
+        if (memo->Modified())
+            continue;
+        memo->LoadFromFile(File);
+        memo->SetModified(false);
+    }
+}
+
 void TOveltForm::Get1Click()
 {
     RunSccProcedureCommand([this](const TSccProcedure& proc) {
@@ -319,7 +364,7 @@ void TOveltForm::Checkin1Click()
         const QString file = SccWorkingFile(proc.LocalPath, proc.Name);
         if (file.isEmpty())
             return;
-        SaveProcedureText(FDMOServer.get(), CurrentDatabase, proc.Name, false, file);
+        WriteSccWorkingFile(proc, file, false);
         const SccResult code = FCodeControl->Checkin({file}, QStringLiteral("Tavlo Checkin"));
         LogSccError(code);
         if (code == SCC_OK)
@@ -338,7 +383,7 @@ void TOveltForm::ShowDifferences1Click()
     const QString file = SccWorkingFile(FCodeControl->LocalPath(), proc.Name);
     if (file.isEmpty())
         return;
-    SaveProcedureText(FDMOServer.get(), CurrentDatabase, proc.Name, true, file);
+    WriteSccWorkingFile(proc, file, true);
     LogSccError(FCodeControl->Diff(file));
 }
 
@@ -355,7 +400,7 @@ void TOveltForm::Add1Click()
         const QString file = SccWorkingFile(FCodeControl->LocalPath(), proc.Name);
         if (file.isEmpty())
             return;
-        SaveProcedureText(FDMOServer.get(), CurrentDatabase, proc.Name, false, file);
+        WriteSccWorkingFile(proc, file, false);
         FCodeControl->OpenProject(FCodeControl->ProjectName(), FCodeControl->LocalPath());
         FCodeControl->Add({file}, QStringLiteral("Testing SccAdd() from Tavlo"));
     } catch (const ECodeControlException& e) {

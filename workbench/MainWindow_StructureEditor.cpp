@@ -140,6 +140,9 @@ void TOveltForm::CreateStructureEditorControls()
         box->setObjectName(QLatin1String(name));
         box->setEditable(editable);
         box->setInsertPolicy(QComboBox::NoInsert);
+        // Inline completion turned a typed "date" into "DateTime": what is typed stays as typed.
+        if (editable)
+            box->setCompleter(nullptr);
         box->addItems(items);
         box->hide();
     };
@@ -438,9 +441,14 @@ void TOveltForm::TypeComboBoxChange()
     if (!TypeComboBox->isVisible())
         return;
     TakeCellCombo(TypeComboBox);
+    ApplyTypeSizeRule(TypeComboBox->currentText());
+}
+
+void TOveltForm::ApplyTypeSizeRule(const QString& Type)
+{
     if (!AdminDetailShown())
         return;
-    const TMySQLColType code = TypeCodeOf(TypeComboBox->currentText());
+    const TMySQLColType code = TypeCodeOf(Type);
     if (MySQLTypeHasNoLength(code)) {
         sgAdminStruct->SetCells(1, SizeRow,
                                 HasPrecision(code) && code != mctDouble ? QStringLiteral("10,2") : QString());
@@ -451,7 +459,14 @@ void TOveltForm::TypeComboBoxChange()
 
 void TOveltForm::TypeComboBoxExit()
 {
+    if (!TypeComboBox->isVisible() || FTakingCombo)
+        return;
+    // A typed name is the type of that name, spelt as the list spells it.
+    const int item = TypeComboBox->findText(TypeComboBox->currentText().trimmed(), Qt::MatchFixedString);
+    if (item >= 0)
+        TypeComboBox->setCurrentIndex(item);
     TakeCellCombo(TypeComboBox);
+    ApplyTypeSizeRule(TypeComboBox->currentText());
 }
 
 void TOveltForm::NullComboBoxChange()
@@ -545,8 +560,13 @@ void TOveltForm::btnCommitAlterClick()
         if (!RunAlterStatement(BuildCreateTable(MySQLTablePath(FNewTableDatabase, FNewTableName), fields)))
             return;
         if (QTreeWidgetItem* tables = AdminTablesNode(FNewTableDatabase)) {
-            auto* node = new QTreeWidgetItem(tables, QStringList{FNewTableName});
-            node->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+            if (tables->childCount() == 0) {
+                // Never listed: the new table alone would look like the database's only one.
+                DBTreeViewDblClick(tables);
+            } else {
+                auto* node = new QTreeWidgetItem(tables, QStringList{FNewTableName});
+                node->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+            }
             tables->setExpanded(true);
         }
         SetAdminEditState(aeReadOnly);

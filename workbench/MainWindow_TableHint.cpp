@@ -80,7 +80,7 @@ void TOveltForm::FillTableHint(const QString& table)
 
 void TOveltForm::ShowTableHint(QPoint Point)
 {
-    if (!FHintForm || !Options.ShowTableHints)
+    if (!FHintForm || !Options.ShowTableHints || QApplication::activeModalWidget())
         return;
     FHintForm->AutoSizeColumns();
     FHintForm->resize(FHintForm->NeededWidth(), FHintForm->NeededHeight());

@@ -54,6 +54,17 @@ TSqlTemplate OnTable(const char* format, const QString& table, const TTemplateQu
     return {QString::fromLatin1(format).arg(QuotedTable(table, quoting))};
 }
 
+// A bare decimal is decimal(18,0), so the parameter's own precision and scale go with it.
+QString DeclaredType(const TSimpleFieldDef& p)
+{
+    if (p.FieldType == ftString || p.FieldType == ftWideString)
+        return p.TypeName + QStringLiteral("(%1)").arg(p.Size);
+    const QString type = p.TypeName.toLower();
+    if ((type == QLatin1String("decimal") || type == QLatin1String("numeric")) && !p.NumericPrecision.isEmpty())
+        return p.TypeName + QStringLiteral("(%1,%2)").arg(p.NumericPrecision).arg(p.NumericScale);
+    return p.TypeName;
+}
+
 } // namespace
 
 QChar TemplateQuoteChar(const QString& Setting)
@@ -260,11 +271,8 @@ TSqlTemplate ExecuteProcedureTemplate(const QString& Procedure, const TTemplateF
         if (f.Def)
             params.push_back(f.Def);
     QStringList lines{QStringLiteral("declare @ReturnCode int")};
-    for (const TSimpleFieldDef* p : params) {
-        const bool sized = p->FieldType == ftString || p->FieldType == ftWideString;
-        lines.append(QStringLiteral("declare ") + p->Name + QStringLiteral("_ ") + p->TypeName +
-                     (sized ? QStringLiteral("(%1)").arg(p->Size) : QString()));
-    }
+    for (const TSimpleFieldDef* p : params)
+        lines.append(QStringLiteral("declare ") + p->Name + QStringLiteral("_ ") + DeclaredType(*p));
     for (const TSimpleFieldDef* p : params)
         lines.append(
             QStringLiteral("--set ") + p->Name +
@@ -272,7 +280,8 @@ TSqlTemplate ExecuteProcedureTemplate(const QString& Procedure, const TTemplateF
     lines.append(QStringLiteral("exec @ReturnCode = ") + QuoteObjectName(Procedure, Quoting.Kind, Quoting.OdbcQuote));
     for (std::size_t i = 0; i < params.size(); ++i)
         lines.append(QStringLiteral("     ") + params[i]->Name + QStringLiteral(" = ") + params[i]->Name +
-                     QLatin1Char('_') + (i + 1 < params.size() ? QStringLiteral(",") : QString()));
+                     QLatin1Char('_') + (params[i]->IsOutputParameter() ? QStringLiteral(" output") : QString()) +
+                     (i + 1 < params.size() ? QStringLiteral(",") : QString()));
     lines.append(QStringLiteral("--select 'Return code = ' + CAST(@ReturnCode as char(10))"));
     return {lines.join(CR)};
 }

@@ -183,6 +183,11 @@ void ReadSchemaColumn(const TDataSet& Row, TSimpleFieldDef& Def)
         Def.CollationName = collation->AsString();
 }
 
+bool TSimpleFieldDef::IsOutputParameter() const
+{
+    return Extra == QLatin1String(OutputParameterMark);
+}
+
 QString TSimpleFieldDef::GetColumnDefinition() const
 {
     QString text = FieldType == ftString ? QStringLiteral("%1(%2) ").arg(TypeName.toLower(), QString::number(Size))

@@ -26,14 +26,19 @@ struct TSimpleFieldDef {
     // does not tell, and DefaultValue is all there is.
     std::optional<QString> ServerDefault;
     QString NumericPrecision;
-    std::int32_t ColumnFlags = 0; // OLE DB column flags
+    std::int32_t NumericScale = 0; // of a procedure's decimal or numeric parameter
+    std::int32_t ColumnFlags = 0;  // OLE DB column flags
     bool AllowNull = false;
-    QString Extra; // MySQL "Extra" text, or "(output)" for an output parameter
+    QString Extra; // MySQL "Extra" text, or OutputParameterMark
     QString CollationName;
 
     // "name type null|not null [default value]", text-like defaults in single quotes.
     QString GetColumnDefinition() const;
+    bool IsOutputParameter() const;
 };
+
+// What the parameter lists show behind an output parameter's name.
+inline const char* const OutputParameterMark = "(output)";
 
 // The object of one column-search hit; the searchers fill the names their catalogue gives.
 struct TBasicColumnInfo : TSearchHit {

@@ -276,6 +276,18 @@ QStringList TScriptForm::TableScript(const QString& table) const
     return lines;
 }
 
+QStringList TScriptForm::RunnableAgain(QStringList script) const
+{
+    // Dropping a table that another one references fails while the server checks foreign keys,
+    // and so does creating the referencing table first: the checks are off while the script runs.
+    if (ServerKind == skMySQL && Format() != 1 && cbxDoDropTable->isChecked()) {
+        script.prepend(QString());
+        script.prepend(QStringLiteral("SET FOREIGN_KEY_CHECKS=0;"));
+        script << QStringLiteral("SET FOREIGN_KEY_CHECKS=1;");
+    }
+    return script;
+}
+
 void TScriptForm::BuildScriptButtonClick()
 {
     try {
@@ -316,7 +328,7 @@ void TScriptForm::BuildScripts()
                     throw Exception(
                         QStringLiteral("The script of table \"%1\" cannot be written: its name is no file name.")
                             .arg(table));
-                WriteFileAtomically(JoinPath({folder, *files[i]}), TextOf(TableScript(table)));
+                WriteFileAtomically(JoinPath({folder, *files[i]}), TextOf(RunnableAgain(TableScript(table))));
                 if (*files[i] != *SafeFileName(table) + QStringLiteral(".sql"))
                     moved << QStringLiteral("%1 -> %2").arg(table, *files[i]);
             }
@@ -337,7 +349,7 @@ void TScriptForm::BuildScripts()
         QStringList all;
         for (const QString& table : tables)
             all << TableScript(table) << QString() << QString();
-        WriteFileAtomically(file, TextOf(all));
+        WriteFileAtomically(file, TextOf(RunnableAgain(all)));
     }
     if (cbxCloseWindow->isChecked())
         accept();

@@ -65,6 +65,9 @@ public:
 
     // The script lines of one table by the kind and the chosen format.
     QStringList TableScript(const QString& table) const;
+    // The script as it goes to a file: one that drops MySQL tables is wrapped so that it runs
+    // whatever order the tables' foreign keys ask for.
+    QStringList RunnableAgain(QStringList script) const;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -27,3 +27,12 @@ QString GetServerName()
     OpenStatement(q, QStringLiteral("select @@servername"));
     return q->Fields(0)->AsString();
 }
+
+QString GetSessionDatabaseName()
+{
+    TADOQuery* q = OveltDM1->InfoQuery;
+    OpenStatement(q, QStringLiteral("select db_name()"));
+    const QString name = q->IsEmpty() ? QString() : q->Fields(0)->AsString().trimmed();
+    q->Close();
+    return name;
+}

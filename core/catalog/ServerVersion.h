@@ -9,3 +9,5 @@ int GetSQLServerVersionNumber();
 QString GetSQLServerVersionText();
 // The server's name.
 QString GetServerName();
+// The database the main connection's session is in, as the server tells it.
+QString GetSessionDatabaseName();

@@ -264,7 +264,11 @@ void LoadProcedureParameters(TSQLServer* Server, const QString& DatabaseName, co
         auto def = FieldDef(parameters.GetColumnString(row, 1), parameters.GetColumnString(row, 2),
                             parameters.GetColumnLong(row, 3));
         if (parameters.GetColumnLong(row, 5) == 1)
-            def->Extra = QStringLiteral("(output)");
+            def->Extra = QLatin1String(OutputParameterMark);
+        if (const int precision = parameters.GetColumnLong(row, 6); precision > 0) {
+            def->NumericPrecision = QString::number(precision);
+            def->NumericScale = parameters.GetColumnLong(row, 7);
+        }
         const QString text = def->Name + QLatin1Char(' ') + def->Extra;
         AddItemObject(ListBox, text, std::move(def));
     }
@@ -279,8 +283,16 @@ void GetProcedureText(TSQLServer* Server, const QString& DatabaseName, const QSt
 void SaveProcedureText(TSQLServer* Server, const QString& DatabaseName, const QString& ProcedureName, bool Overwrite,
                        const QString& FileName)
 {
+    // A procedure the server does not give (gone, or a session in another database) is an error:
+    // an empty file would pass for its text, and be checked in as such.
+    if (!Walk(DatabaseOf(Server, DatabaseName).StoredProcedures(), ProcedureName))
+        throw Exception(QStringLiteral("The procedure \"%1\" was not found in the database \"%2\".")
+                            .arg(ProcedureName, DatabaseName));
     QString text;
     GetProcedureText(Server, DatabaseName, ProcedureName, text);
+    if (text.trimmed().isEmpty())
+        throw Exception(QStringLiteral("The server gave no text for the procedure \"%1\" in the database \"%2\".")
+                            .arg(ProcedureName, DatabaseName));
     text = StripTrailingGo(text);
 
     const QByteArray path = QFile::encodeName(FileName);

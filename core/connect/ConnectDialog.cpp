@@ -626,8 +626,13 @@ bool TSQLConnectForm::OpenADOConnection(bool withLogin, const QString& connStr)
                 Connected = false;
                 return false;
             }
-            // Below 7.0 there is no management-object login to ask.
-            if (DefaultDatabase.trimmed().isEmpty() && ServerVersion >= SQLServer7Version)
+            // The session's own database, whichever setting chose it (the connection string, the
+            // data source, FreeTDS's configuration, the login's default): the lists, the searches
+            // and the management connection must work where the statements run.
+            const QString session = ServerVersion >= SQLServer7Version ? GetSessionDatabaseName() : QString();
+            if (!session.isEmpty())
+                DefaultDatabase = session;
+            else if (DefaultDatabase.trimmed().isEmpty() && ServerVersion >= SQLServer7Version)
                 DefaultDatabase = GetLoginDefaultDatabase(SQLServer.get());
         }
     } catch (...) {
@@ -647,7 +652,12 @@ bool TSQLConnectForm::CheckSQLServerLogin()
     if (ServerVersion < SQLServer7Version)
         return true; // skMSSQL, without the management objects
     const QString connStr = ADOConnection->ConnectionString();
-    DefaultDatabase = ConnectionStringValue(connStr, QStringLiteral("initial catalog"));
+    // The string's catalogue, when it names one; the data source's own stays otherwise.
+    for (const char* key : {"initial catalog", "database"})
+        if (const QString named = ConnectionStringValue(connStr, QLatin1String(key)); !named.trimmed().isEmpty()) {
+            DefaultDatabase = named;
+            break;
+        }
     if (ServerName.trimmed().isEmpty()) {
         ServerName = GetServerName();
         if (!cbxUseNTSecurity->isChecked()) {

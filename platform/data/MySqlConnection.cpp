@@ -197,6 +197,21 @@ MYSQL* Connection::Use()
     return FHandle;
 }
 
+void Connection::FollowSessionDatabase(MYSQL* m)
+{
+    // A "use" (or a procedure that runs one) moves the session; the server reports it with the
+    // statement's answer. The next connect, after the server went away, opens there too.
+    const char* data = nullptr;
+    size_t length = 0;
+    if (mysql_session_track_get_first(m, SESSION_TRACK_SCHEMA, &data, &length) != 0 || !data)
+        return;
+    const QString database = QString::fromUtf8(data, static_cast<qsizetype>(length));
+    std::lock_guard lock(FMutex);
+    FActive.Database = database;
+    FWanted.Database = database;
+    FSelectDb = false;
+}
+
 void Connection::Fail()
 {
     MYSQL* m = FHandle;
@@ -289,6 +304,7 @@ RunResult Connection::Run(const QByteArray& sql, bool wantRows)
             out.RowsAffected = n;
             out.Info.clear();
         } else {
+            FollowSessionDatabase(m);
             out.RowsAffected = static_cast<qint64>(mysql_affected_rows(m));
             if (const my_ulonglong id = mysql_insert_id(m))
                 out.LastInsertId = static_cast<qint64>(id);

@@ -80,6 +80,8 @@ public:
 private:
     void Close();
     void ReadRest(st_mysql* m) noexcept;
+    // Takes the database the server says the session moved to as the one to be in.
+    void FollowSessionDatabase(st_mysql* m);
 
     mutable std::mutex FMutex; // guards the settings that KillQuery reads from another thread
     Settings FWanted;

@@ -138,6 +138,8 @@ private:
 
     // Runs one statement; the rows of its first result set (an empty store when it has none).
     TRecordStorePtr Select(const QString& sql);
+    // A new session for one whose link went, in the database the old one was in.
+    void Reopen();
     void Use(const QString& database);
     std::vector<TObjectRow> Objects(const QString& database, const QString& xtypes);
     // The list level of one kind of object: name, owner and system flag of each.
@@ -242,19 +244,54 @@ TRecordStorePtr TOdbcCatalog::Select(const QString& sql)
 {
     if (!Connected())
         throw EDMOError(QStringLiteral("[SQL-DMO]The server object is not connected."));
-    return Guarded([&] {
-        // The data layer drops a connection whose link went; the new one starts in master again.
-        if (!FConnection->Connected()) {
-            FDatabase.clear();
-            FConnection->Open();
-            FDatabase = QStringLiteral("master");
-        }
+    auto run = [&] {
         const std::shared_ptr<TADORecordset> outcome = FConnection->Run(sql, FConnection->CommandTimeout(), nullptr);
         for (const TADORecordset::Result& r : outcome->Results())
             if (r.Rows)
                 return r.Rows;
         return std::make_shared<TRecordStore>(std::vector<TRecordStore::Column>{});
+    };
+    return Guarded([&] {
+        // The data layer drops a connection whose link went (the server's idle time-out, a
+        // restart). The catalogue only reads, so the statement runs again on a new session, in the
+        // database the old one was in.
+        if (!FConnection->Connected())
+            Reopen();
+        try {
+            return run();
+        } catch (const Exception&) {
+            if (FConnection->Connected())
+                throw; // the server's own answer
+        }
+        Reopen();
+        return run();
     });
+}
+
+void TOdbcCatalog::Reopen()
+{
+    const QString database = FDatabase;
+    FDatabase.clear();
+    try {
+        FConnection->Open();
+    } catch (const Exception& e) {
+        // The login is gone with its link: the server object says so from now on.
+        Disconnect();
+        throw EDMOError(QStringLiteral("[SQL-DMO]The connection to the server was lost and could not be opened "
+                                       "again: %1")
+                            .arg(e.Message()));
+    }
+    FDatabase = QStringLiteral("master");
+    if (database.isEmpty() || database.compare(FDatabase, Qt::CaseInsensitive) == 0)
+        return;
+    try {
+        FConnection->Run(QStringLiteral("use ") + Bracket(database), FConnection->CommandTimeout(), nullptr);
+    } catch (const Exception& e) {
+        throw EDMOError(QStringLiteral("[SQL-DMO]The connection to the server was lost and opened again, but not "
+                                       "in the database \"%1\": %2")
+                            .arg(database, e.Message()));
+    }
+    FDatabase = database;
 }
 
 void TOdbcCatalog::Use(const QString& database)
@@ -572,14 +609,14 @@ void TOdbcCatalog::LoadProcedure(const QString& database, TDMOProcedureFacts& pr
     const QString output =
         FMajor >= 8 ? QStringLiteral("c.isoutparam") : QStringLiteral("case when c.status & 64 = 64 then 1 else 0 end");
     const TRecordStorePtr rows =
-        Select(QStringLiteral("select c.name, t.name, c.length, %2 from syscolumns c "
+        Select(QStringLiteral("select c.name, t.name, c.length, %2, c.xprec, c.xscale from syscolumns c "
                               "join systypes t on t.xusertype = c.xusertype "
                               "where c.id = OBJECT_ID(%1) and c.number < 2 and c.name <> '' order by c.colid")
                    .arg(ref, output));
     procedure.Parameters.clear();
     for (qsizetype r = 0; r < rows->RowCount(); ++r)
-        procedure.Parameters.push_back(
-            {Text(*rows, r, 0), Text(*rows, r, 1), int(Number(*rows, r, 2)), Flag(*rows, r, 3)});
+        procedure.Parameters.push_back({Text(*rows, r, 0), Text(*rows, r, 1), int(Number(*rows, r, 2)),
+                                        Flag(*rows, r, 3), int(Number(*rows, r, 4)), int(Number(*rows, r, 5))});
 }
 
 void TOdbcCatalog::LoadFunction(const QString& database, TDMOFunctionFacts& function)

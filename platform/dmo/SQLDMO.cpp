@@ -324,6 +324,8 @@ QString TQueryResults::GetColumnString(int row, int column) const
     case 2: return p.DataType;
     case 3: return QString::number(p.Length);
     case 5: return p.Output ? QStringLiteral("1") : QStringLiteral("0");
+    case 6: return QString::number(p.Precision);
+    case 7: return QString::number(p.Scale);
     default: return {};
     }
 }

@@ -121,6 +121,9 @@ struct TDMOParameterFacts {
     QString DataType;
     int Length = 0;
     bool Output = false;
+    // Of decimal and numeric parameters; 0 elsewhere.
+    int Precision = 0;
+    int Scale = 0;
 };
 
 struct TDMOProcedureFacts {
@@ -346,12 +349,12 @@ private:
 };
 
 // The parameter table of a procedure: rows from 1; columns 1 name, 2 type name, 3 length,
-// 4 (unused, empty), 5 output flag (1 for an output parameter).
+// 4 (unused, empty), 5 output flag (1 for an output parameter), 6 precision, 7 scale.
 class TQueryResults {
 public:
     explicit TQueryResults(std::vector<TDMOParameterFacts> rows) : FRows(std::move(rows)) {}
     int Rows() const { return int(FRows.size()); }
-    int Columns() const { return 5; }
+    int Columns() const { return 7; }
     // Raise EDMOError for a cell outside the table.
     QString GetColumnString(int row, int column) const;
     int GetColumnLong(int row, int column) const;

@@ -25,10 +25,11 @@ TEST(GetWindowsVersionText, NamesTheVersionsItKnowsAndAddsMinorAndBuild)
         {{4, 90, 3000, spWin32Windows, {}}, "  (90.3000)"},
         {{6, 1, 0, spWin32NT, {}}, "  (1.0)"},
         {{0, 0, 0, spWin32NT, {}}, "  (0.0)"},
-        // Another system keeps its own name, whatever its numbers.
+        // Another system keeps its own name, whatever its numbers, and its release all three.
         {{5, 15, 153, spOther, QStringLiteral("Debian GNU/Linux 12 (bookworm)")},
-         "Debian GNU/Linux 12 (bookworm)  (15.153)"},
-        {{5, 0, 0, spOther, {}}, "  (0.0)"},
+         "Debian GNU/Linux 12 (bookworm)  (5.15.153)"},
+        {{6, 18, 44, spOther, {}}, "  (6.18.44)"},
+        {{5, 0, 0, spOther, {}}, "  (5.0.0)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);

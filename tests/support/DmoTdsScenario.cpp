@@ -16,7 +16,8 @@ const QStringList ForeignKeyColumns{"constid:INT",    "name:SYSNAME",   "fcol:SY
                                     "rtable:SYSNAME", "rowner:SYSNAME", "rcol:SYSNAME"};
 const QStringList DependentColumns{"id:INT", "name:SYSNAME", "xtype:CHAR(2)", "text:NVARCHAR(4000)"};
 const QStringList TextColumns{"text:NVARCHAR(4000)"};
-const QStringList ParameterColumns{"name:SYSNAME", "type:SYSNAME", "length:SMALLINT", "output:INT"};
+const QStringList ParameterColumns{"name:SYSNAME", "type:SYSNAME",  "length:SMALLINT",
+                                   "output:INT",   "xprec:TINYINT", "xscale:TINYINT"};
 
 QJsonObject ResultSet(const QStringList& columns, const TRows& rows)
 {

@@ -377,14 +377,13 @@ TEST_F(IncidentPage, ProgramInformationIsGatheredAfreshEachTimeThePageOpens)
         EXPECT_EQ(FForm->UserEmailAddr->text(), S("someone@example.org"));
         EXPECT_FALSE(FForm->cbxIncludeStats->isChecked());
         const QStringList lines = InformationLines();
-        ASSERT_EQ(lines.size(), 6) << lines.join(u'|').toStdString();
+        // No Windows error code: the system has none to tell.
+        ASSERT_EQ(lines.size(), 5) << lines.join(u'|').toStdString();
         EXPECT_EQ(lines[0], S("Tavlo Program Information -> 2024-03-05 14:07:09"));
         EXPECT_EQ(lines[1], S("Program Version ->" TAVLO_FILE_VERSION));
-        EXPECT_TRUE(QRegularExpression(S("^Last Windows ErrorCode: \\d+$")).match(lines[2]).hasMatch())
-            << lines[2].toStdString();
-        EXPECT_EQ(lines[3], GetWindowsVersionText());
-        EXPECT_EQ(lines[4], S(c.Browser));
-        EXPECT_EQ(lines[5], QString());
+        EXPECT_EQ(lines[2], GetWindowsVersionText());
+        EXPECT_EQ(lines[3], S(c.Browser));
+        EXPECT_EQ(lines[4], QString());
     }
     clock.Advance(61000);
     OpenPage();
@@ -402,10 +401,10 @@ TEST_F(IncidentPage, AnOpenConnectionIsNamedWithItsServerVersion)
     const QStringList lines = InformationLines();
     delete SQLConnectForm;
     SQLConnectForm = nullptr;
-    ASSERT_EQ(lines.size(), 11) << lines.join(u'|').toStdString();
+    ASSERT_EQ(lines.size(), 10) << lines.join(u'|').toStdString();
     EXPECT_EQ(lines.mid(2, 5), (QStringList{S("Sales Files"), QString(), S("Server Version: ") + version,
                                             S("Connection Status: Connected."), QString()}));
-    EXPECT_TRUE(lines[7].startsWith(S("Last Windows ErrorCode: ")));
+    EXPECT_EQ(lines[7], GetWindowsVersionText());
 }
 
 TEST_F(IncidentPage, StatisticsBlockOfAFreshSessionAndAfterStatements)

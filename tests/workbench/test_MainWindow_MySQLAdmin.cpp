@@ -649,6 +649,66 @@ TEST_F(MySQLAdminPage, CellRulesOfTheColumnDetail)
     EXPECT_TRUE(CreateText(S("order")).contains(S("`na me` varchar(20) NOT NULL DEFAULT 'it''s'")));
 }
 
+// Regression: typing "date" into the type box was completed to "DateTime", which went to the
+// server as datetime(10). A typed name is that type, with the size rule of a picked one.
+TEST_F(MySQLAdminPage, ATypedTypeNameIsThatTypeWithItsSizeRule)
+{
+    const struct {
+        const char* Typed;
+        const char* Cell;
+        const char* Size;
+        const char* Created; // in the server's own text of the table
+    } cases[] = {
+        {"date", "Date", "", "`v` date DEFAULT NULL"},
+        {"DECIMAL", "Decimal", "10,2", "`v` decimal(10,2) DEFAULT NULL"},
+        {"int", "Int", "", "`v` int(11) DEFAULT NULL"},
+    };
+    Rows(S("create table typed (v varchar(10))"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        ASSERT_TRUE(SelectColumn(S("typed"), S("v")));
+        FForm->btnEditStructure->click();
+        Grid()->setCurrentCell(2, 1);
+        ASSERT_TRUE(FForm->TypeComboBox->isVisible());
+        QLineEdit* edit = FForm->TypeComboBox->lineEdit();
+        edit->selectAll();
+        for (const QChar ch : S(c.Typed)) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(edit, &key);
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+        EXPECT_FALSE(FForm->TypeComboBox->isVisible());
+        EXPECT_EQ(Grid()->Cells(1, 2), S(c.Cell));
+        EXPECT_EQ(Grid()->Cells(1, 3), S(c.Size));
+        FForm->btnCommitAlter->click();
+        EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+        FDialogs->Messages.clear();
+        EXPECT_TRUE(CreateText(S("typed")).contains(S(c.Created))) << CreateText(S("typed")).toStdString();
+    }
+}
+
+// Regression: a table made with "New Table" in a database whose tables were never listed stood
+// there alone, as if the database held nothing else.
+TEST_F(MySQLAdminPage, NewTableInAnUnlistedDatabaseShowsAllItsTables)
+{
+    QTreeWidgetItem* tables = Node({Db, S("Tables")});
+    ASSERT_NE(tables, nullptr);
+    ASSERT_EQ(tables->childCount(), 0);
+    ASSERT_TRUE(Select(tables));
+    FDialogs->InputAnswers = {S("fresh")};
+    FForm->NewTable1->trigger();
+    ASSERT_EQ(FForm->AdminEditState(), int(TOveltForm::aeNewTable));
+    ASSERT_TRUE(TypeInto(1, 1, S("a")));
+    Grid()->setCurrentCell(1, 2);
+    Pick(FForm->TypeComboBox, S("Int"));
+    FForm->btnCommitAlter->click();
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    QStringList listed = Children(Node({Db, S("Tables")}));
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{S("fresh"), S("order"), S("user"), S("victim")}));
+}
+
 TEST_F(MySQLAdminPage, LeavingUnsavedEditsAsksFirst)
 {
     QTreeWidgetItem* v = SelectColumn(S("victim"), S("v"));

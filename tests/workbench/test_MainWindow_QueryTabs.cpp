@@ -20,9 +20,12 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTableView>
+
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -429,6 +432,49 @@ TEST_F(QueryTabs, EditMenuItemsFollowThePageAndCloseAllStartsDisabled)
     FForm->NewQueryTab();
     emit FForm->Edit1->aboutToShow();
     EXPECT_TRUE(FForm->Copy1->isEnabled());
+}
+
+// Regression: Ctrl+A on the administration page selected the hidden editor's text and moved the
+// keyboard there, so the next keys replaced the editor's text and Enter ran it. On a page without
+// the editor Select All works in the control the user is in.
+TEST_F(QueryTabs, SelectAllOnAPageWithoutTheEditorSelectsInTheFocusedControl)
+{
+    FForm->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == FForm; }, 5000)) << "shortcuts need the window";
+    TSyntaxMemo* memo = FForm->SyntaxMemo1;
+    memo->SetText(S("select 1"));
+    FForm->sgAdminStruct->SetRowCount(3);
+    FForm->StringGrid1->SetRowCount(3);
+    // Shown as a table's pick shows it.
+    FForm->StringGrid1->show();
+    FForm->UserNullEdit->setText(S("(null)"));
+    const struct {
+        QWidget* page;
+        QWidget* control;
+    } cases[] = {{FForm->MySQLAdminTab, FForm->sgAdminStruct},
+                 {FForm->StructureTab, FForm->StringGrid1},
+                 {FForm->SettingsTab, FForm->UserNullEdit}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page->objectName().toStdString());
+        FForm->PageControl1->setCurrentWidget(c.page);
+        c.control->setFocus();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == c.control; }, 5000));
+        memo->Select(0, 0);
+        QTest::keyClick(c.control, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::focusWidget(), c.control);
+        EXPECT_EQ(memo->SelLength(), 0);
+        if (auto* line = qobject_cast<QLineEdit*>(c.control)) {
+            EXPECT_EQ(line->selectedText(), S("(null)"));
+        }
+        QTest::keyClick(c.control, Qt::Key_X);
+        QTest::keyClick(c.control, Qt::Key_Return);
+        EXPECT_EQ(memo->Text(), S("select 1"));
+    }
+    // On the query page it is the editor's, as ever.
+    FForm->PageControl1->setCurrentWidget(FForm->QueryTab);
+    FForm->TablesListBox->setFocus();
+    FForm->SelectAll1->trigger();
+    EXPECT_EQ(memo->SelText(), S("select 1"));
 }
 
 TEST_F(QueryTabs, GroupedUndoTakesAWholeRunOfTyping)

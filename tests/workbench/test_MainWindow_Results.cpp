@@ -42,6 +42,10 @@ const char* const kBatches = R"json({
      "response": [{"columns": [{"name": "a", "type": "INT"}], "rows": [[1]]},
                   {"rowcount": 4},
                   {"columns": [{"name": "c", "type": "INT"}], "rows": [[3]]}]},
+    {"sql": "select 1 as a select null as n, 'x' as v",
+     "response": [{"columns": [{"name": "a", "type": "INT"}], "rows": [[1]]},
+                  {"columns": [{"name": "n", "type": "INT"}, {"name": "v", "type": "NVARCHAR(5)"}],
+                   "rows": [[null, "x"]]}]},
     {"sql": "select id from users",
      "response": [{"columns": [{"name": "id", "type": "INT"}], "rows": [[1]]}]}
   ]
@@ -113,6 +117,31 @@ TEST_F(Results, NullCellsShowTheNullTextWhileTicked)
     const QPoint offset = FForm->DBResultsGrid->viewport()->pos();
     EXPECT_NE(plain.copy(nullCell.translated(offset)), ticked.copy(nullCell.translated(offset)));
     EXPECT_EQ(plain.copy(valueCell.translated(offset)), ticked.copy(valueCell.translated(offset)));
+}
+
+// The further result sets' grids read NULL as the first one's does.
+TEST_F(Results, NullCellsOfAFurtherResultSetShowTheNullText)
+{
+    const QString problem = ConnectTds(kBatches);
+    if (!problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    Run(QStringLiteral("select 1 as a select null as n, 'x' as v"));
+    ASSERT_EQ(FForm->ResultsPageControl->count(), 2);
+    FForm->ResultsPageControl->setCurrentIndex(1);
+    auto* grid = FForm->ResultsPageControl->widget(1)->findChild<TDBGrid*>();
+    ASSERT_TRUE(grid);
+    grid->resize(400, 200);
+    FForm->Options.FilterNullColumns = false;
+    const QImage plain = grid->grab().toImage();
+    FForm->Options.FilterNullColumns = true;
+    FForm->Options.DiplayNullsAs = QStringLiteral("<nothing>");
+    grid->viewport()->update();
+    const QImage ticked = grid->grab().toImage();
+    const QPoint offset = grid->viewport()->pos();
+    const QRect nullCell = grid->visualRect(grid->model()->index(0, 0)).translated(offset);
+    const QRect valueCell = grid->visualRect(grid->model()->index(0, 1)).translated(offset);
+    EXPECT_NE(plain.copy(nullCell), ticked.copy(nullCell));
+    EXPECT_EQ(plain.copy(valueCell), ticked.copy(valueCell));
 }
 
 TEST_F(Results, SetColumnWidthTakesAtMostFourDigits)

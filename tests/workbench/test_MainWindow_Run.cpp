@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QThread>
@@ -576,11 +577,17 @@ TEST_F(Run, CancelKeepsTheWindowBusyUntilTheWorkersLastCallback)
     const QString problem = ConnectTds({QStringLiteral("--log-file"), TdsLog()});
     if (!problem.isEmpty())
         GTEST_SKIP() << problem.toStdString();
+    // The count of the statement before stands in the status bar.
+    RunAndWait(QStringLiteral("select id, name from users"));
+    ASSERT_FALSE(FForm->StatusPanelText(5).isEmpty());
     FForm->RunQuery(QStringLiteral("waitfor delay '00:00:30'"));
     ASSERT_TRUE(FForm->QueryRunning());
     QPointer<TSimpleQueryThread> worker = FForm->QueryThread();
     ASSERT_TRUE(worker);
     ASSERT_TRUE(WaitFor([&] { return TdsLogged("batch").contains(QStringLiteral("waitfor delay '00:00:30'")); }));
+    // A second of the progress display.
+    FForm->ThreadedQueryTimerTimer();
+    ASSERT_GT(FForm->ProgressBar1->value(), 0);
 
     FForm->CancelButtonClick();
     // Cancelled, but the statement has not returned yet: still busy, one worker only, and
@@ -600,7 +607,10 @@ TEST_F(Run, CancelKeepsTheWindowBusyUntilTheWorkersLastCallback)
     EXPECT_FALSE(FForm->CancelButton->isEnabled());
     EXPECT_EQ(FForm->CancelButton->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(FForm->QueryThread(), nullptr);
-    EXPECT_EQ(FForm->SessionQueryCount(), 1);
+    EXPECT_EQ(FForm->SessionQueryCount(), 2);
+    // Nothing left of the display and the count of the statement before.
+    EXPECT_EQ(FForm->ProgressBar1->value(), 0);
+    EXPECT_EQ(FForm->StatusPanelText(5), QString());
     // Now the window says what happened, as the server saw it.
     EXPECT_EQ(MessageLines(FForm->QueryTab).count(QStringLiteral("Query cancelled by user.")), 1);
     EXPECT_FALSE(MessageLines(FForm->QueryTab).contains(QStringLiteral("Operation cancelled")));
@@ -628,6 +638,8 @@ TEST_F(Run, CancelRightAfterRunStopsTheStatement)
         const QStringList said = MessageLines(FForm->QueryTab);
         EXPECT_TRUE(said.contains(QStringLiteral("Query cancelled by user."))) << said.join('|').toStdString();
         EXPECT_FALSE(said.contains(QStringLiteral("1 row affected"))) << said.join('|').toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("This command did not return any rows.")))
+            << said.join('|').toStdString();
         EXPECT_FALSE(TdsLogged("complete").contains(sql)) << sql.toStdString() << " completed on the server";
     }
     EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();

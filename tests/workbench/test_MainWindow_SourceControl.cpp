@@ -282,15 +282,87 @@ TEST_F(SourceControl, CheckoutMarksTheProcedureUntilCheckin)
     EXPECT_EQ(count(plain, true), 0);
     EXPECT_GT(count(plain, false), 0);
 
-    // Checkin sends the server's text and clears the mark.
+    // Checkin sends the server's text, once the user agreed that it replaces the checked-out
+    // file, and clears the mark.
     Select(S("AddOrder"));
     FScc.ClearCalls();
+    FDialogs->Answers = {mrYes};
     FForm->Checkin1->trigger();
-    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join(u'\n').toStdString();
+    ASSERT_EQ(FDialogs->Messages.size(), 1u) << FDialogs->Texts().join(u'\n').toStdString();
+    EXPECT_EQ(FDialogs->Messages[0].Type, mtConfirmation);
     EXPECT_EQ(CommandCalls(),
               (QStringList{S("SccGetProjPath"), S("SccOpenProject"), S("SccCheckin"), S("SccCloseProject")}));
     EXPECT_EQ(QString::fromUtf8(ReadFileBytes(FScc.Stored(S("AddOrder")))), ServerText);
     EXPECT_FALSE(FForm->IsProcCheckedOut(0));
+}
+
+// Regression: Checkin and Show Differences wrote the server's text over the file the user had
+// checked out and edited, so his saved work was lost and the server's text checked in instead.
+TEST_F(SourceControl, ACheckedOutFileIsReplacedOnlyWhenTheUserSaysSo)
+{
+    if (!ConnectProcedures())
+        GTEST_SKIP() << "the TDS test server cannot run here";
+    TFakeScc::Register();
+    const QString working = FWork + S("/AddOrder");
+    const struct {
+        const char* Label;
+        QAction* Command;
+        int Answer;
+        QString Working; // the working file afterwards
+        const char* Called;
+    } cases[] = {
+        {"diff, kept", FForm->ShowDifferences1, mrNo, S("my edits"), "SccDiff|%1|0|different"},
+        {"diff, replaced", FForm->ShowDifferences1, mrYes, ServerText, "SccDiff|%1|0|same"},
+        {"checkin, kept", FForm->Checkin1, mrNo, S("my edits"), "SccCheckin|%1|Tavlo Checkin|0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        Store(S("AddOrder"), ServerText.toUtf8());
+        Select(S("AddOrder"));
+        FForm->Checkout1->trigger();
+        ASSERT_TRUE(FForm->IsProcCheckedOut(0));
+        // The user edits the checked-out file in the editor that shows it, and saves it.
+        ASSERT_EQ(FForm->SyntaxMemo1->toolTip(), working);
+        {
+            QFile f(working);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("my edits");
+        }
+        FForm->SyntaxMemo1->SetText(S("my edits"));
+        FForm->SyntaxMemo1->SetModified(false);
+        FDialogs->Messages.clear();
+        FDialogs->Answers = {c.Answer};
+        FScc.ClearCalls();
+        c.Command->trigger();
+        ASSERT_EQ(FDialogs->Messages.size(), 1u) << FDialogs->Texts().join(u'\n').toStdString();
+        EXPECT_TRUE(FDialogs->Messages[0].Text.contains(working)) << FDialogs->Texts()[0].toStdString();
+        EXPECT_EQ(QString::fromUtf8(ReadFileBytes(working)), c.Working);
+        EXPECT_TRUE(FScc.Calls().contains(QString::fromLatin1(c.Called).arg(working)))
+            << FScc.Calls().join(u'|').toStdString();
+        // The editor shows what the file holds.
+        auto flat = [](QString text) { return text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')); };
+        EXPECT_EQ(flat(FForm->SyntaxMemo1->Text()), flat(c.Working));
+        if (c.Command == FForm->Checkin1) {
+            EXPECT_EQ(QString::fromUtf8(ReadFileBytes(FScc.Stored(S("AddOrder")))), S("my edits"));
+        }
+    }
+}
+
+// A procedure the server does not have is an error with its name: no empty file is written or
+// checked in.
+TEST_F(SourceControl, AProcedureTheServerLacksIsAnErrorNotAnEmptyFile)
+{
+    if (!ConnectProcedures())
+        GTEST_SKIP() << "the TDS test server cannot run here";
+    TFakeScc::Register();
+    FForm->StoredProcsListBox->addItem(S("Gone"));
+    Select(S("Gone"));
+    FScc.ClearCalls();
+    FForm->Checkin1->trigger();
+    ASSERT_EQ(FDialogs->Messages.size(), 1u) << FDialogs->Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(FDialogs->Messages[0].Text.contains(S("\"Gone\""))) << FDialogs->Texts()[0].toStdString();
+    EXPECT_FALSE(QFile::exists(FWork + S("/Gone")));
+    EXPECT_FALSE(FScc.CallNames().contains(S("SccCheckin")));
 }
 
 TEST_F(SourceControl, FailingCodesAreLoggedAndTheProjectIsClosed)

@@ -2,8 +2,11 @@
 // govern it, placement by the mouse, the user's own place, hiding when the mouse leaves the
 // picked table, disconnecting; and the object browser's keyboard picks and Ctrl+Tab.
 #include "core/catalog/CatalogLists.h"
+#include "core/search/FindObjectDialog.h"
 #include "platform/ui/StringGrid.h"
+#include "platform/ui/SyntaxMemo.h"
 #include "platform/ui/UiScale.h"
+#include "tests/support/ListClicks.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
 #include "workbench/HintForm.h"
 
@@ -13,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTabWidget>
 
@@ -161,6 +165,60 @@ TEST_F(TableHint, KeyboardPicksLoadLikeAClickAndCtrlTabSkipsHiddenPages)
     EXPECT_EQ(FForm->PageControl2->currentWidget(), FForm->ProcsTab);
     QApplication::sendEvent(FForm->StoredProcsListBox, &tab);
     EXPECT_EQ(FForm->PageControl2->currentWidget(), FForm->TablesTab);
+}
+
+// A right-click picks the table under the mouse as a left click does: the columns list, the
+// templates of the pop-up menu and the hint all follow it, not the table picked before.
+TEST_F(TableHint, RightClickPicksTheTableTheMenuActsOn)
+{
+    ClickListItem(FForm->TablesListBox, FForm->TablesListBox->item(0));
+    ASSERT_EQ(FForm->FieldsListBox->count(), 2);
+    RightClickListItem(FForm->TablesListBox, FForm->TablesListBox->item(1));
+    ASSERT_TRUE(WaitFor([&] { return FForm->TablesPopUp->isVisible(); }, 5000));
+    FForm->TablesPopUp->hide();
+    EXPECT_EQ(FForm->TablesListBox->currentRow(), 1);
+    ASSERT_EQ(FForm->FieldsListBox->count(), 1);
+    EXPECT_EQ(FForm->FieldsListBox->item(0)->text(), S("note"));
+    EXPECT_EQ(FForm->HintForm()->Grid->Cells(1, 0), S("0"));
+    FForm->InsertInto1->trigger();
+    const QString text = FForm->ActiveMemo()->Text();
+    EXPECT_TRUE(text.startsWith(S("insert into \"beta\""))) << text.toStdString();
+    EXPECT_TRUE(text.contains(S("/* note */"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(S("/* name */"))) << text.toStdString();
+
+    // In the columns list a right-click inside a selection keeps it, outside it picks the column.
+    ClickListItem(FForm->TablesListBox, FForm->TablesListBox->item(0));
+    QListWidget* fields = FForm->FieldsListBox;
+    fields->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    fields->item(0)->setSelected(true);
+    fields->item(1)->setSelected(true);
+    RightClickListItem(fields, fields->item(1));
+    ASSERT_TRUE(WaitFor([&] { return FForm->FieldsPopUp->isVisible(); }, 5000));
+    FForm->FieldsPopUp->hide();
+    EXPECT_EQ(fields->selectedItems().size(), 2);
+}
+
+// The hint floats above the main window but never over a modal dialog: it goes when one opens and
+// does not come back while one is open.
+TEST_F(TableHint, AModalDialogHidesTheHint)
+{
+    Pick(0);
+    THintForm* hint = FForm->HintForm();
+    ASSERT_TRUE(hint && hint->isVisible());
+    FindObjectForm = new TFindObjectForm;
+    bool asked = false;
+    WhenModal([&](QWidget* w) {
+        asked = true;
+        EXPECT_EQ(w, FindObjectForm);
+        EXPECT_FALSE(hint->isVisible());
+        FForm->ShowTableHint(QPoint(100, 100));
+        EXPECT_FALSE(hint->isVisible());
+        FindObjectForm->reject();
+    });
+    FForm->FindColumn1->trigger();
+    EXPECT_TRUE(asked);
+    delete FindObjectForm;
+    FindObjectForm = nullptr;
 }
 
 } // namespace

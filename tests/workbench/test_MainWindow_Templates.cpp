@@ -485,10 +485,11 @@ protected:
         sales.Procedures = {{S("spTotal"),
                              S("dbo"),
                              false,
-                             S("create procedure spTotal @id int, @name varchar(20), @total money output as select 4"),
-                             {{S("@id"), S("int"), 4, false},
+                             S("create procedure spTotal @id int, @name varchar(20), @total decimal(18,2) output "
+                               "as select 4"),
+                             {{S("@id"), S("int"), 4, false, 10, 0},
                               {S("@name"), S("varchar"), 20, false},
-                              {S("@total"), S("money"), 8, true}}},
+                              {S("@total"), S("decimal"), 9, true, 18, 2}}},
                             {S("my proc"), S("dbo"), false, S("create procedure [my proc] as select 1"), {}}};
         ASSERT_TRUE(ConnectDMOServer(FServer, S("srv"), S("sa"), S("secret")));
         CurrentDatabase = S("Sales");
@@ -515,12 +516,12 @@ TEST_F(ProcedureTemplates, ExecuteCallsThePickedProcedureWithItsParameters)
     PickProcedure("spTotal");
     Memo()->SetText(S("old"));
     FForm->Execute2->trigger();
-    EXPECT_EQ(
-        Memo()->Lines(),
-        (QStringList{S("declare @ReturnCode int"), S("declare @id_ int"), S("declare @name_ varchar(20)"),
-                     S("declare @total_ money"), S("--set @id_ ="), S("--set @name_ = ''"), S("--set @total_ ="),
-                     S("exec @ReturnCode = spTotal"), S("     @id = @id_,"), S("     @name = @name_,"),
-                     S("     @total = @total_"), S("--select 'Return code = ' + CAST(@ReturnCode as char(10))")}));
+    EXPECT_EQ(Memo()->Lines(),
+              (QStringList{S("declare @ReturnCode int"), S("declare @id_ int"), S("declare @name_ varchar(20)"),
+                           S("declare @total_ decimal(18,2)"), S("--set @id_ ="), S("--set @name_ = ''"),
+                           S("--set @total_ ="), S("exec @ReturnCode = spTotal"), S("     @id = @id_,"),
+                           S("     @name = @name_,"), S("     @total = @total_ output"),
+                           S("--select 'Return code = ' + CAST(@ReturnCode as char(10))")}));
     Memo()->Undo();
     EXPECT_EQ(Memo()->Text(), S("old"));
 

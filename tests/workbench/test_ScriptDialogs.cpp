@@ -488,6 +488,35 @@ TEST_F(MySQLScriptDialogs, AccessFormatPerTableAndOptionsFollowTheBoxes)
     EXPECT_EQ(FileText(QDir(FOut).filePath(S("native.sql"))), TextOf(native) + S("\n\n"));
 }
 
+// Tables that reference each other: the script with its DROP statements runs again on the
+// database it made, where the first DROP of a referenced table would fail.
+TEST_F(MySQLScriptDialogs, ScriptWithDropsRunsAgainOverForeignKeys)
+{
+    const QString source = S("tavlo_script_dialogs_fk"), copy = S("tavlo_script_dialogs_fk_copy");
+    MariaDbClientRows(S("drop database if exists %1; create database %1; drop database if exists %2; "
+                        "create database %2; use %1; "
+                        "create table customers (id int primary key) engine=InnoDB; "
+                        "create table invoices (id int primary key, customer int, "
+                        "foreign key (customer) references customers (id)) engine=InnoDB")
+                          .arg(source, copy));
+    OveltDM1->MySQLDatabase1->SetDatabase(source);
+    LoadMySQLTables(FForm->TablesListBox);
+    FForm->SetMySQLVersion({3, 23, 20, 0});
+    const QString file = QDir(FOut).filePath(S("fk.sql"));
+    FDialogs->FileAnswers.push_back(file);
+    RunDialog([&](TScriptForm* f) {
+        f->sbAddAll->click();
+        f->cbxDoDropTable->click();
+        f->BuildScriptButton->click();
+    });
+    const QStringList script = FileText(file).split(QLatin1Char('\n'));
+    ASSERT_EQ(RunIn(copy, script), QString());
+    EXPECT_EQ(RunIn(copy, script), QString());
+    EXPECT_EQ(ShowCreate(copy, S("invoices")), ShowCreate(source, S("invoices")));
+    // The server's checks are back on at the end, for whatever runs after the script.
+    EXPECT_EQ(script.last().isEmpty() ? script.at(script.size() - 2) : script.last(), S("SET FOREIGN_KEY_CHECKS=1;"));
+}
+
 // A table whose script fails leaves the one file as it was and the folder's files of the tables
 // before it; a folder that cannot be written to is reported the same way.
 TEST_F(MySQLScriptDialogs, FailuresAreReportedAndLeaveTheOldFiles)

@@ -287,4 +287,44 @@ TEST(SqlTemplates, ExecuteDeclaresSetsAndPassesEachParameter)
                 "char(10))"));
 }
 
+// Output parameters are passed as such, and decimal and numeric parameters are declared with
+// their own precision and scale rather than the server's default of no decimals.
+TEST(SqlTemplates, ExecuteKeepsOutputAndTheDecimalsOfEachParameter)
+{
+    struct Case {
+        const char* label;
+        TSimpleFieldDef def;
+        const char* precision;
+        int scale;
+        bool output;
+        const char* declared;
+        const char* passed;
+    };
+    const Case cases[] = {
+        {"decimal output", Def("@Total", ftUnknown, 9, "decimal"), "18", 2, true, "declare @Total_ decimal(18,2)",
+         "     @Total = @Total_ output"},
+        {"numeric", Def("@Rate", ftUnknown, 5, "numeric"), "5", 0, false, "declare @Rate_ numeric(5,0)",
+         "     @Rate = @Rate_"},
+        {"int output", Def("@NewID", ftInteger, 4, "int"), "10", 0, true, "declare @NewID_ int",
+         "     @NewID = @NewID_ output"},
+        {"string output", Def("@Msg", ftString, 30, "varchar"), "", 0, true, "declare @Msg_ varchar(30)",
+         "     @Msg = @Msg_ output"},
+    };
+    const TTemplateQuoting q{skMSSQL7};
+    for (Case c : cases) {
+        SCOPED_TRACE(c.label);
+        c.def.NumericPrecision = S(c.precision);
+        c.def.NumericScale = c.scale;
+        if (c.output)
+            c.def.Extra = S(OutputParameterMark);
+        TTemplateFields fields;
+        fields.Parameters = true;
+        fields.Items = {{c.def.Name, &c.def}};
+        const QStringList lines = ExecuteProcedureTemplate(S("p"), fields, q).Text.split(QLatin1Char('\r'));
+        ASSERT_EQ(lines.size(), 6);
+        EXPECT_EQ(lines[1], S(c.declared));
+        EXPECT_EQ(lines[4], S(c.passed));
+    }
+}
+
 } // namespace

@@ -51,8 +51,10 @@ QJsonObject Rows(const QJsonArray& columns, const QJsonArray& rows)
     return QJsonObject{{QStringLiteral("columns"), columns}, {QStringLiteral("rows"), rows}};
 }
 
-// A SQL Server of the given product version whose only login is user/password.
-QJsonObject SqlServerScenario(int version, const QString& user, const QString& password)
+// A SQL Server of the given product version whose only login is user/password; its sessions
+// start in the database given, else in master.
+QJsonObject SqlServerScenario(int version, const QString& user, const QString& password,
+                              const QString& database = QString())
 {
     const QJsonObject msver{
         {QStringLiteral("sql"), QStringLiteral("master.dbo.xp_msver productversion")},
@@ -63,8 +65,11 @@ QJsonObject SqlServerScenario(int version, const QString& user, const QString& p
     const QJsonObject name{{QStringLiteral("sql"), QStringLiteral("select @@servername")},
                            {QStringLiteral("response"), Rows(QJsonArray{Column("", "NVARCHAR(128)")},
                                                              QJsonArray{QJsonArray{QStringLiteral("SALES01")}})}};
-    return QJsonObject{{QStringLiteral("users"), QJsonObject{{user, password}}},
-                       {QStringLiteral("statements"), QJsonArray{msver, name}}};
+    QJsonObject scenario{{QStringLiteral("users"), QJsonObject{{user, password}}},
+                         {QStringLiteral("statements"), QJsonArray{msver, name}}};
+    if (!database.isEmpty())
+        scenario.insert(QStringLiteral("database"), database);
+    return scenario;
 }
 
 QString AccessFixture(const TempEnvironment& env)
@@ -133,9 +138,9 @@ protected:
 
     // Starts the TDS test server; empty when it runs, else why it cannot.
     QString StartSqlServer(int version, const QString& user = QStringLiteral("sa"),
-                           const QString& password = QStringLiteral("pw"))
+                           const QString& password = QStringLiteral("pw"), const QString& database = QString())
     {
-        return FServer.Start(SqlServerScenario(version, user, password));
+        return FServer.Start(SqlServerScenario(version, user, password, database));
     }
 
     QString ServerAddress() const { return QStringLiteral("127.0.0.1,%1").arg(FServer.Port()); }
@@ -293,7 +298,10 @@ TEST_F(SQLConnect, SqlServer65ByNameRemembersAndForgetsTheLogin)
 
 TEST_F(SQLConnect, SqlServer7LogsInTheManagementObjects)
 {
-    if (const QString why = StartSqlServer(0x80000 | 2039); !why.isEmpty())
+    // The session starts in the login's default database, as the server does it.
+    if (const QString why =
+            StartSqlServer(0x80000 | 2039, QStringLiteral("sa"), QStringLiteral("pw"), QStringLiteral("Sales"));
+        !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     TFakeDMOInstall fake;
     fake.Server().AcceptedLogins.insert(QStringLiteral("sa"), QStringLiteral("pw"));
@@ -310,6 +318,30 @@ TEST_F(SQLConnect, SqlServer7LogsInTheManagementObjects)
     EXPECT_EQ(fake.Server().Calls.first(), QStringLiteral("Connect %1 sa integrated=0").arg(ServerAddress()));
     EXPECT_EQ(Form->DefaultDatabase, QStringLiteral("Sales")) << "the login's default database";
     EXPECT_TRUE(OveltDM1->MainADOConnection->Connected());
+}
+
+// Regression: the login's row in syslogins was taken for the session's database, so the database
+// box, the procedures and the searches said master while the statements ran in shop.
+TEST_F(SQLConnect, SqlServerSessionDatabaseIsTheOneTheServerNames)
+{
+    if (const QString why =
+            StartSqlServer(0x80000 | 2039, QStringLiteral("sa"), QStringLiteral("pw"), QStringLiteral("shop"));
+        !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TFakeDMOInstall fake;
+    fake.Server().AcceptedLogins.insert(QStringLiteral("sa"), QStringLiteral("pw"));
+    // The login's default, and a login that comes only through a group (no row of its own).
+    for (const auto& logins : {std::vector<dmo::TDMOLoginFacts>{{QStringLiteral("sa"), QStringLiteral("master")}},
+                               std::vector<dmo::TDMOLoginFacts>{}}) {
+        fake.Server().Logins = logins;
+        ChooseServer(QStringLiteral("sa"), QStringLiteral("pw"));
+        Form->ConnectBtnClick();
+        ASSERT_EQ(Form->result(), QDialog::Accepted);
+        EXPECT_EQ(Form->DefaultDatabase, QStringLiteral("shop"));
+        Form->ADOConnection->Close();
+        Form->setResult(0);
+        Form->DefaultDatabase.clear();
+    }
 }
 
 TEST_F(SQLConnect, SqlServer7ThroughATypedStringTakesTheLoginFromIt)

@@ -172,6 +172,35 @@ TEST_F(DMOSearch, ProcedureTextHitsOnePerMatchingLine)
     }
 }
 
+// "^" anchors at the start of every line of a text and "$" stands on every line's break, for
+// CR LF and LF-only texts alike.
+TEST_F(DMOSearch, AnchorsHoldOnEveryLineOfAText)
+{
+    const struct {
+        const char* Pattern;
+        QStringList Lines; // the hits' "[database.procedure] Line: n" parts
+    } cases[] = {
+        {"^  select",
+         {"[Shop.AddOrder] Line: 2", "[Shop.AddOrder] Line: 4", "The SELECT permission was denied.",
+          "[Shop.LfOnly] Line: 4"}},
+        {"^create",
+         {"[Shop.AddOrder] Line: 1", "The SELECT permission was denied.", "[Shop.LfOnly] Line: 1",
+          "[Shop.NoMatch] Line: 1"}},
+        {"t.$", {"The SELECT permission was denied.", "[Shop.LfOnly] Line: 4"}},
+        {"'x'.$", {"[Shop.AddOrder] Line: 3", "The SELECT permission was denied."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Pattern);
+        auto s = Searcher<TMSSQLDMOProcSearcher>(QString::fromLatin1(c.Pattern), false);
+        s->SearchProcedureText = true;
+        s->Run();
+        QStringList got;
+        for (const QString& line : Lines(s->Results))
+            got << line.section(QStringLiteral("  Character"), 0, 0);
+        EXPECT_EQ(got, c.Lines);
+    }
+}
+
 TEST_F(DMOSearch, ProcedureNamesAndSystemProcedures)
 {
     auto s = Searcher<TMSSQLDMOProcSearcher>(QStringLiteral("O"), false);

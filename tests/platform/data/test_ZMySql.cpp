@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string_view>
 #include <thread>
 
@@ -849,6 +850,36 @@ TEST_F(MySql, ConnectionKilledByTheServerFailsClearlyThenConnectsAgain)
     EXPECT_FALSE(Db.Connected());
     EXPECT_EQ(Q.ExecSQL(), 0);
     EXPECT_TRUE(Db.Connected());
+}
+
+// Regression: after the server dropped the session, the reconnect went to the login's database
+// while the session had moved on with a "use": the statements after it ran in another database.
+TEST_F(MySql, AReconnectReturnsToTheDatabaseTheSessionWasIn)
+{
+    const QString login = Db.Database(), other = QStringLiteral("tavlo_zmysql_moved");
+    ProbeCommand(QStringLiteral("create database if not exists %1").arg(other));
+    const struct {
+        const char* Label;
+        std::function<void()> Move, Back;
+    } cases[] = {
+        {"use statement", [&] { Exec(QStringLiteral("use %1").arg(other)); },
+         [&] { Exec(QStringLiteral("use `%1`").arg(login)); }},
+        {"database chosen", [&] { Db.SetDatabase(other); }, [&] { Db.SetDatabase(login); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        c.Move();
+        OpenQ(QStringLiteral("select database()"));
+        ASSERT_EQ(Q.Fields(0)->AsString(), other);
+        EXPECT_EQ(Db.Database(), other);
+        ProbeCommand(QStringLiteral("kill connection %1").arg(Db.ConnectionId()));
+        EXPECT_THROW(OpenQ(QStringLiteral("select 1")), EDatabaseError);
+        OpenQ(QStringLiteral("select database()"));
+        EXPECT_EQ(Q.Fields(0)->AsString(), other);
+        c.Back();
+        OpenQ(QStringLiteral("select database()"));
+        EXPECT_EQ(Q.Fields(0)->AsString(), login);
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -100,9 +101,10 @@ QJsonObject ShopScenario(const TVersion& version)
     r.About(TextQuery, Ref("dbo", "AddOrder"),
             ResultSet(TextColumns, {QJsonArray{"create procedure AddOrder @Customer nvarchar(40), "},
                                     QJsonArray{"@NewID int output as select @NewID = 1"}}));
-    r.About(
-        ParametersQuery, Ref("dbo", "AddOrder"),
-        ResultSet(ParameterColumns, {QJsonArray{"@Customer", "nvarchar", 80, 0}, QJsonArray{"@NewID", "int", 4, 1}}));
+    r.About(ParametersQuery, Ref("dbo", "AddOrder"),
+            ResultSet(ParameterColumns,
+                      {QJsonArray{"@Customer", "nvarchar", 80, 0, 0, 0}, QJsonArray{"@Total", "decimal", 9, 0, 18, 2},
+                       QJsonArray{"@NewID", "int", 4, 1, 10, 0}}));
     r.About(TextQuery, Ref("dbo", "fn_Total"),
             ResultSet(TextColumns, {QJsonArray{"create function fn_Total() returns int as begin return 1 end"}}));
     r.About(TextQuery, Ref("o'wn]er", "it's ]proc"), ResultSet(TextColumns, {QJsonArray{"create procedure x as"}}));
@@ -120,10 +122,11 @@ class DmoOdbc : public ::testing::Test {
 protected:
     void SetUp() override { StartServer(SqlServer2019); }
 
-    void StartServer(const TVersion& version)
+    void StartServer(const TVersion& version, const QStringList& options = {})
     {
         FLog = Env.WorkDir() + QStringLiteral("/requests.jsonl");
-        const QString reason = Tds.Start(ShopScenario(version), {QStringLiteral("--log-file"), FLog});
+        const QString reason =
+            Tds.Start(ShopScenario(version), QStringList{QStringLiteral("--log-file"), FLog} + options);
         if (!reason.isEmpty())
             GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
         Catalog = CreateOdbcCatalog();
@@ -132,14 +135,16 @@ protected:
 
     QString Server() const { return QStringLiteral("127.0.0.1,%1").arg(Tds.Port()); }
 
-    // The SQL texts the server received, in order.
-    QStringList Batches() const
+    // The SQL texts the server received, in order; with logins, "login" where a session began.
+    QStringList Batches(bool logins = false) const
     {
         QStringList out;
         for (const QByteArray& line : ReadFileBytes(FLog).split('\n')) {
             const QJsonObject e = QJsonDocument::fromJson(line).object();
             if (e.value("kind") == QLatin1String("batch") || e.value("kind") == QLatin1String("statement"))
                 out << e.value("sql").toString();
+            else if (logins && e.value("kind") == QLatin1String("login"))
+                out << QStringLiteral("login");
         }
         return out;
     }
@@ -319,13 +324,17 @@ TEST_F(DmoOdbc, ViewProcedureAndFunctionTextsAndParameters)
     Catalog->LoadProcedure("Shop", procedure);
     EXPECT_EQ(procedure.Text,
               "create procedure AddOrder @Customer nvarchar(40), @NewID int output as select @NewID = 1");
-    ASSERT_EQ(procedure.Parameters.size(), 2u);
+    ASSERT_EQ(procedure.Parameters.size(), 3u);
     EXPECT_EQ(procedure.Parameters[0].Name, "@Customer");
     EXPECT_EQ(procedure.Parameters[0].DataType, "nvarchar");
     EXPECT_EQ(procedure.Parameters[0].Length, 80);
     EXPECT_FALSE(procedure.Parameters[0].Output);
-    EXPECT_EQ(procedure.Parameters[1].Name, "@NewID");
-    EXPECT_TRUE(procedure.Parameters[1].Output);
+    // A decimal's precision and scale come with it, for the declarations made from them.
+    EXPECT_EQ(procedure.Parameters[1].Name, "@Total");
+    EXPECT_EQ(procedure.Parameters[1].Precision, 18);
+    EXPECT_EQ(procedure.Parameters[1].Scale, 2);
+    EXPECT_EQ(procedure.Parameters[2].Name, "@NewID");
+    EXPECT_TRUE(procedure.Parameters[2].Output);
 
     TDMOFunctionFacts function;
     function.Name = "fn_Total";
@@ -478,9 +487,11 @@ TEST_F(DmoOdbc, ServerObjectModelOverTheCatalogue)
     EXPECT_TRUE(script.contains("IDENTITY (100, 5)")) << script.toStdString();
 
     TQueryResults parameters = shop.StoredProcedures().Item("AddOrder").EnumParameters();
-    ASSERT_EQ(parameters.Rows(), 2);
-    EXPECT_EQ(parameters.GetColumnString(2, 1), "@NewID");
-    EXPECT_EQ(parameters.GetColumnLong(2, 5), 1);
+    ASSERT_EQ(parameters.Rows(), 3);
+    EXPECT_EQ(parameters.GetColumnString(3, 1), "@NewID");
+    EXPECT_EQ(parameters.GetColumnLong(3, 5), 1);
+    EXPECT_EQ(parameters.GetColumnLong(2, 6), 18);
+    EXPECT_EQ(parameters.GetColumnLong(2, 7), 2);
     EXPECT_EQ(shop.Views().Item("Big Orders").Text(),
               "create view [Big Orders] as select * from orders where Qty > 10");
     server.DisConnect();
@@ -518,7 +529,7 @@ TEST_P(DmoOdbcVersion, CatalogueSourcesFollowTheServerVersion)
     p.Owner = "dbo";
     Catalog->LoadProcedure("Shop", p);
     EXPECT_EQ(t.Columns.at(3).ComputedText, "([Qty]*(2))");
-    EXPECT_TRUE(p.Parameters.at(1).Output);
+    EXPECT_TRUE(p.Parameters.at(2).Output);
 
     const QString sent = Batches().join('\n');
     for (const QString& s : c.Sent)
@@ -546,5 +557,55 @@ INSTANTIATE_TEST_SUITE_P(
         const std::string text = info.param.Version.Text;
         return "Version" + text.substr(0, text.find('.'));
     });
+
+// A session the server dropped comes back in the database it was in: after the server's idle
+// time-out the next lookup works as before; where the link keeps failing the lookup says so and
+// is never an empty answer, and the next one starts again in the right database.
+class DmoOdbcDropped : public DmoOdbc {
+protected:
+    void SetUp() override {}
+    QString ProcedureText()
+    {
+        TDMOProcedureFacts p;
+        p.Name = "AddOrder";
+        p.Owner = "dbo";
+        Catalog->LoadProcedure("Shop", p);
+        return p.Text;
+    }
+    // The statements after the last login.
+    QStringList SinceLastLogin() const
+    {
+        const QStringList all = Batches(true);
+        return all.mid(all.lastIndexOf(QStringLiteral("login")) + 1);
+    }
+};
+
+TEST_F(DmoOdbcDropped, AnIdleTimeOutReconnectsInTheSameDatabase)
+{
+    StartServer(SqlServer2019, {QStringLiteral("--idle-timeout"), QStringLiteral("1")});
+    if (IsSkipped())
+        return;
+    const QString text = ProcedureText();
+    ASSERT_FALSE(text.isEmpty());
+    // Longer than the server waits for an idle session.
+    QThread::msleep(2500);
+    EXPECT_EQ(ProcedureText(), text);
+    EXPECT_TRUE(Catalog->Connected());
+    EXPECT_EQ(Batches(true).count(QStringLiteral("login")), 2);
+    ASSERT_FALSE(SinceLastLogin().isEmpty());
+    EXPECT_EQ(SinceLastLogin().first(), QStringLiteral("use [Shop]"));
+}
+
+TEST_F(DmoOdbcDropped, ALinkThatKeepsFailingIsAnErrorAndTheNextLookupIsInItsDatabase)
+{
+    StartServer(SqlServer2019, {QStringLiteral("--kill-after-statement"), QStringLiteral("m\\.number < 2")});
+    if (IsSkipped())
+        return;
+    EXPECT_THROW(ProcedureText(), EDMOError);
+    EXPECT_EQ(NamesOf(Catalog->Tables("Shop")).size(), 5);
+    const QStringList since = SinceLastLogin();
+    ASSERT_GE(since.size(), 2);
+    EXPECT_EQ(since.first(), QStringLiteral("use [Shop]"));
+}
 
 } // namespace

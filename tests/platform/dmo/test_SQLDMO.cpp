@@ -231,8 +231,8 @@ TEST_F(DmoServer, ProcedureParameterCells)
         int row, column;
         const char* text; // null: outside the table
     } cases[] = {
-        {1, 1, "@id"}, {1, 2, "int"}, {1, 3, "4"},     {1, 4, ""},      {1, 5, "0"},     {2, 1, "@total"},
-        {2, 3, "8"},   {2, 5, "1"},   {0, 1, nullptr}, {3, 1, nullptr}, {1, 0, nullptr}, {1, 6, nullptr},
+        {1, 1, "@id"}, {1, 2, "int"}, {1, 3, "4"}, {1, 4, ""},      {1, 5, "0"},     {2, 1, "@total"}, {2, 3, "8"},
+        {2, 5, "1"},   {1, 6, "0"},   {1, 7, "0"}, {0, 1, nullptr}, {3, 1, nullptr}, {1, 0, nullptr},  {1, 8, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
