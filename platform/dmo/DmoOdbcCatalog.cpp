@@ -89,15 +89,17 @@ bool NameLess(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) < 0;
 }
 
-// Cell readers: NULL gives the empty value.
+// Cell readers: NULL gives the empty value, and so does a column an older server does not send.
 QString Text(const TRecordStore& rows, qsizetype row, int col)
 {
+    if (col >= rows.ColumnCount())
+        return {};
     return rows.TextAt(row, col);
 }
 
 long long Number(const TRecordStore& rows, qsizetype row, int col)
 {
-    if (rows.IsNull(row, col))
+    if (col >= rows.ColumnCount() || rows.IsNull(row, col))
         return 0;
     const QVariant v = rows.VariantAt(row, col);
     bool ok = false;

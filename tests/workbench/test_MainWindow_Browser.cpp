@@ -851,8 +851,9 @@ TEST_F(Browser, AlterProcedureFromTheTdsServerTurnsTheRealHeader)
                  {S("response"), rows({column("text", "NVARCHAR(4000)")}, {QJsonArray{text1}, QJsonArray{text2}})}},
              QJsonObject{{S("regex"), S("(?=.*c\\.number < 2).*")},
                          {S("response"), rows({column("name", "SYSNAME"), column("type", "SYSNAME"),
-                                               column("length", "SMALLINT"), column("output", "INT")},
-                                              {QJsonArray{S("@id"), S("int"), 4, 0}})}},
+                                               column("length", "SMALLINT"), column("output", "INT"),
+                                               column("xprec", "TINYINT"), column("xscale", "TINYINT")},
+                                              {QJsonArray{S("@id"), S("int"), 4, 0, 10, 0}})}},
          }}};
     TdsServer tds;
     const QString reason = tds.Start(scenario);
