@@ -217,7 +217,7 @@ protected:
             {S("MessagesWindowFont"), S("\"DejaVu Sans Mono\", 11, [Italic], [clBlue]")},
             {S("MessagesWindowColor"), S("$00C0FFFF")},
             {S("AutoRunKeyOn"), S("0")},
-            {S("Auto Run On"), S("0")},
+            {S("Auto Run On"), S("1")}, // kept, though a fresh install starts without it
             {S("CommandTimeout"), S("12")},
             {S("HistoryListWidth"), S("150")},
             {S("IndexPanelHeight"), S("120")},
@@ -240,7 +240,8 @@ TEST_F(SettingsFromStore, BadValuesTakeTheirDefaultsAndTheRestApplies)
     EXPECT_FALSE(FForm->UserNullEdit->isEnabled());
     EXPECT_FALSE(FForm->MessagesPanel->Visible());
     EXPECT_TRUE(FForm->HotKeyExecute1->shortcut().isEmpty());
-    EXPECT_FALSE(FForm->Options.AutoRunOn);
+    EXPECT_TRUE(FForm->Options.AutoRunOn);
+    EXPECT_TRUE(FForm->cbAutoRun->isChecked());
     EXPECT_EQ(FForm->Options.CommandTimeout, 12);
     const QFont messages = FForm->MessagesForm->Memo1->font();
     EXPECT_EQ(messages.family(), S("DejaVu Sans Mono"));
