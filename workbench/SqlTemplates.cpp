@@ -178,7 +178,7 @@ QString LineWithSelectWhereField(const QString& Line, const QString& Name)
     while (!line.isEmpty() && line.back().isSpace())
         line.chop(1);
     if (const QRegularExpressionMatch m = select.match(line); m.hasMatch())
-        return line.left(m.capturedStart(1)) + QLatin1Char(' ') + joinList(m.captured(1).trimmed());
+        return line.left(m.capturedStart(1)) + QLatin1Char(' ') + joinList(m.captured(1).trimmed()) + QLatin1Char(',');
     if (const QRegularExpressionMatch m = where.match(line); m.hasMatch())
         return line + (m.captured(1).trimmed().isEmpty() ? QStringLiteral(" ") : QStringLiteral(" and ")) + Name;
     const bool joined = line.isEmpty() || line.endsWith(QLatin1Char('('));

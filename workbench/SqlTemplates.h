@@ -69,7 +69,7 @@ QString FieldNamesAtCursor(const TTemplateFields& Fields, const TTemplateQuoting
 QString FieldForSelectWhere(const TTemplateFields& Fields, const TTemplateQuoting& Quoting);
 // The line with the column's name added where it belongs: into the select list of a line that
 // holds "select ... from", into the condition of a line that holds "where" (after "and" when one
-// stands there), else at the end followed by "," (a select list written one column a line).
+// stands there), else at the end followed by "," (a select list still being written).
 QString LineWithSelectWhereField(const QString& Line, const QString& Name);
 // With fewer than two selected: the current item alone; nothing without a table or that item.
 TSqlTemplate SelectFieldFromTableTemplate(const QString& Table, const TTemplateFields& Fields,

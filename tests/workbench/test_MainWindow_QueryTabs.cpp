@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -258,9 +259,10 @@ TEST_F(QueryTabs, CloseAllAnswersTable)
         if (c.answers.front() == mrYes || c.answers.front() == mrYesToAll) {
             EXPECT_EQ(ReadFileBytes(files[2]), QByteArray("select 3"));
         }
-        if (std::find(c.answers.begin(), c.answers.end(), mrNoToAll) != c.answers.end())
+        if (std::find(c.answers.begin(), c.answers.end(), mrNoToAll) != c.answers.end()) {
             for (const QString& file : files)
                 EXPECT_EQ(ReadFileBytes(file), QByteArray("old"));
+        }
         for (QWidget* sheet : sheets)
             if (FForm->PageControl1->indexOf(sheet) != -1)
                 FForm->CloseQueryTab(sheet);

@@ -118,7 +118,7 @@ TEST_F(Settings, AnEmptyStoreGivesTheDesignedWindow)
     EXPECT_EQ(FForm->DefaultTabCombo->currentText(), QStringLiteral("QueryTab"));
     EXPECT_EQ(FForm->PageControl1->currentWidget(), FForm->QueryTab);
     EXPECT_EQ(FForm->HotKeyExecute1->shortcut(), QKeySequence(Qt::Key_F5));
-    EXPECT_TRUE(FForm->cbAutoRun->isChecked());
+    EXPECT_FALSE(FForm->cbAutoRun->isChecked()) << "a fresh install does not run on Enter";
     EXPECT_TRUE(FForm->AutoClearQueryHistory->isChecked());
     EXPECT_EQ(FForm->UserNullEdit->text(), QStringLiteral("(null)"));
     EXPECT_EQ(FForm->QuoteCharEdit->text(), QStringLiteral("'"));

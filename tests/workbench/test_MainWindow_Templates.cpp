@@ -394,7 +394,8 @@ TEST_F(EditorTemplates, AddToSelectWhereAddsTheColumnWhereTheCaretsLineNeedsIt)
         {"select from \"Order Details\"", "select \"first name\" from \"Order Details\"", true},
         {"SELECT * FROM \"Order Details\" WHERE id = 1", "SELECT *, \"first name\" FROM \"Order Details\" WHERE id = 1",
          true},
-        {"select id,", "select id, \"first name\"", false},
+        {"select id,", "select id, \"first name\",", false},
+        {"select", "select \"first name\",", false},
         {"  where id = 1", "  where id = 1 and \"first name\"", false},
         {"where ", "where \"first name\"", false},
         {"from t", "from t \"first name\",", false},
@@ -456,8 +457,8 @@ TEST_F(EditorTemplates, InsertIntoColumnsWorksWithOneColumn)
     SelectFields({Id});
     FForm->InsertintocolcolValues1->trigger();
     EXPECT_EQ(memo->Lines(), (QStringList{S("insert into \"Order Details\" "), S("\t(\"id\") "), S("\tvalues ("),
-                                          S("\t\t      /* id */"), S("\t\t"), S("\t)")}));
-    const QString filled = memo->Text().replace(S("\t\t      /*"), S("\t\t7 /*"));
+                                          S("\t\t     /* id */"), S("\t\t"), S("\t)")}));
+    const QString filled = memo->Text().replace(S("\t\t     /*"), S("\t\t7    /*"));
     OveltDM1->MainADOConnection->Execute(filled);
     EXPECT_EQ(SqliteClientRows(FSqliteFile, S("select count(*) from \"Order Details\" where id = 7")),
               QStringList{S("1")});
