@@ -380,6 +380,15 @@ void TOveltForm::CreateMenus()
     BuildScripts1 = options->addAction(QStringLiteral("Build Scripts..."));
     BuildScripts1->setObjectName(QStringLiteral("BuildScripts1"));
     BuildScripts1->setVisible(false);
+    // A menu whose items all are hidden for the connection would drop down empty: it goes too.
+    auto showOptions = [options] {
+        bool any = false;
+        for (const QAction* a : options->actions())
+            any = any || (a->isVisible() && !a->isSeparator());
+        options->menuAction()->setVisible(any);
+    };
+    connect(BuildScripts1, &QAction::changed, options, showOptions);
+    showOptions();
 
     CreateSearchMenu();
 
@@ -710,6 +719,9 @@ bool TOveltForm::FormKeyDown(QKeyEvent& key)
 {
     if (key.key() == Qt::Key_F3) {
         QWidget* page = PageControl1->currentWidget();
+        // In the History list F3 is the list's own: the next line that Locate finds.
+        if (QApplication::focusWidget() == HistoryListBox)
+            return false;
         if (page != ResultsTab && page != StructureTab && page != SettingsTab && page != HelpTab && page != IncidentTab)
             FindAgain1Click();
         return false;
@@ -842,6 +854,7 @@ void TOveltForm::FormClose()
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     FStatements.clear();
+    CloseSearchDialogs();
     // The list items own their objects: clearing the lists frees them.
     FieldsListBox->clear();
     TablesListBox->clear();

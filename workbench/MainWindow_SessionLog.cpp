@@ -27,6 +27,8 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -139,6 +141,8 @@ void TOveltForm::CreateStatsControls()
     SessionRichEdit->setReadOnly(true);
     SessionRichEdit->setLineWrapMode(QTextEdit::NoWrap);
     SessionRichEdit->setAcceptRichText(false);
+    // A log is never undone: an undo stack would keep a second copy of every line written.
+    SessionRichEdit->setUndoRedoEnabled(false);
     QFont courier(QStringLiteral("Courier New"));
     courier.setStyleHint(QFont::Monospace);
     SessionRichEdit->setFont(courier);
@@ -232,7 +236,22 @@ void TOveltForm::LogMessage(const QString& text, int level)
     const QString shown =
         text.size() > kShownLineLength * 4 ? text.left(kShownLineLength * 4) + QStringLiteral("...") : text;
     cursor.insertText(Stamp() + QStringLiteral(": ") + shown + QLatin1Char('\n'), format);
-    FSessionLog.push_back({level, text});
+    // The line's block keeps its level, for reading the log back.
+    cursor.block().previous().setUserState(level);
+}
+
+std::vector<TOveltForm::TSessionLogLine> TOveltForm::SessionLog() const
+{
+    std::vector<TSessionLogLine> lines;
+    for (QTextBlock b = SessionRichEdit->document()->begin(); b.isValid(); b = b.next()) {
+        if (b.userState() < 0)
+            continue;
+        const QString text = b.text();
+        // The time stamp ends at the first ": ".
+        const qsizetype stamp = text.indexOf(QStringLiteral(": "));
+        lines.push_back({b.userState(), stamp >= 0 ? text.mid(stamp + 2) : text});
+    }
+    return lines;
 }
 
 void TOveltForm::LogSessionEvent(const QString& text, int image)

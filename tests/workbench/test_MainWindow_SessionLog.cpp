@@ -386,6 +386,20 @@ TEST_F(SessionLog, PopUpCopiesANodeAndSavesTheTree)
     EXPECT_EQ(FForm->LastSaveDir(), FEnv.WorkDir());
 }
 
+// A long line is held once, as the pane shows it: no undo record and no full copy besides.
+TEST_F(SessionLog, ALongLineIsKeptOnceAsThePaneShowsIt)
+{
+    FForm->LogLevelCombo->setCurrentIndex(4);
+    const QString statement = QStringLiteral("select '%1'").arg(QString(1000 * 1000, u'x'));
+    FForm->LogMessage(statement, 2);
+    EXPECT_FALSE(FForm->SessionRichEdit->document()->isUndoAvailable());
+    const auto lines = FForm->SessionLog();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().Level, 2);
+    EXPECT_TRUE(statement.startsWith(lines.back().Text.chopped(3)));
+    EXPECT_LT(lines.back().Text.size(), 10000) << "the log keeps what the pane shows";
+}
+
 TEST_F(SessionLog, StartUpAndTheRunRoadWriteTheirLines)
 {
     ConnectSQLite();

@@ -259,6 +259,8 @@ TEST_F(SearchDialogs, ReplaceAllTable)
         // No line start after the text's last line break (the pattern dialect's rule).
         {"line starts", "l1\nl2\n", "^", "> ", soRegEx, {}, "> l1\n> l2\n", 0},
         {"a replacement holding the text", "aa", "a", "aa", 0, {}, "aaaa", 0},
+        // The matches are those of the text as it was, not of the text as replaced so far.
+        {"one pass over the text as it was", "abbb", "(?<=a)b", "a", soRegEx, {}, "aabb", 0},
         {"the direction does not matter", "a a", "a", "b", soBackwards, {}, "b b", 0},
         {"prompt: Yes, No, Yes", "a a a", "a", "x", 0, {mrYes, mrNo, mrYes}, "x a x", 3},
         {"prompt: No for every match", "a a a", "a", "x", 0, {mrNo, mrNo, mrNo}, "a a a", 3},

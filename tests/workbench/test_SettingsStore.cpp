@@ -88,7 +88,7 @@ TEST_F(SettingsStore, EveryValueRoundTripsAsAStoredString)
         EXPECT_FALSE(SameField(v, read, O())) << "the test set no other value";
     }
     // The forms of the store, as its file holds them.
-    EXPECT_EQ(reg.ReadString(QStringLiteral("Auto Run On")), QStringLiteral("0"));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("Auto Run On")), QStringLiteral("1"));
     EXPECT_EQ(reg.ReadString(QStringLiteral("ClearOnClose")), QStringLiteral("0"));
     EXPECT_EQ(reg.ReadString(QStringLiteral("LimitQueryHistory")), QStringLiteral("1"));
     EXPECT_EQ(reg.ReadString(QStringLiteral("CommandTimeout")), QStringLiteral("37"));
@@ -134,7 +134,7 @@ TEST_F(SettingsStore, MissingValuesAndOddFormsReadAsTheStoreMeansThem)
         ASSERT_TRUE(reg.OpenKey(InitializationKey(), true));
         reg.WriteString(QStringLiteral("Default Tab"), QString());
         reg.WriteString(QStringLiteral("Keep Query History"), QStringLiteral("2")); // not 0: ticked
-        reg.WriteString(QStringLiteral("Auto Run On"), QStringLiteral(" 0 "));
+        reg.WriteString(QStringLiteral("Auto Run On"), QStringLiteral(" 1 "));
         reg.WriteInteger(QStringLiteral("CommandTimeout"), 12); // an integer value of an older writer
         reg.WriteString(QStringLiteral("QueryHistoryLimit"), QStringLiteral("12x"));
         reg.WriteBinaryData(QStringLiteral("DiplayNullsAs"), QByteArray("\x01", 1));
@@ -145,7 +145,7 @@ TEST_F(SettingsStore, MissingValuesAndOddFormsReadAsTheStoreMeansThem)
     EXPECT_EQ(ReadOptions(reg, read), QStringList{QStringLiteral("QueryHistoryLimit")});
     EXPECT_EQ(read.DefaultTab, QStringLiteral("QueryTab"));
     EXPECT_TRUE(read.KeepQueryHistory);
-    EXPECT_FALSE(read.AutoRunOn);
+    EXPECT_TRUE(read.AutoRunOn);
     EXPECT_EQ(read.CommandTimeout, 12);
     EXPECT_EQ(read.QueryHistoryLimit, 255);
     EXPECT_EQ(read.DiplayNullsAs, QStringLiteral("(null)"));
