@@ -57,7 +57,10 @@ public:
         const int column = FGrid->horizontalHeader()->visualIndex(index.column());
         const bool selected = index == FGrid->currentIndex();
         painter->save();
-        FGrid->OnDrawColumnCell(painter, option, index.row(), column, selected);
+        // The record the row shows: a record being inserted shifts the rows below it.
+        const DataSetModel* model = FGrid->Model();
+        const qsizetype record = model ? model->RecordOfRow(index.row()) : index.row();
+        FGrid->OnDrawColumnCell(painter, option, static_cast<int>(record), column, selected);
         painter->restore();
     }
 

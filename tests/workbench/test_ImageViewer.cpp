@@ -135,7 +135,11 @@ TEST_F(ImageViewer, DataOfAKnownKindThatDoesNotDecodeIsSaidInTheViewerNotInBoxes
     if (!ConnectMySQL())
         GTEST_SKIP() << "MariaDB test server not reachable";
     FForm->Options.AutoShowBlobs = true;
-    Run(QStringLiteral("select 1 as n, cast(x'424d0000ffff' as binary) as pic"));
+    // A bitmap's signature over data that is no bitmap.
+    MySqlExec(QStringLiteral("drop table if exists rg_badpic"));
+    MySqlExec(QStringLiteral("create table rg_badpic (n int, pic blob)"));
+    MySqlExec(QStringLiteral("insert into rg_badpic values (1, x'424d0000ffff')"));
+    Run(QStringLiteral("select n, pic from rg_badpic"));
     DBImageFrm->Image1->setPixmap(QPixmap::fromImage(Sample()));
     FDialogs->Messages.clear();
     SelectCell(0, 1);
@@ -153,6 +157,7 @@ TEST_F(ImageViewer, DataOfAKnownKindThatDoesNotDecodeIsSaidInTheViewerNotInBoxes
     // A field of rows that were replaced is not read.
     Run(QStringLiteral("select 1 as n"));
     EXPECT_NO_THROW(DBImageFrm->LoadFromBlobField());
+    MySqlExec(QStringLiteral("drop table rg_badpic"));
 }
 
 // The viewer opens whole on the screen, wherever it was left.

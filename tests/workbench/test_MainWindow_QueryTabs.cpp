@@ -593,7 +593,8 @@ TEST_F(QueryTabs, PreferencesReachEveryEditorOldAndNew)
 {
     TSyntaxMemo* before = FForm->FindTabMemo(FForm->NewQueryTab());
     const QString command = FForm->SyntaxMemo1->CommandNames().value(0);
-    const QKeySequence key(Qt::CTRL | Qt::ALT | Qt::Key_F12);
+    // The editor takes keys it can bind (function keys are not among them).
+    const QKeySequence key(Qt::CTRL | Qt::ALT | Qt::Key_K);
     const QColor keyword(0x12, 0x34, 0x56);
     ASSERT_TRUE(FForm->SyntaxMemo1->SetCommandKey(command, key));
     auto old = TSyntaxMemo::RunPreferencesDialog;

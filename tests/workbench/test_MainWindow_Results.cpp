@@ -7,6 +7,7 @@
 #include "export/ExportDialogHooks.h"
 #include "export/GridExportSource.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/SyntaxMemo.h"
@@ -22,7 +23,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -341,13 +345,29 @@ TEST_F(Results, NavigatorInsertShowsItsOwnRowAndPostsItOnceLeftOrPosted)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.How);
         SelectCell(1, 1);
+        const QString current = model->index(1, 1).data().toString();
         FForm->DBNavigator1->BtnClick(TDBNavigator::nbInsert);
         const int count = model->rowCount();
         const int at = FForm->DBResultsGrid->currentIndex().row();
         EXPECT_EQ(at, 1) << "the new row stands where the current one stood";
         EXPECT_TRUE(model->index(at, 0).data().toString().isEmpty());
         EXPECT_FALSE(model->index(at + 1, 0).data().toString().isEmpty()) << "the old row moved down, not painted over";
-        EXPECT_EQ(model->index(at + 1, 1).data().toString(), QStringLiteral("two"));
+        EXPECT_EQ(model->index(at + 1, 1).data().toString(), current);
+        {
+            // What is drawn over a cell (NULL's text) is the record that row shows.
+            TDBGrid* grid = FForm->DBResultsGrid;
+            auto draw = grid->OnDrawColumnCell;
+            std::map<int, int> recordOfRow;
+            grid->OnDrawColumnCell = [&](QPainter* p, const QStyleOptionViewItem& o, int record, int column, bool s) {
+                recordOfRow[grid->rowAt(o.rect.center().y())] = record;
+                draw(p, o, record, column, s);
+            };
+            grid->viewport()->grab();
+            grid->OnDrawColumnCell = draw;
+            EXPECT_EQ(recordOfRow[at], -1);
+            EXPECT_EQ(recordOfRow[at - 1], at - 1);
+            EXPECT_EQ(recordOfRow[at + 1], at);
+        }
         // Each cell as Enter in it commits it: nothing reaches the server yet.
         for (int column = 0; column < 3; ++column) {
             SelectCell(at, column);

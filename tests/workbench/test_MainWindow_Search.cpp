@@ -174,6 +174,8 @@ TEST_F(MainWindowSearch, TabInTheReplaceDialogGoesOnToTheReplacement)
 {
     FForm->Replace1->trigger();
     ASSERT_TRUE(WaitFor([] { return QApplication::activeWindow() == EdReplDlg; }, 5000));
+    // With a text to find, so the buttons it enables are in the chain.
+    EdReplDlg->FindHistoryBox->setEditText(QStringLiteral("from"));
     EdReplDlg->FindHistoryBox->setFocus();
     const QWidget* expected[] = {EdReplDlg->ReplHistoryBox, EdReplDlg->UseCaseBox,       EdReplDlg->WholeWordBox,
                                  EdReplDlg->RegExBox,       EdReplDlg->PromptOnReplBox,  EdReplDlg->FwdDirection,
