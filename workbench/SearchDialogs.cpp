@@ -322,14 +322,24 @@ TEdReplDlg::TEdReplDlg() : TEdSearchDialog(QStringLiteral("EdReplDlg"), QStringL
 
 void TEdReplDlg::FormShow()
 {
+    // The lists hold the stored texts, but the boxes show only what this run put there: the
+    // start text, or what was typed last; never the first stored entry by itself.
+    const QString typedFind = FindHistoryBox->currentText();
+    const QString typedReplace = ReplHistoryBox->currentText();
     FindHistoryBox->clear();
     ReplHistoryBox->clear();
     if (Store) {
         FindHistoryBox->addItems(Store->FindHistory());
         ReplHistoryBox->addItems(Store->ReplaceHistory());
     }
-    if (!StartText.isEmpty())
+    ReplHistoryBox->setCurrentIndex(-1);
+    ReplHistoryBox->setEditText(typedReplace);
+    if (!StartText.isEmpty()) {
         SelectStartText();
+    } else {
+        FindHistoryBox->setCurrentIndex(-1);
+        FindHistoryBox->setEditText(typedFind);
+    }
     ShowOptions();
     UpdateButtons();
 }
