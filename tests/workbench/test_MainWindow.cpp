@@ -29,6 +29,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -373,7 +374,10 @@ TEST_F(MainWindow, EscapeOnTheHelpPageDoesNothingElse)
         f->WebBrowser1->setFocus();
         for (int i = 0; i < 2; ++i) {
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : f->WebBrowser1, &esc);
+            QWidget* target = QApplication::focusWidget();
+            if (!target)
+                target = f->WebBrowser1;
+            QApplication::sendEvent(target, &esc);
             Key(f, Qt::Key_Escape);
         }
         EXPECT_EQ(f->PageControl1->currentWidget(), f->HelpTab);

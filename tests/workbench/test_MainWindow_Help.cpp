@@ -400,7 +400,8 @@ TEST_F(MySQLHelpPage, ServerListsFromLinksWhileConnected)
         FForm->PageControl1->setCurrentWidget(FForm->HelpTab);
         FForm->HelpNavigate(start);
         ClickLink(QLatin1String(c.Link));
-        EXPECT_EQ(FForm->PageControl1->currentWidget(), FForm->QueryTab);
+        // The server's list runs as a statement: its rows are on the Results page.
+        EXPECT_EQ(FForm->PageControl1->currentWidget(), FForm->ResultsTab);
         TZMySqlQuery* q = OveltDM1->MySQLQuery1;
         ASSERT_TRUE(q->Active());
         bool found = false;

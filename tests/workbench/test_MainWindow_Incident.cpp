@@ -11,6 +11,7 @@
 #include "platform/Registry.h"
 #include "platform/SystemVersion.h"
 #include "platform/data/DB.h"
+#include "platform/ui/StringGrid.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
 
 #include <QCheckBox>
