@@ -168,7 +168,21 @@ void TOveltForm::CreateStatsControls()
     connect(SessionTree, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { SessionTreePopUp->popup(SessionTree->viewport()->mapToGlobal(at)); });
 
-    StatGrid = new TStringGrid(split);
+    // The statistics with the program's picture beside them; a click on it shows the about box.
+    auto* statsRow = new QWidget(split);
+    auto* statsLayout = new QHBoxLayout(statsRow);
+    statsLayout->setContentsMargins(0, 0, 0, 0);
+    StatGrid = new TStringGrid(statsRow);
+    statsLayout->addWidget(StatGrid, 1);
+    auto* picture = new QLabel(statsRow);
+    picture->setObjectName(QStringLiteral("Image1"));
+    const QIcon icon =
+        qApp->windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon) : qApp->windowIcon();
+    picture->setPixmap(icon.pixmap(Scaled(48), Scaled(48)));
+    picture->setCursor(Qt::PointingHandCursor);
+    picture->setToolTip(QStringLiteral("About"));
+    picture->installEventFilter(this);
+    statsLayout->addWidget(picture, 0, Qt::AlignTop);
     StatGrid->setObjectName(QStringLiteral("StatGrid"));
     StatGrid->SetColCount(3);
     StatGrid->SetRowCount(7);
@@ -179,7 +193,7 @@ void TOveltForm::CreateStatsControls()
     StatGrid->verticalHeader()->setDefaultSectionSize(Scaled(16) + 2);
     const int widths[3] = {130, 110, 110};
     for (int c = 0; c < 3; ++c)
-        StatGrid->SetColWidths(c, Scaled(widths[c]) + Scaled(40));
+        StatGrid->SetColWidths(c, Scaled(widths[c]));
     StatGrid->setStyleSheet(QStringLiteral("QTableWidget { background-color: silver; }"));
     StatGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     const char* labels[7] = {"",

@@ -328,11 +328,21 @@ TEdReplDlg::TEdReplDlg() : TEdSearchDialog(QStringLiteral("EdReplDlg"), QStringL
 void TEdReplDlg::FormShow(bool fill)
 {
     if (fill) {
+        // The lists hold the stored texts, but the boxes show only what this run put there: the
+        // start text, or what was typed last; never the first stored entry by itself.
+        const QString typedFind = FindHistoryBox->currentText();
+        const QString typedReplace = ReplHistoryBox->currentText();
         FindHistoryBox->clear();
         ReplHistoryBox->clear();
         if (Store) {
             FindHistoryBox->addItems(Store->FindHistory());
             ReplHistoryBox->addItems(Store->ReplaceHistory());
+        }
+        ReplHistoryBox->setCurrentIndex(-1);
+        ReplHistoryBox->setEditText(typedReplace);
+        if (StartText.isEmpty()) {
+            FindHistoryBox->setCurrentIndex(-1);
+            FindHistoryBox->setEditText(typedFind);
         }
     }
     if (!StartText.isEmpty())

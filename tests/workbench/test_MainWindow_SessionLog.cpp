@@ -10,6 +10,7 @@
 #include "platform/data/DB.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/SyntaxMemo.h"
+#include "platform/ui/UiScale.h"
 #include "tests/support/TestSupport.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
 
@@ -194,6 +195,9 @@ TEST_F(SessionLog, StatisticsOverAScriptedSeriesOfStatements)
 {
     ConnectSQLite();
     TStringGrid* grid = FForm->StatGrid;
+    const int widths[] = {130, 110, 110};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(grid->ColWidths(c), Scaled(widths[c])) << c;
     EXPECT_EQ(grid->Cells(1, 2), QStringLiteral("00:00:00.0"));
     EXPECT_EQ(grid->Cells(1, 5), QStringLiteral("0"));
     EXPECT_EQ(grid->Cells(2, 0), QStringLiteral("Cummulative"));

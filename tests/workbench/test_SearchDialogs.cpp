@@ -181,6 +181,31 @@ TEST_F(SearchDialogs, ShowingFillsTheCombosAndOptionsAndGuardsOk)
     EXPECT_TRUE(FRepl->ReplaceAllButton->isEnabled());
 }
 
+TEST_F(SearchDialogs, ReplaceOpensWithTheSelectionOrEmpty)
+{
+    FStore->SaveFindHistory({QStringLiteral("alpha")});
+    FStore->SaveReplaceHistory({QStringLiteral("omega")});
+    // The stored texts are offered in the lists, not filled in.
+    FRepl->Execute(QString(), 0, FStore.get(), FMemo.get());
+    EXPECT_EQ(FRepl->FindHistoryBox->count(), 1);
+    EXPECT_EQ(FRepl->ReplHistoryBox->count(), 1);
+    EXPECT_EQ(FRepl->FindHistoryBox->currentText(), QString());
+    EXPECT_EQ(FRepl->ReplHistoryBox->currentText(), QString());
+    EXPECT_FALSE(FRepl->OKButton->isEnabled());
+    // What was typed in this run stays; a start text takes the find box.
+    FRepl->FindHistoryBox->setEditText(QStringLiteral("beta"));
+    FRepl->ReplHistoryBox->setEditText(QStringLiteral("gamma"));
+    FRepl->close();
+    FRepl->Execute(QString(), 0, FStore.get(), FMemo.get());
+    EXPECT_EQ(FRepl->FindHistoryBox->currentText(), QStringLiteral("beta"));
+    EXPECT_EQ(FRepl->ReplHistoryBox->currentText(), QStringLiteral("gamma"));
+    FRepl->close();
+    FRepl->Execute(QStringLiteral("name"), 0, FStore.get(), FMemo.get());
+    EXPECT_EQ(FRepl->FindHistoryBox->currentText(), QStringLiteral("name"));
+    EXPECT_EQ(FRepl->ReplHistoryBox->currentText(), QStringLiteral("gamma"));
+    EXPECT_TRUE(FRepl->OKButton->isEnabled());
+}
+
 TEST_F(SearchDialogs, TwentyFiveSearchesLeaveTheNewestTwentyInTheFile)
 {
     FFind->Execute(QString(), 0, FStore.get(), FMemo.get());
