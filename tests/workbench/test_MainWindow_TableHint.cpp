@@ -172,8 +172,11 @@ TEST_F(TableHint, KeyboardPicksLoadLikeAClickAndCtrlTabSkipsHiddenPages)
     FForm->FieldsListBox->setToolTip(QString());
     QApplication::sendEvent(FForm->FieldsListBox, &down);
     ASSERT_EQ(FForm->FieldsListBox->currentRow(), 1);
-    EXPECT_TRUE(FForm->FieldsListBox->toolTip().startsWith(S("varchar"), Qt::CaseInsensitive))
-        << FForm->FieldsListBox->toolTip().toStdString();
+    const QString picked = FForm->FieldsListBox->toolTip();
+    EXPECT_TRUE(picked.endsWith(S(" 20"))) << picked.toStdString() << ": the varchar(20) column's type and size";
+    FForm->FieldsListBox->setToolTip(QString());
+    FForm->FieldsListBoxClick();
+    EXPECT_EQ(FForm->FieldsListBox->toolTip(), picked) << "as a click shows it";
 
     // Only the tables page is shown on this connection: Ctrl+Tab stays there.
     ASSERT_FALSE(FForm->PageControl2->isTabVisible(FForm->PageControl2->indexOf(FForm->ProcsTab)));

@@ -102,18 +102,21 @@ TEST_F(SettingsStore, EveryValueRoundTripsAsAStoredString)
 // out here, so that a misspelt name or a wrong default in the table shows.
 TEST_F(SettingsStore, TheTableHoldsTheDocumentedNamesAndDefaults)
 {
-    EXPECT_EQ(SettingsKey, QStringLiteral("Software\\Varnholt Research\\Tavlo"));
-    EXPECT_EQ(InitializationKey(), QStringLiteral("Software\\Varnholt Research\\Tavlo\\Initialization"));
+    // Opened from the root of the user's hive, hence the leading separator.
+    EXPECT_EQ(SettingsKey, QStringLiteral("\\Software\\Varnholt Research\\Tavlo"));
+    EXPECT_EQ(InitializationKey(), QStringLiteral("\\Software\\Varnholt Research\\Tavlo\\Initialization"));
     const struct {
         const char* Name;
         const char* Default; // as stored; null: computed from the window or the data folder
     } documented[] = {
+        {"LastVersionRun", nullptr},
         {"BaseFont", "\"Courier\", 9, [], [clWindowText]"},
         {"WindowPos", "100"},
         {"WindowTop", "100"},
         {"WindowWidth", "620"},
         {"WindowHeight", "480"},
-        {"Auto Run On", "1"},
+        // Off on a fresh install: Enter in a half-typed statement must not run it.
+        {"Auto Run On", "0"},
         {"LimitQueryHistory", "0"},
         {"QueryHistoryLimit", "255"},
         {"ClearOnClose", "1"},
