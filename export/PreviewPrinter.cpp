@@ -41,15 +41,6 @@ TDeviceMetrics DefaultScreenMetrics()
     return m;
 }
 
-TDeviceMetrics DefaultPrinterMetrics(QPageLayout::Orientation orientation)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(orientation);
-    if (!printer.isValid())
-        throw Exception(QStringLiteral("The default printer cannot be used"));
-    return PrinterDeviceMetrics(printer);
-}
-
 } // namespace
 
 TDeviceMetrics PrinterDeviceMetrics(const QPrinter& printer)
@@ -146,8 +137,17 @@ TPirkMetaFileCanvas::~TPirkMetaFileCanvas()
 
 TPreviewPrinter::TPreviewPrinter(QObject* Owner) : QObject(Owner)
 {
-    PrinterInstalled = [] { return !QPrinterInfo::availablePrinterNames().isEmpty(); };
-    PrinterMetrics = DefaultPrinterMetrics;
+    // A printer chosen in the print dialog counts, also a file printer where none is installed.
+    PrinterInstalled = [this] { return FPrinterChosen || !QPrinterInfo::availablePrinterNames().isEmpty(); };
+    // The pages are laid out on the printer and paper the print dialog set up, not on a fresh
+    // default printer.
+    PrinterMetrics = [this](QPageLayout::Orientation orientation) {
+        QPrinter& printer = Printer();
+        printer.setPageOrientation(orientation);
+        if (!printer.isValid())
+            throw Exception(QStringLiteral("The printer cannot be used"));
+        return PrinterDeviceMetrics(printer);
+    };
     ScreenMetrics = DefaultScreenMetrics;
 }
 
@@ -293,13 +293,22 @@ void TPreviewPrinter::PaginateMemo(TSyntaxMemo* Memo)
         }
     } restore{this, units, Memo};
 
-    for (int page = 1;; ++page) {
-        if (page == 1)
-            BeginDoc();
-        else
-            NewPage();
-        if (!Memo->RenderPage(Canvas(), TextRect(), page))
-            break;
+    FMemo = Memo;
+    try {
+        for (int page = 1;; ++page) {
+            if (page == 1)
+                BeginDoc();
+            else
+                NewPage();
+            // Margins that leave no room would drop the whole text without a word.
+            if (!TextRect().isValid())
+                throw Exception(QStringLiteral("The page is too small to hold a line of the text."));
+            if (!Memo->RenderPage(Canvas(), TextRect(), page))
+                break;
+        }
+    } catch (...) {
+        EndDoc();
+        throw;
     }
     EndDoc();
 }
@@ -311,7 +320,7 @@ std::unique_ptr<TPreviewForm> TPreviewPrinter::CreatePreviewForm()
     auto form = std::make_unique<TPreviewForm>(this);
     if (ShowGrid)
         form->GridBut->setChecked(true);
-    // Later: the other initial zoom options; the window always starts fitting the page.
+    // Only "Fit To Page" is asked for by the callers; any other option leaves the zoom box as it is.
     if (ZoomOption == zoFitToPage)
         form->ZoomBox->setCurrentIndex(0);
     form->Layout();
@@ -331,6 +340,20 @@ bool TPreviewPrinter::Print()
     printer.setPrintRange(QPrinter::AllPages);
     if (!Dialogs().PrintDialog(printer))
         return false;
+    FPrinterChosen = true;
+    // Another printer or paper than the pages were laid out for: they are laid out again for it.
+    if (FMemo && PrinterInstalled && PrinterInstalled() && PrinterMetrics) {
+        TDeviceMetrics chosen;
+        bool known = true;
+        try {
+            chosen = PrinterMetrics(Orientation);
+        } catch (const std::exception&) {
+            known = false; // the pages stay as they were laid out
+        }
+        if (known && (chosen.PixelsPerInchX != PixelsPerInchX || chosen.PixelsPerInchY != PixelsPerInchY ||
+                      chosen.PhysicalWidth != PageWidth || chosen.PhysicalHeight != PageHeight))
+            PaginateMemo(FMemo);
+    }
     int first = 0, last = PageCount() - 1;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         first = std::clamp(printer.fromPage() - 1, 0, PageCount() - 1);

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPageLayout>
 #include <QPicture>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -138,6 +139,9 @@ public:
 private:
     void Status(const QString& text, int page, TStatusType type);
     std::unique_ptr<QPrinter> FPrinter;
+    bool FPrinterChosen = false;
+    // The editor the pages were laid out from, to lay them out again for another printer.
+    QPointer<TSyntaxMemo> FMemo;
     int FJobs = 0;
 };
 

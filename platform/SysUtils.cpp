@@ -36,6 +36,14 @@ QString TrimLeft(QStringView s)
     return s.mid(b).toString();
 }
 
+QStringList MemoLines(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 QString TrimRight(QStringView s)
 {
     qsizetype e = s.size();

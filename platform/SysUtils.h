@@ -33,6 +33,10 @@ public:
 // one-byte code page); a leading byte-order mark is dropped.
 QString TextFromFileBytes(const QByteArray& bytes);
 
+// The lines of an edit's text as a memo counts them: a final line break starts no line of its
+// own, and an empty text has none.
+QStringList MemoLines(const QString& text);
+
 // Blank trimming as the system means it: every character up to and including the blank (32)
 // counts, so tabs and line breaks go too, while non-breaking spaces stay.
 QString Trim(QStringView s);

@@ -282,6 +282,9 @@ void TOveltForm::CreateControls()
     // Query page: the editor over its messages panel.
     SyntaxMemo1 = new TSyntaxMemo;
     SyntaxMemo1->setObjectName(QStringLiteral("SyntaxMemo1"));
+    // The two editors of the form print with a header of file, date and page, in black and white.
+    const TSyntaxMemo::TPrintOptions formPrint{true, true, true, true, true};
+    SyntaxMemo1->PrintOptions = formPrint;
     QueryTab = new TQueryPage(SyntaxMemo1, QStringLiteral("QueryTab"), QStringLiteral("MessagesPanel"));
     MessagesPanel = QueryTab->MessagesPanel();
     PageControl1->addTab(QueryTab, QStringLiteral("&Query/SQL"));
@@ -301,6 +304,7 @@ void TOveltForm::CreateControls()
     HistoryListBox->setObjectName(QStringLiteral("HistoryListBox"));
     HistoryMemo = new TSyntaxMemo(historySplit);
     HistoryMemo->setObjectName(QStringLiteral("HistoryMemo"));
+    HistoryMemo->PrintOptions = formPrint;
     // The list keeps its width as the window grows, as the object browser does.
     historySplit->setStretchFactor(0, 0);
     historySplit->setStretchFactor(1, 1);
@@ -616,8 +620,7 @@ void TOveltForm::FormActivate()
     if (FConnected)
         return;
     if (Options.AutoConnectDialog && !(Options.NoConnectDialogOnFileOpen && !FStartupFile.isEmpty())) {
-        activateWindow();
-        raise();
+        ForceForegroundWindow();
         ConnectToDatabase();
         return;
     }
@@ -690,9 +693,8 @@ bool TOveltForm::eventFilter(QObject* watched, QEvent* e)
             HideTableHint(false);
     }
     // The Stats/Log page's picture opens the about box.
-    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton &&
-        watched->isWidgetType() && watched->objectName() == QLatin1String("Image1") &&
-        StatsTab->isAncestorOf(static_cast<QWidget*>(watched))) {
+    if (watched == Image1 && e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
         Guarded([this] { About1Click(); });
         return true;
     }
@@ -719,6 +721,15 @@ bool TOveltForm::eventFilter(QObject* watched, QEvent* e)
             return true;
     }
     return QMainWindow::eventFilter(watched, e);
+}
+
+void TOveltForm::ForceForegroundWindow()
+{
+    // A window manager may refuse focus stealing; the window then only asks for attention.
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
 }
 
 bool TOveltForm::FormKeyDown(QKeyEvent& key)

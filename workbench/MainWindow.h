@@ -21,6 +21,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMarginsF>
 #include <QPixmap>
@@ -550,6 +551,8 @@ public:
     QAction* BackAction;
     QAction* ForwardAction;
     QAction* StopAction;
+    QIcon StopBusyImage;   // a page is loading
+    QIcon StopNormalImage; // none is
     QAction* RefreshAction;
     QComboBox* AddressCombo;
     QComboBox* URLs; // hidden: the current address and the addresses typed
@@ -583,6 +586,8 @@ public:
     // The page shown came from the web: its action links are not followed.
     bool HelpPageRemote() const { return FHelpPageRemote; }
     QString HelpPageAddress() const { return FHelpPageAddress; }
+    // How long a web page may stay silent before its fetch ends.
+    void SetHelpTimeout(int msecs);
 
     // Incident report page.
     QLineEdit* UserEmailAddr;
@@ -683,6 +688,8 @@ public:
     void FormDestroy();
     // Sees every key of the window first; true when the key was consumed.
     bool FormKeyDown(QKeyEvent& key);
+    // Brings the window to the front, before and after a dialog or a search that must be seen.
+    void ForceForegroundWindow();
     void FormResize();
     void PageControl1Change();
     void ReadCommandLine(const QStringList& arguments);
@@ -762,6 +769,7 @@ public:
     QAction* CopyToClipboard1;
     QAction* SaveSessiontoFile1;
     TStringGrid* StatGrid;
+    QLabel* Image1 = nullptr; // the program's picture on the Stats/Log page
     // On the settings page, which is made after the Stats/Log page.
     QComboBox* LogLevelCombo = nullptr;
     QCheckBox* cbxKeepSessionLog = nullptr;
@@ -1065,7 +1073,8 @@ private:
     void WriteMemo(TSyntaxMemo* memo, const QString& path);
     void SetFileCaption(const QString& path);
     // Loads a file into an editor (asking first when the editor is modified), or into a new tab.
-    void LoadFileIntoMemo(TSyntaxMemo* memo, const QString& path);
+    // False when the file was not loaded (the user kept the modified text).
+    bool LoadFileIntoMemo(TSyntaxMemo* memo, const QString& path);
     void LoadFileInNewTab(const QString& path);
     void OpenDroppedFiles(TSyntaxMemo* memo, const QStringList& paths);
     // The page that holds an editor directly (or through one of its containers).
@@ -1184,8 +1193,9 @@ private:
     void CreateHelpControls();
     void CreateHelpMenu(QMenu* help);
     void ShowHelpPageFirstTime();
-    // Shows a page's text (HTML) as the page at the address.
-    void ShowHelpPage(const QString& URL, const QString& Html, bool Remote);
+    // Shows a page's text as the page at the address; IsPage false: Text is a message (HTML)
+    // standing in for the page, so an anchor of it is no anchor of that page.
+    void ShowHelpPage(const QString& URL, const QString& Text, bool Remote, bool IsPage = true);
     QStringList FHelpHistory;
     int FHelpHistoryIndex = -1;
     bool FHelpPageLoaded = false;
@@ -1194,8 +1204,10 @@ private:
     QString FHelpPageAddress;
     int FUserHelpCount = 0;
     QList<QAction*> FUserHelpItems;
-    class QNetworkAccessManager* FHelpNetwork = nullptr;
-    QPointer<class QNetworkReply> FHelpReply;
+    class THelpPageReader* FHelpReader = nullptr;
+    // The address whose page the browser holds (empty while it shows a message instead).
+    QString FHelpShownPage;
+    bool FHelpRefresh = false;
 
     // The MySQL administration page and its structure editor.
     void CreateMySQLAdminControls();

@@ -238,8 +238,7 @@ void TOveltForm::ConnectToDatabase()
     dialog->ADOConnection = OveltDM1->MainADOConnection;
     dialog->SQLServer = FDMOServer;
 
-    activateWindow();
-    raise();
+    ForceForegroundWindow();
     LogMessage(QStringLiteral("Showing connection window."), 3);
     if (dialog->exec() != QDialog::Accepted) {
         Dialogs().MessageDlg(QStringLiteral("Database not connected.  Editor set to work off line."), mtInformation,
@@ -248,8 +247,7 @@ void TOveltForm::ConnectToDatabase()
         return;
     }
 
-    activateWindow();
-    raise();
+    ForceForegroundWindow();
     repaint();
     QCoreApplication::processEvents();
     LogMessage(QStringLiteral("Received mrOK from connection window."), 4);

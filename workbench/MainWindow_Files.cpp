@@ -59,19 +59,20 @@ void TOveltForm::OpenSQLFile()
         LoadFileIntoMemo(FActiveMemo, path);
 }
 
-void TOveltForm::LoadFileIntoMemo(TSyntaxMemo* memo, const QString& path)
+bool TOveltForm::LoadFileIntoMemo(TSyntaxMemo* memo, const QString& path)
 {
     if (!memo)
-        return;
+        return false;
     // Replacing a modified editor's text needs the user's word.
     if (memo->Modified() &&
         !ConfirmDiscardChanges(QStringLiteral("open ") + QFileInfo(path).fileName() + QStringLiteral(" in its place")))
-        return;
+        return false;
     memo->LoadFromFile(path);
     memo->setToolTip(path);
     memo->SetModified(false);
     StatusPanels[1]->clear();
     SetFileCaption(path);
+    return true;
 }
 
 void TOveltForm::OpenFileInNewTab()

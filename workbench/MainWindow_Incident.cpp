@@ -14,6 +14,7 @@
 #include "core/util/TextRoutines.h"
 #include "platform/Locale.h"
 #include "platform/Registry.h"
+#include "platform/SysUtils.h"
 #include "platform/SystemVersion.h"
 #include "platform/data/ADODB.h"
 #include "platform/ui/Dialogs.h"
@@ -47,15 +48,6 @@ namespace {
 const QString kTimeFormat = QStringLiteral("%s:%s:%s.%s");
 const QString kSecondsFormat = QStringLiteral("%.2d:%.2d:%.2d:%.2d");
 const QString kDescriptionPlaceholder = QStringLiteral("[Enter Incident Info]");
-
-// The lines of a pane as a memo counts them: a final line break starts no line of its own.
-QStringList MemoLines(const QString& text)
-{
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 // A pane showing the lines, each ended by a line break, so that MemoLines gives them back.
 void SetMemoLines(QTextEdit* pane, const QStringList& lines)

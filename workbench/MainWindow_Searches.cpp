@@ -129,7 +129,7 @@ void TOveltForm::RunObjectSearch(int search, const QString& Text, bool IncludeTy
     searcher->IncludeTypeInfo = IncludeTypeInfo;
     searcher->ExcludeSystemObjects = ExcludeSystemObjects;
     searcher->PartialMatch = true;
-    activateWindow();
+    ForceForegroundWindow();
     repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     {

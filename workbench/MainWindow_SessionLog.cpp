@@ -174,15 +174,15 @@ void TOveltForm::CreateStatsControls()
     statsLayout->setContentsMargins(0, 0, 0, 0);
     StatGrid = new TStringGrid(statsRow);
     statsLayout->addWidget(StatGrid, 1);
-    auto* picture = new QLabel(statsRow);
-    picture->setObjectName(QStringLiteral("Image1"));
-    const QIcon icon =
+    Image1 = new QLabel(statsRow);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    const QIcon picture =
         qApp->windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon) : qApp->windowIcon();
-    picture->setPixmap(icon.pixmap(Scaled(48), Scaled(48)));
-    picture->setCursor(Qt::PointingHandCursor);
-    picture->setToolTip(QStringLiteral("About"));
-    picture->installEventFilter(this);
-    statsLayout->addWidget(picture, 0, Qt::AlignTop);
+    Image1->setPixmap(picture.pixmap(Scaled(48), Scaled(48)));
+    Image1->setCursor(Qt::PointingHandCursor);
+    Image1->setToolTip(QStringLiteral("About"));
+    Image1->installEventFilter(this);
+    statsLayout->addWidget(Image1, 0, Qt::AlignTop);
     StatGrid->setObjectName(QStringLiteral("StatGrid"));
     StatGrid->SetColCount(3);
     StatGrid->SetRowCount(7);

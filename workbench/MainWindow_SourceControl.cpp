@@ -353,10 +353,8 @@ void TOveltForm::Checkout1Click()
         if (file.isEmpty() || FCodeControl->Checkout({file}, QStringLiteral("Tavlo Checkout")) != SCC_OK)
             return;
         LogMessage(QStringLiteral("checkout() returned scc_ok"), 2);
-        LoadFileIntoMemo(SyntaxMemo1, file);
-        // The mark says the file is in the editor: where the user kept the editor's unsaved text
-        // instead, nothing was loaded and nothing is marked.
-        if (SyntaxMemo1->toolTip() == file && !SyntaxMemo1->Modified())
+        // The mark says the text is in the editor: a file that did not load leaves none.
+        if (LoadFileIntoMemo(SyntaxMemo1, file))
             SetProcCheckedOut(proc.Index, true);
     });
 }

@@ -16,6 +16,10 @@ TDBMemoFrm::TDBMemoFrm(QWidget* owner)
     setWindowTitle(QStringLiteral("Memo Contents"));
     DBMemo1 = new TDBMemo(this);
     DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
+    // A result that cannot be written back shows its text read-only, and the caption says so.
+    connect(DBMemo1, &TDBMemo::ReadOnlyChanged, this, [this](bool readOnly) {
+        setWindowTitle(readOnly ? QStringLiteral("Memo Contents (read-only)") : QStringLiteral("Memo Contents"));
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(DBMemo1);

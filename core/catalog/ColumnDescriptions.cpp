@@ -159,20 +159,21 @@ QString OleDbTypeToAccessTypeName(std::int32_t OleDbType, std::int32_t ColumnFla
     }
 }
 
-void ReadSchemaColumn(const TDataSet& Row, TSimpleFieldDef& Def)
+std::int32_t ReadSchemaColumn(const TDataSet& Row, TSimpleFieldDef& Def, std::int32_t EmptyTypeCode)
 {
     Def.Name = Row.FieldByName(QStringLiteral("COLUMN_NAME"))->AsString();
     const TField* dataType = Row.FieldByName(QStringLiteral("DATA_TYPE"));
-    // A row without a type code describes a column of unknown type; DataType then holds 0 too
-    // rather than failing on the empty text.
-    const std::int32_t typeCode = dataType->AsString().isEmpty() ? 0 : dataType->AsInteger();
+    // A row without a type code takes the caller's code; DataType then holds 0 rather than
+    // failing on the empty text.
+    const bool noCode = dataType->AsString().isEmpty();
+    const std::int32_t typeCode = noCode ? EmptyTypeCode : dataType->AsInteger();
     const std::int32_t flags = Row.FieldByName(QStringLiteral("COLUMN_FLAGS"))->AsInteger();
     Def.Size = Row.FieldByName(QStringLiteral("CHARACTER_MAXIMUM_LENGTH"))->AsInteger();
     Def.ColumnFlags = flags;
     Def.TypeName = OleDbTypeToAccessTypeName(typeCode, flags, Def.Size);
     Def.FieldType = OleDbTypeToFieldType(typeCode, true);
     Def.OrdinalPosition = Row.FieldByName(QStringLiteral("ORDINAL_POSITION"))->AsInteger();
-    Def.DataType = typeCode;
+    Def.DataType = noCode ? 0 : typeCode;
     Def.DefaultValue = Row.FieldByName(QStringLiteral("COLUMN_DEFAULT"))->AsString();
     Def.NumericPrecision = Row.FieldByName(QStringLiteral("NUMERIC_PRECISION"))->AsString();
     // Without this every column would be scripted "not null".
@@ -181,6 +182,7 @@ void ReadSchemaColumn(const TDataSet& Row, TSimpleFieldDef& Def)
     const TField* collation = Row.FieldByName(QStringLiteral("COLLATION_NAME"));
     if (!collation->IsNull())
         Def.CollationName = collation->AsString();
+    return typeCode;
 }
 
 bool TSimpleFieldDef::IsOutputParameter() const

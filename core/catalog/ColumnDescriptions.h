@@ -57,4 +57,6 @@ QString OleDbTypeToAccessTypeName(std::int32_t OleDbType, std::int32_t ColumnFla
 
 // Fills Def from the current row of a data set holding an OLE DB columns schema rowset.
 // AllowNull follows the rowset's IS_NULLABLE, so scripts of the columns keep their nullability.
-void ReadSchemaColumn(const TDataSet& Row, TSimpleFieldDef& Def);
+// An empty DATA_TYPE leaves DataType 0 and names and types the column by EmptyTypeCode.
+// Returns the type code the column was read with.
+std::int32_t ReadSchemaColumn(const TDataSet& Row, TSimpleFieldDef& Def, std::int32_t EmptyTypeCode = 0);

@@ -12,6 +12,7 @@
 #include "core/util/ScreenCursor.h"
 #include "platform/SysUtils.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -173,6 +174,7 @@ void TScriptForm::showEvent(QShowEvent* event)
     cbxAutoOpenScript->setEnabled(rbOneFile->isChecked());
     MoreOptionsButton->setVisible(ServerKind == skMSSQL7);
     ScriptTypeCombo->setEnabled(ServerKind != skMSSQL7);
+    CentreOnMainWindow(this);
     QDialog::showEvent(event);
 }
 

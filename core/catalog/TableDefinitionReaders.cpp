@@ -121,9 +121,11 @@ void ReadAccessColumns(TADOConnection* Connection, TADODataSet* SchemaDataSet, c
     if (!Connection->Connected())
         return;
     Connection->OpenSchema(siColumns, {QVariant(), QVariant(), TableName, QVariant()}, SchemaDataSet);
+    // A row without a type code is read as of the type of the row before it.
+    std::int32_t previousCode = 0;
     for (SchemaDataSet->First(); !SchemaDataSet->Eof(); SchemaDataSet->Next()) {
         auto def = std::make_unique<TSimpleFieldDef>();
-        ReadSchemaColumn(*SchemaDataSet, *def);
+        previousCode = ReadSchemaColumn(*SchemaDataSet, *def, previousCode);
         Fields.Add(std::move(def));
     }
     Fields.Sort();

@@ -62,10 +62,13 @@ TOveltDM1::TOveltDM1(QObject* owner) : QObject(owner)
     ZMySqlTransact1->SetDatabase(MySQLDatabase1);
     ZMySqlTransact1->SetAutoCommit(true);
     ZMySqlTransact1->SetTransactSafe(true);
+    // The MySQL components run on the GUI thread: the wait cursor says they are working.
+    ZMySqlTransact1->SetShowBusyCursor(true);
     for (TZMySqlQuery* q : {MySQLQuery1, MySQLInfoQuery, MySQLAdminQuery}) {
         q->SetDatabase(MySQLDatabase1);
         q->SetTransaction(ZMySqlTransact1);
         q->SetRequestLive(false);
+        q->SetShowBusyCursor(true);
     }
     MySQLQuery1->SQL() << QStringLiteral("select * from host");
 

@@ -12,8 +12,8 @@
 QString QuoteIdentifier(const QString& name, TServerKind kind, const QString& odbcQuote = QStringLiteral("\""));
 // A text as an SQL string literal: in apostrophes, each apostrophe inside doubled.
 QString QuoteStringLiteral(const QString& text);
-// The same for the connection kind: SQL Server's literals are Unicode (N'…'), so that a name
-// outside the server's code page still matches.
+// The same for the connection kind: literals for SQL Server 7 and later are Unicode (N'…'), so
+// that a name outside the server's code page still matches; earlier servers get plain '…'.
 QString QuoteStringLiteral(const QString& text, TServerKind kind);
 // A name for the SQL templates, written the connection kind's way through QuoteIdentifier unless
 // it is plain for that kind and may go bare: not a reserved word (IsReservedWord), made of letters,

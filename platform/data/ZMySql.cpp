@@ -1,5 +1,6 @@
 #include "platform/data/ZMySql.h"
 
+#include "platform/data/BusyCursor.h"
 #include "platform/data/MySqlConnection.h"
 
 #include <QDate>
@@ -172,16 +173,19 @@ TZMySqlDatabase& TZMySqlTransact::CheckDatabase() const
 
 void TZMySqlTransact::StartTransaction()
 {
+    TBusyCursor busy(FShowBusyCursor);
     CheckDatabase().Impl().Run(QByteArrayLiteral("START TRANSACTION"), false);
 }
 
 void TZMySqlTransact::Commit()
 {
+    TBusyCursor busy(FShowBusyCursor);
     CheckDatabase().Impl().Run(QByteArrayLiteral("COMMIT"), false);
 }
 
 void TZMySqlTransact::Rollback()
 {
+    TBusyCursor busy(FShowBusyCursor);
     CheckDatabase().Impl().Run(QByteArrayLiteral("ROLLBACK"), false);
 }
 
@@ -240,6 +244,7 @@ bool TZMySqlQuery::CanModify() const
 
 int TZMySqlQuery::ExecSQL()
 {
+    TBusyCursor busy(FShowBusyCursor);
     auto& c = CheckDatabase().Impl();
     const mysqlimpl::RunResult r = c.Run(SQLText().toUtf8(), false);
     FRowsAffected = static_cast<int>(r.RowsAffected);
@@ -304,6 +309,7 @@ std::vector<int> FindKey(mysqlimpl::Connection& c, const QByteArray& table, cons
 
 TRecordStorePtr TZMySqlQuery::DoOpen()
 {
+    TBusyCursor busy(FShowBusyCursor);
     FLive.reset();
     auto& c = CheckDatabase().Impl();
     mysqlimpl::RunResult r = c.Run(SQLText().toUtf8(), true);
@@ -401,6 +407,7 @@ qint64 RowsMatched(const QByteArray& info)
 
 void TZMySqlQuery::ApplyUpdate(TUpdateKind kind, qsizetype row, std::vector<QVariant>& values)
 {
+    TBusyCursor busy(FShowBusyCursor);
     if (!CanModify()) {
         TDataSet::ApplyUpdate(kind, row, values); // raises: read-only
         return;

@@ -76,6 +76,10 @@ public:
     bool TransactSafe() const;
     void SetTransactSafe(bool safe);
 
+    // The wait cursor while a statement of its own runs (off by default).
+    bool ShowBusyCursor() const { return FShowBusyCursor; }
+    void SetShowBusyCursor(bool show) { FShowBusyCursor = show; }
+
     void StartTransaction();
     void Commit();
     void Rollback();
@@ -86,6 +90,7 @@ private:
     QPointer<TZMySqlDatabase> FDatabase;
     bool FAutoCommit = true;
     bool FTransactSafe = true;
+    bool FShowBusyCursor = false;
 };
 
 class TZMySqlQuery : public TDataSet {
@@ -108,6 +113,9 @@ public:
 
     bool RequestLive() const { return FRequestLive; }
     void SetRequestLive(bool live) { FRequestLive = live; }
+    // The wait cursor while the query opens, runs or writes a row back (off by default).
+    bool ShowBusyCursor() const { return FShowBusyCursor; }
+    void SetShowBusyCursor(bool show) { FShowBusyCursor = show; }
 
     // Open (inherited): a statement without a result set raises
     // ENoResultSet("<objectName>: Query does not return a result set") after it ran.
@@ -133,6 +141,7 @@ private:
     QPointer<TZMySqlTransact> FTransaction;
     QStringList FSQL;
     bool FRequestLive = false;
+    bool FShowBusyCursor = false;
     int FRowsAffected = 0;
     qint64 FLastInsertId = 0;
     std::unique_ptr<LiveTable> FLive; // set while open when the result can be written back

@@ -1,8 +1,14 @@
 #include "platform/ui/DBMemo.h"
 
+#include "platform/ui/Application.h"
+
 TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent)
 {
     setReadOnly(true);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!FLoading)
+            WriteBack();
+    });
 }
 
 void TDBMemo::SetDataSource(TDataSource* source)
@@ -36,8 +42,39 @@ TField* TDBMemo::Field() const
 
 void TDBMemo::LoadMemo()
 {
+    // The memo's own edit comes back as a change of the record: the text is already there.
+    if (FWriting)
+        return;
     TField* field = Field();
+    const bool readOnly = !field || !field->DataSet()->CanModify() || field->ReadOnly();
+    setReadOnly(readOnly);
+    if (field && (FReported < 0 || readOnly != bool(FReported))) {
+        FReported = readOnly;
+        emit ReadOnlyChanged(readOnly);
+    }
     const QString text = field && !field->IsNull() ? field->AsString() : QString();
-    if (text != toPlainText())
+    if (text != toPlainText()) {
+        FLoading = true;
         setPlainText(text);
+        FLoading = false;
+    }
+}
+
+void TDBMemo::WriteBack()
+{
+    TField* field = Field();
+    if (!field || isReadOnly())
+        return;
+    FWriting = true;
+    try {
+        field->DataSet()->Edit();
+        field->SetAsString(toPlainText());
+    } catch (const Exception& e) {
+        FWriting = false;
+        LoadMemo();
+        if (TApplication* app = Application())
+            app->HandleException(e);
+        return;
+    }
+    FWriting = false;
 }

@@ -1,5 +1,7 @@
 // The data-aware memo: shows one field of the current record of a data source's data set, and
-// follows the record as it moves. Read-only: large texts are read here, not edited.
+// follows the record as it moves. Where the data set writes its rows back, typing or pasting
+// edits the field (posted as the data set posts: when the record moves, or Post); elsewhere it
+// is read-only.
 #pragma once
 
 #include "platform/data/DB.h"
@@ -22,7 +24,15 @@ public:
     // Reads the field of the current record again.
     void LoadMemo();
 
+signals:
+    // The memo shows a field it cannot write (read-only) or one it can.
+    void ReadOnlyChanged(bool readOnly);
+
 private:
+    void WriteBack();
+    bool FLoading = false;
+    bool FWriting = false;
+    int FReported = -1; // the state last told, -1 before any field
     QPointer<TDataSource> FSource;
     QMetaObject::Connection FEvents, FChanged;
     QString FDataField;

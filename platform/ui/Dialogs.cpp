@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -305,6 +306,8 @@ void ApplyPrintChoice(const TPrintChoice& choice, QPrinter& printer)
     }
     if (choice.Orientation)
         printer.setPageOrientation(*choice.Orientation);
+    if (choice.PageSize)
+        printer.setPageSize(*choice.PageSize);
     printer.setCopyCount(qMax(1, choice.Copies));
     if (choice.FromPage > 0 && choice.ToPage >= choice.FromPage) {
         printer.setPrintRange(QPrinter::PageRange);
@@ -550,4 +553,16 @@ QStringList TScriptedDialogs::Texts() const
     for (const Shown& m : Messages)
         texts << m.Text;
     return texts;
+}
+
+void CentreOnMainWindow(QWidget* window)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* main = qobject_cast<QMainWindow*>(top);
+        if (!main || !main->isVisible() || main == window)
+            continue;
+        const QSize size = window->frameGeometry().size();
+        window->move(main->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+        return;
+    }
 }

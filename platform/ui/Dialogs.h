@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPageLayout>
+#include <QPageSize>
 #include <QString>
 #include <QStringList>
 
@@ -114,6 +115,8 @@ struct TPrintChoice {
     // Not empty: print into this PDF file instead of the printer.
     QString OutputFileName;
     std::optional<QPageLayout::Orientation> Orientation;
+    // The paper chosen, when another than the printer's.
+    std::optional<QPageSize> PageSize;
     int Copies = 1;
     // Only pages From..To (from 1) when set.
     int FromPage = 0, ToPage = 0;
@@ -160,6 +163,10 @@ public:
 // The connection-string dialog lives above this layer and installs itself here.
 using TDataLinkDialog = std::function<QString(QWidget* parent, const QString& initial)>;
 void SetDataLinkDialog(TDataLinkDialog dialog);
+
+// Places a window that is about to show over the middle of the program's main window (the
+// shown QMainWindow); where there is none it stays where the window system puts it.
+void CentreOnMainWindow(QWidget* window);
 
 // The service in use: the Qt one unless a test or the start-up replaced it.
 TDialogService& Dialogs();

@@ -6,14 +6,18 @@
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciprinter.h>
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -76,18 +80,47 @@ private:
     bool FWasReadOnly;
 };
 
-// Prints into a fixed rectangle of each page when one is given.
+// Prints into a fixed rectangle of each page when one is given, below the header line the
+// options ask for: the title at the left, the date in the middle, the page number at the right.
 class MemoPrinter : public QsciPrinter {
 public:
-    explicit MemoPrinter(QRect rect) : QsciPrinter(QPrinter::HighResolution), FRect(rect) {}
-    void formatPage(QPainter&, bool, QRect& area, int) override
+    MemoPrinter(QRect rect, const TSyntaxMemo::TPrintOptions& options, const QString& title, const QFont& font)
+        : QsciPrinter(QPrinter::HighResolution), FRect(rect), FOptions(options), FTitle(title), FFont(font)
+    {
+        FDate = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    }
+    void formatPage(QPainter& painter, bool drawing, QRect& area, int page) override
     {
         if (FRect.isValid())
             area = FRect;
+        if (!FOptions.FileName && !FOptions.Date && !FOptions.PageNumbers)
+            return;
+        QFont font = FFont;
+        font.setPointSizeF(std::max(6.0, font.pointSizeF() > 0 ? font.pointSizeF() - 1 : 9.0));
+        painter.save();
+        painter.setFont(font);
+        const int height = painter.fontMetrics().height();
+        const QRect line(area.left(), area.top(), area.width(), height);
+        if (drawing) {
+            painter.setPen(Qt::black);
+            if (FOptions.FileName)
+                painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, FTitle);
+            if (FOptions.Date)
+                painter.drawText(line, Qt::AlignHCenter | Qt::AlignVCenter, FDate);
+            if (FOptions.PageNumbers)
+                painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Page %1").arg(page));
+            painter.drawLine(line.bottomLeft() + QPoint(0, height / 4), line.bottomRight() + QPoint(0, height / 4));
+        }
+        painter.restore();
+        area.setTop(area.top() + height + height / 2);
     }
 
 private:
     QRect FRect;
+    TSyntaxMemo::TPrintOptions FOptions;
+    QString FTitle;
+    QString FDate;
+    QFont FFont;
 };
 
 } // namespace
@@ -944,7 +977,11 @@ void TSyntaxMemo::UpdateMarginWidth()
 
 bool TSyntaxMemo::Print(QPrinter& printer, const QRect& pageRect)
 {
-    MemoPrinter out(pageRect);
+    MemoPrinter out(pageRect, PrintOptions, FFileTitle, Font());
+    out.setWrapMode(PrintOptions.LineWrap ? WrapWord : WrapNone);
+    SendScintilla(SCI_SETPRINTCOLOURMODE,
+                  static_cast<unsigned long>(PrintOptions.Monochrome ? SC_PRINT_BLACKONWHITE : SC_PRINT_NORMAL));
+
     out.setResolution(printer.resolution());
     out.setOutputFormat(printer.outputFormat());
     if (printer.outputFormat() == QPrinter::NativeFormat)

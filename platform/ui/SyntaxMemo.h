@@ -183,6 +183,7 @@ public:
     // Draws page `page` (from 1) of the highlighted text into rect of the painter's device, laid
     // out at that device's resolution with long lines wrapped; true when text follows the page.
     // Pages are found from the first on, so drawing 1, 2, 3 ... in order formats each page once.
+    // A rectangle too small for one line of the text raises, rather than leave the rest unprinted.
     bool RenderPage(QPainter& painter, const QRect& rect, int page);
 
     // Appearance. The font applies to every highlighting class and the margins.
@@ -271,8 +272,20 @@ public:
     // What a drop of those files does.
     void DropFiles(const QStringList& paths);
 
+    // What a printout carries besides the text (and the line numbers the editor shows): a header
+    // line with the file title, the date and the page number, black text on white instead of the
+    // highlighting's colours, long lines wrapped. An editor prints plainly until told otherwise.
+    struct TPrintOptions {
+        bool FileName = false;
+        bool Date = false;
+        bool PageNumbers = false;
+        bool Monochrome = false;
+        bool LineWrap = true;
+    };
+    TPrintOptions PrintOptions;
     // Prints the whole text with the printer's settings; a valid page rectangle (printer pixels,
-    // from the paper's corner) bounds the text on every page. Returns false when printing failed.
+    // from the paper's corner) bounds the text and the header on every page. Returns false when
+    // printing failed.
     bool Print(QPrinter& printer, const QRect& pageRect = {});
 
     // Events. OnKeyDown sees every key first and drops it by returning true; OnKeyPress then sees

@@ -2,8 +2,12 @@
 // updates and the page renderer.
 #include "platform/ui/SyntaxMemo.h"
 
+#include "platform/SysUtils.h"
+
 #include <QPaintDevice>
 #include <QPainter>
+
+#include <algorithm>
 
 void TSyntaxMemo::BeginLinesUpdate()
 {
@@ -41,14 +45,18 @@ bool TSyntaxMemo::RenderPage(QPainter& painter, const QRect& rect, int page)
         if (from >= end)
             return false;
         const long next = SendScintilla(SCI_FORMATRANGE, 0ul, &painter, rect, from, end);
-        FPageStarts.push_back(next > from ? next : end);
+        if (next <= from)
+            throw Exception(QStringLiteral("The page is too small to hold a line of the text."));
+        FPageStarts.push_back(next);
     }
     const long from = FPageStarts[page - 1];
     if (from >= end && page > 1)
         return false;
     const long next = SendScintilla(SCI_FORMATRANGE, 1ul, &painter, rect, from, end);
-    // A page that could not take even one line still moves on, so the page count is bounded.
-    const long after = next > from ? next : end;
+    // A page that cannot take even one line would drop the rest of the text.
+    if (next <= from && from < end)
+        throw Exception(QStringLiteral("The page is too small to hold a line of the text."));
+    const long after = std::max(next, from);
     if (static_cast<int>(FPageStarts.size()) == page)
         FPageStarts.push_back(after);
     else

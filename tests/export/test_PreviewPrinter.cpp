@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
@@ -269,6 +270,66 @@ TEST_F(PreviewPrinter, PreviewMemoFollowsTheCallersProtocol)
     EXPECT_EQ(FPrinter.Orientation, QPageLayout::Landscape);
     EXPECT_EQ(FPrinter.PageWidth, 6600);
     EXPECT_EQ(FPrinter.PageCount(), 1);
+}
+
+TEST_F(PreviewPrinter, PagesAreLaidOutForThePrinterAndPaperOfThePrintDialog)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    // The product's own devices, not the fixture's stand-ins.
+    TPreviewPrinter printer;
+    TSyntaxMemo memo;
+    memo.SetText(Query(200));
+    printer.PaginateMemo(&memo);
+    const int laidOut = printer.PageCount();
+    ASSERT_GT(laidOut, 1);
+
+    TPrintChoice choice;
+    choice.OutputFileName = Work(QStringLiteral("a5.pdf"));
+    choice.PageSize = QPageSize(QPageSize::A5);
+    FDialogs->PrintAnswers = {choice};
+    ASSERT_TRUE(printer.Print());
+    QPrinter a5(QPrinter::HighResolution);
+    a5.setOutputFormat(QPrinter::PdfFormat);
+    a5.setPageSize(QPageSize(QPageSize::A5));
+    EXPECT_EQ(printer.PageWidth, qRound(a5.paperRect(QPrinter::DevicePixel).width()));
+    EXPECT_EQ(printer.PageHeight, qRound(a5.paperRect(QPrinter::DevicePixel).height()));
+    EXPECT_EQ(printer.PixelsPerInchY, a5.logicalDpiY());
+    // Every line of the text is on the printed pages, and the pages are the ones laid out.
+    const QStringList pages = PdfPages(choice.OutputFileName);
+    EXPECT_EQ(pages.size(), printer.PageCount());
+    const QString printed = pages.join(QLatin1Char('\n'));
+    for (int line : {1, 100, 200})
+        EXPECT_TRUE(printed.contains(QStringLiteral("from table_%1").arg(line, 3, 10, QLatin1Char('0')))) << line;
+    // The next preview is laid out on that paper too.
+    const int width = printer.PageWidth;
+    printer.PaginateMemo(&memo);
+    EXPECT_EQ(printer.PageWidth, width);
+}
+
+TEST_F(PreviewPrinter, APageTooSmallForALineSaysSoInsteadOfDroppingTheText)
+{
+    TSyntaxMemo memo;
+    memo.SetText(Query(5));
+    // A one-inch page: margins that leave a sliver, then margins that leave nothing.
+    FPrinter.PrinterMetrics = [](QPageLayout::Orientation) { return TDeviceMetrics{96, 96, 96, 96, 0, 0}; };
+    FPrinter.TextOptions.MarginLeft = 0.1;
+    FPrinter.TextOptions.MarginRight = 0.1;
+    const struct {
+        double Margin;
+    } cases[] = {{0.45}, {0.6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Margin);
+        FPrinter.TextOptions.MarginTop = c.Margin;
+        FPrinter.TextOptions.MarginBottom = c.Margin;
+        try {
+            FPrinter.PaginateMemo(&memo);
+            ADD_FAILURE() << "no error; pages: " << FPrinter.PageCount();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("The page is too small to hold a line of the text."));
+        }
+        EXPECT_FALSE(FPrinter.Printing);
+    }
 }
 
 } // namespace

@@ -374,10 +374,7 @@ TEST_F(MainWindow, EscapeOnTheHelpPageDoesNothingElse)
         f->WebBrowser1->setFocus();
         for (int i = 0; i < 2; ++i) {
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QWidget* target = QApplication::focusWidget();
-            if (!target)
-                target = f->WebBrowser1;
-            QApplication::sendEvent(target, &esc);
+            QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : f->WebBrowser1, &esc);
             Key(f, Qt::Key_Escape);
         }
         EXPECT_EQ(f->PageControl1->currentWidget(), f->HelpTab);

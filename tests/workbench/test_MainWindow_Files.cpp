@@ -8,10 +8,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -19,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -271,9 +276,11 @@ TEST_F(Files, PrintUsesThePageSetUpMarginsOnceAPreviewRan)
         EXPECT_TRUE(p.waitForFinished(20000));
         return QString::fromUtf8(p.readAllStandardOutput());
     };
-    // The x of the first word's box: where the text starts on the page.
+    // The x of the box of the text's first word: where the text starts on the page (the
+    // header line above it is centred between the margins).
     auto firstX = [](const QString& bbox) {
-        const qsizetype at = bbox.indexOf(S("<word xMin=\""));
+        const qsizetype word = bbox.indexOf(S("\">select</word>"));
+        const qsizetype at = word < 0 ? -1 : bbox.lastIndexOf(S("<word xMin=\""), word);
         return at < 0 ? -1.0 : bbox.mid(at + 12, bbox.indexOf(u'"', at + 12) - at - 12).toDouble();
     };
     const QString before = print(Path(S("before.pdf")));
@@ -381,6 +388,65 @@ TEST_F(Files, OpeningReadsOnlyARegularFileOfAtMost64MB)
             FForm->PageControl1->setCurrentWidget(FForm->QueryTab);
         }
     }
+}
+
+// The form's editor prints a header of file, date and page number, in black on white; an added
+// tab's editor prints the text alone, in its colours.
+TEST_F(Files, ThePrintoutCarriesTheEditorsPrintOptions)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(S("pdftotext"));
+    const QString pdftoppm = QStandardPaths::findExecutable(S("pdftoppm"));
+    if (pdftotext.isEmpty() || pdftoppm.isEmpty())
+        GTEST_SKIP() << "poppler's tools are not installed";
+    auto run = [](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return p.readAllStandardOutput();
+    };
+    // Pixels whose channels differ: colour on the page.
+    auto colouredPixels = [&](const QString& pdf) {
+        const QString png = pdf + S(".png");
+        run(pdftoppm, {S("-r"), S("60"), S("-png"), S("-singlefile"), pdf, pdf});
+        const QImage page(png);
+        EXPECT_FALSE(page.isNull());
+        int n = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                n += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 60;
+            }
+        return n;
+    };
+    const QString file = FEnv.WriteFile(S("printed.sql"), "select 'text' from printed_table where id = 42 -- a comment\n");
+    FForm->SyntaxMemo1->LoadFromFile(file);
+    auto print = [&](const QString& pdf) {
+        TPrintChoice choice;
+        choice.OutputFileName = pdf;
+        FDialogs->PrintAnswers.assign({choice});
+        FForm->Print1->trigger();
+        return QString::fromUtf8(run(pdftotext, {S("-layout"), pdf, S("-")}));
+    };
+    const QString base = Path(S("base.pdf"));
+    const QString text = print(base);
+    const QString firstLine = text.section(u'\n', 0, 0);
+    EXPECT_TRUE(firstLine.contains(S("printed.sql"))) << text.toStdString();
+    EXPECT_TRUE(firstLine.contains(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)))
+        << text.toStdString();
+    EXPECT_TRUE(firstLine.contains(S("Page 1"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(S("printed_table")));
+    EXPECT_EQ(colouredPixels(base), 0);
+
+    TSyntaxMemo* added = FForm->FindTabMemo(FForm->NewQueryTab());
+    ASSERT_NE(added, nullptr);
+    added->SetText(S("select 'text' from added_table where id = 42 -- a comment"));
+    FForm->PageControl1->setCurrentIndex(FForm->PageControl1->count() - 1);
+    ASSERT_EQ(FForm->ActiveMemo(), added);
+    const QString tab = Path(S("tab.pdf"));
+    const QString tabText = print(tab);
+    EXPECT_TRUE(tabText.contains(S("added_table")));
+    EXPECT_FALSE(tabText.contains(S("Page 1"))) << tabText.toStdString();
+    EXPECT_GT(colouredPixels(tab), 0);
 }
 
 } // namespace

@@ -273,6 +273,48 @@ TEST_F(Results, MemoViewerShowsTheTextOfTheCurrentRow)
     }
 }
 
+TEST_F(Results, MemoViewerTakesPasteWhereTheRowsCanBeWrittenBack)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    MySqlExec(QStringLiteral("drop table if exists rg_paste"));
+    MySqlExec(QStringLiteral("create table rg_paste (id int primary key, body text)"));
+    MySqlExec(QStringLiteral("insert into rg_paste values (1, 'first'), (2, 'second')"));
+    FForm->Options.AutoShowMemos = true;
+    Run(QStringLiteral("select live id, body from rg_paste order by id"));
+    ASSERT_TRUE(DBMemoFrm);
+    SelectCell(0, 1);
+    FForm->DBResultsGrid->viewport()->repaint();
+    ASSERT_TRUE(WaitFor([] { return DBMemoFrm->isVisible(); }, 5000));
+    EXPECT_FALSE(DBMemoFrm->DBMemo1->isReadOnly());
+    EXPECT_EQ(DBMemoFrm->windowTitle(), QStringLiteral("Memo Contents"));
+    // The user's Select All and Paste on the Results page replace the memo's text.
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted 'text' \\ here"));
+    FForm->SelectAll1->trigger();
+    FForm->Paste1->trigger();
+    EXPECT_EQ(DBMemoFrm->DBMemo1->toPlainText(), QStringLiteral("pasted 'text' \\ here"));
+    // Moving to the next row posts it, as the grid's own edits are posted.
+    SelectCell(1, 1);
+    EXPECT_EQ(MariaDbClientRows(QStringLiteral("select body from rg_paste where id = 1")),
+              QStringList{QStringLiteral("pasted 'text' \\ here")});
+    EXPECT_EQ(DBMemoFrm->DBMemo1->toPlainText(), QStringLiteral("second"));
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+
+    // Rows without a key to write back by: read-only, and the caption says so.
+    Run(QStringLiteral("select body from rg_paste order by id"));
+    SelectCell(0, 0);
+    FForm->DBResultsGrid->viewport()->repaint();
+    ASSERT_TRUE(WaitFor([] { return DBMemoFrm->isVisible() && DBMemoFrm->DBMemo1->DataSource(); }, 5000));
+    EXPECT_TRUE(DBMemoFrm->DBMemo1->isReadOnly());
+    EXPECT_EQ(DBMemoFrm->windowTitle(), QStringLiteral("Memo Contents (read-only)"));
+    FForm->SelectAll1->trigger();
+    FForm->Paste1->trigger();
+    EXPECT_EQ(DBMemoFrm->DBMemo1->toPlainText(), QStringLiteral("pasted 'text' \\ here"));
+    EXPECT_EQ(MariaDbClientRows(QStringLiteral("select body from rg_paste where id = 2")),
+              QStringList{QStringLiteral("second")});
+    MySqlExec(QStringLiteral("drop table rg_paste"));
+}
+
 TEST_F(Results, LiveEditsGoBackToTheServerUnderAwkwardNames)
 {
     if (!ConnectMySQL())

@@ -8,6 +8,7 @@
 #include "core/session/SessionState.h"
 #include "core/sql/StatementText.h"
 #include "platform/data/ADODB.h"
+#include "platform/data/BusyCursor.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Application.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
@@ -331,6 +333,38 @@ TEST_F(Run, ScriptOfSeveralStatementsOnMariaDb)
     EXPECT_EQ(FForm->DBResultsModel->index(0, 1).data().toString(), QStringLiteral("Grüße"));
     EXPECT_EQ(FForm->LastQueryHash(),
               TOveltForm::QueryHash(QStringLiteral("select id, name from om_script order by id")));
+}
+
+TEST_F(Run, MariaDbWorkShowsTheWaitCursorWhileItRuns)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    const struct {
+        const char* Label;
+        std::function<void()> Work;
+    } cases[] = {
+        {"statement",
+         [&] {
+             FForm->SyntaxMemo1->SetText(QStringLiteral("select 1"));
+             FForm->RunButtonClick();
+         }},
+        {"script",
+         [&] {
+             FForm->SyntaxMemo1->SetText(QStringLiteral("select 1;\nselect 2"));
+             FForm->RunButtonClick();
+         }},
+        {"administration page", [&] { FForm->PageControl1->setCurrentWidget(FForm->MySQLAdminTab); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        const long before = TBusyCursor::TimesShown();
+        c.Work();
+        EXPECT_GT(TBusyCursor::TimesShown(), before);
+        // Back to the normal cursor once it is done.
+        EXPECT_EQ(TBusyCursor::Showing(), 0);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    }
 }
 
 TEST_F(Run, ErrorInsideScriptEndsItAtThatStatement)

@@ -273,6 +273,28 @@ TEST(ReadSchemaColumn, EmptyDataTypeIsTypeCodeZero)
     }
 }
 
+TEST(ReadSchemaColumn, EmptyDataTypeCanTakeTheCodeOfTheRowBefore)
+{
+    // As the Access table reader reads its rows: a row without a code has the type of the one
+    // before it, and DataType stays what the row holds.
+    for (bool textDataType : {false, true}) {
+        SchemaDataSet ds(SchemaStore({{"Name", 130, 0, 20, 1, std::nullopt, std::nullopt, std::nullopt},
+                                      {"Calc", textDataType ? std::optional<int>(0) : std::nullopt, 0, 20, 2,
+                                       std::nullopt, std::nullopt, std::nullopt}},
+                                     textDataType));
+        ds.Open();
+        TSimpleFieldDef name;
+        const std::int32_t code = ReadSchemaColumn(ds, name);
+        EXPECT_EQ(code, 130);
+        ds.Next();
+        TSimpleFieldDef calc;
+        EXPECT_EQ(ReadSchemaColumn(ds, calc, code), 130) << textDataType;
+        EXPECT_EQ(calc.TypeName, QStringLiteral("Text")) << textDataType;
+        EXPECT_EQ(calc.FieldType, ftWideString) << textDataType;
+        EXPECT_EQ(calc.DataType, 0) << textDataType;
+    }
+}
+
 TEST(ReadSchemaColumn, MissingColumnRaises)
 {
     auto s = std::make_shared<TRecordStore>(std::vector<TRecordStore::Column>{Col("COLUMN_NAME", ftWideString)});

@@ -4,6 +4,7 @@
 
 #include "core/session/StatementRunners.h"
 #include "core/sql/StatementText.h"
+#include "platform/data/ZMySql.h"
 #include "tests/core/session/DataModuleFixture.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,10 @@ TEST_F(DataModule, ComponentsAreNamedAndBound)
     EXPECT_EQ(OveltDM1->MySQLDatabase1->Database(), QStringLiteral("mysql"));
     EXPECT_TRUE(OveltDM1->ZMySqlTransact1->AutoCommit());
     EXPECT_EQ(OveltDM1->MySQLQuery1->SQLText(), QStringLiteral("select * from host"));
+    // The MySQL components show the wait cursor while they work.
+    EXPECT_TRUE(OveltDM1->ZMySqlTransact1->ShowBusyCursor());
+    for (TZMySqlQuery* q : {OveltDM1->MySQLQuery1, OveltDM1->MySQLInfoQuery, OveltDM1->MySQLAdminQuery})
+        EXPECT_TRUE(q->ShowBusyCursor()) << q->objectName().toStdString();
     // Closing what is closed does nothing.
     EXPECT_NO_THROW(OveltDM1->CloseAllQueries());
     EXPECT_NO_THROW(OveltDM1->CloseAllQueries());

@@ -1,0 +1,53 @@
+// Reads the help browser's pages with a bound: a local file through the bounded file reader, a
+// page from the web on a thread of its own, so neither a huge page nor a silent server holds
+// the window.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class QThread;
+
+// A help page is never read past this size: a page that big is no help page, and showing it
+// would hold the window for minutes.
+inline constexpr qint64 MaxHelpPageSize = 16 * 1024 * 1024;
+
+// The text of a page's bytes, in the encoding its HTML names (UTF-8 when it names none).
+QString HelpPageText(const QByteArray& bytes);
+
+// Reads a local page; false and *error (naming the file and the cause) when it is missing,
+// no regular file or larger than the bound.
+bool ReadLocalHelpPage(const QString& path, QString& text, QString* error);
+
+class THelpPageFetchWorker;
+
+// Fetches one web page at a time on its own thread. Finished comes in the owner's thread with
+// the page's text, or with Error set (never both); a page replaced by a newer Fetch or ended
+// by Stop reports nothing.
+class THelpPageReader : public QObject {
+    Q_OBJECT
+public:
+    explicit THelpPageReader(QObject* parent = nullptr);
+    ~THelpPageReader() override;
+
+    // Transfer time-out: the fetch ends when no byte came for this long.
+    void SetTimeout(int msecs) { FTimeout = msecs; }
+    int Timeout() const { return FTimeout; }
+    void Fetch(const QUrl& url, const QString& userAgent);
+    void Stop();
+    bool Busy() const { return FBusy; }
+
+signals:
+    void Finished(const QString& url, const QString& text, const QString& error);
+
+private:
+    friend class THelpPageFetchWorker;
+    void WorkerDone(quint64 id, const QString& url, const QString& text, const QString& error);
+    QThread* FThread = nullptr;
+    THelpPageFetchWorker* FWorker = nullptr;
+    quint64 FCurrent = 0;
+    bool FBusy = false;
+    int FTimeout = 15000;
+};
