@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -330,7 +331,10 @@ TEST_F(SqlServerScriptCommands, BuildScriptPutsTheGeneratedScriptInTheEditor)
     PutUnsavedText();
     FForm->BuildScriptsMySQL1->trigger();
     EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
-    EXPECT_EQ(Memo()->Text(), Memo()->WithEditorLineBreaks(expected.first()));
+    // The header's clock time may have moved on by a second between the two scripts.
+    const QRegularExpression date(S("Script Date: [^*]*"));
+    EXPECT_EQ(Memo()->Text().replace(date, S("Script Date: ")),
+              Memo()->WithEditorLineBreaks(expected.first()).replace(date, S("Script Date: ")));
     ExpectOneUndoBringsBackTheOldText();
 
     // The other dialects have no SQL Server source.
