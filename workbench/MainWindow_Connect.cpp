@@ -179,6 +179,22 @@ void TOveltForm::ConnectFromCommandLine(const QStringList& arguments, const QStr
     }
 }
 
+void TOveltForm::SetCommandLineConnectionName(const QString& serverName)
+{
+    // A connection of the command line is one to a server, as the dialog's first way makes it.
+    FConnectWay = 0;
+    FServerName = serverName;
+    FConnectionAlias.clear();
+    UpdateCaption(ActiveEditorFile());
+}
+
+QString TOveltForm::ActiveEditorFile() const
+{
+    QWidget* page = PageControl1->currentWidget();
+    const TSyntaxMemo* memo = page ? page->findChild<TSyntaxMemo*>() : nullptr;
+    return memo ? memo->toolTip() : QString();
+}
+
 void TOveltForm::BeginConnect()
 {
     // The event carries its own time stamp.
@@ -204,8 +220,15 @@ void TOveltForm::ConnectWithoutDialog(const std::function<bool(TSQLConnectForm*)
         WorkOffLine();
         return;
     }
-    // No radio item was chosen: the caption names the server.
-    TakeOverConnection(dialog, -1);
+    TakeOverConnection(dialog, 0);
+    // A string that names no server (a driver's file) is named by what the driver says it is.
+    QString name = FServerName;
+    if (name.isEmpty() && OveltDM1->MainADOConnection->Connected()) {
+        const TADOConnection* c = OveltDM1->MainADOConnection;
+        const QString database = c->CurrentDatabase();
+        name = database.isEmpty() ? c->DbmsName() : QStringLiteral("%1 (%2)").arg(c->DbmsName(), database);
+    }
+    SetCommandLineConnectionName(name);
 }
 
 void TOveltForm::ConnectToDatabase()
@@ -496,12 +519,15 @@ bool TOveltForm::dbcomboboxKeyPress(const QKeyEvent& key)
 
 void TOveltForm::UpdateCaption(const QString& fileName)
 {
-    const QString label = FConnectWay == 1 || FConnectWay == 3 ? FConnectionAlias : FServerName;
+    // Without a connection there is no name to show: the caption and the title say no old one.
+    const QString label = !FConnected                            ? QString()
+                          : FConnectWay == 1 || FConnectWay == 3 ? FConnectionAlias
+                                                                 : FServerName;
     if (TApplication* app = Application())
-        app->SetTitle(QStringLiteral("Tavlo Utility - ") + label);
+        app->SetTitle(label.isEmpty() ? QStringLiteral("Tavlo Utility") : QStringLiteral("Tavlo Utility - ") + label);
     const QString file = fileName.trimmed();
-    setWindowTitle(file.isEmpty() ? QStringLiteral("Tavlo - %1").arg(label)
-                                  : QStringLiteral("Tavlo - %1 [%2]").arg(label, file));
+    const QString head = label.isEmpty() ? QStringLiteral("Tavlo") : QStringLiteral("Tavlo - ") + label;
+    setWindowTitle(file.isEmpty() ? head : QStringLiteral("%1 [%2]").arg(head, file));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -573,9 +599,5 @@ void TOveltForm::DisconnectFromDatabase()
     LogSessionEvent(QStringLiteral("Disconnected from database ") + FServerName);
     HideTableHint(true);
     FConnectionAlias.clear();
-
-    QWidget* page = PageControl1->currentWidget();
-    if (auto* memo = page ? page->findChild<TSyntaxMemo*>() : nullptr)
-        setWindowTitle(QStringLiteral("Tavlo - ") + FConnectionAlias + QStringLiteral("  [") + memo->toolTip() +
-                       QStringLiteral("]"));
+    UpdateCaption(ActiveEditorFile());
 }
