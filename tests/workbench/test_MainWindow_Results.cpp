@@ -296,7 +296,7 @@ TEST_F(Results, MemoViewerTakesPasteWhereTheRowsCanBeWrittenBack)
     // Moving to the next row posts it, as the grid's own edits are posted.
     SelectCell(1, 1);
     EXPECT_EQ(MariaDbClientRows(QStringLiteral("select body from rg_paste where id = 1")),
-              QStringList{QStringLiteral("pasted 'text' \\ here")});
+              QStringList{QStringLiteral("pasted 'text' \\\\ here")}); // the client's batch mode escapes "\\"
     EXPECT_EQ(DBMemoFrm->DBMemo1->toPlainText(), QStringLiteral("second"));
     EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
 

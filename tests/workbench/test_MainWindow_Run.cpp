@@ -353,7 +353,7 @@ TEST_F(Run, MariaDbWorkShowsTheWaitCursorWhileItRuns)
              FForm->SyntaxMemo1->SetText(QStringLiteral("select 1;\nselect 2"));
              FForm->RunButtonClick();
          }},
-        {"administration page", [&] { FForm->PageControl1->setCurrentWidget(FForm->MySQLAdminTab); }},
+        {"administration page's query", [&] { FForm->ServerStatus1->trigger(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Label);
