@@ -3,6 +3,7 @@
 #include "export/ExportComponent.h"
 #include "export/ExportWriter.h"
 #include "platform/Locale.h"
+#include "platform/Utf8Text.h"
 
 #include <charconv>
 
@@ -161,35 +162,14 @@ namespace {
 // own buffer where it can be: whole numbers and ASCII texts, most cells, need no allocation.
 void AssignCellText(QString& out, const TRecordStore& store, qsizetype row, int col)
 {
-    auto widen = [&](const char* bytes, qsizetype n) {
-        out.resize(n);
-        char16_t* d = reinterpret_cast<char16_t*>(out.data());
-        for (qsizetype i = 0; i < n; ++i)
-            d[i] = static_cast<unsigned char>(bytes[i]);
-    };
     switch (store.ColumnAt(col).Kind) {
     case TRecordStore::Storage::Int64: {
         char digits[24];
         const auto r = std::to_chars(digits, digits + sizeof digits, store.Int64At(row, col));
-        widen(digits, r.ptr - digits);
+        AssignUtf8(out, QByteArrayView(digits, r.ptr - digits));
         return;
     }
-    case TRecordStore::Storage::Text: {
-        // Widened as ASCII in one pass; a text that was not decodes as UTF-8 after all.
-        const QByteArrayView bytes = store.BytesAt(row, col);
-        const qsizetype n = bytes.size();
-        out.resize(n);
-        char16_t* d = reinterpret_cast<char16_t*>(out.data());
-        const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-        unsigned char seen = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            seen |= b[i];
-            d[i] = b[i];
-        }
-        if (seen >= 0x80)
-            out = QString::fromUtf8(bytes);
-        return;
-    }
+    case TRecordStore::Storage::Text: AssignUtf8(out, store.BytesAt(row, col)); return;
     default: out = store.TextAt(row, col);
     }
 }
