@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -232,13 +233,29 @@ QByteArrayView ValueText(const TRecordStore& store, qsizetype row, int col, cons
     return scratch;
 }
 
+// Appends bytes to a block that keeps its capacity: cheaper than QByteArray's general append
+// for the many short values of a row.
+inline void AppendBytes(QByteArray& out, QByteArrayView v)
+{
+    if (v.isEmpty())
+        return;
+    const qsizetype at = out.size();
+    out.resize(at + v.size());
+    std::memcpy(out.data() + at, v.data(), static_cast<std::size_t>(v.size()));
+}
+
 // Inside quote characters only the quote character itself is doubled.
 void AppendDoubled(QByteArray& out, QByteArrayView v, char quote)
 {
-    qsizetype from = 0;
-    for (qsizetype at; (at = v.indexOf(quote, from)) >= 0; from = at + 1)
-        out.append(v.sliced(from, at + 1 - from)).append(quote);
-    out.append(v.sliced(from));
+    const qsizetype at = out.size();
+    out.resize(at + 2 * v.size());
+    char* p = out.data() + at;
+    for (const char c : v) {
+        *p++ = c;
+        if (c == quote)
+            *p++ = quote;
+    }
+    out.resize(p - out.constData());
 }
 
 // The contents of an SQL string literal in apostrophes; for MySQL the backslash is an escape
@@ -261,10 +278,11 @@ void AppendLiteral(QByteArray& out, QByteArrayView v, bool mysql)
         case '\x1a': escape = "\\Z"; break;
         default: continue;
         }
-        out.append(v.sliced(from, i - from)).append(escape);
+        AppendBytes(out, v.sliced(from, i - from));
+        AppendBytes(out, escape);
         from = i + 1;
     }
-    out.append(v.sliced(from));
+    AppendBytes(out, v.sliced(from));
 }
 
 } // namespace
@@ -829,7 +847,7 @@ void TQueryExporter::Write(bool inserts)
                     AppendLiteral(block, value, mysql);
                     block += '\'';
                 } else {
-                    block += value;
+                    AppendBytes(block, value);
                 }
                 continue;
             }
@@ -840,14 +858,18 @@ void TQueryExporter::Write(bool inserts)
                 AppendDoubled(block, value, enclosure);
                 block.append(enclosure);
             } else if (!QuoteAllFields && !p.Quoted) {
-                block.append(left).append(value).append(right);
+                AppendBytes(block, left);
+                AppendBytes(block, value);
+                AppendBytes(block, right);
             } else if (QuoteAllFields || !(p.Date && null && !QuoteNullDates)) {
-                block.append(quote).append(left);
+                block.append(quote);
+                AppendBytes(block, left);
                 AppendDoubled(block, value, quote);
-                block.append(right).append(quote);
+                AppendBytes(block, right);
+                block.append(quote);
             }
             if (i < n - 1)
-                block += delimiter;
+                AppendBytes(block, delimiter);
         }
         if (inserts)
             block += ')';
