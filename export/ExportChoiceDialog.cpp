@@ -14,10 +14,15 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QThread>
 #include <QVBoxLayout>
+
+#include <optional>
+#include <vector>
 
 using namespace EC_Strings;
 
@@ -134,8 +139,16 @@ void TExportChoiceForm::ExportTypeComboBoxChange()
     }
     const TExportType t = TExportXComponent::ExportTypeFromName(ExportTypeComboBox->currentText());
     FileRadioButton->setEnabled(t != xClipboard);
-    ViewRadioButton->setEnabled(TExportXComponent::IsViewerRegistered(t) && FileRadioButton->isEnabled());
     Image1->clear();
+    // The desktop's viewer lookup takes seconds: it runs beside the window, and until its answer
+    // is in, both choices stay open as they are.
+    const std::optional<bool> viewer = TExportXComponent::KnownViewerRegistered(t);
+    if (!viewer) {
+        ViewRadioButton->setEnabled(FileRadioButton->isEnabled());
+        LookUpViewers();
+        return;
+    }
+    ViewRadioButton->setEnabled(*viewer && FileRadioButton->isEnabled());
     if (ViewRadioButton->isEnabled() || t == xClipboard) {
         ViewRadioButton->setChecked(true);
         ViewRadioButtonClick(ViewRadioButton);
@@ -146,6 +159,39 @@ void TExportChoiceForm::ExportTypeComboBoxChange()
         FileRadioButton->setChecked(true);
         ViewRadioButtonClick(FileRadioButton);
     }
+}
+
+void TExportChoiceForm::LookUpViewers()
+{
+    if (FLookingUp)
+        return;
+    std::vector<TExportType> unknown;
+    for (int i = 0; i < ExportTypeComboBox->count(); ++i) {
+        const TExportType t = TExportXComponent::ExportTypeFromName(ExportTypeComboBox->itemText(i));
+        if (!TExportXComponent::KnownViewerRegistered(t))
+            unknown.push_back(t);
+    }
+    if (unknown.empty())
+        return;
+    FLookingUp = true;
+    // Each answer is kept by the association service; the window only hears that one came in.
+    // The thread outlives a closed dialog harmlessly: its pointer is checked in the GUI thread.
+    QPointer<TExportChoiceForm> self(this);
+    QThread* lookup = QThread::create([unknown, self] {
+        for (TExportType t : unknown) {
+            TExportXComponent::IsViewerRegistered(t);
+            QMetaObject::invokeMethod(qApp, [self] {
+                if (self)
+                    self->ExportTypeComboBoxChange();
+            });
+        }
+        QMetaObject::invokeMethod(qApp, [self] {
+            if (self)
+                self->FLookingUp = false;
+        });
+    });
+    connect(lookup, &QThread::finished, lookup, &QObject::deleteLater);
+    lookup->start();
 }
 
 void UseExportWindows()

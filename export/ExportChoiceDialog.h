@@ -40,6 +40,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+
+private:
+    // Asks the desktop for the viewers of the offered types not known yet, off the GUI thread.
+    void LookUpViewers();
+    bool FLookingUp = false;
 };
 
 // The icon of the program registered for the type's files (the clipboard's own for xClipboard);

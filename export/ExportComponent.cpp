@@ -179,16 +179,36 @@ void TExportXComponent::AllowedTypeNames(QStringList& list) const
             list << ExportTypeNames[t];
 }
 
-bool TExportXComponent::IsViewerRegistered(TExportType type)
+namespace {
+
+// The answer that needs no asking: none when only the association's viewer lookup can tell.
+std::optional<bool> PlainViewerAnswer(TExportType type, TFileAssociations& assoc)
 {
     const QString& ext = ExportTypeExtensions[type];
     if (ext.isEmpty())
         return true;
-    TFileAssociations& assoc = FileAssociations();
     // A movie player that claims DIF files cannot show a spreadsheet.
     if (type == xDIF && assoc.FileClass(ext).compare(QLatin1String("QuickTime.dif"), Qt::CaseInsensitive) == 0)
         return false;
-    return assoc.CanOpen(ext);
+    return std::nullopt;
+}
+
+} // namespace
+
+bool TExportXComponent::IsViewerRegistered(TExportType type)
+{
+    TFileAssociations& assoc = FileAssociations();
+    if (const std::optional<bool> plain = PlainViewerAnswer(type, assoc))
+        return *plain;
+    return assoc.CanOpen(ExportTypeExtensions[type]);
+}
+
+std::optional<bool> TExportXComponent::KnownViewerRegistered(TExportType type)
+{
+    TFileAssociations& assoc = FileAssociations();
+    if (const std::optional<bool> plain = PlainViewerAnswer(type, assoc))
+        return plain;
+    return assoc.KnownCanOpen(ExportTypeExtensions[type]);
 }
 
 TExportType TExportXComponent::ExportTypeFromName(const QString& name)

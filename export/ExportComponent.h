@@ -274,6 +274,8 @@ public:
     bool HasDataToExport();
     void AllowedTypeNames(QStringList& list) const;
     static bool IsViewerRegistered(TExportType type);
+    // Its answer when known without asking the desktop; none while only that can tell.
+    static std::optional<bool> KnownViewerRegistered(TExportType type);
     static TExportType ExportTypeFromName(const QString& name);
 
     // The item interface.

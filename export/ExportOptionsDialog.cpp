@@ -6,11 +6,13 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/UiScale.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -25,10 +27,26 @@ template <typename W> W* Named(W* widget, const char* name)
     return widget;
 }
 
+// The lines as the memo counts them: a final line break starts no line of its own.
 QStringList MemoLines(const QPlainTextEdit* memo)
 {
-    const QString text = memo->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// Over the middle of the program's main window, where there is one.
+void CentreOnMainWindow(QWidget* window)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* main = qobject_cast<QMainWindow*>(top);
+        if (!main || !main->isVisible())
+            continue;
+        const QSize size = window->frameGeometry().size();
+        window->move(main->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+        return;
+    }
 }
 
 } // namespace
@@ -118,6 +136,7 @@ TExportOptionsForm::~TExportOptionsForm()
 
 void TExportOptionsForm::showEvent(QShowEvent* e)
 {
+    CentreOnMainWindow(this);
     FormShow();
     QDialog::showEvent(e);
 }

@@ -2,7 +2,9 @@
 
 #include "platform/Registry.h"
 
+#include <QHash>
 #include <QMimeDatabase>
+#include <QMutex>
 #include <QProcess>
 
 namespace {
@@ -77,7 +79,27 @@ public:
 
     bool CanOpen(const QString& extension) override
     {
-        const QString mime = FileClass(extension);
+        if (const std::optional<bool> known = KnownCanOpen(extension))
+            return *known;
+        const bool can = AskDesktop(FileClass(extension));
+        const QMutexLocker lock(&FMutex);
+        FCanOpen.insert(extension.toLower(), can);
+        return can;
+    }
+
+    std::optional<bool> KnownCanOpen(const QString& extension) override
+    {
+        if (FileClass(extension).isEmpty())
+            return false;
+        const QMutexLocker lock(&FMutex);
+        const auto found = FCanOpen.constFind(extension.toLower());
+        return found == FCanOpen.constEnd() ? std::nullopt : std::optional<bool>(*found);
+    }
+
+private:
+    // Asked once per extension and run: the desktop's answer takes up to seconds.
+    static bool AskDesktop(const QString& mime)
+    {
         if (mime.isEmpty())
             return false;
         QProcess query;
@@ -94,6 +116,7 @@ public:
                !query.readAllStandardOutput().trimmed().isEmpty();
     }
 
+public:
     // The MIME type's theme icon.
     void AssociatedIcon(const QString& extension, QString& file, int& index) override
     {
@@ -106,6 +129,10 @@ public:
         if (type.isValid() && !type.isDefault())
             file = type.iconName();
     }
+
+private:
+    QMutex FMutex;
+    QHash<QString, bool> FCanOpen;
 };
 
 std::unique_ptr<TFileAssociations>& Current()

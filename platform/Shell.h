@@ -8,14 +8,18 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class TFileAssociations {
 public:
     virtual ~TFileAssociations() = default;
     // The file class registered for the extension (without the dot); empty when there is none.
     virtual QString FileClass(const QString& extension) = 0;
-    // True when that class has an "open" action, that is, a program that views the file.
+    // True when that class has an "open" action, that is, a program that views the file. May
+    // take seconds (the desktop asks a program): safe to call from any thread.
     virtual bool CanOpen(const QString& extension) = 0;
+    // CanOpen's answer when it is at hand without waiting; none when only CanOpen can tell.
+    virtual std::optional<bool> KnownCanOpen(const QString& extension) { return CanOpen(extension); }
     // The icon of the extension's class: a picture file (or, on the desktop, a theme icon name)
     // and the index of the icon in it; an empty file when none is registered.
     virtual void AssociatedIcon(const QString& extension, QString& file, int& index) = 0;

@@ -9,11 +9,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QtEndian>
+
+#include <algorithm>
 
 TDBImageFrm* DBImageFrm = nullptr;
 
@@ -85,6 +89,7 @@ QString TDBImageFrm::PictureKind(const QByteArray& data, qsizetype& start)
 void TDBImageFrm::LoadFromBlobField()
 {
     Image1->clear();
+    Image1->setToolTip(QString());
     // A field of a data set that was opened anew since it was handed in is gone.
     bool present = false;
     for (int i = 0; DataSet && Field && i < DataSet->FieldCount(); ++i)
@@ -100,8 +105,13 @@ void TDBImageFrm::LoadFromBlobField()
         if (kind != QLatin1String(s.Name))
             continue;
         QImage image;
-        if (!image.loadFromData(QByteArrayView(data).sliced(start), s.Format))
-            throw Exception(QStringLiteral("The picture data is not a valid %1 image.").arg(kind));
+        // Said in the window, not in a box: the grid shows the viewer again at each repaint, and
+        // each closed box would repaint it.
+        if (!image.loadFromData(QByteArrayView(data).sliced(start), s.Format)) {
+            Image1->setText(QStringLiteral("The picture data is not a valid %1 image.").arg(kind));
+            Image1->setWordWrap(true);
+            return;
+        }
         Image1->setPixmap(QPixmap::fromImage(image));
     }
 }
@@ -116,6 +126,23 @@ void TDBImageFrm::Paste1Click()
     const QImage image = QApplication::clipboard()->image();
     if (!image.isNull())
         Image1->setPixmap(QPixmap::fromImage(image));
+}
+
+void TDBImageFrm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Wherever it was left or first placed, the whole window, frame and all, is on the screen.
+    const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!on)
+        return;
+    const QRect available = on->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (available.contains(frame))
+        return;
+    const QPoint inside(
+        std::clamp(frame.left(), available.left(), std::max(available.left(), available.right() - frame.width() + 1)),
+        std::clamp(frame.top(), available.top(), std::max(available.top(), available.bottom() - frame.height() + 1)));
+    move(pos() + (inside - frame.topLeft()));
 }
 
 void TDBImageFrm::closeEvent(QCloseEvent* event)

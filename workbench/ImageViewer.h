@@ -28,7 +28,7 @@ public:
     QAction* Cut1;
 
     // Shows Field of DataSet: the picture kind by its signature, or no picture when none
-    // matches. Raises when the data of a recognised kind cannot be decoded.
+    // matches. Data of a recognised kind that does not decode shows no picture and says so.
     void LoadFromBlobField();
     // The kind ("Bitmap", "GIF", "JPEG") of picture data and the offset where the picture
     // starts (past the 8-byte header of desktop-database picture fields); empty for none.
@@ -38,6 +38,7 @@ public:
     void Paste1Click();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 };
 

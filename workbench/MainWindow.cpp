@@ -128,7 +128,7 @@ void TOveltForm::CreateBrowserControls()
     // Procedures and functions are shown for the SQL Server versions that have them.
     PageControl2->setTabVisible(PageControl2->indexOf(ProcsTab), false);
     PageControl2->setTabVisible(PageControl2->indexOf(UDFTab), false);
-    FieldsListBox = new QListWidget(split);
+    FieldsListBox = new TListBox(split);
     FieldsListBox->setObjectName(QStringLiteral("FieldsListBox"));
     FieldsListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     auto* layout = new QVBoxLayout(GroupBox1);
@@ -380,6 +380,15 @@ void TOveltForm::CreateMenus()
     BuildScripts1 = options->addAction(QStringLiteral("Build Scripts..."));
     BuildScripts1->setObjectName(QStringLiteral("BuildScripts1"));
     BuildScripts1->setVisible(false);
+    // A menu whose items all are hidden for the connection would drop down empty: it goes too.
+    auto showOptions = [options] {
+        bool any = false;
+        for (const QAction* a : options->actions())
+            any = any || (a->isVisible() && !a->isSeparator());
+        options->menuAction()->setVisible(any);
+    };
+    connect(BuildScripts1, &QAction::changed, options, showOptions);
+    showOptions();
 
     CreateSearchMenu();
 
@@ -558,7 +567,6 @@ void TOveltForm::FormCreate(const QStringList& arguments)
     FFirstActivation = true;
 
     SetQueryExportHooks(true);
-    // The application's message hook is set here with its part.
     FQueryPage = QueryTab;
     FQueryMemo = SyntaxMemo1;
 
@@ -681,6 +689,13 @@ bool TOveltForm::eventFilter(QObject* watched, QEvent* e)
         if (w != FHintForm && w->isWindow() && w->isModal())
             HideTableHint(false);
     }
+    // The Stats/Log page's picture opens the about box.
+    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton &&
+        watched->isWidgetType() && watched->objectName() == QLatin1String("Image1") &&
+        StatsTab->isAncestorOf(static_cast<QWidget*>(watched))) {
+        Guarded([this] { About1Click(); });
+        return true;
+    }
     // Ctrl+Tab in the object browser steps over its hidden pages.
     if (e->type() == QEvent::KeyPress && watched == PageControl2) {
         auto* key = static_cast<QKeyEvent*>(e);
@@ -708,8 +723,14 @@ bool TOveltForm::eventFilter(QObject* watched, QEvent* e)
 
 bool TOveltForm::FormKeyDown(QKeyEvent& key)
 {
+    // Esc belongs to the browser on the Help page: it neither goes back nor clears an editor.
+    if (key.key() == Qt::Key_Escape && PageControl1->currentWidget() == HelpTab)
+        return true;
     if (key.key() == Qt::Key_F3) {
         QWidget* page = PageControl1->currentWidget();
+        // In the History list F3 is the list's own: the next line that Locate finds.
+        if (QApplication::focusWidget() == HistoryListBox)
+            return false;
         if (page != ResultsTab && page != StructureTab && page != SettingsTab && page != HelpTab && page != IncidentTab)
             FindAgain1Click();
         return false;
@@ -795,7 +816,7 @@ void TOveltForm::PageControl1Change()
         FActiveMemo = pageMemo;
     // The caption names the connection and the file of the page's editor.
     UpdateCaption(pageMemo ? pageMemo->toolTip() : QString());
-    if (FActiveMemo && (page == QueryTab || page == HistoryTab))
+    if (FActiveMemo && (pageMemo || page == HistoryTab))
         StatusPanels[0]->setText(CaretText(FActiveMemo->CaretPos()));
     if (page == HelpTab && !FHelpPageLoaded)
         Guarded([this] { ShowHelpPageFirstTime(); });
@@ -803,7 +824,7 @@ void TOveltForm::PageControl1Change()
         Guarded([this] { BuildDatabaseTree(); });
     if (page == IncidentTab)
         Guarded([this] { GatherDebugInfo(); });
-    // The memo-viewer page refreshes here with its part.
+    // The memo viewer comes back with the Results page through the results' own page handler.
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -842,6 +863,7 @@ void TOveltForm::FormClose()
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     FStatements.clear();
+    CloseSearchDialogs();
     // The list items own their objects: clearing the lists frees them.
     FieldsListBox->clear();
     TablesListBox->clear();

@@ -691,6 +691,12 @@ public:
     // Takes over a connection that the caller opened on the data module outside the connect
     // dialog: the connection state, and the grid bound to the data source of the kind.
     void UseConnection(TServerKind kind);
+    // Gives the editor the highlighting rules of the connection's server.
+    void ApplyLexicalRules(TSyntaxMemo* memo);
+    // The caption's server name of a connection made from the command line.
+    void SetCommandLineConnectionName(const QString& serverName);
+    // The file of the active page's editor; empty without one.
+    QString ActiveEditorFile() const;
     // The developer switches "--connect <OLE DB string>" and "--mysql host:port:user:database",
     // which open a connection instead of the connect dialog, with the password given.
     void ConnectFromCommandLine(const QStringList& arguments, const QString& password);
@@ -780,7 +786,8 @@ public:
     // The totals of all sessions in the settings store's "stats" section.
     void LoadStatistics();
     void SaveStatistics();
-    const std::vector<TSessionLogLine>& SessionLog() const { return FSessionLog; }
+    // Read back from the raw pane, which holds the only copy (a long line shortened as shown).
+    std::vector<TSessionLogLine> SessionLog() const;
     struct TQueryStatistics {
         qint64 SessionQueryCount = 0, LoggedQueryCount = 0, TotalQueryCount = 0;
         double SessionShortest = 0, SessionLongest = 0, SessionQueryTime = 0;
@@ -975,6 +982,7 @@ private:
     void CreateSearchMenu();
     void CreateSearchHistory();
     void FreeSearchHistory();
+    void CloseSearchDialogs();
     QWidget* NewPage(const QString& name);
     void ShowPage(QWidget* page);
     void WorkOffLine();
@@ -1031,7 +1039,6 @@ private:
     // Session log and statistics.
     void CreateStatsControls();
     void WriteStatGridTimes();
-    std::vector<TSessionLogLine> FSessionLog;
     int FLogLevel = 4;
     int FSessionNodeCount = 0;
     QTreeWidgetItem* FLastQueryNode = nullptr;
@@ -1068,6 +1075,11 @@ private:
     void RetitleAddedTab();
     // The highlighting styles and key assignments of the settings store.
     void LoadEditorPreferences();
+    // Gives every other editor the main editor's highlighting styles and key assignments.
+    void ShareEditorPreferences();
+    // Captions compare without their "&"; a page given a caption another tab has gets " (2)" etc.
+    bool TabCaptionInUse(const QString& caption, const QWidget* except) const;
+    void SetTabCaption(QWidget* page, const QString& caption);
     void StoreEditorPreferences();
     int FAddedTabCount = 0;
     std::vector<TSyntaxMemo*> FTabMemos;

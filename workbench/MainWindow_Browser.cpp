@@ -164,6 +164,7 @@ void TOveltForm::WireBrowserControls()
     // A pick with the arrow keys loads what a click loads.
     const std::pair<QListWidget*, void (TOveltForm::*)()> picks[] = {
         {TablesListBox, &TOveltForm::TablesListBoxClick},
+        {FieldsListBox, &TOveltForm::FieldsListBoxClick},
         {StoredProcsListBox, &TOveltForm::StoredProcsListBoxClick},
         {UDFListBox, &TOveltForm::UDFListBoxClick}};
     for (const auto& [list, handler] : picks)
@@ -269,8 +270,9 @@ void TOveltForm::TablesListBoxClick()
         default: break;
         }
     }
-    if (Options.ShowTableHints && row >= 0)
-        FillTableHint(TablesListBox->item(row)->text());
+    // The hint follows the pick, also when none is left: it then names no table.
+    if (Options.ShowTableHints)
+        FillTableHint(row >= 0 ? TablesListBox->item(row)->text() : QString());
 }
 
 void TOveltForm::FieldsListBoxClick()

@@ -176,6 +176,10 @@ void TOveltForm::ConnectFromCommandLine(const QStringList& arguments, const QStr
             throw;
         }
         UseConnection(kind);
+        // Named as a server of the connect dialog would be: by what the driver says it is.
+        const QString database = c->CurrentDatabase();
+        SetCommandLineConnectionName(database.isEmpty() ? c->DbmsName()
+                                                        : QStringLiteral("%1 (%2)").arg(c->DbmsName(), database));
         RefreshObjectLists(CurrentDatabase);
         return;
     }
@@ -191,8 +195,25 @@ void TOveltForm::ConnectFromCommandLine(const QStringList& arguments, const QStr
         db->Connect();
         CurrentDatabase = db->Database();
         UseConnection(ConnectionKindOf(db, nullptr));
+        SetCommandLineConnectionName(p.value(0));
         RefreshObjectLists(CurrentDatabase);
     }
+}
+
+void TOveltForm::SetCommandLineConnectionName(const QString& serverName)
+{
+    // A connection of the command line is one to a server, as the dialog's first way makes it.
+    FConnectWay = 0;
+    FServerName = serverName;
+    FConnectionAlias.clear();
+    UpdateCaption(ActiveEditorFile());
+}
+
+QString TOveltForm::ActiveEditorFile() const
+{
+    QWidget* page = PageControl1->currentWidget();
+    const TSyntaxMemo* memo = page ? page->findChild<TSyntaxMemo*>() : nullptr;
+    return memo ? memo->toolTip() : QString();
 }
 
 void TOveltForm::ConnectToDatabase()
@@ -482,12 +503,15 @@ bool TOveltForm::dbcomboboxKeyPress(const QKeyEvent& key)
 
 void TOveltForm::UpdateCaption(const QString& fileName)
 {
-    const QString label = FConnectWay == 1 || FConnectWay == 3 ? FConnectionAlias : FServerName;
+    // Without a connection there is no name to show: the caption and the title say no old one.
+    const QString label = !FConnected                            ? QString()
+                          : FConnectWay == 1 || FConnectWay == 3 ? FConnectionAlias
+                                                                 : FServerName;
     if (TApplication* app = Application())
-        app->SetTitle(QStringLiteral("Tavlo Utility - ") + label);
+        app->SetTitle(label.isEmpty() ? QStringLiteral("Tavlo Utility") : QStringLiteral("Tavlo Utility - ") + label);
     const QString file = fileName.trimmed();
-    setWindowTitle(file.isEmpty() ? QStringLiteral("Tavlo - %1").arg(label)
-                                  : QStringLiteral("Tavlo - %1 [%2]").arg(label, file));
+    const QString head = label.isEmpty() ? QStringLiteral("Tavlo") : QStringLiteral("Tavlo - ") + label;
+    setWindowTitle(file.isEmpty() ? head : QStringLiteral("%1 [%2]").arg(head, file));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -559,9 +583,5 @@ void TOveltForm::DisconnectFromDatabase()
     LogSessionEvent(QStringLiteral("Disconnected from database ") + FServerName);
     HideTableHint(true);
     FConnectionAlias.clear();
-
-    QWidget* page = PageControl1->currentWidget();
-    if (auto* memo = page ? page->findChild<TSyntaxMemo*>() : nullptr)
-        setWindowTitle(QStringLiteral("Tavlo - ") + FConnectionAlias + QStringLiteral("  [") + memo->toolTip() +
-                       QStringLiteral("]"));
+    UpdateCaption(ActiveEditorFile());
 }

@@ -47,7 +47,7 @@ void TOveltForm::OpeninNewTab1Click()
 
 void TOveltForm::SetFileCaption(const QString& path)
 {
-    setWindowTitle(QStringLiteral("Tavlo - ") + FConnectionAlias + QStringLiteral("  [") + path + QStringLiteral("]"));
+    UpdateCaption(path);
 }
 
 void TOveltForm::OpenSQLFile()
@@ -88,9 +88,15 @@ void TOveltForm::LoadFileInNewTab(const QString& path)
     TQueryPage* sheet = NewQueryTab();
     if (!sheet)
         return;
-    PageControl1->setTabText(PageControl1->indexOf(sheet), QFileInfo(path).fileName());
     TSyntaxMemo* memo = FindTabMemo(sheet);
-    memo->LoadFromFile(path);
+    try {
+        memo->LoadFromFile(path);
+    } catch (const Exception&) {
+        // A file that does not read leaves no empty tab behind.
+        CloseQueryTab(sheet);
+        throw;
+    }
+    SetTabCaption(sheet, QFileInfo(path).fileName());
     memo->setToolTip(path);
     // Loading marked the editor modified on its way; the file as loaded is not.
     StatusPanels[1]->clear();
@@ -196,6 +202,10 @@ bool TOveltForm::SaveMemoAs(TSyntaxMemo* Memo)
     }
     Memo->setToolTip(path);
     StatusPanels[1]->clear();
+    // An added tab is named after the file it now holds; the base page keeps its caption.
+    if (IndexOfTabMemo(Memo) >= 0)
+        SetTabCaption(PageOfMemo(Memo), QFileInfo(path).fileName());
+    SetFileCaption(path);
     return true;
 }
 
@@ -239,7 +249,7 @@ void TOveltForm::ClearQueryMemo(TSyntaxMemo* Memo)
     Memo->SetFileTitle(QString());
     Memo->SetModified(false);
     StatusPanels[1]->clear();
-    setWindowTitle(QStringLiteral("Tavlo - ") + FConnectionAlias);
+    UpdateCaption(QString());
 }
 
 void TOveltForm::ClearWindow1Click()

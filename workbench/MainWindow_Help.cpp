@@ -1,8 +1,10 @@
 // The Help page: a small browser over the help pages with one visited list behind Back and
-// Forward, action links that run workbench commands, and the Help menu with the user's items.
+// Forward, pages read with a bound (those from the web on a thread of their own), action links
+// that run workbench commands, and the Help menu with the user's items.
 #include "core/session/UserHelp.h"
 #include "core/util/HelpLinks.h"
 #include "core/util/ProgramVersion.h"
+#include "platform/Paths.h"
 #include "platform/ui/Dialogs.h"
 #include "workbench/AboutBox.h"
 #include "workbench/HelpMenuForm.h"
@@ -13,23 +15,227 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QProcess>
+#include <QStringConverter>
+#include <QStringDecoder>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QThread>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
+
 namespace {
+
+// A help page is never read past this size: a page that big is no help page, and showing it
+// would hold the window for minutes.
+constexpr qint64 MaxHelpPageSize = 16 * 1024 * 1024;
+// A page from the web that sends nothing for this long ends in a message.
+constexpr int HelpPageTimeout = 15000;
+
+// The text of a page's bytes, in the encoding its HTML names (UTF-8 when it names none).
+QString HelpPageText(const QByteArray& bytes)
+{
+    QStringDecoder decode(QStringConverter::encodingForHtml(bytes).value_or(QStringConverter::Utf8));
+    return decode(bytes);
+}
+
+// Reads a local page; false and *error (naming the file and the cause) when it is missing, no
+// regular file or larger than the bound.
+bool ReadLocalHelpPage(const QString& path, QString& text, QString* error)
+{
+    QByteArray bytes;
+    QString why;
+    switch (ReadRegularFile(path, bytes, &why, nullptr, MaxHelpPageSize)) {
+    case TFileReadOutcome::Ok: text = HelpPageText(bytes); return true;
+    case TFileReadOutcome::Missing: why = QStringLiteral("The help page %1 was not found.").arg(path); break;
+    case TFileReadOutcome::Failed: break;
+    }
+    if (error)
+        *error = why;
+    return false;
+}
+
+QString TooLargeText(const QString& address)
+{
+    return QStringLiteral("The page %1 is larger than %2 MB: it was not shown.")
+        .arg(address)
+        .arg(MaxHelpPageSize / (1024 * 1024));
+}
+
+// Fetches one web page at a time on a thread of its own, so neither a huge page nor a silent
+// server holds the window. Done comes in the window's thread with the page's text or with an
+// error (never both); a page replaced by a newer Fetch or ended by Stop reports nothing.
+class THelpPageReader : public QObject {
+public:
+    explicit THelpPageReader(QObject* parent);
+    ~THelpPageReader() override;
+    void Fetch(const QUrl& url, const QString& userAgent);
+    void Stop();
+    std::function<void(const QString& url, const QString& text, const QString& error)> Done;
+
+    // Called on the window's thread with what the worker read.
+    void WorkerDone(quint64 id, const QString& url, const QString& text, const QString& error)
+    {
+        if (id != FCurrent || !FBusy)
+            return;
+        FBusy = false;
+        if (Done)
+            Done(url, text, error);
+    }
+
+private:
+    class TWorker;
+    QThread* FThread = nullptr;
+    TWorker* FWorker = nullptr;
+    quint64 FCurrent = 0;
+    bool FBusy = false;
+};
+
+// Lives on the reader's thread; every member is touched only there.
+class THelpPageReader::TWorker : public QObject {
+public:
+    explicit TWorker(THelpPageReader* reader) : FReader(reader) {}
+
+    void Start(quint64 id, const QUrl& url, const QString& userAgent)
+    {
+        Abort();
+        if (!FNetwork)
+            FNetwork = new QNetworkAccessManager(this);
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
+        request.setTransferTimeout(HelpPageTimeout);
+        FId = id;
+        FTooLarge = false;
+        FAborted = false;
+        FBytes.clear();
+        QNetworkReply* reply = FNetwork->get(request);
+        FReply = reply;
+        // A stated length over the bound ends the fetch before anything is read.
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (reply == FReply && length.isValid() && length.toLongLong() > MaxHelpPageSize)
+                TooLarge();
+        });
+        connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+            if (reply != FReply)
+                return;
+            FBytes += reply->read(MaxHelpPageSize + 1 - FBytes.size());
+            if (FBytes.size() > MaxHelpPageSize)
+                TooLarge();
+        });
+        connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+            reply->deleteLater();
+            if (reply != FReply)
+                return;
+            FReply = nullptr;
+            if (FAborted)
+                return;
+            QString text;
+            QString error;
+            const QString address = url.toString();
+            if (FTooLarge) {
+                error = TooLargeText(address);
+            } else if (reply->error() == QNetworkReply::OperationCanceledError ||
+                       reply->error() == QNetworkReply::TimeoutError) {
+                // Nobody here aborted it: the transfer time-out did (Qt reports that as cancelled).
+                error = QStringLiteral("The page %1 did not answer within %2 seconds.")
+                            .arg(address, QString::number(HelpPageTimeout / 1000.0));
+            } else if (reply->error() != QNetworkReply::NoError) {
+                error = QStringLiteral("The page could not be loaded: %1").arg(reply->errorString());
+            } else {
+                FBytes += reply->read(MaxHelpPageSize + 1 - FBytes.size());
+                if (FBytes.size() > MaxHelpPageSize)
+                    error = TooLargeText(address);
+                else
+                    text = HelpPageText(FBytes);
+            }
+            FBytes.clear();
+            QMetaObject::invokeMethod(
+                FReader, [reader = FReader, id = FId, address, text, error] { reader->WorkerDone(id, address, text, error); },
+                Qt::QueuedConnection);
+        });
+    }
+
+    // Ends the fetch under way without a report.
+    void Abort()
+    {
+        if (!FReply)
+            return;
+        FAborted = true;
+        FReply->abort();
+        FReply = nullptr;
+        FBytes.clear();
+    }
+
+private:
+    void TooLarge()
+    {
+        FTooLarge = true;
+        FBytes.clear();
+        FReply->abort();
+    }
+
+    THelpPageReader* FReader;
+    QNetworkAccessManager* FNetwork = nullptr;
+    QPointer<QNetworkReply> FReply;
+    QByteArray FBytes;
+    quint64 FId = 0;
+    bool FTooLarge = false;
+    bool FAborted = false;
+};
+
+THelpPageReader::THelpPageReader(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("HelpPageReader"));
+    FThread = new QThread(this);
+    FThread->setObjectName(QStringLiteral("HelpPageReader"));
+    FWorker = new TWorker(this);
+    FWorker->moveToThread(FThread);
+    FThread->start();
+}
+
+THelpPageReader::~THelpPageReader()
+{
+    // The worker and its network objects belong to the thread: they go there, before it ends.
+    QMetaObject::invokeMethod(FWorker, [w = FWorker] { delete w; }, Qt::BlockingQueuedConnection);
+    FThread->quit();
+    FThread->wait();
+}
+
+void THelpPageReader::Fetch(const QUrl& url, const QString& userAgent)
+{
+    const quint64 id = ++FCurrent;
+    FBusy = true;
+    QMetaObject::invokeMethod(FWorker, [w = FWorker, id, url, userAgent] { w->Start(id, url, userAgent); },
+                              Qt::QueuedConnection);
+}
+
+void THelpPageReader::Stop()
+{
+    if (!FBusy)
+        return;
+    FBusy = false;
+    ++FCurrent;
+    QMetaObject::invokeMethod(FWorker, [w = FWorker] { w->Abort(); }, Qt::QueuedConnection);
+}
+
 
 // Hands every followed link on as its raw text: a URL parser would lower-case the command name
 // that an action link carries where a host stands.
@@ -49,6 +255,17 @@ public:
         });
     }
 
+    // Pictures of a page are read as the page is: local files only, and only up to the bound.
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        if (type == QTextDocument::HtmlResource || !name.isLocalFile())
+            return {};
+        QByteArray bytes;
+        if (ReadRegularFile(name.toLocalFile(), bytes, nullptr, nullptr, MaxHelpPageSize) != TFileReadOutcome::Ok)
+            return {};
+        return bytes;
+    }
+
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override
     {
@@ -60,10 +277,25 @@ protected:
             FFollow(href);
     }
 
+public:
+    // What the page shows and how it is read: the reader of pages from the web, the address whose
+    // page the browser holds (empty while a message stands in for it), a refresh under way, and
+    // the Stop button's images while a page loads and when none does.
+    THelpPageReader* Reader = nullptr;
+    QString ShownPage;
+    bool Refreshing = false;
+    QIcon StopBusyImage;
+    QIcon StopNormalImage;
+
 private:
     std::function<void(const QString&)> FFollow;
     bool FFromMouse = false;
 };
+
+THelpBrowser* Browser(QTextBrowser* browser)
+{
+    return static_cast<THelpBrowser*>(browser);
+}
 
 bool IsWebAddress(const QString& url)
 {
@@ -83,6 +315,36 @@ QString WithoutFragment(const QString& url)
 {
     const qsizetype hash = url.indexOf(QLatin1Char('#'));
     return hash < 0 ? url : url.left(hash);
+}
+
+QString FragmentOf(const QString& url)
+{
+    const qsizetype hash = url.indexOf(QLatin1Char('#'));
+    return hash < 0 ? QString() : url.mid(hash + 1);
+}
+
+// The address a link of the page at pageAddress leads to; the "#anchor" stays with it.
+QString ResolveHelpLink(const QString& href, const QString& pageAddress, bool remote)
+{
+    if (IsActionLink(href) || href.contains(QLatin1String("://")) || href.startsWith(QLatin1String("mailto:")))
+        return href;
+    if (href.startsWith(QLatin1Char('#')))
+        return WithoutFragment(pageAddress) + href;
+    if (remote)
+        return QUrl(pageAddress).resolved(QUrl(href)).toString();
+    if (QFileInfo(WithoutFragment(href)).isAbsolute())
+        return href;
+    return QDir(QFileInfo(LocalFileOf(WithoutFragment(pageAddress))).path()).filePath(href);
+}
+
+// Two addresses of one page: the same web address, or the same file however it is written.
+bool SameHelpPage(const QString& a, const QString& b)
+{
+    const QString pa = WithoutFragment(a);
+    const QString pb = WithoutFragment(b);
+    if (IsWebAddress(pa) || IsWebAddress(pb))
+        return pa == pb;
+    return QFileInfo(LocalFileOf(pa)).absoluteFilePath() == QFileInfo(LocalFileOf(pb)).absoluteFilePath();
 }
 
 } // namespace
@@ -123,16 +385,15 @@ void TOveltForm::CreateHelpControls()
     URLs->hide();
     WebBrowser1 = new THelpBrowser(HelpTab, [this](const QString& href) {
         // Relative links are read against the page shown.
-        QString target = href;
-        if (!IsActionLink(href) && !href.contains(QLatin1String("://")) && !href.startsWith(QLatin1String("mailto:"))) {
-            if (FHelpPageRemote)
-                target = QUrl(FHelpPageAddress).resolved(QUrl(href)).toString();
-            else if (!QFileInfo(href).isAbsolute())
-                target = QDir(QFileInfo(LocalFileOf(FHelpPageAddress)).path()).filePath(WithoutFragment(href));
-        }
+        const QString target = ResolveHelpLink(href, FHelpPageAddress, FHelpPageRemote);
         Guarded([&] { HelpNavigate(target); });
     });
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    // Stop is drawn lit while a page loads and greyed when none does.
+    THelpBrowser* browser = Browser(WebBrowser1);
+    browser->StopBusyImage = StopAction->icon();
+    browser->StopNormalImage = QIcon(browser->StopBusyImage.pixmap(ToolBar2->iconSize(), QIcon::Disabled));
+    StopAction->setIcon(browser->StopNormalImage);
     layout->addWidget(WebBrowser1, 1);
     connect(AddressCombo->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         Guarded([this] {
@@ -144,7 +405,17 @@ void TOveltForm::CreateHelpControls()
         FTypedNavigation = true;
         Guarded([this] { NavigateToURL(); });
     });
-    FHelpNetwork = new QNetworkAccessManager(this);
+    browser->Reader = new THelpPageReader(WebBrowser1);
+    browser->Reader->Done = [this](const QString& url, const QString& text, const QString& error) {
+        Guarded([&] {
+            if (error.isEmpty()) {
+                ShowHelpPage(url, text, true);
+            } else {
+                ShowHelpPage(url, QStringLiteral("<p>%1</p>").arg(error.toHtmlEscaped()), true);
+                Browser(WebBrowser1)->ShownPage.clear();
+            }
+        });
+    };
 }
 
 void TOveltForm::CreateHelpMenu(QMenu* help)
@@ -185,48 +456,51 @@ void TOveltForm::ShowHelpPageFirstTime()
 
 void TOveltForm::HelpNavigate(const QString& URL)
 {
+    THelpBrowser* browser = Browser(WebBrowser1);
+    const bool refresh = std::exchange(browser->Refreshing, false);
     QString url = URL.trimmed();
     if (url.isEmpty() || WebBrowser1BeforeNavigate2(url))
         return;
-    if (FHelpReply)
-        FHelpReply->abort();
+    browser->Reader->Stop();
+    StopAction->setIcon(browser->StopBusyImage);
+    // An anchor of the page shown is only scrolled to; Refresh reads the page again.
+    if (!refresh && !browser->ShownPage.isEmpty() && !FragmentOf(url).isEmpty() &&
+        SameHelpPage(url, browser->ShownPage)) {
+        FHelpPageAddress = url;
+        WebBrowser1->scrollToAnchor(FragmentOf(url));
+        WebBrowser1NavigateComplete2(url);
+        return;
+    }
     if (IsWebAddress(url)) {
-        QNetworkRequest request{QUrl(url)};
-        request.setTransferTimeout(15000);
-        request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Tavlo ") + ProgramVersionText());
-        QNetworkReply* reply = FHelpNetwork->get(request);
-        FHelpReply = reply;
-        connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-            reply->deleteLater();
-            if (reply->error() == QNetworkReply::OperationCanceledError)
-                return;
-            if (reply->error() != QNetworkReply::NoError) {
-                ShowHelpPage(
-                    url,
-                    QStringLiteral("<p>The page could not be loaded: %1</p>").arg(reply->errorString().toHtmlEscaped()),
-                    true);
-                return;
-            }
-            ShowHelpPage(url, QString::fromUtf8(reply->readAll()), true);
-        });
+        browser->Reader->Fetch(QUrl(url), QStringLiteral("Tavlo ") + ProgramVersionText());
         return;
     }
     const QString file = LocalFileOf(WithoutFragment(url));
-    if (!QFileInfo(file).isFile()) {
-        ShowHelpPage(url, QStringLiteral("<p>The help page %1 was not found.</p>").arg(file.toHtmlEscaped()), false);
+    QString text;
+    QString error;
+    if (!ReadLocalHelpPage(file, text, &error)) {
+        ShowHelpPage(url, QStringLiteral("<p>%1</p>").arg(error.toHtmlEscaped()), false);
+        browser->ShownPage.clear();
         return;
     }
-    FHelpPageRemote = false;
-    FHelpPageAddress = url;
-    WebBrowser1->setSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
-    WebBrowser1NavigateComplete2(url);
+    ShowHelpPage(url, text, false);
 }
 
 void TOveltForm::ShowHelpPage(const QString& URL, const QString& Html, bool Remote)
 {
     FHelpPageRemote = Remote;
     FHelpPageAddress = URL;
-    WebBrowser1->setHtml(Html);
+    Browser(WebBrowser1)->ShownPage = URL;
+    // The page's pictures are found beside it.
+    const QUrl base = Remote ? QUrl(WithoutFragment(URL))
+                             : QUrl::fromLocalFile(QFileInfo(LocalFileOf(WithoutFragment(URL))).absoluteFilePath());
+    WebBrowser1->document()->setBaseUrl(base);
+    if (Qt::mightBeRichText(Html))
+        WebBrowser1->setHtml(Html);
+    else
+        WebBrowser1->setPlainText(Html);
+    if (!FragmentOf(URL).isEmpty())
+        WebBrowser1->scrollToAnchor(FragmentOf(URL));
     WebBrowser1NavigateComplete2(URL);
 }
 
@@ -277,6 +551,7 @@ bool TOveltForm::WebBrowser1BeforeNavigate2(QString& URL)
 
 void TOveltForm::WebBrowser1NavigateComplete2(const QString& URL)
 {
+    StopAction->setIcon(Browser(WebBrowser1)->StopNormalImage);
     URLs->setEditText(URL);
     if (AddressCombo->findText(URL) < 0)
         AddressCombo->setEditText(URL);
@@ -342,14 +617,17 @@ void TOveltForm::ForwardBtnClick()
 
 void TOveltForm::StopBtnClick()
 {
-    if (FHelpReply)
-        FHelpReply->abort();
+    Browser(WebBrowser1)->Reader->Stop();
+    StopAction->setIcon(Browser(WebBrowser1)->StopNormalImage);
 }
 
 void TOveltForm::RefreshBtnClick()
 {
-    if (!FHelpPageAddress.isEmpty())
-        HelpNavigate(FHelpPageAddress);
+    if (FHelpPageAddress.isEmpty())
+        return;
+    Browser(WebBrowser1)->Refreshing = true;
+    HelpNavigate(FHelpPageAddress);
+    Browser(WebBrowser1)->Refreshing = false;
 }
 
 void TOveltForm::BackActionUpdate()
@@ -429,3 +707,4 @@ void TOveltForm::ConfigureHelp1Click()
     for (const THelpCommand& c : chosen)
         AddHelpMenuItem(c.MenuString, c.Command);
 }
+

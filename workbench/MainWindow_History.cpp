@@ -67,7 +67,9 @@ void TOveltForm::WireHistoryControls()
     connect(Clear1, &QAction::triggered, this, [this] { Guarded([this] { Clear1Click(); }); });
     connect(HistoryListBox, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { HistoryListPopup->popup(HistoryListBox->viewport()->mapToGlobal(at)); });
-    connect(HistoryListBox, &QListWidget::currentRowChanged, this, [this](int) { HistoryListBoxClick(); });
+    // A mouse click makes the row current before it selects it: only the selection's change sees
+    // the line picked, by the mouse, the keys or Locate alike.
+    connect(HistoryListBox, &QListWidget::itemSelectionChanged, this, [this] { HistoryListBoxClick(); });
     HistoryListBox->installEventFilter(
         new THistoryListKeys(HistoryListBox, [this] { Guarded([this] { LocateHistoryItem(); }); }));
     HistoryMemo->OnChange = [this] { HistoryMemoChange(); };

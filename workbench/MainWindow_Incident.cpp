@@ -262,8 +262,9 @@ void TOveltForm::AddStatisticsReport(QStringList& Lines) const
     Lines << QStringLiteral("Session Time: ") + FormatSecondsDHMS(kSecondsFormat, FSessionSeconds);
     Lines << QStringLiteral("Short Query: ") + time(FSessionShortest);
     Lines << QStringLiteral("Long Query: ") + time(FSessionLongest);
-    Lines << (FSessionQueryTime > 0 && FSessionQueryCount > 0
-                  ? QStringLiteral("Average Query: ") + time(FSessionQueryTime / FSessionQueryCount)
+    // Over the statements that were timed, as the statistics page divides.
+    Lines << (FSessionQueryTime > 0 && FSessionLoggedCount > 0
+                  ? QStringLiteral("Average Query: ") + time(FSessionQueryTime / double(FSessionLoggedCount))
                   : QStringLiteral("Average Query: 00:00:00.00"));
     Lines << QStringLiteral("Query Count: ") + QString::number(FSessionQueryCount);
     Lines << QStringLiteral("Total Query Time: ") + time(FSessionQueryTime);

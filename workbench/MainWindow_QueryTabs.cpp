@@ -223,7 +223,11 @@ TQueryPage* TOveltForm::NewQueryTab()
         return nullptr;
     }
     ++FAddedTabCount;
-    const QString caption = QStringLiteral("Query %1").arg(FAddedTabCount);
+    // After closing a middle tab the count names a tab that is still there: the next free number.
+    int number = FAddedTabCount;
+    while (TabCaptionInUse(QStringLiteral("Query %1").arg(number), nullptr))
+        ++number;
+    const QString caption = QStringLiteral("Query %1").arg(number);
     // The number is followed by the time of day, so closing and adding never repeats a name.
     int stamp = QTime::currentTime().msecsSinceStartOfDay();
     QString name;
@@ -235,8 +239,20 @@ TQueryPage* TOveltForm::NewQueryTab()
     memo->setObjectName(name + QStringLiteral("Mgs"));
     memo->Clear();
     memo->setProperty("Tag", FAddedTabCount);
+    // The editors share one set-up: the highlighting and the keys of the preferences.
+    memo->SetHighlightStyles(SyntaxMemo1->HighlightStyles());
+    memo->SetKeyAssignments(SyntaxMemo1->KeyAssignments());
+    ApplyLexicalRules(memo);
     auto* sheet = new TQueryPage(memo, name, name + QStringLiteral("Panel"));
-    PageControl1->addTab(sheet, caption);
+    if (Options.InsertTabPreference) {
+        // After the main query tab and the added tabs that already follow it, in their order.
+        int at = PageControl1->indexOf(QueryTab) + 1;
+        while (at < PageControl1->count() && IndexOfTabMemo(FindTabMemo(PageControl1->widget(at))) >= 0)
+            ++at;
+        PageControl1->insertTab(at, sheet, caption);
+    } else {
+        PageControl1->addTab(sheet, caption);
+    }
     PageControl1->setCurrentWidget(sheet);
     BindQueryMemo(memo);
     FTabMemos.push_back(memo);
@@ -393,8 +409,11 @@ bool TOveltForm::CloseAllQueryTabs()
             CloseQueryTab(sheet);
             continue;
         }
-        if (noToAll)
+        // No to All closes the remaining tabs without saving them, as the answer says.
+        if (noToAll) {
+            CloseQueryTab(sheet);
             continue;
+        }
         int answer = mrYesToAll;
         if (!yesToAll)
             answer = AskSaveChanges(memo, mbYes | mbNo | mbCancel | mbYesToAll | mbNoToAll);
@@ -471,6 +490,8 @@ bool TOveltForm::SyntaxMemo1KeyDown(QKeyEvent& Key)
         QString text;
         StripHashComments(SyntaxMemo1->Lines(), text);
         RunQuery(text);
+        // Dropped here, not by its text: keypad Enter and Shift+Enter must not type a line break either.
+        drop = true;
     }
     StatusPanels[0]->setText(CaretPanelText(SyntaxMemo1->CaretPos()));
     // The Insert key switches the mode once the editor has the key.
@@ -520,13 +541,35 @@ bool TOveltForm::QueryMemoKeyDown(TSyntaxMemo* Sender, QKeyEvent& Key)
 
 void TOveltForm::RetitleAddedTab()
 {
-    if (!FActiveMemo || IndexOfTabMemo(FActiveMemo) < 0)
+    // A tab that holds a file keeps the file's name.
+    if (!FActiveMemo || IndexOfTabMemo(FActiveMemo) < 0 || !FActiveMemo->toolTip().isEmpty())
         return;
     for (const QString& line : FActiveMemo->Lines())
         if (!line.isEmpty()) {
-            PageControl1->setTabText(PageControl1->indexOf(PageOfMemo(FActiveMemo)), line.left(19));
+            SetTabCaption(PageOfMemo(FActiveMemo), line.left(19));
             return;
         }
+}
+
+bool TOveltForm::TabCaptionInUse(const QString& caption, const QWidget* except) const
+{
+    for (int i = 0; i < PageControl1->count(); ++i)
+        if (PageControl1->widget(i) != except &&
+            QString(PageControl1->tabText(i)).remove(QLatin1Char('&')) == QString(caption).remove(QLatin1Char('&')))
+            return true;
+    return false;
+}
+
+void TOveltForm::SetTabCaption(QWidget* page, const QString& caption)
+{
+    const int index = PageControl1->indexOf(page);
+    if (index < 0)
+        return;
+    // Two tabs of one caption (two files of one name in different folders) could not be told apart.
+    QString unique = caption;
+    for (int n = 2; TabCaptionInUse(unique, page); ++n)
+        unique = QStringLiteral("%1 (%2)").arg(caption).arg(n);
+    PageControl1->setTabText(index, unique);
 }
 
 bool TOveltForm::QueryMemoKeyPress(TSyntaxMemo* Sender, const QString& Key)
@@ -686,6 +729,7 @@ void TOveltForm::EditorPrefsClick()
 {
     if (!SyntaxMemo1->ShowPreferences(this))
         return;
+    ShareEditorPreferences();
     StoreEditorPreferences();
     if (FSyncColors) {
         SyncResultGridColors();
@@ -722,6 +766,19 @@ void TOveltForm::LoadEditorPreferences()
     if (reg.ValueExists(kKeyAssignmentsValue))
         SyntaxMemo1->SetKeyAssignments(reg.ReadBinaryData(kKeyAssignmentsValue));
     SyntaxMemo1->SetMarginColor(SyntaxMemo1->BackgroundColor());
+    ShareEditorPreferences();
+}
+
+void TOveltForm::ShareEditorPreferences()
+{
+    const QString styles = SyntaxMemo1->HighlightStyles();
+    const QByteArray keys = SyntaxMemo1->KeyAssignments();
+    std::vector<TSyntaxMemo*> editors = FTabMemos;
+    editors.push_back(HistoryMemo);
+    for (TSyntaxMemo* memo : editors) {
+        memo->SetHighlightStyles(styles);
+        memo->SetKeyAssignments(keys);
+    }
 }
 
 void TOveltForm::StoreEditorPreferences()

@@ -72,6 +72,18 @@ void TOveltForm::SetUpQueryParserForConnection()
 {
     const QString dbms = OveltDM1 ? OveltDM1->MainADOConnection->NormalizedDbmsName() : QString();
     SetUpQueryParser(*QueryParserComp1, FServerKind, dbms);
+    std::vector<TSyntaxMemo*> editors = FTabMemos;
+    editors.insert(editors.end(), {SyntaxMemo1, HistoryMemo});
+    for (TSyntaxMemo* memo : editors)
+        ApplyLexicalRules(memo);
+}
+
+void TOveltForm::ApplyLexicalRules(TSyntaxMemo* memo)
+{
+    // The editors highlight the text as the splitter reads it.
+    const QString dbms = OveltDM1 ? OveltDM1->MainADOConnection->NormalizedDbmsName() : QString();
+    const TLexicalRules rules = LexicalRulesOf(FServerKind, dbms);
+    memo->SetLexicalRules(rules.BackslashEscapes, rules.HashComments, rules.DoubleQuotedNames);
 }
 
 void TOveltForm::RunQuery(const QString& text)
@@ -350,6 +362,10 @@ void TOveltForm::ThreadedQueryFailed(TSimpleQueryThread* Sender)
             AddMessage(Sender->LastError->Message());
         FQueryCancelling = false;
         CancelButton->setText(QStringLiteral("Cancel"));
+        // Still running: it may be cancelled again, and the progress goes on until it ends.
+        CancelButton->setEnabled(FQueryRunning);
+        if (FQueryRunning)
+            ThreadedQueryTimer->start();
         return;
     }
     if (Sender && Sender->Cancelled)

@@ -42,12 +42,23 @@ void TOveltForm::Search1Click()
 
 void TOveltForm::CreateSearchHistory()
 {
-    // A history file that cannot be written costs the history, not the start.
+    // A history file that cannot be read or written costs the stored history, not the start: the
+    // dialogs and Find Again work on the session's texts in memory.
+    FEdPersistent = std::make_unique<TEdPersistent>(QString(), TEdPersistent::DeferOpen);
     try {
-        FEdPersistent = std::make_unique<TEdPersistent>();
+        FEdPersistent->Open();
     } catch (const Exception& e) {
         ReportException(e);
     }
+}
+
+void TOveltForm::CloseSearchDialogs()
+{
+    // The dialogs have no parent window: one left open would keep the program running after its
+    // window closed. Closing them stores their histories while the store is still there.
+    for (TEdSearchDialog* dialog : {static_cast<TEdSearchDialog*>(EdFindDlg), static_cast<TEdSearchDialog*>(EdReplDlg)})
+        if (dialog && dialog->isVisible())
+            dialog->close();
 }
 
 void TOveltForm::FreeSearchHistory()

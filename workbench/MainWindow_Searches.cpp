@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -190,19 +191,25 @@ void TOveltForm::MessagesFindMemoDoubleClick(TFindMemo* Sender)
 void TOveltForm::OpenProcedureHit(const TProcSearchInfo& hit)
 {
     PageControl2->setCurrentWidget(ProcsTab);
+    // A procedure the list's masks leave out is still opened: the search found it.
     const auto found = StoredProcsListBox->findItems(hit.ProcedureName, Qt::MatchFixedString);
-    if (found.isEmpty())
-        return;
-    StoredProcsListBox->setCurrentItem(found.first());
-    StoredProcsListBoxClick();
+    if (!found.isEmpty()) {
+        StoredProcsListBox->setCurrentItem(found.first());
+        StoredProcsListBoxClick();
+    }
     if (!FActiveMemo)
         return;
     QString text;
     GetProcedureText(FDMOServer.get(), CurrentDatabase, hit.ProcedureName, text);
-    // In the editor's own line breaks: Position - Line is the match's offset where each break
-    // counts one character.
-    FActiveMemo->SetText(FActiveMemo->WithEditorLineBreaks(StripTrailingGo(text)));
-    FActiveMemo->SetSelStart(std::max(0, hit.Position - hit.Line));
+    // Position - Line is the match's offset where each line break counts one character; in the
+    // editor a break may take two (CR LF).
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+    QString plain = StripTrailingGo(text);
+    plain.replace(lineBreak, QStringLiteral("\n"));
+    const int offset = std::clamp(hit.Position - hit.Line, 0, int(plain.size()));
+    const int breaksBefore = int(QStringView(plain).left(offset).count(QLatin1Char('\n')));
+    FActiveMemo->SetText(FActiveMemo->WithEditorLineBreaks(plain));
+    FActiveMemo->SetSelStart(offset + breaksBefore * (int(FActiveMemo->WithEditorLineBreaks(QStringLiteral("\n")).size()) - 1));
     FActiveMemo->SetSelLength(static_cast<int>(hit.SearchText.size()));
     FActiveMemo->setFocus();
 }

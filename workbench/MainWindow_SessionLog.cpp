@@ -27,6 +27,8 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -139,6 +141,8 @@ void TOveltForm::CreateStatsControls()
     SessionRichEdit->setReadOnly(true);
     SessionRichEdit->setLineWrapMode(QTextEdit::NoWrap);
     SessionRichEdit->setAcceptRichText(false);
+    // A log is never undone: an undo stack would keep a second copy of every line written.
+    SessionRichEdit->setUndoRedoEnabled(false);
     QFont courier(QStringLiteral("Courier New"));
     courier.setStyleHint(QFont::Monospace);
     SessionRichEdit->setFont(courier);
@@ -164,7 +168,21 @@ void TOveltForm::CreateStatsControls()
     connect(SessionTree, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { SessionTreePopUp->popup(SessionTree->viewport()->mapToGlobal(at)); });
 
-    StatGrid = new TStringGrid(split);
+    // The statistics with the program's picture beside them; a click on it shows the about box.
+    auto* statsRow = new QWidget(split);
+    auto* statsLayout = new QHBoxLayout(statsRow);
+    statsLayout->setContentsMargins(0, 0, 0, 0);
+    StatGrid = new TStringGrid(statsRow);
+    statsLayout->addWidget(StatGrid, 1);
+    auto* picture = new QLabel(statsRow);
+    picture->setObjectName(QStringLiteral("Image1"));
+    const QIcon icon =
+        qApp->windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon) : qApp->windowIcon();
+    picture->setPixmap(icon.pixmap(Scaled(48), Scaled(48)));
+    picture->setCursor(Qt::PointingHandCursor);
+    picture->setToolTip(QStringLiteral("About"));
+    picture->installEventFilter(this);
+    statsLayout->addWidget(picture, 0, Qt::AlignTop);
     StatGrid->setObjectName(QStringLiteral("StatGrid"));
     StatGrid->SetColCount(3);
     StatGrid->SetRowCount(7);
@@ -175,7 +193,7 @@ void TOveltForm::CreateStatsControls()
     StatGrid->verticalHeader()->setDefaultSectionSize(Scaled(16) + 2);
     const int widths[3] = {130, 110, 110};
     for (int c = 0; c < 3; ++c)
-        StatGrid->SetColWidths(c, Scaled(widths[c]) + Scaled(40));
+        StatGrid->SetColWidths(c, Scaled(widths[c]));
     StatGrid->setStyleSheet(QStringLiteral("QTableWidget { background-color: silver; }"));
     StatGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     const char* labels[7] = {"",
@@ -232,7 +250,22 @@ void TOveltForm::LogMessage(const QString& text, int level)
     const QString shown =
         text.size() > kShownLineLength * 4 ? text.left(kShownLineLength * 4) + QStringLiteral("...") : text;
     cursor.insertText(Stamp() + QStringLiteral(": ") + shown + QLatin1Char('\n'), format);
-    FSessionLog.push_back({level, text});
+    // The line's block keeps its level, for reading the log back.
+    cursor.block().previous().setUserState(level);
+}
+
+std::vector<TOveltForm::TSessionLogLine> TOveltForm::SessionLog() const
+{
+    std::vector<TSessionLogLine> lines;
+    for (QTextBlock b = SessionRichEdit->document()->begin(); b.isValid(); b = b.next()) {
+        if (b.userState() < 0)
+            continue;
+        const QString text = b.text();
+        // The time stamp ends at the first ": ".
+        const qsizetype stamp = text.indexOf(QStringLiteral(": "));
+        lines.push_back({b.userState(), stamp >= 0 ? text.mid(stamp + 2) : text});
+    }
+    return lines;
 }
 
 void TOveltForm::LogSessionEvent(const QString& text, int image)

@@ -353,8 +353,11 @@ void TOveltForm::Checkout1Click()
         if (file.isEmpty() || FCodeControl->Checkout({file}, QStringLiteral("Tavlo Checkout")) != SCC_OK)
             return;
         LogMessage(QStringLiteral("checkout() returned scc_ok"), 2);
-        SetProcCheckedOut(proc.Index, true);
         LoadFileIntoMemo(SyntaxMemo1, file);
+        // The mark says the file is in the editor: where the user kept the editor's unsaved text
+        // instead, nothing was loaded and nothing is marked.
+        if (SyntaxMemo1->toolTip() == file && !SyntaxMemo1->Modified())
+            SetProcCheckedOut(proc.Index, true);
     });
 }
 

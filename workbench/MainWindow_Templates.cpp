@@ -172,12 +172,15 @@ void TOveltForm::SelectFieldFromTable1Click()
 
 void TOveltForm::AddToSelectWhere1Click()
 {
-    const QString name = FieldForSelectWhere(Fields(*this), Quoting(*this));
+    QString name = FieldForSelectWhere(Fields(*this), Quoting(*this));
     if (!FActiveMemo || name.isEmpty())
         return;
+    name.chop(1); // the "," goes where the line needs one
     const int line = FActiveMemo->CaretPos().Line;
-    FActiveMemo->SetSelStart(FActiveMemo->CaretToPos(line, static_cast<int>(FActiveMemo->Line(line).size())));
-    FActiveMemo->SetSelText(name);
+    const QString text = FActiveMemo->Line(line);
+    // The caret's line is replaced as one undoable edit.
+    FActiveMemo->Select(FActiveMemo->CaretToPos(line, 0), static_cast<int>(text.size()));
+    FActiveMemo->SetSelText(LineWithSelectWhereField(text, name));
 }
 
 void TOveltForm::UpdateTableSetField1Click()

@@ -21,18 +21,15 @@ TEdReplDlg* EdReplDlg = nullptr;
 
 namespace {
 
-// Ends the batch, the undo group and the disabled prompt box of Replace All, also on failure.
+// Ends the undo group and the disabled prompt box of a prompted Replace All, also on failure.
 struct TReplaceAllScope {
     QPointer<TSyntaxMemo> Editor;
     QCheckBox* PromptBox;
-    bool Batched;
     ~TReplaceAllScope()
     {
         PromptBox->setEnabled(true);
         if (!Editor)
             return;
-        if (Batched)
-            Editor->EndLinesUpdate();
         Editor->EndUndoGroup();
         Editor->viewport()->update();
     }
@@ -135,13 +132,14 @@ void TEdSearchDialog::SetEditor(TSyntaxMemo* editor)
 void TEdSearchDialog::Execute(const QString& startText, TEdSearchOptions options, TEdPersistent* store,
                               TSyntaxMemo* editor)
 {
+    const bool open = isVisible() && Store == store;
     StartText = startText;
     Options = options;
     Store = store;
     SetEditor(editor);
     if (FEditor)
         FEditor->SetHideSelection(false);
-    FormShow();
+    FormShow(!open);
     show();
     raise();
     activateWindow();
@@ -244,11 +242,13 @@ TEdFindDlg::TEdFindDlg() : TEdSearchDialog(QStringLiteral("EdFindDlg"), QStringL
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
 }
 
-void TEdFindDlg::FormShow()
+void TEdFindDlg::FormShow(bool fill)
 {
-    FindHistoryBox->clear();
-    if (Store)
-        FindHistoryBox->addItems(Store->FindHistory());
+    if (fill) {
+        FindHistoryBox->clear();
+        if (Store)
+            FindHistoryBox->addItems(Store->FindHistory());
+    }
     SelectStartText();
     ShowOptions();
     UpdateButtons();
@@ -318,15 +318,32 @@ TEdReplDlg::TEdReplDlg() : TEdSearchDialog(QStringLiteral("EdReplDlg"), QStringL
     FButtons->insertWidget(1, ReplaceAllButton);
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
     connect(ReplaceAllButton, &QPushButton::clicked, this, [this] { ReplaceAllButtonClick(); });
+    // The replacement is made after the option boxes, so Tab would reach it only after them.
+    QWidget* order[] = {FindHistoryBox, ReplHistoryBox, UseCaseBox, WholeWordBox,     RegExBox,    PromptOnReplBox,
+                        FwdDirection,   BackDirection,  OKButton,   ReplaceAllButton, CancelButton};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
-void TEdReplDlg::FormShow()
+void TEdReplDlg::FormShow(bool fill)
 {
-    FindHistoryBox->clear();
-    ReplHistoryBox->clear();
-    if (Store) {
-        FindHistoryBox->addItems(Store->FindHistory());
-        ReplHistoryBox->addItems(Store->ReplaceHistory());
+    if (fill) {
+        // The lists hold the stored texts, but the boxes show only what this run put there: the
+        // start text, or what was typed last; never the first stored entry by itself.
+        const QString typedFind = FindHistoryBox->currentText();
+        const QString typedReplace = ReplHistoryBox->currentText();
+        FindHistoryBox->clear();
+        ReplHistoryBox->clear();
+        if (Store) {
+            FindHistoryBox->addItems(Store->FindHistory());
+            ReplHistoryBox->addItems(Store->ReplaceHistory());
+        }
+        ReplHistoryBox->setCurrentIndex(-1);
+        ReplHistoryBox->setEditText(typedReplace);
+        if (StartText.isEmpty()) {
+            FindHistoryBox->setCurrentIndex(-1);
+            FindHistoryBox->setEditText(typedFind);
+        }
     }
     if (!StartText.isEmpty())
         SelectStartText();
@@ -388,32 +405,34 @@ void TEdReplDlg::ReplaceAllButtonClick()
     TSearchOptions options = TSearchOptions::FromFlags(Options);
     options.Backwards = false;
     const bool prompt = PromptOnReplBox->isChecked();
+    if (Store) {
+        Store->SetSearchText(findText);
+        Store->SetSearchOptions(Options | soNoFindDialog);
+    }
+    if (!prompt) {
+        // One pass over the text as it stands, replaced as one step: a search of the whole text
+        // per match would take minutes on a large script.
+        editor->ReplaceAll(findText, replacement, options);
+        editor->viewport()->update();
+        return;
+    }
 
     editor->BeginUndoGroup();
-    if (!prompt)
-        editor->BeginLinesUpdate();
     PromptOnReplBox->setEnabled(false);
-    TReplaceAllScope scope{editor, PromptOnReplBox, !prompt};
+    TReplaceAllScope scope{editor, PromptOnReplBox};
     editor->SetSelStart(0);
     int position = 0;
     for (;;) {
-        if (Store) {
-            Store->SetSearchText(findText);
-            Store->SetSearchOptions(Options | soNoFindDialog);
-        }
         QString expanded;
         const int pos = editor->FindReplace(findText, replacement, position, options, &expanded);
         if (pos < 0)
             break;
         const int matchLength = editor->SelLength();
-        bool replace = true;
-        if (prompt) {
-            const int answer = AskReplace(findText, replacement);
-            // The editor may have gone while the question was open.
-            if (answer == mrCancel || !scope.Editor)
-                break;
-            replace = answer == mrYes;
-        }
+        const int answer = AskReplace(findText, replacement);
+        // The editor may have gone while the question was open.
+        if (answer == mrCancel || !scope.Editor)
+            break;
+        const bool replace = answer == mrYes;
         int end = pos + matchLength;
         if (replace && !editor->ReadOnly()) {
             editor->SetSelText(expanded);

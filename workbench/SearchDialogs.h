@@ -44,8 +44,10 @@ public:
 
 protected:
     TEdSearchDialog(const QString& objectName, const QString& caption);
-    // Fills the combos when the dialog is shown; the buttons follow the find text.
-    virtual void FormShow() = 0;
+    // Sets the dialog up when it is shown; fill refills the combos from the store, which a dialog
+    // shown again while open must not do (it would drop the texts searched since it opened). The
+    // buttons follow the find text.
+    virtual void FormShow(bool fill) = 0;
     virtual void UpdateButtons();
     // Stores the histories when the dialog closes.
     virtual void SaveHistories() = 0;
@@ -78,7 +80,7 @@ public:
     void OKButtonClick();
 
 protected:
-    void FormShow() override;
+    void FormShow(bool fill) override;
     void SaveHistories() override;
 };
 
@@ -94,7 +96,7 @@ public:
     void ReplaceAllButtonClick();
 
 protected:
-    void FormShow() override;
+    void FormShow(bool fill) override;
     void UpdateButtons() override;
     void SaveHistories() override;
 

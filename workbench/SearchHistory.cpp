@@ -31,7 +31,17 @@ bool Storable(const QString& item)
 
 } // namespace
 
-TEdPersistent::TEdPersistent(const QString& fileName) : FileName(fileName.isEmpty() ? DefaultFileName() : fileName)
+TEdPersistent::TEdPersistent(const QString& fileName) : TEdPersistent(fileName, DeferOpen)
+{
+    Open();
+}
+
+TEdPersistent::TEdPersistent(const QString& fileName, TDeferOpen)
+    : FileName(fileName.isEmpty() ? DefaultFileName() : fileName)
+{
+}
+
+void TEdPersistent::Open()
 {
     QByteArray bytes;
     QString error;

@@ -22,9 +22,13 @@ public:
     static constexpr int HistoryLimit = 20;
 
     // fileName empty: EdData.dat in InstallDir (the working directory when none is set). Loads
-    // the file when it exists, else writes the empty file; raises Exception when that fails,
-    // after which the store still works in memory.
+    // the file when it exists, else writes the empty file (Open); raises Exception when that fails.
     explicit TEdPersistent(const QString& fileName = QString());
+    // A store that has not touched its file yet: Open reads or creates it. A store whose Open
+    // failed still keeps the texts in memory for the session.
+    enum TDeferOpen { DeferOpen };
+    TEdPersistent(const QString& fileName, TDeferOpen);
+    void Open();
 
     QString FileName;
     // The entries of the section read last, valid until the next read.

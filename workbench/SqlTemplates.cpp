@@ -3,6 +3,7 @@
 #include "core/sql/Quoting.h"
 #include "platform/data/Identifiers.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -168,6 +169,33 @@ QString FieldForSelectWhere(const TTemplateFields& Fields, const TTemplateQuotin
     return f ? QuotedName(*f, Fields, Quoting) + QLatin1Char(',') : QString();
 }
 
+QString LineWithSelectWhereField(const QString& Line, const QString& Name)
+{
+    static const QRegularExpression selectFrom(QStringLiteral("^(\\s*select\\b)(.*?)(\\s+from\\b.*)$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression select(QStringLiteral("^\\s*select\\b(.*)$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression where(QStringLiteral("\\bwhere\\b(.*)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    // The list of the line, and what the name joins it with.
+    auto joinList = [&Name](const QString& list) {
+        return list.isEmpty()
+                   ? Name
+                   : list + (list.endsWith(QLatin1Char(',')) ? QStringLiteral(" ") : QStringLiteral(", ")) + Name;
+    };
+    if (const QRegularExpressionMatch m = selectFrom.match(Line); m.hasMatch())
+        return m.captured(1) + QLatin1Char(' ') + joinList(m.captured(2).trimmed()) + m.captured(3);
+    QString line = Line;
+    while (!line.isEmpty() && line.back().isSpace())
+        line.chop(1);
+    if (const QRegularExpressionMatch m = select.match(line); m.hasMatch())
+        return line.left(m.capturedStart(1)) + QLatin1Char(' ') + joinList(m.captured(1).trimmed()) + QLatin1Char(',');
+    if (const QRegularExpressionMatch m = where.match(line); m.hasMatch())
+        return line + (m.captured(1).trimmed().isEmpty() ? QStringLiteral(" ") : QStringLiteral(" and ")) + Name;
+    const bool joined = line.isEmpty() || line.endsWith(QLatin1Char('('));
+    return line + (joined ? QString() : QStringLiteral(" ")) + Name + QLatin1Char(',');
+}
+
 TSqlTemplate SelectFieldFromTableTemplate(const QString& Table, const TTemplateFields& Fields,
                                           const TTemplateQuoting& Quoting)
 {
@@ -216,7 +244,7 @@ TSqlTemplate InsertIntoColumnsTemplate(const QString& Table, const TTemplateFiel
                                        const TTemplateQuoting& Quoting)
 {
     const auto selected = SelectedFields(Fields);
-    if (Table.isEmpty() || selected.size() < 2)
+    if (Table.isEmpty() || selected.empty())
         return {};
     QStringList columns;
     QString values = QStringLiteral("\t");

@@ -67,12 +67,16 @@ TSqlTemplate InsertIntoTemplate(const QString& Table, const TTemplateFields& Fie
 QString FieldNamesAtCursor(const TTemplateFields& Fields, const TTemplateQuoting& Quoting);
 // The current item's name and ",", for appending to the caret's line; empty without one.
 QString FieldForSelectWhere(const TTemplateFields& Fields, const TTemplateQuoting& Quoting);
+// The line with the column's name added where it belongs: into the select list of a line that
+// holds "select ... from", into the condition of a line that holds "where" (after "and" when one
+// stands there), else at the end followed by "," (a select list still being written).
+QString LineWithSelectWhereField(const QString& Line, const QString& Name);
 // With fewer than two selected: the current item alone; nothing without a table or that item.
 TSqlTemplate SelectFieldFromTableTemplate(const QString& Table, const TTemplateFields& Fields,
                                           const TTemplateQuoting& Quoting);
 TSqlTemplate UpdateTableSetFieldTemplate(const QString& Table, const TTemplateFields& Fields,
                                          const TTemplateQuoting& Quoting);
-// Nothing with fewer than two selected.
+// The selected columns, also a single one; nothing without a table or a selected column.
 TSqlTemplate InsertIntoColumnsTemplate(const QString& Table, const TTemplateFields& Fields,
                                        const TTemplateQuoting& Quoting);
 

@@ -18,7 +18,9 @@ struct TWorkbenchOptions {
     QString BaseFont = QStringLiteral("\"Courier\", 9, [], [clWindowText]"); // the main editor's font text
 
     // Running statements.
-    bool AutoRunOn = true; // "Auto Run On": Enter runs the statement
+    // "Auto Run On": Enter runs the statement. Off on a fresh install, so Enter after a half-typed
+    // "delete from t" starts a new line instead of deleting every row.
+    bool AutoRunOn = false;
     bool AutoRunKeyOn = true;
     QString AutoRunKey = QStringLiteral("F5");
     int CommandTimeout = 30;           // seconds, the settings page's time-out edit

@@ -122,10 +122,14 @@ void TSimpleQueryThread::Cancel()
     } catch (const Exception& e) {
         // The statement goes on; its own last callback still says how it ended.
         Running = false;
-        if (e.Message().contains(QLatin1String("Operation cancelled")))
+        if (e.Message().contains(QLatin1String("Operation cancelled"))) {
             StartCallback(FOnCancel, false, nullptr);
-        else
+        } else {
             StartCallback(FOnError, false, &e);
+            // Refused: the statement runs on, and the user may ask again.
+            if (!StatementEnded)
+                Running = true;
+        }
         return;
     }
     StartCallback(FOnCancel, false, nullptr);

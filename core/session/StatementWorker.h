@@ -30,7 +30,8 @@ public:
     // has not reached the server yet never does; a running one is stopped by the provider. The
     // statement still ends with its own done or error callback, which tells what happened (see
     // Cancelled). A cancel the provider refuses goes to OnError instead (that callback is not
-    // the statement's last: see StatementEnded). Raises when the source cannot cancel at all.
+    // the statement's last: see StatementEnded), and the statement may be cancelled again.
+    // Raises when the source cannot cancel at all.
     void Cancel();
     // False for sources whose driver cannot interrupt a statement (Access through MDB Tools).
     bool CanCancel() const { return FCancellable; }

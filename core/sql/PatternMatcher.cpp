@@ -2,6 +2,8 @@
 // compiled once scans thousands of lines cheaply.
 #include "core/sql/PatternMatcher.h"
 
+#include <vector>
+
 namespace {
 
 // Element codes of the compiled string.
@@ -116,37 +118,93 @@ inline bool MatchOne(QStringView line, qsizetype p, const char16_t* e, bool case
     }
 }
 
-// The end (from 0, exclusive) of a match of the elements from j at p, -1 when none.
-qsizetype MatchAt(QStringView line, qsizetype p, const QString& compiled, qsizetype j, bool caseSensitive)
+// The end (from 0, exclusive) of a match at p of an element string without closures, -1 when none.
+qsizetype MatchAt(QStringView line, qsizetype p, const QString& compiled, bool caseSensitive)
 {
     const char16_t* e = reinterpret_cast<const char16_t*>(compiled.constData());
     const qsizetype size = compiled.size();
     qsizetype consumed = 0;
-    while (j < size) {
+    for (qsizetype j = 0; j < size;) {
         const qsizetype step = ElementSize(compiled, j);
-        if (step == 0)
+        if (step == 0 || e[j] == Closure)
             NeverHappens();
-        if (e[j] == Closure) {
-            const qsizetype repeated = j + 1;
-            if (repeated >= size)
-                NeverHappens();
-            const qsizetype rest = repeated + ElementSize(compiled, repeated);
-            qsizetype k = p;
-            while (k < line.size() && MatchOne(line, k, e + repeated, caseSensitive, consumed) && consumed > 0)
-                ++k;
-            for (; k >= p; --k) {
-                const qsizetype m = MatchAt(line, k, compiled, rest, caseSensitive);
-                if (m >= 0)
-                    return m;
-            }
-            return -1;
-        }
         if (!MatchOne(line, p, e + j, caseSensitive, consumed))
             return -1;
         p += consumed;
         j += step;
     }
     return p;
+}
+
+// A unit of the element string: one element, or a closure with the element it repeats.
+struct TUnit {
+    bool Closure;
+    qsizetype Element;
+};
+
+std::vector<TUnit> Units(const QString& compiled)
+{
+    std::vector<TUnit> units;
+    for (qsizetype j = 0; j < compiled.size();) {
+        const bool closure = compiled.at(j) == QChar(Closure);
+        const qsizetype element = closure ? j + 1 : j;
+        if (element >= compiled.size())
+            NeverHappens();
+        const qsizetype step = ElementSize(compiled, element);
+        if (step == 0)
+            NeverHappens();
+        units.push_back({closure, element});
+        j = element + step;
+    }
+    return units;
+}
+
+// The end of the match at every position of the line (-1: none), found from the last unit back
+// in time proportional to line length times pattern length. A closure at p takes the longest run
+// of its element that leaves a match of the rest, as greedy backtracking would; backtracking
+// itself is exponential with several closures ("a*a*a*a*x" over a long run of "a"), while the
+// ends of the rest at every position, known beforehand, give the same answer in one sweep.
+std::vector<qsizetype> MatchEnds(QStringView line, const QString& compiled, bool caseSensitive)
+{
+    const char16_t* e = reinterpret_cast<const char16_t*>(compiled.constData());
+    const qsizetype n = line.size();
+    std::vector<qsizetype> next(n + 1), cur(n + 1);
+    for (qsizetype p = 0; p <= n; ++p)
+        next[p] = p; // nothing left to match: the match ends where it is
+    const std::vector<TUnit> units = Units(compiled);
+    qsizetype consumed = 0;
+    for (auto u = units.rbegin(); u != units.rend(); ++u) {
+        const char16_t* element = e + u->Element;
+        if (!u->Closure) {
+            for (qsizetype p = 0; p <= n; ++p)
+                cur[p] = MatchOne(line, p, element, caseSensitive, consumed) ? next[p + consumed] : -1;
+        } else {
+            // best: the last k from p on, within the run of the element starting at p, where the
+            // rest matches.
+            qsizetype best = -1;
+            for (qsizetype p = n; p >= 0; --p) {
+                const bool repeated = p < n && MatchOne(line, p, element, caseSensitive, consumed) && consumed > 0;
+                if (!repeated)
+                    best = next[p] >= 0 ? p : -1;
+                else if (best < 0 && next[p] >= 0)
+                    best = p;
+                cur[p] = best >= 0 ? next[best] : -1;
+            }
+        }
+        std::swap(cur, next);
+    }
+    return next;
+}
+
+bool HasClosure(const QString& compiled)
+{
+    for (qsizetype j = 0; j < compiled.size(); j += ElementSize(compiled, j)) {
+        if (compiled.at(j) == QChar(Closure))
+            return true;
+        if (ElementSize(compiled, j) == 0)
+            NeverHappens();
+    }
+    return false;
 }
 
 } // namespace
@@ -229,6 +287,15 @@ int FindRegExp(QStringView Line, int Start, const QString& Compiled, bool CaseSe
     const bool leadingLiteral = e[0] == Literal;
     const char16_t upper = leadingLiteral ? UpCaseChar(e[1]) : 0;
     const char16_t lower = leadingLiteral && upper >= u'A' && upper <= u'Z' ? char16_t(upper + (u'a' - u'A')) : upper;
+    if (HasClosure(Compiled)) {
+        const std::vector<qsizetype> ends = MatchEnds(Line, Compiled, CaseSensitive);
+        for (; i <= lastStart; ++i)
+            if (ends[i] >= 0) {
+                MatchLength = int(ends[i] - i);
+                return int(i + 1);
+            }
+        return 0;
+    }
     const char16_t* text = reinterpret_cast<const char16_t*>(Line.data());
     for (; i <= lastStart; ++i) {
         if (leadingLiteral) {
@@ -242,7 +309,7 @@ int FindRegExp(QStringView Line, int Start, const QString& Compiled, bool CaseSe
             if (i > lastStart)
                 break;
         }
-        const qsizetype m = MatchAt(Line, i, Compiled, 0, CaseSensitive);
+        const qsizetype m = MatchAt(Line, i, Compiled, CaseSensitive);
         if (m >= 0) {
             MatchLength = int(m - i);
             return int(i + 1);

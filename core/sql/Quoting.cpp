@@ -29,8 +29,8 @@ QString QuoteStringLiteral(const QString& text)
 
 QString QuoteStringLiteral(const QString& text, TServerKind kind)
 {
-    const bool sqlServer = kind == skMSSQL || kind == skMSSQL7;
-    return sqlServer ? QLatin1Char('N') + QuoteStringLiteral(text) : QuoteStringLiteral(text);
+    // Servers before 7.0 have no Unicode literals and do not read N'…'.
+    return kind == skMSSQL7 ? QLatin1Char('N') + QuoteStringLiteral(text) : QuoteStringLiteral(text);
 }
 
 namespace {

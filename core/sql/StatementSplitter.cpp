@@ -397,12 +397,25 @@ void TQueryParserComp::DoStatementDelimiter()
     OnStatementDelimiter(this, std::move(statement));
 }
 
-void SetUpQueryParser(TQueryParserComp& parser, TServerKind kind, const QString& dbmsName)
+TLexicalRules LexicalRulesOf(TServerKind kind, const QString& dbmsName)
 {
     const bool standard = kind == skStandard;
     const bool mysql = kind == skMySQL || (standard && dbmsName == QLatin1String("MYSQL"));
-    const bool brackets = kind == skMSSQL || kind == skMSSQL7 || kind == skAccess ||
-                          (standard && (dbmsName == QLatin1String("MSSQL") || dbmsName == QLatin1String("MDBTOOLS")));
+    TLexicalRules rules;
+    rules.BacktickNames = mysql;
+    rules.BackslashEscapes = mysql;
+    rules.HashComments = mysql;
+    rules.DashCommentNeedsSpace = mysql;
+    rules.BracketNames = kind == skMSSQL || kind == skMSSQL7 || kind == skAccess ||
+                         (standard && (dbmsName == QLatin1String("MSSQL") || dbmsName == QLatin1String("MDBTOOLS")));
+    rules.DoubleQuotedNames = !mysql;
+    return rules;
+}
+
+void SetUpQueryParser(TQueryParserComp& parser, TServerKind kind, const QString& dbmsName)
+{
+    const TLexicalRules rules = LexicalRulesOf(kind, dbmsName);
+    const bool mysql = rules.BacktickNames;
     parser.SetStatementDelimiters({QStringLiteral("GO"), QStringLiteral(";")});
     // Cleared first: the setters check each new value against the others.
     parser.SetSpecialCharacters(QString());
@@ -413,8 +426,8 @@ void SetUpQueryParser(TQueryParserComp& parser, TServerKind kind, const QString&
     parser.SetCountFromStatement(true);
     // The last statement of a text needs no delimiter of its own.
     parser.SetIsEOFStmtDelimiter(true);
-    parser.SetBackslashEscapes(mysql);
-    parser.SetHashComments(mysql);
-    parser.SetDashCommentNeedsSpace(mysql);
-    parser.SetBracketIdentifiers(brackets);
+    parser.SetBackslashEscapes(rules.BackslashEscapes);
+    parser.SetHashComments(rules.HashComments);
+    parser.SetDashCommentNeedsSpace(rules.DashCommentNeedsSpace);
+    parser.SetBracketIdentifiers(rules.BracketNames);
 }

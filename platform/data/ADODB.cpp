@@ -122,6 +122,8 @@ public:
         FReason.compare_exchange_strong(none, reason);
         if (!FActive)
             return; // kept for the statement to come
+        // Asked again after a refusal: the user may try once more.
+        FRetry = true;
         StartHelper();
         FWake.notify_all();
         // A call younger than the grace is interrupted once it has lasted that long, unless it
@@ -136,7 +138,10 @@ public:
         try {
             FNextAttempt = Clock::now() + (FInterrupt() ? RetryInterval : NotYet);
         } catch (const Exception&) {
+            // Refused: the statement goes on as if no one had asked, so its end is not taken
+            // for a cancel.
             FRetry = false;
+            FReason.compare_exchange_strong(reason, odbc::StopReason::None);
             throw;
         }
     }

@@ -27,6 +27,7 @@ void DataSetModel::Reload(TRecordStorePtr store)
     // for it while another thread may be opening it.
     FShownDataSet = FStore && FSource ? FSource->DataSet() : nullptr;
     FCanModify = FShownDataSet && FShownDataSet->CanModify();
+    FInsertRow = -1;
     endResetModel();
     if (another)
         emit StoreChanged();
@@ -45,8 +46,43 @@ void DataSetModel::HandleEvent(TDataEvent event, TRecordStorePtr store)
             emit dataChanged(index(row, 0), index(row, std::max(0, FStore->ColumnCount() - 1)));
         }
     }
+    if (event == TDataEvent::StateChange)
+        FollowInsert();
     if (event == TDataEvent::Scroll || event == TDataEvent::StateChange)
         emit CursorChanged();
+}
+
+void DataSetModel::FollowInsert()
+{
+    TDataSet* ds = FCanModify ? ShownDataSet() : nullptr;
+    // An insert goes before the current record (at the start of an empty set), where its row shows.
+    const qsizetype at = ds && FStore && ds->State() == dsInsert ? std::max<qsizetype>(ds->CurrentRow(), 0) : -1;
+    if (at >= 0 && FInsertRow < 0) {
+        const int row = static_cast<int>(std::min(at, FStore->RowCount()));
+        beginInsertRows({}, row, row);
+        FInsertRow = row;
+        endInsertRows();
+    } else if (at < 0 && FInsertRow >= 0) {
+        // Cancelled: a post reloads the rows instead.
+        beginRemoveRows({}, FInsertRow, FInsertRow);
+        FInsertRow = -1;
+        endRemoveRows();
+    }
+}
+
+int DataSetModel::CursorRow() const
+{
+    if (FInsertRow >= 0)
+        return FInsertRow;
+    TDataSet* ds = ShownDataSet();
+    return ds ? static_cast<int>(ds->CurrentRow()) : -1;
+}
+
+qsizetype DataSetModel::RecordOfRow(int row) const
+{
+    if (FInsertRow < 0 || row < FInsertRow)
+        return row;
+    return row == FInsertRow ? -1 : row - 1;
 }
 
 void DataSetModel::SetColumnLooks(std::vector<TColumnLook> looks)
@@ -67,8 +103,10 @@ const DataSetModel::TColumnLook* DataSetModel::ColumnLook(int column) const
 
 bool DataSetModel::IsEditedRow(int row) const
 {
+    if (FInsertRow >= 0)
+        return row == FInsertRow;
     TDataSet* ds = FCanModify ? ShownDataSet() : nullptr;
-    return ds && (ds->State() == dsEdit || ds->State() == dsInsert) && ds->CurrentRow() == row;
+    return ds && ds->State() == dsEdit && ds->CurrentRow() == row;
 }
 
 bool DataSetModel::Editable() const
@@ -78,7 +116,7 @@ bool DataSetModel::Editable() const
 
 int DataSetModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !FStore ? 0 : static_cast<int>(FStore->RowCount());
+    return parent.isValid() || !FStore ? 0 : static_cast<int>(FStore->RowCount()) + (FInsertRow >= 0 ? 1 : 0);
 }
 
 int DataSetModel::columnCount(const QModelIndex& parent) const
@@ -88,18 +126,19 @@ int DataSetModel::columnCount(const QModelIndex& parent) const
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const
 {
-    if (!FStore || !index.isValid() || index.row() >= FStore->RowCount() || index.column() >= FStore->ColumnCount())
+    if (!FStore || !index.isValid() || index.row() >= rowCount() || index.column() >= FStore->ColumnCount())
         return {};
     const TColumnLook* look = ColumnLook(index.column());
+    const qsizetype record = RecordOfRow(index.row());
     switch (role) {
     case Qt::DisplayRole:
         if (IsEditedRow(index.row()))
             return ShownDataSet()->Fields(index.column())->DisplayText();
-        return CellDisplayText(*FStore, index.row(), index.column());
+        return CellDisplayText(*FStore, record, index.column());
     case Qt::EditRole:
         if (IsEditedRow(index.row()))
             return ShownDataSet()->Fields(index.column())->Value();
-        return FStore->VariantAt(index.row(), index.column());
+        return FStore->VariantAt(record, index.column());
     case Qt::TextAlignmentRole: {
         if (look && look->Alignment != 0)
             return QVariant::fromValue(Qt::AlignVCenter | Qt::Alignment(look->Alignment));
@@ -147,8 +186,10 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
         return false;
     TDataSet* ds = ShownDataSet();
     try {
-        if (ds->CurrentRow() != index.row())
-            ds->SetRecNo(index.row() + 1);
+        // The new record's cells fill its buffer; another row is made the current one first,
+        // which posts the row left.
+        if (RecordOfRow(index.row()) >= 0 && ds->CurrentRow() != RecordOfRow(index.row()))
+            ds->SetRecNo(static_cast<int>(RecordOfRow(index.row())) + 1);
         ds->Edit();
         // An emptied cell of a column that takes NULL is NULL, not an empty text.
         const bool empty = value.typeId() == QMetaType::QString && value.toString().isEmpty();
@@ -157,7 +198,7 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
             ->SetValue(empty && column.Type != ftString && column.Type != ftWideString && column.Type != ftFixedChar
                            ? QVariant()
                            : value);
-        ds->Post();
+        emit dataChanged(index, index);
     } catch (const Exception& e) {
         if (OnEditError)
             OnEditError(e);

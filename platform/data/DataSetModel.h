@@ -44,11 +44,16 @@ public:
     void SetColumnLooks(std::vector<TColumnLook> looks);
     const TColumnLook* ColumnLook(int column) const;
 
-    // Edits go through the data set's own edit and post; a failure is reported here, and the
-    // edited values stay in the row until the user cancels or a later post succeeds.
+    // Edits go to the data set's edit buffer; the row is posted when the view leaves it (or the
+    // navigator posts it). A failure is reported here, and the edited values stay in the row
+    // until the user cancels or a later post succeeds.
     std::function<void(const Exception& e)> OnEditError;
     // True when the shown data set can write edits back.
     bool Editable() const;
+    // While a record is inserted it has a row of its own at the place it goes: the view's row of
+    // the data set's current record, and the record that a view row shows (-1 for the new one).
+    int CursorRow() const;
+    qsizetype RecordOfRow(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -68,6 +73,8 @@ signals:
 private:
     void Reload(TRecordStorePtr store);
     void HandleEvent(TDataEvent event, TRecordStorePtr store);
+    // Adds or removes the row of a record being inserted as the data set's state changes.
+    void FollowInsert();
     // The current record while it is being edited: its values come from the edit buffer.
     bool IsEditedRow(int row) const;
 
@@ -78,4 +85,6 @@ private:
     QPointer<TDataSet> FShownDataSet;
     bool FCanModify = false;
     bool FBusy = false;
+    // The view row of the record being inserted; -1 while none is.
+    int FInsertRow = -1;
 };

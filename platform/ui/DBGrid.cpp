@@ -57,7 +57,10 @@ public:
         const int column = FGrid->horizontalHeader()->visualIndex(index.column());
         const bool selected = index == FGrid->currentIndex();
         painter->save();
-        FGrid->OnDrawColumnCell(painter, option, index.row(), column, selected);
+        // The record the row shows: a record being inserted shifts the rows below it.
+        const DataSetModel* model = FGrid->Model();
+        const qsizetype record = model ? model->RecordOfRow(index.row()) : index.row();
+        FGrid->OnDrawColumnCell(painter, option, static_cast<int>(record), column, selected);
         painter->restore();
     }
 
@@ -288,11 +291,15 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
     if (FMovingCursor)
         return;
     TDataSet* ds = DataSet();
-    if (ds && current.isValid() && ds->CurrentRow() != current.row()) {
+    if (ds && current.isValid() && FModel->CursorRow() != current.row()) {
         FMovingCursor = true;
         try {
-            // Leaving an edited row posts it; a refused post keeps the user on that row.
+            // Leaving an edited row posts it; a refused post keeps the user on that row. Once a
+            // new record is posted, each view row is the record of its number.
             ds->SetRecNo(current.row() + 1);
+            // A post reloads the rows, which forgets the view's current cell.
+            if (currentIndex() != current)
+                setCurrentIndex(FModel->index(current.row(), current.column()));
         } catch (const Exception& e) {
             ReportError(e);
             if (previous.isValid())
@@ -307,14 +314,15 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
 void TDBGrid::FollowCursor()
 {
     TDataSet* ds = DataSet();
-    if (!ds || FMovingCursor || ds->CurrentRow() < 0)
+    const int row = FModel->CursorRow();
+    if (!ds || FMovingCursor || row < 0)
         return;
     const QModelIndex current = currentIndex();
-    if (current.isValid() && current.row() == ds->CurrentRow())
+    if (current.isValid() && current.row() == row)
         return;
     FMovingCursor = true;
     const int column = current.isValid() ? current.column() : horizontalHeader()->logicalIndex(0);
-    setCurrentIndex(FModel->index(static_cast<int>(ds->CurrentRow()), std::max(column, 0)));
+    setCurrentIndex(FModel->index(row, std::max(column, 0)));
     FMovingCursor = false;
 }
 

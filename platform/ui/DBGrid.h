@@ -65,8 +65,8 @@ public:
     std::function<void(int column)> OnCellClick;
     std::function<void(int column)> OnTitleClick;
     std::function<void()> OnColEnter;
-    // After the grid drew a cell (row of the shown rows, column in display order); selected is
-    // true for the current cell.
+    // After the grid drew a cell (row: the record of the data set's rows it shows, -1 for a
+    // record being inserted; column in display order); selected is true for the current cell.
     std::function<void(QPainter* painter, const QStyleOptionViewItem& option, int row, int column, bool selected)>
         OnDrawColumnCell;
 

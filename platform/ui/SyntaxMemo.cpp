@@ -31,7 +31,8 @@ const std::vector<int>& LexerStyles(TSqlStyle style)
         {QsciLexerSQL::Number},
         {QsciLexerSQL::Keyword, QsciLexerSQL::PlusKeyword, QsciLexerSQL::PlusPrompt, QsciLexerSQL::KeywordSet5,
          QsciLexerSQL::KeywordSet6, QsciLexerSQL::KeywordSet7, QsciLexerSQL::KeywordSet8},
-        {QsciLexerSQL::SingleQuotedString, QsciLexerSQL::DoubleQuotedString},
+        // Double-quoted text joins the strings or the quoted names by the connection's rules.
+        {QsciLexerSQL::SingleQuotedString},
         {QsciLexerSQL::Operator, QsciLexerSQL::QuotedOperator},
         {QsciLexerSQL::Identifier},
         {QsciLexerSQL::QuotedIdentifier},
@@ -116,7 +117,8 @@ TSyntaxMemo::TSyntaxMemo(QWidget* parent) : QsciScintilla(parent)
 
     FLexer = new QsciLexerSQL(this);
     FLexer->setFoldComments(false);
-    // MySQL's "#" comments and back-quoted names are SQL here too.
+    // Until the connection sets its own rules: MySQL's "#" comments and back-quoted names, and
+    // double quotes around strings.
     FLexer->setHashComments(true);
     FLexer->setQuotedIdentifiers(true);
     setLexer(FLexer);
@@ -536,16 +538,16 @@ void TSyntaxMemo::BlockUnindent()
 
 void TSyntaxMemo::LoadFromFile(const QString& path)
 {
-    QFile file(path);
-    if (path.isEmpty() || QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+    // Only a regular file of a sane size: a FIFO would block the window, a device or a huge file
+    // would never finish loading.
+    QByteArray bytes;
+    QString error;
+    const TFileReadOutcome read = path.isEmpty() ? TFileReadOutcome::Missing : ReadRegularFile(path, bytes, &error);
+    if (read != TFileReadOutcome::Ok)
         throw Exception(QStringLiteral("Cannot open file \"%1\". %2")
-                            .arg(QDir::toNativeSeparators(path), path.isEmpty() || QFileInfo(path).isDir()
-                                                                     ? QStringLiteral("Not a file")
-                                                                     : file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Exception(
-            QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+                            .arg(QDir::toNativeSeparators(path), read == TFileReadOutcome::Missing
+                                                                     ? QStringLiteral("The file does not exist.")
+                                                                     : error));
 
     QString text = TextFromFileBytes(bytes);
 
@@ -786,11 +788,40 @@ void TSyntaxMemo::ApplyStyle(TSqlStyle style)
     QFont f = FFont;
     f.setBold(look.Bold);
     f.setItalic(look.Italic);
-    for (int s : LexerStyles(style)) {
+    std::vector<int> lexerStyles = LexerStyles(style);
+    if (style == (FDoubleQuotedNames ? TSqlStyle::QuotedIdentifier : TSqlStyle::String))
+        lexerStyles.push_back(QsciLexerSQL::DoubleQuotedString);
+    for (int s : lexerStyles) {
         FLexer->setColor(look.Color, s);
         FLexer->setFont(f, s);
         FLexer->setPaper(FBackground, s);
     }
+}
+
+void TSyntaxMemo::SetLexicalRules(bool backslashEscapes, bool hashComments, bool doubleQuotedNames)
+{
+    FLexer->setBackslashEscapes(backslashEscapes);
+    FLexer->setHashComments(hashComments);
+    FDoubleQuotedNames = doubleQuotedNames;
+    ApplyStyle(TSqlStyle::String);
+    ApplyStyle(TSqlStyle::QuotedIdentifier);
+    recolor();
+}
+
+TSqlStyle TSyntaxMemo::StyleAt(int pos) const
+{
+    auto* self = const_cast<TSyntaxMemo*>(this);
+    // Styling runs when lines are painted; a hidden editor is styled on request.
+    self->SendScintilla(SCI_COLOURISE, 0L, -1L);
+    const int lexerStyle =
+        static_cast<int>(self->SendScintilla(SCI_GETSTYLEAT, static_cast<unsigned long>(BytePos(pos))));
+    if (lexerStyle == QsciLexerSQL::DoubleQuotedString)
+        return FDoubleQuotedNames ? TSqlStyle::QuotedIdentifier : TSqlStyle::String;
+    for (int s = 0; s < kStyleCount; ++s)
+        for (int member : LexerStyles(static_cast<TSqlStyle>(s)))
+            if (member == lexerStyle)
+                return static_cast<TSqlStyle>(s);
+    return TSqlStyle::Default;
 }
 
 void TSyntaxMemo::SetFont(const QFont& font)

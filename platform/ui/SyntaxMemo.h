@@ -202,6 +202,11 @@ public:
     // beyond the entries read) for text that is not of that form.
     QString HighlightStyles() const;
     bool SetHighlightStyles(const QString& styles);
+    // How the connection's server reads SQL text: a backslash escapes inside a string, "#" starts
+    // a comment, double quotes enclose a name (highlighted as a quoted name) rather than a string.
+    void SetLexicalRules(bool backslashEscapes, bool hashComments, bool doubleQuotedNames);
+    // The highlighting class of the character at pos, as the editor shows it.
+    TSqlStyle StyleAt(int pos) const;
 
     // ---- Editor settings, key assignments, the editor's lists and its preferences dialog.
 
@@ -321,6 +326,7 @@ private:
     std::array<int, BookmarkCount> FBookmarkHandles;
     std::array<int, BookmarkCount> FBookmarkColumns;
     QString FFileTitle;
+    bool FDoubleQuotedNames = false;
     bool FForcedModified = false;
     bool FHideSelection = true;
     int FMarginDigits = 0;

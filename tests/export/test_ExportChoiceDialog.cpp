@@ -7,6 +7,8 @@
 #include "tests/export/ExportTestSupport.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
@@ -167,6 +169,62 @@ TEST_F(ExportChoice, ExecuteAsksThroughTheDialog)
     EXPECT_FALSE(e.Execute());
     SetExportChoiceDialog({});
     SetExportProgressFactory({});
+}
+
+// Over the desktop's associations, whose viewer lookup runs a program that may take seconds:
+// arrowing through the formats never waits on it, each format is asked once, and each answer
+// shows as it comes in.
+TEST(ExportChoiceDesktop, FormatsAreLookedUpOnceAndNeverInTheGuiThread)
+{
+    TempEnvironment env;
+    const QString bin = QDir(env.WorkDir()).filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString log = QDir(env.WorkDir()).filePath(QStringLiteral("asked.log"));
+    const QString release = QDir(env.WorkDir()).filePath(QStringLiteral("release"));
+    // A desktop that answers only once the test lets it: a program for every type.
+    const QString script = QDir(bin).filePath(QStringLiteral("xdg-mime"));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\necho \"$3\" >> '%1'\nwhile [ ! -e '%2' ]; do sleep 0.05; done\n"
+                               "echo viewer.desktop\n")
+                    .arg(log, release)
+                    .toUtf8());
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ':' + oldPath);
+    auto oldService = SetFileAssociations(CreateDesktopFileAssociations());
+
+    const QStringList names{ExportTypeNames[xHTML], ExportTypeNames[xMicrosoft_Word], ExportTypeNames[xRichText],
+                            ExportTypeNames[xText_Comma_Delimited], ExportTypeNames[xClipboard]};
+    {
+        TExportChoiceForm form(names);
+        form.ExportType = xHTML;
+        form.show();
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < names.size(); ++i)
+                form.ExportTypeComboBox->setCurrentIndex(i);
+        // Nothing answered yet: every format still offers both choices.
+        form.ExportTypeComboBox->setCurrentIndex(0);
+        EXPECT_TRUE(form.ViewRadioButton->isEnabled());
+        EXPECT_TRUE(form.FileRadioButton->isEnabled());
+
+        QFile(release).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(
+            WaitFor([&] { return TExportXComponent::KnownViewerRegistered(xText_Comma_Delimited).has_value(); }));
+        EXPECT_TRUE(form.ViewRadioButton->isEnabled());
+        EXPECT_TRUE(form.ViewRadioButton->isChecked());
+        QFile asked(log);
+        ASSERT_TRUE(asked.open(QIODevice::ReadOnly));
+        QStringList types = QString::fromUtf8(asked.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        const qsizetype all = types.size();
+        types.removeDuplicates();
+        EXPECT_EQ(types.size(), all) << "each type asked once: " << types.join(u',').toStdString();
+        EXPECT_EQ(all, 4) << "all but the clipboard";
+    }
+    SetFileAssociations(std::move(oldService));
+    qputenv("PATH", oldPath);
 }
 
 TEST(ProgressForm, StepsByTheItemCount)

@@ -9,10 +9,13 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -95,6 +98,51 @@ TEST(ExportOptionsForm, BoxesAddOrRemoveAndTheEntriesStayForTheNextExport)
     EXPECT_EQ(choice.FooterLines, QStringList{"end"});
     EXPECT_EQ(choice.XL_Options.PageHeader, QString());
     EXPECT_EQ(choice.XL_Options.PageFooter, QStringLiteral("old footer"));
+}
+
+TEST(ExportOptionsForm, MemoLinesAsTheUserSeesThem)
+{
+    // A final line break starts no line; a blank line typed before it stays.
+    const struct {
+        const char* Memo;
+        QStringList Lines;
+    } cases[] = {
+        {"", {}},
+        {"one\n", {"one"}},
+        {"one\ntwo\n", {"one", "two"}},
+        {"one\n\n", {"one", ""}},
+        {"\n", {""}},
+        {"one\ntwo", {"one", "two"}},
+    };
+    TExportOptionsForm form;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Memo);
+        TExportOptionsChoice choice = Preset(xText);
+        ShowThroughHook(choice, [&](TExportOptionsForm* f) {
+            f->HeaderMemo->setPlainText(QString::fromUtf8(c.Memo));
+            f->FooterMemo->setPlainText(QString::fromUtf8(c.Memo));
+            f->ExportBtn->click();
+        });
+        EXPECT_EQ(choice.HeaderLines, c.Lines);
+        EXPECT_EQ(choice.FooterLines, c.Lines);
+    }
+}
+
+TEST(ExportOptionsForm, ShowsOverTheMiddleOfTheMainWindow)
+{
+    QMainWindow main;
+    main.setGeometry(20, 30, 700, 540);
+    main.show();
+    TExportOptionsForm form;
+    TExportOptionsChoice choice = Preset(xText);
+    QPoint centre;
+    ShowThroughHook(choice, [&](TExportOptionsForm* f) {
+        centre = f->frameGeometry().center();
+        f->CancelBtn->click();
+    });
+    const QPoint expected = main.frameGeometry().center();
+    EXPECT_LE(std::abs(centre.x() - expected.x()), 1) << centre.x() << " " << expected.x();
+    EXPECT_LE(std::abs(centre.y() - expected.y()), 1) << centre.y() << " " << expected.y();
 }
 
 TEST(ExportOptionsForm, CancelLeavesTheChoiceUntouched)

@@ -90,10 +90,15 @@ TEST_F(DesktopFileAssociations, TheMimeTypeAndItsDefaultApplicationDecide)
             qputenv("PATH", QFile::encodeName(Env.WorkDir() + QStringLiteral("/empty")));
         else
             Desktop(c.Script);
-        EXPECT_EQ(assoc->CanOpen(QStringLiteral("htm")), c.Opens);
+        // The answer is kept for the run, so each desktop gets an associations object of its own.
+        auto fresh = CreateDesktopFileAssociations();
+        EXPECT_FALSE(fresh->KnownCanOpen(QStringLiteral("htm")).has_value());
+        EXPECT_EQ(fresh->CanOpen(QStringLiteral("htm")), c.Opens);
+        EXPECT_EQ(fresh->KnownCanOpen(QStringLiteral("htm")), std::optional<bool>(c.Opens));
     }
     Desktop("echo browser.desktop\n");
     EXPECT_FALSE(assoc->CanOpen(QStringLiteral("nosuchextension")));
+    EXPECT_EQ(assoc->KnownCanOpen(QStringLiteral("nosuchextension")), std::optional<bool>(false));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -83,18 +84,37 @@ TEST_F(AboutBoxTest, EscAndTheWebLabelClose)
 
 class AboutFromTheMenu : public WorkbenchWindowTest {};
 
-TEST_F(AboutFromTheMenu, HelpAboutShowsTheBoxModally)
+TEST_F(AboutFromTheMenu, HelpAboutAndTheStatsPagesPictureShowTheBoxModally)
 {
     TAboutBox box;
     AboutBox = &box;
     ASSERT_TRUE(FForm->About1->isEnabled());
-    bool shown = false;
+    int shown = 0;
     WhenModal([&](QWidget* w) {
-        shown = w == &box;
+        shown += w == &box;
         box.OKButton->click();
     });
     FForm->About1->trigger();
-    EXPECT_TRUE(shown);
+    EXPECT_EQ(shown, 1);
+
+    // The picture of the Stats/Log page, clicked where the user sees it.
+    FForm->PageControl1->setCurrentWidget(FForm->StatsTab);
+    QLabel* picture = FForm->StatsTab->findChild<QLabel*>(QStringLiteral("Image1"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_FALSE(picture->pixmap().isNull());
+    WhenModal([&](QWidget* w) {
+        shown += w == &box;
+        box.OKButton->click();
+    });
+    const QPointF at = picture->rect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, picture->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, picture->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(picture, &press);
+    QApplication::sendEvent(picture, &release);
+    EXPECT_EQ(shown, 2);
     AboutBox = nullptr;
 }
 

@@ -7,8 +7,10 @@
 #include "tests/workbench/ResultsTestSupport.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -126,19 +128,54 @@ TEST_F(ImageViewer, PicturesOfBlobCellsShowByTheirSignature)
     MySqlExec(QStringLiteral("drop table rg_pictures"));
 }
 
-TEST_F(ImageViewer, DataOfAKnownKindThatDoesNotDecodeRaisesAndShowsNothing)
+// With "Auto-Show BLOB/Graphic Fields", data of a known kind that does not decode empties the
+// viewer, which says so; no box comes up, however often the grid repaints.
+TEST_F(ImageViewer, DataOfAKnownKindThatDoesNotDecodeIsSaidInTheViewerNotInBoxes)
 {
     if (!ConnectMySQL())
         GTEST_SKIP() << "MariaDB test server not reachable";
-    Run(QStringLiteral("select cast(x'424d0000ffff' as binary) as pic"));
-    DBImageFrm->DataSet = OveltDM1->MySQLQuery1;
-    DBImageFrm->Field = OveltDM1->MySQLQuery1->Fields(0);
+    FForm->Options.AutoShowBlobs = true;
+    // A bitmap's signature over data that is no bitmap.
+    MySqlExec(QStringLiteral("drop table if exists rg_badpic"));
+    MySqlExec(QStringLiteral("create table rg_badpic (n int, pic blob)"));
+    MySqlExec(QStringLiteral("insert into rg_badpic values (1, x'424d0000ffff')"));
+    Run(QStringLiteral("select n, pic from rg_badpic"));
     DBImageFrm->Image1->setPixmap(QPixmap::fromImage(Sample()));
-    EXPECT_THROW(DBImageFrm->LoadFromBlobField(), Exception);
+    FDialogs->Messages.clear();
+    SelectCell(0, 1);
+    for (int i = 0; i < 5; ++i) {
+        FForm->DBResultsGrid->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(WaitFor([] { return DBImageFrm->isVisible(); }, 5000));
     EXPECT_TRUE(DBImageFrm->Picture().isNull());
+    EXPECT_EQ(DBImageFrm->Image1->text(), QStringLiteral("The picture data is not a valid Bitmap image."));
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join(u'|').toStdString();
+    DBImageFrm->DataSet = OveltDM1->MySQLQuery1;
+    DBImageFrm->Field = OveltDM1->MySQLQuery1->Fields(1);
+    EXPECT_NO_THROW(DBImageFrm->LoadFromBlobField());
     // A field of rows that were replaced is not read.
     Run(QStringLiteral("select 1 as n"));
     EXPECT_NO_THROW(DBImageFrm->LoadFromBlobField());
+    MySqlExec(QStringLiteral("drop table rg_badpic"));
+}
+
+// The viewer opens whole on the screen, wherever it was left.
+TEST_F(ImageViewer, OpensFullyOnTheScreen)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    Run(QStringLiteral("select 1 as n, cast(x'00' as binary) as pic"));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QPoint& at : {QPoint(screen.right() - 20, screen.bottom() - 20), QPoint(-400, -400)}) {
+        DBImageFrm->hide();
+        DBImageFrm->move(at);
+        SelectCell(0, 1);
+        FForm->ViewBLOB1Click();
+        ASSERT_TRUE(DBImageFrm->isVisible());
+        EXPECT_TRUE(screen.contains(DBImageFrm->frameGeometry()))
+            << DBImageFrm->frameGeometry().x() << "," << DBImageFrm->frameGeometry().y();
+    }
 }
 
 TEST_F(ImageViewer, ClosingItSkipsTheNextAutomaticShowingOnce)

@@ -29,6 +29,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -351,13 +352,55 @@ TEST_F(MainWindow, FirstEscapeOnAnotherPageStaysMarkedAfterGoingBack)
     // the mark must be set after the page change, or the second Escape never clears.
     TOveltForm* f = Create();
     f->SyntaxMemo1->SetText(QStringLiteral("select 1"));
-    for (QWidget* page : {static_cast<QWidget*>(f->ResultsTab), f->StatsTab, f->HelpTab}) {
+    for (QWidget* page : {static_cast<QWidget*>(f->ResultsTab), f->StatsTab, f->StructureTab}) {
         f->PageControl1->setCurrentWidget(page);
         Key(f, Qt::Key_Escape);
         EXPECT_TRUE(f->EscapePending()) << page->objectName().toStdString();
         EXPECT_EQ(f->StatusPanelText(3), QStringLiteral("ESC"));
         Key(f, Qt::Key_A);
     }
+}
+
+TEST_F(MainWindow, EscapeOnTheHelpPageDoesNothingElse)
+{
+    TOveltForm* f = Create();
+    f->show();
+    f->SyntaxMemo1->SetText(QStringLiteral("select 1"));
+    for (bool twoEscapes : {true, false}) {
+        SCOPED_TRACE(twoEscapes);
+        f->Options.EscapeClearsActiveMemo = twoEscapes;
+        f->PageControl1->setCurrentWidget(f->HelpTab);
+        // As the window system delivers it, to the browser that has the focus.
+        f->WebBrowser1->setFocus();
+        for (int i = 0; i < 2; ++i) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QWidget* target = QApplication::focusWidget();
+            if (!target)
+                target = f->WebBrowser1;
+            QApplication::sendEvent(target, &esc);
+            Key(f, Qt::Key_Escape);
+        }
+        EXPECT_EQ(f->PageControl1->currentWidget(), f->HelpTab);
+        EXPECT_FALSE(f->EscapePending());
+        EXPECT_EQ(f->StatusPanelText(3), QString());
+        EXPECT_EQ(f->SyntaxMemo1->Text(), QStringLiteral("select 1"));
+    }
+}
+
+TEST_F(MainWindow, StatusPanelZeroFollowsTheEditorOfThePageInFront)
+{
+    TOveltForm* f = Create();
+    f->show();
+    QWidget* added = f->NewQueryTab();
+    TSyntaxMemo* memo = f->FindTabMemo(added);
+    ASSERT_NE(memo, nullptr);
+    memo->SetText(QStringLiteral("select 1\nfrom t\nwhere a = 1"));
+    memo->SetCaretPos(2, 4);
+    f->PageControl1->setCurrentWidget(f->QueryTab);
+    EXPECT_EQ(f->StatusPanelText(0), QStringLiteral("     1:   1"));
+    f->PageControl1->setCurrentWidget(added);
+    EXPECT_EQ(f->ActiveMemo(), memo);
+    EXPECT_EQ(f->StatusPanelText(0), QStringLiteral("     3:   5"));
 }
 
 TEST_F(MainWindow, EscapeReachesTheWindowFromTheEditor)

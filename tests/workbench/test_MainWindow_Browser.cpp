@@ -283,9 +283,9 @@ TEST_F(Browser, AccessTablePickFillsColumnAndIndexGrids)
 const char* const TdsScenario = R"json({
   "databases": ["master", "shop"],
   "statements": [
-    {"sql": "select syscolumns.name from syscolumns,sysobjects where sysobjects.name = N'orders' and sysobjects.id = syscolumns.id",
+    {"sql": "select syscolumns.name from syscolumns,sysobjects where sysobjects.name = 'orders' and sysobjects.id = syscolumns.id",
      "response": [{"columns": [{"name": "name", "type": "NVARCHAR(128)"}], "rows": [["id"], ["city"]]}]},
-    {"regex": "select syscolumns\\.name,systypes\\.name,.* and sysobjects\\.name = ?N'orders'",
+    {"regex": "select syscolumns\\.name,systypes\\.name,.* and sysobjects\\.name = ?'orders'",
      "response": [{"columns": [{"name": "name", "type": "NVARCHAR(128)"}, {"name": "name", "type": "NVARCHAR(128)"},
        {"name": "length", "type": "SMALLINT"}, {"name": "status", "type": "TINYINT"},
        {"name": "colid", "type": "SMALLINT"}, {"name": "cdefault", "type": "INT"}],

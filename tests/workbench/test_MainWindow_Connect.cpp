@@ -348,7 +348,7 @@ TEST_F(Connect, SampleOverOdbcRunsDisconnectsAndConnectsAgain)
         FForm->SyntaxMemo1->setToolTip(QStringLiteral("/tmp/q.sql"));
         FForm->Disconnect1->trigger();
         ExpectAllClosed();
-        EXPECT_EQ(FForm->windowTitle(), QStringLiteral("Tavlo -   [/tmp/q.sql]"));
+        EXPECT_EQ(FForm->windowTitle(), QStringLiteral("Tavlo [/tmp/q.sql]"));
         EXPECT_TRUE(LogTexts(FForm).contains(QStringLiteral("Disconnected from database ")));
     }
 }
@@ -771,7 +771,16 @@ TEST_F(Connect, CommandLineSwitchesDecideTheKindAsTheDialogDoes)
         EXPECT_TRUE(Items(FForm->TablesListBox).contains(c.table))
             << Items(FForm->TablesListBox).join(u',').toStdString();
         EXPECT_EQ(OveltDM1->MySQLDatabase1->Connected(), c.kind == skMySQL);
+        // The caption names the connection, and no longer once it is closed, on any page.
+        const QString title = FForm->windowTitle();
+        if (c.kind == skMySQL) {
+            EXPECT_EQ(title, QStringLiteral("Tavlo - 127.0.0.1"));
+        } else {
+            EXPECT_TRUE(title.startsWith(QStringLiteral("Tavlo - ")) && title.size() > 10) << title.toStdString();
+        }
+        FForm->PageControl1->setCurrentWidget(FForm->ResultsTab);
         FForm->Disconnect1Click();
+        EXPECT_EQ(FForm->windowTitle(), QStringLiteral("Tavlo"));
         ExpectAllClosed();
     }
     if (maria)

@@ -7,9 +7,11 @@
 #include "workbench/MainWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -56,7 +58,7 @@ TEST_F(Files, OpenEditAndSaveKeepLineBreaksAndNonAsciiText)
         ASSERT_NE(memo, nullptr);
         EXPECT_EQ(TabCaption(sheet), S(c.name));
         EXPECT_EQ(memo->toolTip(), path);
-        EXPECT_EQ(FForm->windowTitle(), S("Tavlo -   [") + path + S("]"));
+        EXPECT_EQ(FForm->windowTitle(), S("Tavlo [") + path + S("]"));
         EXPECT_FALSE(memo->Modified());
         EXPECT_EQ(FForm->StatusPanelText(1), QString());
         // Typing a line break follows the file's own kind.
@@ -303,6 +305,82 @@ TEST_F(Files, SavingOnAReadOnlyOrFullFolderKeepsTheOldFileAndSaysWhy)
         EXPECT_TRUE(memo->Modified());
         return FDialogs->Texts().join(u'\n');
     });
+}
+
+// Save As names the tab after its new file, two files of one name get two captions, and Enter in
+// a file's tab never renames it after its first line.
+TEST_F(Files, SaveAsNamesTheTabAndNoTwoTabsShareACaption)
+{
+    ASSERT_TRUE(QDir().mkpath(Path(S("one"))) && QDir().mkpath(Path(S("two"))));
+    std::vector<QWidget*> sheets;
+    for (const char* folder : {"one", "two"}) {
+        QWidget* sheet = FForm->NewQueryTab();
+        TSyntaxMemo* memo = FForm->FindTabMemo(sheet);
+        memo->SetText(S("select 1"));
+        FDialogs->FileAnswers.assign({Path(S(folder) + S("/report.sql"))});
+        ASSERT_TRUE(FForm->SaveMemoAs(memo));
+        sheets.push_back(sheet);
+    }
+    EXPECT_EQ(TabCaption(sheets[0]), S("report.sql"));
+    EXPECT_EQ(TabCaption(sheets[1]), S("report.sql (2)"));
+    EXPECT_TRUE(FForm->windowTitle().contains(Path(S("two/report.sql")))) << FForm->windowTitle().toStdString();
+
+    FForm->PageControl1->setCurrentWidget(sheets[0]);
+    TSyntaxMemo* memo = FForm->FindTabMemo(sheets[0]);
+    memo->SetCaretPos(0, 8);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, S("\r"));
+    QApplication::sendEvent(memo, &enter);
+    EXPECT_EQ(TabCaption(sheets[0]), S("report.sql")) << "a file's tab keeps the file's name";
+
+    // A file opened in a new tab beside a tab of the same name.
+    FDialogs->FileAnswers.assign({FEnv.WriteFile(S("report.sql"), "select 2")});
+    FForm->OpeninNewTab1->trigger();
+    EXPECT_EQ(FForm->PageControl1->tabText(FForm->PageControl1->currentIndex()), S("report.sql (3)"));
+    QStringList captions;
+    for (int i = 0; i < FForm->PageControl1->count(); ++i)
+        captions << FForm->PageControl1->tabText(i);
+    EXPECT_EQ(captions.removeDuplicates(), 0) << captions.join(u'|').toStdString();
+}
+
+// Opening or dropping reads only a regular file within the size limit; a FIFO is refused at
+// once instead of blocking the window, and the editor keeps its text.
+TEST_F(Files, OpeningReadsOnlyARegularFileOfAtMost64MB)
+{
+    const QString fifo = Path(S("pipe.sql"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString large = Path(S("large.sql"));
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(64LL * 1024 * 1024 + 1)); // sparse: no 64 MB written
+    }
+    const struct {
+        QString Path;
+        const char* Why;
+    } cases[] = {
+        {fifo, "is not a regular file"}, {large, "is larger than 64 MB"}, {FEnv.WorkDir(), "is not a regular file"}};
+    TSyntaxMemo* memo = FForm->SyntaxMemo1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path.toStdString());
+        memo->SetText(S("keep me"));
+        memo->SetModified(false);
+        const int tabs = FForm->AddedTabCount();
+        for (int how = 0; how < 3; ++how) {
+            FDialogs->Messages.clear();
+            FDialogs->FileAnswers.assign({c.Path});
+            if (how == 0)
+                FForm->Open1->trigger();
+            else if (how == 1)
+                FForm->OpeninNewTab1->trigger();
+            else
+                memo->DropFiles({c.Path});
+            EXPECT_EQ(memo->Text(), S("keep me"));
+            EXPECT_EQ(FForm->AddedTabCount(), tabs) << "no empty tab is left behind";
+            ASSERT_EQ(FDialogs->Texts().size(), 1) << how;
+            EXPECT_TRUE(FDialogs->Texts().first().contains(S(c.Why))) << FDialogs->Texts().first().toStdString();
+            FForm->PageControl1->setCurrentWidget(FForm->QueryTab);
+        }
+    }
 }
 
 } // namespace

@@ -1,28 +1,42 @@
 // The Help page on the real window: its visited list, the action links of local pages (and the
-// refusal of those of a page from the web), and the Help menu with the user's items.
+// refusal of those of a page from the web) followed as the user clicks them, anchors, Refresh,
+// the bounds on pages read from disk and from the web, and the Help menu with the user's items.
 #include "workbench/MainWindow.h"
 
 #include "core/session/UserHelp.h"
 #include "core/util/SettingsKey.h"
 #include "platform/Registry.h"
+#include "platform/data/ZMySql.h"
+#include "platform/ui/EditorPreferencesDialog.h"
+#include "platform/ui/SyntaxMemo.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
 #include "workbench/HelpMenuForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -35,12 +49,104 @@ QString S(const char* text)
 
 class HelpPage : public WorkbenchWindowTest {
 protected:
+    void TearDown() override
+    {
+        for (QProcess* server : FServers) {
+            server->kill();
+            server->waitForFinished();
+            delete server;
+        }
+        WorkbenchWindowTest::TearDown();
+    }
     // A page of the test's own, with a link to the next page's name.
-    QString Page(const char* name, const char* body)
+    QString Page(const char* name, const QByteArray& body)
     {
         return FEnv.WriteFile(QLatin1String(name), QByteArray("<html><body>") + body + "</body></html>");
     }
+    // Many lines, so that an anchor below them is out of sight at first.
+    static QByteArray Lines(int count)
+    {
+        QByteArray lines;
+        for (int i = 0; i < count; ++i)
+            lines += "<p>line " + QByteArray::number(i) + "</p>";
+        return lines;
+    }
+    // Starts a Python server in the test's folder; the port it says it listens on, or empty.
+    QString StartServer(const QStringList& arguments)
+    {
+        auto* server = new QProcess;
+        FServers << server;
+        server->setWorkingDirectory(FEnv.WorkDir());
+        server->setProcessChannelMode(QProcess::MergedChannels);
+        server->start(S("python3"), QStringList{S("-u")} + arguments);
+        if (!server->waitForStarted())
+            return {};
+        QString port;
+        WaitFor(
+            [&] {
+                server->waitForReadyRead(50);
+                static const QRegularExpression said(QStringLiteral("port (\\d+)"));
+                const QRegularExpressionMatch m = said.match(QString::fromUtf8(server->peek(4096)));
+                port = m.hasMatch() ? m.captured(1) : QString();
+                return !port.isEmpty();
+            },
+            20000);
+        return port;
+    }
+    QString StartWebServer() { return StartServer({S("-m"), S("http.server"), S("0"), S("--bind"), S("127.0.0.1")}); }
+    // Takes connections and never answers.
+    QString StartSilentServer()
+    {
+        return StartServer({S("-c"), S("import socket\n"
+                                       "s = socket.socket()\n"
+                                       "s.bind(('127.0.0.1', 0))\n"
+                                       "s.listen(8)\n"
+                                       "print('port', s.getsockname()[1], flush=True)\n"
+                                       "held = []\n"
+                                       "while True:\n"
+                                       "    held.append(s.accept())\n")});
+    }
+    // Clicks a link of the page shown as the user does: press and release over its text.
+    void ClickLink(const QString& href)
+    {
+        QTextBrowser* browser = FForm->WebBrowser1;
+        QTextDocument* doc = browser->document();
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                if (!f.isValid() || f.charFormat().anchorHref() != href)
+                    continue;
+                QTextCursor at(doc);
+                at.setPosition(f.position() + 1);
+                browser->setTextCursor(at);
+                browser->ensureCursorVisible();
+                const QPointF point = QPointF(browser->cursorRect(at).center()) + QPointF(1, 0);
+                ASSERT_EQ(browser->anchorAt(point.toPoint()), href);
+                QWidget* viewport = browser->viewport();
+                QMouseEvent press(QEvent::MouseButtonPress, point, viewport->mapToGlobal(point), Qt::LeftButton,
+                                  Qt::LeftButton, Qt::NoModifier);
+                QMouseEvent release(QEvent::MouseButtonRelease, point, viewport->mapToGlobal(point), Qt::LeftButton,
+                                    Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(viewport, &press);
+                QApplication::sendEvent(viewport, &release);
+                return;
+            }
+        FAIL() << "the page has no link " << href.toStdString();
+    }
+    int ScrolledTo() const { return FForm->WebBrowser1->verticalScrollBar()->value(); }
+    void SetUp() override
+    {
+        WorkbenchWindowTest::SetUp();
+        FNormalStop = FForm->StopAction->icon().cacheKey();
+    }
+    // The Stop button's image: the one it has with no page loading, taken at the start.
+    bool StopNormal() const { return FForm->StopAction->icon().cacheKey() == FNormalStop; }
+    bool StopBusy() const { return !StopNormal(); }
+    qint64 FNormalStop = 0;
+    QString Shown() const { return FForm->WebBrowser1->toPlainText(); }
+
     TempEnvironment FEnv;
+    QList<QProcess*> FServers;
 };
 
 TEST_F(HelpPage, ActionLinksRunTheirCommandsAndNeverNavigate)
@@ -158,6 +264,152 @@ TEST_F(HelpPage, ActionLinksOfAPageFromTheWebAreRefused)
     EXPECT_EQ(FForm->StatusPanelText(5), S("Action links are followed only from local help pages."));
     server.kill();
     server.waitForFinished();
+}
+
+TEST_F(HelpPage, LinksClickedInThePageRunTheirCommandsAndFindTheirAnchors)
+{
+    const QString other = Page("other.html", Lines(80) + "<p><a name=\"mid\">Middle</a></p>" + Lines(80));
+    const QString start =
+        Page("start.html", "<p><a href=\"tavlo://ShowFontDialog\">font</a> "
+                           "<a href=\"tavlo://ShowEditorSettings\">editor</a> "
+                           "<a href=\"#far\">down</a> <a href=\"other.html#mid\">other</a></p>" +
+                               Lines(120) + "<p><a name=\"far\">Far below</a></p>" + Lines(20));
+    FForm->PageControl1->setCurrentWidget(FForm->HelpTab);
+    FForm->HelpNavigate(start);
+    ASSERT_TRUE(Shown().contains(S("Far below")));
+
+    FDialogs->Questions.clear();
+    ClickLink(S("tavlo://ShowFontDialog"));
+    ASSERT_FALSE(FDialogs->Questions.empty());
+    EXPECT_EQ(FDialogs->Questions.back().Kind, TScriptedDialogs::TKind::Font);
+
+    auto oldPrefs = TSyntaxMemo::RunPreferencesDialog;
+    int prefs = 0;
+    TSyntaxMemo::RunPreferencesDialog = [&](TEditorPreferencesDialog&) {
+        ++prefs;
+        return false;
+    };
+    ClickLink(S("tavlo://ShowEditorSettings"));
+    TSyntaxMemo::RunPreferencesDialog = oldPrefs;
+    EXPECT_EQ(prefs, 1);
+    EXPECT_EQ(FForm->PageControl1->currentWidget(), FForm->SettingsTab);
+    EXPECT_EQ(FForm->HelpHistory(), QStringList{start});
+
+    // An anchor of the same page: scrolled to, nothing read again, the page is still there.
+    FForm->PageControl1->setCurrentWidget(FForm->HelpTab);
+    ASSERT_EQ(ScrolledTo(), 0);
+    ClickLink(S("#far"));
+    EXPECT_GT(ScrolledTo(), 0);
+    EXPECT_EQ(FForm->HelpPageAddress(), start + S("#far"));
+    EXPECT_TRUE(Shown().contains(S("Far below")));
+    EXPECT_TRUE(StopNormal());
+
+    // An anchor of another page: that page, scrolled to the anchor.
+    FForm->WebBrowser1->verticalScrollBar()->setValue(0);
+    ClickLink(S("other.html#mid"));
+    EXPECT_EQ(FForm->HelpPageAddress(), other + S("#mid"));
+    EXPECT_TRUE(Shown().contains(S("Middle")));
+    EXPECT_FALSE(Shown().contains(S("Far below")));
+    EXPECT_GT(ScrolledTo(), 0);
+    EXPECT_EQ(FForm->HelpHistory(), (QStringList{start, start + S("#far"), other + S("#mid")}));
+}
+
+TEST_F(HelpPage, RefreshReadsALocalPageAgain)
+{
+    const QString page = Page("page.html", "<p>first text</p>");
+    FForm->HelpNavigate(page);
+    ASSERT_TRUE(Shown().contains(S("first text")));
+    Page("page.html", "<p>second text</p>");
+    FForm->RefreshAction->trigger();
+    EXPECT_TRUE(Shown().contains(S("second text"))) << Shown().toStdString();
+    EXPECT_EQ(FForm->HelpHistory(), QStringList{page});
+    EXPECT_EQ(FForm->HelpPageAddress(), page);
+    EXPECT_TRUE(StopNormal());
+}
+
+TEST_F(HelpPage, PagesOverTheBoundOrNoFilesAreRefusedWithAMessage)
+{
+    const QByteArray big(17 * 1024 * 1024, 'x');
+    const QString local = FEnv.WriteFile(S("big.html"), big);
+    FForm->HelpNavigate(local);
+    EXPECT_TRUE(Shown().contains(S("is larger than 16 MB"))) << Shown().left(200).toStdString();
+    EXPECT_TRUE(Shown().contains(local));
+    EXPECT_TRUE(StopNormal());
+
+    // A FIFO would wait for a writer for ever.
+    const QString fifo = QDir(FEnv.WorkDir()).filePath(S("pipe.html"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    FForm->HelpNavigate(fifo);
+    EXPECT_TRUE(Shown().contains(S("is not a regular file"))) << Shown().left(200).toStdString();
+
+    const QString port = StartWebServer();
+    ASSERT_FALSE(port.isEmpty());
+    const QString url = S("http://127.0.0.1:%1/big.html").arg(port);
+    FForm->HelpNavigate(url);
+    EXPECT_TRUE(StopBusy());
+    ASSERT_TRUE(WaitFor([&] { return Shown().contains(S("larger than 16 MB")); }, 30000)) << Shown().toStdString();
+    EXPECT_TRUE(Shown().contains(url));
+    EXPECT_TRUE(StopNormal());
+}
+
+TEST_F(HelpPage, ASilentServerEndsInATimeOutWhileStopEndsQuietly)
+{
+    const QString before = Page("before.html", "<p>the page before</p>");
+    FForm->HelpNavigate(before);
+    const QString port = StartSilentServer();
+    ASSERT_FALSE(port.isEmpty());
+    const QString url = S("http://127.0.0.1:%1/never.html").arg(port);
+    FForm->HelpNavigate(url);
+    EXPECT_TRUE(StopBusy());
+    // The window goes on while the page is fetched, and the fetch ends at the transfer time-out.
+    EXPECT_TRUE(Shown().contains(S("the page before")));
+    ASSERT_TRUE(WaitFor([&] { return Shown().contains(S("did not answer within 15 seconds")); }, 30000))
+        << Shown().toStdString();
+    EXPECT_TRUE(StopNormal());
+
+    // The user's Stop: no message, the page stays as it was.
+    FForm->HelpNavigate(before);
+    FForm->HelpNavigate(url);
+    ASSERT_TRUE(StopBusy());
+    FForm->StopAction->trigger();
+    EXPECT_TRUE(StopNormal());
+    EXPECT_FALSE(WaitFor([&] { return !Shown().contains(S("the page before")); }, 1500));
+}
+
+class MySQLHelpPage : public HelpPage {
+protected:
+    void SetUp() override
+    {
+        HelpPage::SetUp();
+        if (!ConnectMySQLTestServer(OveltDM1->MySQLDatabase1))
+            GTEST_SKIP() << "the MariaDB test server is not reachable";
+        FForm->UseConnection(skMySQL);
+    }
+};
+
+TEST_F(MySQLHelpPage, ServerListsFromLinksWhileConnected)
+{
+    const QString start = Page("start.html", "<p><a href=\"tavlo://ShowMySQLStatus\">status</a> "
+                                             "<a href=\"tavlo://ShowMySQLVars\">variables</a></p>");
+    const struct {
+        const char* Link;
+        const char* Row; // a name the server's list holds
+    } cases[] = {{"tavlo://ShowMySQLStatus", "Uptime"}, {"tavlo://ShowMySQLVars", "version"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Link);
+        FForm->PageControl1->setCurrentWidget(FForm->HelpTab);
+        FForm->HelpNavigate(start);
+        ClickLink(QLatin1String(c.Link));
+        // The server's list runs as a statement: its rows are on the Results page.
+        EXPECT_EQ(FForm->PageControl1->currentWidget(), FForm->ResultsTab);
+        TZMySqlQuery* q = OveltDM1->MySQLQuery1;
+        ASSERT_TRUE(q->Active());
+        bool found = false;
+        for (q->First(); !q->Eof() && !found; q->Next())
+            found = q->Fields(0)->AsString() == QLatin1String(c.Row);
+        EXPECT_TRUE(found);
+        EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join(u'\n').toStdString();
+    }
 }
 
 TEST_F(HelpPage, UserItemsOfTheHelpMenu)

@@ -4,9 +4,11 @@
 #include "core/util/SettingsKey.h"
 #include "platform/Registry.h"
 #include "platform/ui/SyntaxMemo.h"
+#include "tests/support/ListClicks.h"
 #include "tests/support/TestSupport.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
 #include "workbench/NumberEdit.h"
+#include "workbench/SearchDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -173,6 +175,42 @@ TEST_F(HistoryPage, LocateSearchesOnFromTheSelectedLineAndTheSelectedOneLast)
     Locate(QStringLiteral("   "));
     EXPECT_EQ(FForm->HistoryListBox->currentRow(), 0);
     EXPECT_TRUE(FDialogs->Texts().isEmpty());
+}
+
+// The mouse picks a line as the arrow keys do; F3 in the list finds the next Locate hit and does
+// not run the editor's Find Again as well.
+TEST_F(HistoryPage, AClickPicksItsLineAndF3InTheListOnlyLocates)
+{
+    const QStringList statements{QStringLiteral("select a from t"), QStringLiteral("update t set b = 1"),
+                                 QStringLiteral("select c from u")};
+    for (const QString& s : statements)
+        AddToQueryHistory(s, 255, false);
+    ShowPage();
+    for (int row : {2, 0, 1}) {
+        SCOPED_TRACE(row);
+        ClickListItem(FForm->HistoryListBox, FForm->HistoryListBox->item(row));
+        EXPECT_EQ(FForm->HistoryListBox->currentRow(), row);
+        EXPECT_EQ(FForm->HistoryMemo->Text(), statements[row]) << "Run takes the line clicked";
+    }
+
+    // A last search that Find Again would look for in the History editor, and not find.
+    EdFindDlg = new TEdFindDlg;
+    ASSERT_NE(FForm->EdPersistent(), nullptr);
+    FForm->EdPersistent()->SetSearchText(QStringLiteral("nowhere"));
+    Select(0);
+    Locate(QStringLiteral("select"));
+    ASSERT_EQ(FForm->HistoryListBox->currentRow(), 2);
+    FForm->activateWindow();
+    FForm->HistoryListBox->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == FForm->HistoryListBox; }, 5000));
+    FDialogs->Messages.clear();
+    QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+    QApplication::sendEvent(FForm->HistoryListBox, &f3);
+    EXPECT_EQ(FForm->HistoryListBox->currentRow(), 0);
+    EXPECT_EQ(FForm->HistoryMemo->Text(), statements[0]);
+    EXPECT_TRUE(FDialogs->Texts().isEmpty()) << FDialogs->Texts().join(u'|').toStdString();
+    delete EdFindDlg;
+    EdFindDlg = nullptr;
 }
 
 TEST_F(HistoryPage, ClearAllAsksFirst)

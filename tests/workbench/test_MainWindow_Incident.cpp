@@ -11,6 +11,7 @@
 #include "platform/Registry.h"
 #include "platform/SystemVersion.h"
 #include "platform/data/DB.h"
+#include "platform/ui/StringGrid.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
 
 #include <QCheckBox>
@@ -479,6 +480,17 @@ TEST_F(IncidentPage, StatisticsBlockOfAFreshSessionAndAfterStatements)
                          S("Query Count: 6"),
                          S("Total Query Time: 00:00:03.60"),
                      }));
+    // A statement run while the log is off is counted but not timed: the average stays that of
+    // the timed statements, as the statistics page shows it.
+    FForm->cbxKeepSessionLog->setChecked(false);
+    next = 5000;
+    FForm->RunQuery(QStringLiteral("select 5000"));
+    lines.clear();
+    FForm->AddStatisticsReport(lines);
+    ASSERT_GE(lines.size(), 7);
+    EXPECT_EQ(lines[5], S("Average Query: 00:00:00.64"));
+    EXPECT_EQ(lines[6], S("Query Count: 3"));
+    EXPECT_EQ(S("Average Query: ") + FForm->StatGrid->Cells(1, 6), lines[5]);
 }
 
 TEST_F(IncidentPage, LogTailIsTheWholeLogBelow206LinesElseItsLast200)

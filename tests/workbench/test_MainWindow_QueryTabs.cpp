@@ -5,6 +5,7 @@
 #include "platform/Registry.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/data/ZMySql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EditorPreferencesDialog.h"
 #include "platform/ui/StringGrid.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -29,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <set>
 
 namespace {
@@ -119,8 +122,9 @@ TEST_F(QueryTabs, ClosingAMiddleTabRemovesExactlyItsEditorAndNamesNeverRepeat)
     EXPECT_EQ(FForm->IndexOfTabMemo(middle), -1);
     EXPECT_EQ(FForm->IndexOfTabMemo(last), 1);
 
+    // The count would name "Query 3" again: the next free number instead.
     QWidget* again = FForm->NewQueryTab();
-    EXPECT_EQ(TabCaption(again), S("Query 3")) << "the caption may repeat";
+    EXPECT_EQ(TabCaption(again), S("Query 4"));
     std::set<QString> names;
     for (TSyntaxMemo* memo : FForm->TabMemos())
         names.insert(memo->objectName());
@@ -200,7 +204,7 @@ TEST_F(QueryTabs, CloseCommandOnTheQueryPageEmptiesTheBaseEditor)
     EXPECT_TRUE(FForm->SyntaxMemo1->Text().isEmpty());
     EXPECT_TRUE(FForm->SyntaxMemo1->toolTip().isEmpty()) << "the editor forgets its file";
     EXPECT_FALSE(FForm->SyntaxMemo1->Modified());
-    EXPECT_EQ(FForm->windowTitle(), S("Tavlo - "));
+    EXPECT_EQ(FForm->windowTitle(), S("Tavlo"));
 }
 
 // Close All over three modified added tabs (visited last first) and a modified base editor.
@@ -214,7 +218,8 @@ TEST_F(QueryTabs, CloseAllAnswersTable)
         bool baseKept;
     };
     const Case cases[] = {
-        {"no to all on the first", {mrNoToAll}, {true, true, false}, 1, true},
+        {"no to all on the first", {mrNoToAll}, {false, false, false}, 1, true},
+        {"no, then no to all", {mrNo, mrNoToAll}, {false, false, false}, 2, true},
         {"yes to all on the first", {mrYesToAll}, {false, false, false}, 1, false},
         {"yes, no, no, then the base: no", {mrYes, mrNo, mrNo, mrNo}, {false, false, false}, 4, true},
         {"yes, no, no, then the base: yes", {mrYes, mrNo, mrNo, mrYes}, {false, false, false}, 4, false},
@@ -253,9 +258,13 @@ TEST_F(QueryTabs, CloseAllAnswersTable)
         EXPECT_EQ(FForm->SyntaxMemo1->Text() == S("select 'base'"), c.baseKept);
         EXPECT_EQ(FForm->CloseAll1->isEnabled(), !FForm->TabMemos().empty());
         EXPECT_EQ(FForm->PageControl1->currentWidget(), FForm->QueryTab);
-        // What a tab answered Yes saved is on disk.
+        // What a tab answered Yes saved is on disk; No and No to All save nothing.
         if (c.answers.front() == mrYes || c.answers.front() == mrYesToAll) {
             EXPECT_EQ(ReadFileBytes(files[2]), QByteArray("select 3"));
+        }
+        if (std::find(c.answers.begin(), c.answers.end(), mrNoToAll) != c.answers.end()) {
+            for (const QString& file : files)
+                EXPECT_EQ(ReadFileBytes(file), QByteArray("old"));
         }
         for (QWidget* sheet : sheets)
             if (FForm->PageControl1->indexOf(sheet) != -1)
@@ -360,12 +369,55 @@ TEST_F(QueryTabs, KeysWithoutConnectionOrOffLineAreDroppedWithTheBox)
     }
 }
 
+// A fresh install types a line break on Enter, so a half-typed delete never runs; ticked, the
+// Return key, Shift+Return and the keypad's Enter all run the text and type nothing.
+TEST_F(QueryTabs, EnterRunsOnlyWhenAutoRunIsTickedWhicheverEnterKey)
+{
+    ConnectSqlite("autorun.db");
+    OveltDM1->MainADOConnection->Execute(S("create table orders (id integer)"));
+    OveltDM1->MainADOConnection->Execute(S("insert into orders values (1), (2)"));
+    // Counted by SQLite's own client, not through the window's connection.
+    auto rows = [&] { return SqliteClientRows(Path("autorun.db"), S("select count(*) from orders")).value(0); };
+    EXPECT_FALSE(FForm->Options.AutoRunOn);
+    EXPECT_FALSE(FForm->cbAutoRun->isChecked());
+    const struct {
+        int Key;
+        Qt::KeyboardModifiers Mods;
+    } enterKeys[] = {
+        {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Return, Qt::ShiftModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
+    TSyntaxMemo* added = FForm->FindTabMemo(FForm->NewQueryTab());
+    for (TSyntaxMemo* memo : {FForm->SyntaxMemo1, added})
+        for (const auto& k : enterKeys) {
+            SCOPED_TRACE(testing::Message() << memo->objectName().toStdString() << " key " << k.Key);
+            memo->SetText(S("delete from orders"));
+            memo->SetCaretPos(0, 18);
+            SendKey(memo, k.Key, S("\r"), k.Mods);
+            WaitFor([&] { return !FForm->QueryRunning(); });
+            EXPECT_EQ(rows(), S("2"));
+            EXPECT_EQ(memo->Lines().size(), 2) << "Enter goes on to the next line";
+        }
+
+    FForm->cbAutoRun->setChecked(true);
+    ASSERT_TRUE(FForm->Options.AutoRunOn);
+    for (const auto& k : enterKeys) {
+        SCOPED_TRACE(k.Key);
+        FForm->PageControl1->setCurrentWidget(FForm->QueryTab);
+        FForm->SyntaxMemo1->SetText(S("insert into orders values (3)"));
+        FForm->SyntaxMemo1->SetCaretPos(0, 29);
+        const QString before = rows();
+        SendKey(FForm->SyntaxMemo1, k.Key, S("\r"), k.Mods);
+        WaitFor([&] { return !FForm->QueryRunning(); });
+        EXPECT_EQ(rows().toInt(), before.toInt() + 1);
+        EXPECT_EQ(FForm->SyntaxMemo1->Text(), S("insert into orders values (3)")) << "no line break";
+    }
+}
+
 // Enter in run mode 0: the base editor runs without its "#" lines and types no line break; an
 // added editor runs its text as typed, keeps the line break and takes the first line as caption.
 TEST_F(QueryTabs, EnterRunsInAutoRunModeAndRetitlesAnAddedTab)
 {
     ConnectSqlite("enter.db");
-    ASSERT_TRUE(FForm->Options.AutoRunOn);
+    FForm->cbAutoRun->setChecked(true);
 
     // The grid shows what the server gave back: a "#" line reaching SQLite would fail.
     auto firstCell = [&] {
@@ -533,6 +585,84 @@ TEST_F(QueryTabs, PreferencesAreStoredUnderTheirValueNamesAndReadAtStart)
     FForm = new TOveltForm({QStringLiteral("tavlo")});
     EXPECT_EQ(FForm->SyntaxMemo1->HighlightColor(TSqlStyle::Keyword), QColor(0x12, 0x34, 0x56));
     EXPECT_EQ(FForm->SyntaxMemo1->BackgroundColor(), QColor(0xfa, 0xfa, 0xd2));
+}
+
+// The highlighting and the keys of the preferences are every editor's: the tabs open already,
+// the tabs added later and the History editor, also as the next start reads them.
+TEST_F(QueryTabs, PreferencesReachEveryEditorOldAndNew)
+{
+    TSyntaxMemo* before = FForm->FindTabMemo(FForm->NewQueryTab());
+    const QString command = FForm->SyntaxMemo1->CommandNames().value(0);
+    // The editor takes keys it can bind (function keys are not among them).
+    const QKeySequence key(Qt::CTRL | Qt::ALT | Qt::Key_K);
+    const QColor keyword(0x12, 0x34, 0x56);
+    ASSERT_TRUE(FForm->SyntaxMemo1->SetCommandKey(command, key));
+    auto old = TSyntaxMemo::RunPreferencesDialog;
+    TSyntaxMemo::RunPreferencesDialog = [&](TEditorPreferencesDialog& d) {
+        d.SetStyleColor(TSqlStyle::Keyword, keyword);
+        return true;
+    };
+    FForm->EditorPrefs->trigger();
+    TSyntaxMemo::RunPreferencesDialog = old;
+    TSyntaxMemo* after = FForm->FindTabMemo(FForm->NewQueryTab());
+    for (TSyntaxMemo* memo : {before, after, FForm->HistoryMemo}) {
+        SCOPED_TRACE(memo->objectName().toStdString());
+        EXPECT_EQ(memo->HighlightColor(TSqlStyle::Keyword), keyword);
+        EXPECT_EQ(memo->CommandKey(command), key);
+    }
+    delete FForm;
+    FForm = new TOveltForm({QStringLiteral("tavlo")});
+    EXPECT_EQ(FForm->HistoryMemo->HighlightColor(TSqlStyle::Keyword), keyword);
+    EXPECT_EQ(FForm->HistoryMemo->CommandKey(command), key);
+}
+
+// "Insert New Tabs After Main Query Tab": new tabs follow the main one in the order made.
+TEST_F(QueryTabs, NewTabsFollowTheMainQueryTabWhenAsked)
+{
+    FForm->InsertNewTabsCheck->setChecked(true);
+    QWidget* first = FForm->NewQueryTab();
+    QWidget* second = FForm->NewQueryTab();
+    const int main = FForm->PageControl1->indexOf(FForm->QueryTab);
+    EXPECT_EQ(FForm->PageControl1->indexOf(first), main + 1);
+    EXPECT_EQ(FForm->PageControl1->indexOf(second), main + 2);
+    EXPECT_EQ(FForm->PageControl1->currentWidget(), second);
+    FForm->InsertNewTabsCheck->setChecked(false);
+    QWidget* last = FForm->NewQueryTab();
+    EXPECT_EQ(FForm->PageControl1->indexOf(last), FForm->PageControl1->count() - 1);
+}
+
+// Every editor highlights the text as the connection's server reads it: on an ODBC source a
+// double-quoted name is a name and "#" no comment; on MySQL a \' stays inside its string, a
+// double-quoted text is a string and "#" starts a comment.
+TEST_F(QueryTabs, HighlightingFollowsTheConnectionsLexicalRules)
+{
+    TSyntaxMemo* added = FForm->FindTabMemo(FForm->NewQueryTab());
+    const std::vector<TSyntaxMemo*> editors{FForm->SyntaxMemo1, added, FForm->HistoryMemo};
+    struct Check {
+        const char* Piece;
+        TSqlStyle Style;
+    };
+    auto expect = [&](const QString& text, std::initializer_list<Check> checks) {
+        for (TSyntaxMemo* memo : editors) {
+            memo->SetText(text);
+            for (const Check& c : checks)
+                EXPECT_EQ(memo->StyleAt(static_cast<int>(text.indexOf(S(c.Piece)))), c.Style)
+                    << memo->objectName().toStdString() << ": " << c.Piece;
+        }
+    };
+    ConnectSqlite("lexical.db");
+    expect(S("select \"order\" from t # not a comment"),
+           {{"order", TSqlStyle::QuotedIdentifier}, {"from", TSqlStyle::Keyword}, {"not a", TSqlStyle::Keyword}});
+
+    TZMySqlDatabase* db = OveltDM1->MySQLDatabase1;
+    if (!ConnectMySQLTestServer(db))
+        GTEST_SKIP() << "the MariaDB test server is not reachable";
+    FForm->UseConnection(skMySQL);
+    expect(S("select 'it\\'s', \"a b\" from t # a note"), {{"s'", TSqlStyle::String},
+                                                           {"a b", TSqlStyle::String},
+                                                           {"from", TSqlStyle::Keyword},
+                                                           {"a note", TSqlStyle::Comment}});
+    db->Disconnect();
 }
 
 TEST_F(QueryTabs, FontAndBackgroundChangeTheBaseEditorOnly)

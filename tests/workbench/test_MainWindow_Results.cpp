@@ -7,6 +7,7 @@
 #include "export/ExportDialogHooks.h"
 #include "export/GridExportSource.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/SyntaxMemo.h"
@@ -22,7 +23,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -283,15 +287,21 @@ TEST_F(Results, LiveEditsGoBackToTheServerUnderAwkwardNames)
     EXPECT_TRUE(FForm->DBNavigator1->isEnabled());
     EXPECT_TRUE(FForm->DBResultsStatusPanels[1]->text().isEmpty());
 
-    // A value with quotes and a backslash arrives as typed.
+    // A value with quotes and a backslash arrives as typed, once the row is left.
     const QString awkward = QStringLiteral("it's \"x\" \\ ; drop");
+    SelectCell(1, 1);
     ASSERT_TRUE(model->setData(model->index(1, 1), awkward));
+    SelectCell(0, 1);
     EXPECT_EQ(MariaDbClientRows(QStringLiteral("select hex(`co\"l; x`) from `rg we``ird; tab` where id = 2")),
               QStringList{QString::fromLatin1(awkward.toUtf8().toHex().toUpper())});
     EXPECT_TRUE(FDialogs->Messages.empty());
 
-    // A value the server refuses: its message, the user's value kept in the grid, nothing saved.
-    EXPECT_FALSE(model->setData(model->index(0, 2), 20));
+    // A value the server refuses: its message when the row is left, the user kept on it with the
+    // value, nothing saved.
+    SelectCell(0, 2);
+    EXPECT_TRUE(model->setData(model->index(0, 2), 20));
+    SelectCell(1, 2);
+    EXPECT_EQ(FForm->DBResultsGrid->currentIndex().row(), 0);
     ASSERT_EQ(FDialogs->Messages.size(), 1u);
     EXPECT_TRUE(FDialogs->Messages[0].Text.contains(QStringLiteral("Duplicate")))
         << FDialogs->Messages[0].Text.toStdString();
@@ -312,6 +322,76 @@ TEST_F(Results, LiveEditsGoBackToTheServerUnderAwkwardNames)
     EXPECT_FALSE(FForm->DBNavigator1->isEnabled());
     EXPECT_EQ(FForm->DBResultsStatusPanels[1]->text(), QStringLiteral("Read-only"));
     MySqlExec(QStringLiteral("drop table `rg we``ird; tab`"));
+}
+
+// "+" of the navigator opens a new row where the current one stands, the rows below moved down;
+// the cells typed fill it without posting, even with NOT NULL columns still empty, and the row
+// goes to the server once, when the user leaves it or posts it.
+TEST_F(Results, NavigatorInsertShowsItsOwnRowAndPostsItOnceLeftOrPosted)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    MySqlExec(QStringLiteral("drop table if exists rg_insert"));
+    MySqlExec(QStringLiteral("create table rg_insert (id int primary key, a varchar(10) not null, b int not null)"));
+    MySqlExec(QStringLiteral("insert into rg_insert values (1, 'one', 1), (2, 'two', 2)"));
+    Run(QStringLiteral("select live id, a, b from rg_insert order by id"));
+    DataSetModel* model = FForm->DBResultsModel;
+    ASSERT_TRUE(model->Editable());
+    auto rows = [] { return MariaDbClientRows(QStringLiteral("select id, a, b from rg_insert order by id")); };
+    const struct {
+        const char* How;
+        int Id;
+    } cases[] = {{"leaving the row", 3}, {"the navigator's post", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.How);
+        SelectCell(1, 1);
+        const QString current = model->index(1, 1).data().toString();
+        FForm->DBNavigator1->BtnClick(TDBNavigator::nbInsert);
+        const int count = model->rowCount();
+        const int at = FForm->DBResultsGrid->currentIndex().row();
+        EXPECT_EQ(at, 1) << "the new row stands where the current one stood";
+        EXPECT_TRUE(model->index(at, 0).data().toString().isEmpty());
+        EXPECT_FALSE(model->index(at + 1, 0).data().toString().isEmpty()) << "the old row moved down, not painted over";
+        EXPECT_EQ(model->index(at + 1, 1).data().toString(), current);
+        {
+            // What is drawn over a cell (NULL's text) is the record that row shows.
+            TDBGrid* grid = FForm->DBResultsGrid;
+            auto draw = grid->OnDrawColumnCell;
+            std::map<int, int> recordOfRow;
+            grid->OnDrawColumnCell = [&](QPainter* p, const QStyleOptionViewItem& o, int record, int column, bool s) {
+                recordOfRow[grid->rowAt(o.rect.center().y())] = record;
+                draw(p, o, record, column, s);
+            };
+            grid->viewport()->grab();
+            grid->OnDrawColumnCell = draw;
+            EXPECT_EQ(recordOfRow[at], -1);
+            EXPECT_EQ(recordOfRow[at - 1], at - 1);
+            EXPECT_EQ(recordOfRow[at + 1], at);
+        }
+        // Each cell as Enter in it commits it: nothing reaches the server yet.
+        for (int column = 0; column < 3; ++column) {
+            SelectCell(at, column);
+            ASSERT_TRUE(model->setData(model->index(at, column),
+                                       column == 1 ? QVariant(QStringLiteral("new")) : QVariant(c.Id)));
+            EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join(u'|').toStdString();
+            EXPECT_EQ(rows().size(), c.Id - 1);
+        }
+        if (c.Id == 3)
+            SelectCell(0, 0);
+        else
+            FForm->DBNavigator1->BtnClick(TDBNavigator::nbPost);
+        EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join(u'|').toStdString();
+        EXPECT_TRUE(rows().contains(QStringLiteral("%1\tnew\t%1").arg(c.Id))) << rows().join(u'|').toStdString();
+        EXPECT_EQ(model->rowCount(), count);
+    }
+    // Cancelled: the new row goes, the others stay as they were.
+    const int before = model->rowCount();
+    FForm->DBNavigator1->BtnClick(TDBNavigator::nbInsert);
+    EXPECT_EQ(model->rowCount(), before + 1);
+    FForm->DBNavigator1->BtnClick(TDBNavigator::nbCancel);
+    EXPECT_EQ(model->rowCount(), before);
+    EXPECT_EQ(rows().size(), 4);
+    MySqlExec(QStringLiteral("drop table rg_insert"));
 }
 
 TEST_F(Results, PopUpFollowsTheConnectionTheTabAndTheFieldKind)

@@ -15,6 +15,7 @@
 #include "platform/ui/SyntaxMemo.h"
 #include "tests/support/TestSupport.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
+#include "workbench/TimerLabel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -406,7 +407,7 @@ TEST_F(Run, RefusedCancelIsReportedAndTheStatementEndsOnItsOwn)
 
     TADOConnection watch;
     watch.SetConnectionString(owner);
-    FForm->RunQuery(QStringLiteral("insert into om_refused select 1 from dual where sleep(1) = 0"));
+    FForm->RunQuery(QStringLiteral("insert into om_refused select 1 from dual where sleep(3) = 0"));
     ASSERT_TRUE(FForm->QueryRunning());
     ASSERT_TRUE(WaitFor([&] {
         return Select(&watch, QStringLiteral("select count(*) from information_schema.processlist "
@@ -418,6 +419,18 @@ TEST_F(Run, RefusedCancelIsReportedAndTheStatementEndsOnItsOwn)
     EXPECT_TRUE(said[0].startsWith(QLatin1String("The statement could not be cancelled: "))) << said[0].toStdString();
     EXPECT_TRUE(said[0].contains(QLatin1String("max_user_connections"))) << said[0].toStdString();
     EXPECT_TRUE(FForm->QueryRunning()) << "the statement goes on";
+    // It may be cancelled again, and the clock and the progress go on meanwhile.
+    EXPECT_TRUE(FForm->CancelButton->isEnabled());
+    EXPECT_EQ(FForm->CancelButton->text(), QStringLiteral("Cancel"));
+    const int progress = FForm->ProgressBar1->value();
+    EXPECT_TRUE(WaitFor([&] { return FForm->ProgressBar1->value() != progress || !FForm->QueryRunning(); }, 5000));
+    if (FForm->QueryRunning()) {
+        EXPECT_TRUE(FForm->TimerLabel1->Running());
+        FForm->CancelButtonClick();
+        const QStringList again = MessageLines(FForm->QueryTab);
+        EXPECT_EQ(again.size(), 2) << "the second cancel is tried, and refused again: "
+                                   << again.join('|').toStdString();
+    }
 
     ASSERT_TRUE(WaitFor([&] { return !FForm->QueryRunning(); }));
     const QStringList after = MessageLines(FForm->QueryTab);

@@ -198,12 +198,30 @@ TEST_F(Searches, AProcedureTextHitSelectsTheMatchInTheEditor)
     FForm->SearchProcedureText(S("select"), false, true, false);
     ASSERT_GE(Hits()->LineCount(), 1);
     EXPECT_TRUE(Hits()->Line(0).startsWith(S("[Shop.AddOrder] Line: 3"))) << Hits()->Line(0).toStdString();
+    TSyntaxMemo* editor = FForm->ActiveMemo();
+    // The editor's own line breaks, whichever they are (an editor takes CR LF from a file it loaded).
+    const struct {
+        QsciScintilla::EolMode Mode;
+        const char* Label;
+    } modes[] = {{QsciScintilla::EolUnix, "LF"}, {QsciScintilla::EolWindows, "CR LF"}, {QsciScintilla::EolMac, "CR"}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.Label);
+        editor->setEolMode(m.Mode);
+        Hits()->SetCaretLine(0);
+        FForm->MessagesFindMemoDoubleClick(Hits());
+        EXPECT_EQ(FForm->StoredProcsListBox->currentItem()->text(), S("AddOrder"));
+        EXPECT_TRUE(editor->Text().startsWith(S("create procedure AddOrder"))) << editor->Text().toStdString();
+        EXPECT_FALSE(editor->Text().contains(S("GO")));
+        EXPECT_EQ(editor->SelText(), S("SELECT"));
+    }
+    editor->setEolMode(QsciScintilla::EolUnix);
+
+    // A procedure the list's masks filtered out is opened all the same.
+    FForm->StoredProcsListBox->clear();
+    editor->SetText(S("other"));
     Hits()->SetCaretLine(0);
     FForm->MessagesFindMemoDoubleClick(Hits());
-    EXPECT_EQ(FForm->StoredProcsListBox->currentItem()->text(), S("AddOrder"));
-    TSyntaxMemo* editor = FForm->ActiveMemo();
     EXPECT_TRUE(editor->Text().startsWith(S("create procedure AddOrder"))) << editor->Text().toStdString();
-    EXPECT_FALSE(editor->Text().contains(S("GO")));
     EXPECT_EQ(editor->SelText(), S("SELECT"));
 
     // A procedure-name hit line opens nothing.

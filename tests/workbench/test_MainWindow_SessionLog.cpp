@@ -10,6 +10,7 @@
 #include "platform/data/DB.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/SyntaxMemo.h"
+#include "platform/ui/UiScale.h"
 #include "tests/support/TestSupport.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
 
@@ -194,6 +195,9 @@ TEST_F(SessionLog, StatisticsOverAScriptedSeriesOfStatements)
 {
     ConnectSQLite();
     TStringGrid* grid = FForm->StatGrid;
+    const int widths[] = {130, 110, 110};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(grid->ColWidths(c), Scaled(widths[c])) << c;
     EXPECT_EQ(grid->Cells(1, 2), QStringLiteral("00:00:00.0"));
     EXPECT_EQ(grid->Cells(1, 5), QStringLiteral("0"));
     EXPECT_EQ(grid->Cells(2, 0), QStringLiteral("Cummulative"));
@@ -384,6 +388,20 @@ TEST_F(SessionLog, PopUpCopiesANodeAndSavesTheTree)
     FForm->SaveSessiontoFile1Click();
     EXPECT_GT(QFileInfo(path).size(), 3);
     EXPECT_EQ(FForm->LastSaveDir(), FEnv.WorkDir());
+}
+
+// A long line is held once, as the pane shows it: no undo record and no full copy besides.
+TEST_F(SessionLog, ALongLineIsKeptOnceAsThePaneShowsIt)
+{
+    FForm->LogLevelCombo->setCurrentIndex(4);
+    const QString statement = QStringLiteral("select '%1'").arg(QString(1000 * 1000, u'x'));
+    FForm->LogMessage(statement, 2);
+    EXPECT_FALSE(FForm->SessionRichEdit->document()->isUndoAvailable());
+    const auto lines = FForm->SessionLog();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().Level, 2);
+    EXPECT_TRUE(statement.startsWith(lines.back().Text.chopped(3)));
+    EXPECT_LT(lines.back().Text.size(), 10000) << "the log keeps what the pane shows";
 }
 
 TEST_F(SessionLog, StartUpAndTheRunRoadWriteTheirLines)

@@ -122,7 +122,7 @@ TEST_F(Settings, AnEmptyStoreGivesTheDesignedWindow)
     EXPECT_EQ(FForm->DefaultTabCombo->currentText(), QStringLiteral("QueryTab"));
     EXPECT_EQ(FForm->PageControl1->currentWidget(), FForm->QueryTab);
     EXPECT_EQ(FForm->HotKeyExecute1->shortcut(), QKeySequence(Qt::Key_F5));
-    EXPECT_TRUE(FForm->cbAutoRun->isChecked());
+    EXPECT_FALSE(FForm->cbAutoRun->isChecked()) << "a fresh install does not run on Enter";
     EXPECT_TRUE(FForm->AutoClearQueryHistory->isChecked());
     EXPECT_EQ(FForm->UserNullEdit->text(), QStringLiteral("(null)"));
     EXPECT_EQ(FForm->QuoteCharEdit->text(), QStringLiteral("'"));
@@ -221,7 +221,7 @@ protected:
             {S("MessagesWindowFont"), S("\"DejaVu Sans Mono\", 11, [Italic], [clBlue]")},
             {S("MessagesWindowColor"), S("$00C0FFFF")},
             {S("AutoRunKeyOn"), S("0")},
-            {S("Auto Run On"), S("0")},
+            {S("Auto Run On"), S("1")}, // kept, though a fresh install starts without it
             {S("CommandTimeout"), S("12")},
             {S("HistoryListWidth"), S("150")},
             {S("IndexPanelHeight"), S("120")},
@@ -244,7 +244,8 @@ TEST_F(SettingsFromStore, BadValuesTakeTheirDefaultsAndTheRestApplies)
     EXPECT_FALSE(FForm->UserNullEdit->isEnabled());
     EXPECT_FALSE(FForm->MessagesPanel->Visible());
     EXPECT_TRUE(FForm->HotKeyExecute1->shortcut().isEmpty());
-    EXPECT_FALSE(FForm->Options.AutoRunOn);
+    EXPECT_TRUE(FForm->Options.AutoRunOn);
+    EXPECT_TRUE(FForm->cbAutoRun->isChecked());
     EXPECT_EQ(FForm->Options.CommandTimeout, 12);
     const QFont messages = FForm->MessagesForm->Memo1->font();
     EXPECT_EQ(messages.family(), S("DejaVu Sans Mono"));

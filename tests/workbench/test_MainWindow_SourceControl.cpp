@@ -365,6 +365,29 @@ TEST_F(SourceControl, AProcedureTheServerLacksIsAnErrorNotAnEmptyFile)
     EXPECT_FALSE(FScc.CallNames().contains(S("SccCheckin")));
 }
 
+TEST_F(SourceControl, CheckoutMarksOnlyAProcedureWhoseFileWasLoaded)
+{
+    if (!ConnectProcedures())
+        GTEST_SKIP() << "the TDS test server cannot run here";
+    TFakeScc::Register();
+    Store(S("AddOrder"), "checked out text");
+    // The editor holds unsaved work and the user keeps it: nothing is loaded, nothing marked.
+    FForm->SyntaxMemo1->SetText(S("unsaved work"));
+    FForm->SyntaxMemo1->SetModified(true);
+    FDialogs->Answers = {mrNo};
+    Select(S("AddOrder"));
+    FForm->Checkout1->trigger();
+    EXPECT_TRUE(FScc.CallNames().contains(S("SccCheckout")));
+    EXPECT_EQ(FForm->SyntaxMemo1->Text(), S("unsaved work"));
+    EXPECT_FALSE(FForm->IsProcCheckedOut(0));
+    // Given up, the text is loaded and then the mark is set.
+    FDialogs->Answers = {mrYes};
+    Select(S("AddOrder"));
+    FForm->Checkout1->trigger();
+    EXPECT_EQ(FForm->SyntaxMemo1->Text(), S("checked out text"));
+    EXPECT_TRUE(FForm->IsProcCheckedOut(0));
+}
+
 TEST_F(SourceControl, FailingCodesAreLoggedAndTheProjectIsClosed)
 {
     if (!ConnectProcedures())

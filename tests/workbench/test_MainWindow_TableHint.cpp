@@ -92,6 +92,19 @@ TEST_F(TableHint, APickShowsTheQuickViewByTheMouse)
     EXPECT_FALSE(hint->isVisible());
 }
 
+TEST_F(TableHint, WithNoTablePickedTheHintNamesNone)
+{
+    Pick(0);
+    THintForm* hint = FForm->HintForm();
+    ASSERT_NE(hint, nullptr);
+    ASSERT_EQ(hint->Title(), S("alpha"));
+    FForm->TablesListBox->setCurrentRow(-1);
+    FForm->TablesListBoxClick();
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->Title(), QString());
+    EXPECT_EQ(hint->Grid->Cells(0, 0), QString());
+}
+
 TEST_F(TableHint, TheUsersPlaceIsKeptUntilAutoPositionIsSwitchedOff)
 {
     Pick(0);
@@ -149,6 +162,21 @@ TEST_F(TableHint, KeyboardPicksLoadLikeAClickAndCtrlTabSkipsHiddenPages)
     ASSERT_EQ(FForm->TablesListBox->currentRow(), 1);
     ASSERT_EQ(FForm->FieldsListBox->count(), 1);
     EXPECT_EQ(FForm->FieldsListBox->item(0)->text(), S("note"));
+
+    // The fields list too: a column picked with the keys shows its type as a click does.
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(FForm->TablesListBox, &up);
+    ASSERT_EQ(FForm->FieldsListBox->count(), 2);
+    FForm->FieldsListBox->setFocus();
+    FForm->FieldsListBox->setCurrentRow(0);
+    FForm->FieldsListBox->setToolTip(QString());
+    QApplication::sendEvent(FForm->FieldsListBox, &down);
+    ASSERT_EQ(FForm->FieldsListBox->currentRow(), 1);
+    const QString picked = FForm->FieldsListBox->toolTip();
+    EXPECT_TRUE(picked.endsWith(S(" 20"))) << picked.toStdString() << ": the varchar(20) column's type and size";
+    FForm->FieldsListBox->setToolTip(QString());
+    FForm->FieldsListBoxClick();
+    EXPECT_EQ(FForm->FieldsListBox->toolTip(), picked) << "as a click shows it";
 
     // Only the tables page is shown on this connection: Ctrl+Tab stays there.
     ASSERT_FALSE(FForm->PageControl2->isTabVisible(FForm->PageControl2->indexOf(FForm->ProcsTab)));

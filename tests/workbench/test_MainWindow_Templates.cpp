@@ -377,20 +377,49 @@ TEST_F(EditorTemplates, TheTabInFrontGetsTheTextAndOneUndoBringsTheOldTextBack)
     EXPECT_EQ(memo->CaretPos(), (TCaretPos{0, 29}));
 }
 
-TEST_F(EditorTemplates, AddToSelectWhereAppendsToTheLineOfTheCaretInTheTabInFront)
+// "Add To Select/Where" puts the column into the select list or the condition of the caret's
+// line, in the tab in front, as one undoable edit; SQLite takes the statements it completes.
+TEST_F(EditorTemplates, AddToSelectWhereAddsTheColumnWhereTheCaretsLineNeedsIt)
 {
     FForm->SyntaxMemo1->SetText(S("untouched"));
     FForm->NewQueryTab();
     TSyntaxMemo* memo = Memo();
-    memo->SetText(S("select\nfrom t\nwhere"));
-    memo->SetCaretPos(1, 2);
     SelectFields({FirstName});
+    const struct {
+        const char* Line;
+        const char* After;
+        bool Runs; // a whole statement SQLite must accept
+    } cases[] = {
+        {"select id from \"Order Details\"", "select id, \"first name\" from \"Order Details\"", true},
+        {"select from \"Order Details\"", "select \"first name\" from \"Order Details\"", true},
+        {"SELECT * FROM \"Order Details\" WHERE id = 1", "SELECT *, \"first name\" FROM \"Order Details\" WHERE id = 1",
+         true},
+        {"select id,", "select id, \"first name\",", false},
+        {"select", "select \"first name\",", false},
+        {"  where id = 1", "  where id = 1 and \"first name\"", false},
+        {"where ", "where \"first name\"", false},
+        {"from t", "from t \"first name\",", false},
+        {"", "\"first name\",", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        memo->SetText(S("-- above\n") + S(c.Line) + S("\n-- below"));
+        memo->SetCaretPos(1, 2);
+        FForm->AddToSelectWhere1->trigger();
+        EXPECT_EQ(memo->Text(), S("-- above\n") + S(c.After) + S("\n-- below"));
+        if (c.Runs) {
+            FDialogs->Messages.clear();
+            FForm->RunQuery(S(c.After));
+            ASSERT_TRUE(WaitFor([&] { return !FForm->QueryRunning(); }));
+            EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join(u'|').toStdString();
+        }
+        memo->Undo();
+        EXPECT_EQ(memo->Line(1), S(c.Line)) << "one undo";
+    }
+    // The double click on a column does the same.
+    memo->SetText(S("select id from t"));
     emit FForm->FieldsListBox->itemDoubleClicked(FForm->FieldsListBox->currentItem());
-    EXPECT_EQ(memo->Text(), S("select\nfrom t\"first name\",\nwhere"));
-    FForm->AddToSelectWhere1->trigger();
-    EXPECT_EQ(memo->Line(1), S("from t\"first name\",\"first name\","));
-    memo->Undo();
-    EXPECT_EQ(memo->Line(1), S("from t\"first name\","));
+    EXPECT_EQ(memo->Text(), S("select id, \"first name\" from t"));
     EXPECT_EQ(FForm->SyntaxMemo1->Text(), S("untouched"));
 
     // "Insert at cursor" puts the selected names where the caret is, a selection collapsed first.
@@ -406,9 +435,6 @@ TEST_F(EditorTemplates, CommandsWithoutWhatTheyNeedLeaveTheEditorAlone)
     TSyntaxMemo* memo = Memo();
     memo->SetText(S("kept"));
     memo->ClearUndo();
-    // Insert into (col,col) wants two fields.
-    SelectFields({Order});
-    FForm->InsertintocolcolValues1->trigger();
     // Without a field or a table, or off SQL Server, the others have nothing to write either.
     FForm->FieldsListBox->clearSelection();
     FForm->FieldsListBox->setCurrentRow(-1);
@@ -421,6 +447,21 @@ TEST_F(EditorTemplates, CommandsWithoutWhatTheyNeedLeaveTheEditorAlone)
         a->trigger();
     EXPECT_EQ(memo->Text(), S("kept"));
     EXPECT_FALSE(memo->CanUndo());
+}
+
+// "Insert into (col,col) Values" serves one selected column as well as several; SQLite takes
+// the statement once its placeholder is filled.
+TEST_F(EditorTemplates, InsertIntoColumnsWorksWithOneColumn)
+{
+    TSyntaxMemo* memo = Memo();
+    SelectFields({Id});
+    FForm->InsertintocolcolValues1->trigger();
+    EXPECT_EQ(memo->Lines(), (QStringList{S("insert into \"Order Details\" "), S("\t(\"id\") "), S("\tvalues ("),
+                                          S("\t\t     /* id */"), S("\t\t"), S("\t)")}));
+    const QString filled = memo->Text().replace(S("\t\t     /*"), S("\t\t7    /*"));
+    OveltDM1->MainADOConnection->Execute(filled);
+    EXPECT_EQ(SqliteClientRows(FSqliteFile, S("select count(*) from \"Order Details\" where id = 7")),
+              QStringList{S("1")});
 }
 
 TEST_F(EditorTemplates, QuoteCharacterSettingWritesTheEmptyValues)

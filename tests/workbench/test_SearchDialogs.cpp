@@ -181,6 +181,31 @@ TEST_F(SearchDialogs, ShowingFillsTheCombosAndOptionsAndGuardsOk)
     EXPECT_TRUE(FRepl->ReplaceAllButton->isEnabled());
 }
 
+TEST_F(SearchDialogs, ReplaceOpensWithTheSelectionOrEmpty)
+{
+    FStore->SaveFindHistory({QStringLiteral("alpha")});
+    FStore->SaveReplaceHistory({QStringLiteral("omega")});
+    // The stored texts are offered in the lists, not filled in.
+    FRepl->Execute(QString(), 0, FStore.get(), FMemo.get());
+    EXPECT_EQ(FRepl->FindHistoryBox->count(), 1);
+    EXPECT_EQ(FRepl->ReplHistoryBox->count(), 1);
+    EXPECT_EQ(FRepl->FindHistoryBox->currentText(), QString());
+    EXPECT_EQ(FRepl->ReplHistoryBox->currentText(), QString());
+    EXPECT_FALSE(FRepl->OKButton->isEnabled());
+    // What was typed in this run stays; a start text takes the find box.
+    FRepl->FindHistoryBox->setEditText(QStringLiteral("beta"));
+    FRepl->ReplHistoryBox->setEditText(QStringLiteral("gamma"));
+    FRepl->close();
+    FRepl->Execute(QString(), 0, FStore.get(), FMemo.get());
+    EXPECT_EQ(FRepl->FindHistoryBox->currentText(), QStringLiteral("beta"));
+    EXPECT_EQ(FRepl->ReplHistoryBox->currentText(), QStringLiteral("gamma"));
+    FRepl->close();
+    FRepl->Execute(QStringLiteral("name"), 0, FStore.get(), FMemo.get());
+    EXPECT_EQ(FRepl->FindHistoryBox->currentText(), QStringLiteral("name"));
+    EXPECT_EQ(FRepl->ReplHistoryBox->currentText(), QStringLiteral("gamma"));
+    EXPECT_TRUE(FRepl->OKButton->isEnabled());
+}
+
 TEST_F(SearchDialogs, TwentyFiveSearchesLeaveTheNewestTwentyInTheFile)
 {
     FFind->Execute(QString(), 0, FStore.get(), FMemo.get());
@@ -259,6 +284,8 @@ TEST_F(SearchDialogs, ReplaceAllTable)
         // No line start after the text's last line break (the pattern dialect's rule).
         {"line starts", "l1\nl2\n", "^", "> ", soRegEx, {}, "> l1\n> l2\n", 0},
         {"a replacement holding the text", "aa", "a", "aa", 0, {}, "aaaa", 0},
+        // The matches are those of the text as it was, not of the text as replaced so far.
+        {"one pass over the text as it was", "abbb", "(?<=a)b", "a", soRegEx, {}, "aabb", 0},
         {"the direction does not matter", "a a", "a", "b", soBackwards, {}, "b b", 0},
         {"prompt: Yes, No, Yes", "a a a", "a", "x", 0, {mrYes, mrNo, mrYes}, "x a x", 3},
         {"prompt: No for every match", "a a a", "a", "x", 0, {mrNo, mrNo, mrNo}, "a a a", 3},

@@ -88,7 +88,7 @@ TEST_F(SettingsStore, EveryValueRoundTripsAsAStoredString)
         EXPECT_FALSE(SameField(v, read, O())) << "the test set no other value";
     }
     // The forms of the store, as its file holds them.
-    EXPECT_EQ(reg.ReadString(QStringLiteral("Auto Run On")), QStringLiteral("0"));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("Auto Run On")), QStringLiteral("1"));
     EXPECT_EQ(reg.ReadString(QStringLiteral("ClearOnClose")), QStringLiteral("0"));
     EXPECT_EQ(reg.ReadString(QStringLiteral("LimitQueryHistory")), QStringLiteral("1"));
     EXPECT_EQ(reg.ReadString(QStringLiteral("CommandTimeout")), QStringLiteral("37"));
@@ -96,6 +96,112 @@ TEST_F(SettingsStore, EveryValueRoundTripsAsAStoredString)
     const QByteArray file = ReadFileBytes(RegistryHiveFileName(HKEY_CURRENT_USER));
     EXPECT_TRUE(file.contains("Auto Run On")) << file.constData();
     EXPECT_TRUE(file.contains("DejaVu Sans Mono")) << file.constData();
+}
+
+// The names, the section and the defaults as the settings' own documentation gives them, written
+// out here, so that a misspelt name or a wrong default in the table shows.
+TEST_F(SettingsStore, TheTableHoldsTheDocumentedNamesAndDefaults)
+{
+    // Opened from the root of the user's hive, hence the leading separator.
+    EXPECT_EQ(SettingsKey, QStringLiteral("\\Software\\Varnholt Research\\Tavlo"));
+    EXPECT_EQ(InitializationKey(), QStringLiteral("\\Software\\Varnholt Research\\Tavlo\\Initialization"));
+    const struct {
+        const char* Name;
+        const char* Default; // as stored; null: computed from the window or the data folder
+    } documented[] = {
+        {"LastVersionRun", nullptr},
+        {"BaseFont", "\"Courier\", 9, [], [clWindowText]"},
+        {"WindowPos", "100"},
+        {"WindowTop", "100"},
+        {"WindowWidth", "620"},
+        {"WindowHeight", "480"},
+        // Off on a fresh install: Enter in a half-typed statement must not run it.
+        {"Auto Run On", "0"},
+        {"LimitQueryHistory", "0"},
+        {"QueryHistoryLimit", "255"},
+        {"ClearOnClose", "1"},
+        {"Synch Colours", "0"},
+        {"Keep Query History", "1"},
+        {"Insert Tab Preference", "0"},
+        {"Default Tab Location", "0"},
+        {"Default Settings Tab Pos", "3"},
+        {"Default Tables Tab Pos", "0"},
+        {"User File Filters", "SQL (*.sql)|*.sql|Text (*.txt)|*.txt|All Files (*.*)|*.*|"},
+        {"Default Tab", "QueryTab"},
+        {"BlankTabsonStart", "0"},
+        {"N Blank Tabs", "0"},
+        {"ShowTableHints", "0"},
+        {"ShowTableHintName", "1"},
+        {"ShowTableHintCount", "0"},
+        {"ShowTableHintStructure", "1"},
+        {"AutoHideTableHints", "0"},
+        {"AutoPositionTableHints", "0"},
+        {"LeaveHintFocus", "0"},
+        {"HistoryListWidth", "175"},
+        {"Filter MSSQL Sys Tables", "1"},
+        {"Suppress Info Messages", "0"},
+        {"Escape Key Clear Active", "1"},
+        {"Auto Display Connect Dialog", "1"},
+        {"No Connect Dialog on File Open", "0"},
+        {"TablesListWidth", nullptr},
+        {"AdminTreeWidth", "140"},
+        {"AdminVertHeight", "288"},
+        {"InstallDir", nullptr},
+        {"HelpIndexPage", nullptr},
+        {"AutoShowMemos", "0"},
+        {"AutoShowBlobs", "0"},
+        {"AutoRestoreGrids", "0"},
+        {"AutoRunKeyOn", "1"},
+        {"AutoRunKey", "F5"},
+        {"QuoteChar", "'"},
+        {"FilterNullColumns", "1"},
+        {"DiplayNullsAs", "(null)"},
+        {"KeepSessionLog", "1"},
+        {"CommandTimeout", "30"},
+        {"AutoSizeMax", "5000"},
+        {"spIncludeMasks", "*"},
+        {"spExcludeMasks", ""},
+        {"OutputParamColor", "clBlue"},
+        {"MessagesWindowFont", nullptr},
+        {"MessagesWindowColor", nullptr},
+        {"MessagesWindowSelectColor", "clHighlight"},
+        {"ShowAlterQueries", "0"},
+        {"IndexPanelHeight", "80"},
+        {"MsgPanelHeight", "50"},
+        {"ShowMessagesWindows", "1"},
+        {"LogLevel", "4"},
+    };
+    // Every name of the table is a documented one.
+    QStringList names;
+    for (const auto& d : documented)
+        names << QLatin1String(d.Name);
+    for (const TOptionValue& v : OptionValues())
+        EXPECT_TRUE(names.contains(QLatin1String(v.Name))) << v.Name;
+    // The defaults, as written from untouched options (blank tabs on, so their count is written).
+    O defaults;
+    defaults.BlankTabsonStart = true;
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(InitializationKey(), true));
+        WriteOptions(reg, defaults);
+    }
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(InitializationKey()));
+    for (const auto& d : documented) {
+        SCOPED_TRACE(d.Name);
+        const TOptionValue* v = nullptr;
+        for (const TOptionValue& o : OptionValues())
+            if (QLatin1String(o.Name) == QLatin1String(d.Name))
+                v = &o;
+        if (!v || !d.Default || !v->Written)
+            continue;
+        const QString stored = reg.ReadString(QLatin1String(d.Name));
+        const QString expected = QString::fromUtf8(d.Default);
+        if (QLatin1String(d.Name) == QLatin1String("BlankTabsonStart"))
+            EXPECT_EQ(stored, QStringLiteral("1")); // set above, so the count is written
+        else
+            EXPECT_EQ(stored, expected);
+    }
 }
 
 TEST_F(SettingsStore, EachUnreadableValueFallsBackAloneToItsDefault)
@@ -134,7 +240,7 @@ TEST_F(SettingsStore, MissingValuesAndOddFormsReadAsTheStoreMeansThem)
         ASSERT_TRUE(reg.OpenKey(InitializationKey(), true));
         reg.WriteString(QStringLiteral("Default Tab"), QString());
         reg.WriteString(QStringLiteral("Keep Query History"), QStringLiteral("2")); // not 0: ticked
-        reg.WriteString(QStringLiteral("Auto Run On"), QStringLiteral(" 0 "));
+        reg.WriteString(QStringLiteral("Auto Run On"), QStringLiteral(" 1 "));
         reg.WriteInteger(QStringLiteral("CommandTimeout"), 12); // an integer value of an older writer
         reg.WriteString(QStringLiteral("QueryHistoryLimit"), QStringLiteral("12x"));
         reg.WriteBinaryData(QStringLiteral("DiplayNullsAs"), QByteArray("\x01", 1));
@@ -145,7 +251,7 @@ TEST_F(SettingsStore, MissingValuesAndOddFormsReadAsTheStoreMeansThem)
     EXPECT_EQ(ReadOptions(reg, read), QStringList{QStringLiteral("QueryHistoryLimit")});
     EXPECT_EQ(read.DefaultTab, QStringLiteral("QueryTab"));
     EXPECT_TRUE(read.KeepQueryHistory);
-    EXPECT_FALSE(read.AutoRunOn);
+    EXPECT_TRUE(read.AutoRunOn);
     EXPECT_EQ(read.CommandTimeout, 12);
     EXPECT_EQ(read.QueryHistoryLimit, 255);
     EXPECT_EQ(read.DiplayNullsAs, QStringLiteral("(null)"));

@@ -163,9 +163,8 @@ TEST(SqlTemplates, CommandsWithoutWhatTheyNeedWriteNothing)
           InsertIntoColumnsTemplate(none, Fields({0, 1}, 0), q),
           // With one field selected (or none) the single-field forms need the current item.
           SelectFieldFromTableTemplate(Od(), Fields({1}), q), UpdateTableSetFieldTemplate(Od(), Fields({}), q),
-          // Insert into (col,col) needs two.
-          InsertIntoColumnsTemplate(Od(), Fields({1}, 1), q), InsertIntoColumnsTemplate(Od(), Fields({}, 1), q),
-          ExecuteProcedureTemplate(none, Fields({}), q)}) {
+          // Insert into (col,col) needs a selected column; the current one alone is not enough.
+          InsertIntoColumnsTemplate(Od(), Fields({}, 1), q), ExecuteProcedureTemplate(none, Fields({}), q)}) {
         EXPECT_EQ(t.Text, QString());
         EXPECT_EQ(t.CaretLine, -1);
     }

@@ -484,16 +484,16 @@ const char* const MSSQLScenario = R"json({
       "rows": [["master", 1, null], ["shop", 2, null]]}]}
   ],
   "statements": [
-    {"sql": "select syscolumns.name from syscolumns,sysobjects where sysobjects.name = N'Order''s' and sysobjects.id = syscolumns.id",
+    {"sql": "select syscolumns.name from syscolumns,sysobjects where sysobjects.name = 'Order''s' and sysobjects.id = syscolumns.id",
      "response": [{"columns": [{"name": "name", "type": "NVARCHAR(128)"}], "rows": [["id"], ["qty"]]}]},
-    {"sql": "select syscolumns.name from syscolumns,sysobjects where sysobjects.name = N'Größe Ω' and sysobjects.id = syscolumns.id",
+    {"sql": "select syscolumns.name from syscolumns,sysobjects where sysobjects.name = 'Größe Ω' and sysobjects.id = syscolumns.id",
      "response": [{"columns": [{"name": "name", "type": "NVARCHAR(128)"}], "rows": [["maß"]]}]},
-    {"regex": "select syscolumns\\.name,systypes\\.name,.* and sysobjects\\.name = ?N'orders'",
+    {"regex": "select syscolumns\\.name,systypes\\.name,.* and sysobjects\\.name = ?'orders'",
      "response": [{"columns": [{"name": "name", "type": "NVARCHAR(128)"}, {"name": "name", "type": "NVARCHAR(128)"},
        {"name": "length", "type": "SMALLINT"}, {"name": "status", "type": "TINYINT"},
        {"name": "colid", "type": "SMALLINT"}, {"name": "cdefault", "type": "INT"}],
        "rows": [["id", "int", 4, 0, 1, 0], ["city", "varchar", 40, 8, 1, null]]}]},
-    {"regex": "select name, type from custom_fields where t ?= ?N'orders'",
+    {"regex": "select name, type from custom_fields where t ?= ?'orders'",
      "response": [{"columns": [{"name": "name", "type": "NVARCHAR(128)"}, {"name": "type", "type": "NVARCHAR(128)"}],
        "rows": [["custom", "text"]]}]}
   ]
@@ -534,8 +534,7 @@ TEST_F(MSSQLCatalog, ColumnsDatabasesAndTheUseStatement)
     LoadMSSQLColumns(QStringLiteral("Order's"), &columns);
     EXPECT_EQ(Texts(columns), (QStringList{"id", "qty"}));
     EXPECT_EQ(ItemObject<TSimpleFieldDef>(&columns, 0), nullptr);
-    // The name goes in as a Unicode literal: outside the server's code page a plain one would
-    // match nothing.
+    // Servers before 7.0 read no N'…': the name goes in as a plain literal.
     QListWidget unicode;
     LoadMSSQLColumns(QStringLiteral("Größe Ω"), &unicode);
     EXPECT_EQ(Texts(unicode), (QStringList{"maß"}));

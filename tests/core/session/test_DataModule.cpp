@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST_F(DataModule, ComponentsAreNamedAndBound)
@@ -58,6 +60,36 @@ TEST_F(DataModule, RowCountQuotesTheNameAndReportsFailure)
     EXPECT_EQ(GetRowCount(QStringLiteral("order lines")), 3);
     EXPECT_EQ(GetRowCount(QStringLiteral("missing")), -1);
     EXPECT_TRUE(FDialogs->Messages.empty());
+}
+
+TEST_F(DataModule, CloseAllQueriesClosesTheOpenQueriesAndTheConnectionOnly)
+{
+    ConnectSQLite();
+    ExecuteMainQuery(QStringLiteral("create table t (a int)"), qtCommand);
+    ExecuteMainQuery(QStringLiteral("insert into t values (1), (2)"), qtCommand);
+    // Every ADO query open, and a data set and the table beside them.
+    const std::vector<TADOQuery*> queries = {OveltDM1->ADOQuery, OveltDM1->ADOInfoQuery, OveltDM1->MainQuery,
+                                             OveltDM1->InfoQuery, OveltDM1->MSSQLQuery};
+    for (TADOQuery* q : queries) {
+        q->Close();
+        q->SQL() = QStringList{QStringLiteral("select a from t")};
+        q->Open();
+        ASSERT_TRUE(q->Active()) << q->objectName().toStdString();
+    }
+    OveltDM1->ADOExtraDataSet->SetCommandText(QStringLiteral("select a from t"));
+    OveltDM1->ADOExtraDataSet->Open();
+    ASSERT_TRUE(OveltDM1->ADOExtraDataSet->Active());
+    ASSERT_TRUE(OveltDM1->MainADOConnection->Connected());
+
+    OveltDM1->CloseAllQueries();
+    for (TADOQuery* q : queries)
+        EXPECT_FALSE(q->Active()) << q->objectName().toStdString();
+    EXPECT_FALSE(OveltDM1->MainADOConnection->Connected());
+    // The data set is not a query: it is left as it was, rows and all.
+    EXPECT_TRUE(OveltDM1->ADOExtraDataSet->Active());
+    EXPECT_EQ(OveltDM1->ADOExtraDataSet->RecordCount(), 2);
+    OveltDM1->ADOExtraDataSet->Close();
+    EXPECT_NO_THROW(OveltDM1->CloseAllQueries());
 }
 
 } // namespace

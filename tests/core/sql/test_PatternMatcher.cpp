@@ -140,4 +140,94 @@ TEST(PatternMatcher, ForeignElementsInACompiledStringRaise)
     }
 }
 
+// The greedy backtracking that defines the matching results, kept here as the reference: at
+// each closure the longest run of its element first, giving back one at a time.
+qsizetype ReferenceMatchAt(QStringView line, qsizetype p, const QString& e, qsizetype j, bool cs)
+{
+    auto up = [](QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : c; };
+    auto same = [&](QChar a, QChar b) { return a == b || (!cs && up(a) == up(b)); };
+    auto size = [&](qsizetype k) {
+        return e[k] == u'@' ? 2 : e[k] == u'[' || e[k] == u'!' ? e[k + 1].unicode() + 2 : 1;
+    };
+    auto one = [&](qsizetype at, qsizetype k, qsizetype& used) {
+        used = 0;
+        if (at >= line.size())
+            return e[k] == u'$';
+        const QChar c = line[at];
+        bool inClass = false;
+        for (qsizetype i = 0; (e[k] == u'[' || e[k] == u'!') && i < e[k + 1].unicode(); ++i)
+            inClass = inClass || same(c, e[k + 2 + i]);
+        switch (e[k].unicode()) {
+        case u'@': used = 1; return same(c, e[k + 1]);
+        case u'.': used = 1; return true;
+        case u'^': return at == 0;
+        case u'$': return at == line.size() - 1;
+        case u'[': used = 1; return inClass;
+        default: used = 1; return at < line.size() - 1 && !inClass;
+        }
+    };
+    qsizetype used = 0;
+    while (j < e.size()) {
+        if (e[j] == u'*') {
+            const qsizetype rest = j + 1 + size(j + 1);
+            qsizetype k = p;
+            while (k < line.size() && one(k, j + 1, used) && used > 0)
+                ++k;
+            for (; k >= p; --k)
+                if (const qsizetype m = ReferenceMatchAt(line, k, e, rest, cs); m >= 0)
+                    return m;
+            return -1;
+        }
+        if (!one(p, j, used))
+            return -1;
+        p += used;
+        j += size(j);
+    }
+    return p;
+}
+
+// Every line of up to five characters of a small alphabet, against patterns of one or more
+// repeats: the column and the length are the reference's.
+TEST(PatternMatcher, RepeatsMatchAsGreedyBacktrackingDoes)
+{
+    const char* patterns[] = {"a*",     "a*b",     "a*a*x",   "[ab]*x", ".*a",   "a.*b*$",       "^a*b", "x[^a]*$",
+                              "[^b]*b", "a*.*a*x", "b*a*b*a", "^.*$",   ".*x.*", "[a-b]*[^x]*x", "A*b",  "a*$"};
+    const QString alphabet = QStringLiteral("aAbx\n");
+    QStringList lines{QString()};
+    for (int length = 1; length <= 5; ++length)
+        for (qsizetype i = lines.size() - 1; i >= 0 && lines[i].size() == length - 1; --i)
+            for (QChar c : alphabet)
+                lines << lines[i] + c;
+    for (const char* pattern : patterns) {
+        const QString compiled = CompileRegExp(QString::fromLatin1(pattern));
+        for (bool cs : {false, true})
+            for (const QString& line : lines) {
+                int expectedColumn = 0, expectedLength = 0;
+                for (qsizetype i = 0; i < line.size() && (compiled[0] != u'^' || i == 0); ++i)
+                    if (const qsizetype m = ReferenceMatchAt(line, i, compiled, 0, cs); m >= 0) {
+                        expectedColumn = int(i + 1);
+                        expectedLength = int(m - i);
+                        break;
+                    }
+                int length = -1;
+                ASSERT_EQ(FindRegExp(line, 1, compiled, cs, length), expectedColumn)
+                    << pattern << " in \"" << QString(line).replace(u'\n', u'|').toStdString() << "\" " << cs;
+                if (expectedColumn > 0) {
+                    ASSERT_EQ(length, expectedLength) << pattern << " " << line.toStdString();
+                }
+            }
+    }
+}
+
+// Many repeats over a long run that holds no match end at once (backtracking would take ages).
+TEST(PatternMatcher, ManyRepeatsOverALongRunEndAtOnce)
+{
+    const QString compiled = CompileRegExp(QStringLiteral("a*a*a*a*a*a*a*a*a*a*x"));
+    const QString run(20000, u'a');
+    int length = 0;
+    EXPECT_EQ(FindRegExp(run, 1, compiled, false, length), 0);
+    EXPECT_EQ(FindRegExp(run + u'x', 1, compiled, false, length), 1);
+    EXPECT_EQ(length, 20001);
+}
+
 } // namespace

@@ -54,6 +54,14 @@ TEST(QuoteObjectName, BareOnlyWhatEachKindReadsAsTheSameName)
     // A driver that names no usable quote character gets the standard's double quote.
     EXPECT_EQ(QuoteObjectName(QStringLiteral("Orders"), skStandard, QStringLiteral(" ")), QStringLiteral("\"Orders\""));
     EXPECT_EQ(QuoteStringLiteral(QStringLiteral("Order's")), QStringLiteral("'Order''s'"));
+    // Unicode literals only where the server reads them: SQL Server 7 and later.
+    const struct {
+        TServerKind Kind;
+        const char* Literal;
+    } literals[] = {{skMSSQL7, "N'Order''s'"}, {skMSSQL, "'Order''s'"}, {skMySQL, "'Order''s'"},
+                    {skAccess, "'Order''s'"},  {skStandard, "'Order''s'"}};
+    for (const auto& l : literals)
+        EXPECT_EQ(QuoteStringLiteral(QStringLiteral("Order's"), l.Kind), QString::fromUtf8(l.Literal)) << int(l.Kind);
 }
 
 } // namespace
