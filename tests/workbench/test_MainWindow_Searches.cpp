@@ -53,6 +53,20 @@ protected:
         });
     }
     TFindMemo* Hits() const { return FForm->MessagesForm->FindMemo; }
+    // The window on the TDS test server as SQL Server behind the management layer, in Shop;
+    // empty when it runs, else why it cannot.
+    QString ConnectSqlServer(const QJsonObject& scenario)
+    {
+        if (const QString reason = FTds.Start(scenario); !reason.isEmpty())
+            return reason;
+        auto server = std::make_shared<dmo::TSQLServer>(dmo::CreateOdbcCatalog());
+        server->Connect(QStringLiteral("127.0.0.1,%1").arg(FTds.Port()), "sa", "secret");
+        FForm->SetDMOServer(server);
+        FForm->UseConnection(skMSSQL7);
+        CurrentDatabase = S("Shop");
+        return {};
+    }
+    TdsServer FTds;
 };
 
 class MySQLSearches : public Searches {
@@ -184,15 +198,8 @@ QJsonObject ProcedureScenario(const QString& text)
 TEST_F(Searches, AProcedureTextHitSelectsTheMatchInTheEditor)
 {
     const QString text = S("create procedure AddOrder as\r\n  print 'x'\r\n  SELECT 2 from orders\r\nGO");
-    TdsServer tds;
-    const QString reason = tds.Start(ProcedureScenario(text));
-    if (!reason.isEmpty())
+    if (const QString reason = ConnectSqlServer(ProcedureScenario(text)); !reason.isEmpty())
         GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
-    auto server = std::make_shared<dmo::TSQLServer>(dmo::CreateOdbcCatalog());
-    server->Connect(QStringLiteral("127.0.0.1,%1").arg(tds.Port()), "sa", "secret");
-    FForm->SetDMOServer(server);
-    FForm->UseConnection(skMSSQL7);
-    CurrentDatabase = S("Shop");
     FForm->StoredProcsListBox->addItem(S("AddOrder"));
 
     FForm->SearchProcedureText(S("select"), false, true, false);
@@ -249,17 +256,11 @@ TEST_F(Searches, FindColumnsBoxesOnSqlServerGiveTypesAndSystemTables)
             ResultSet(ColumnColumns, {column("OrderID", "int", 4), column("CustName", "nvarchar", 80)}));
     r.About(ColumnsQuery, Ref(S("dbo"), S("syscust")), ResultSet(ColumnColumns, {column("custsys", "int", 4)}));
     r.EmptyDetails();
-    TdsServer tds;
-    const QString reason = tds.Start(QJsonObject{{S("users"), QJsonObject{{S("sa"), S("secret")}}},
-                                                 {S("databases"), QJsonArray{S("master"), S("Shop")}},
-                                                 {S("statements"), r.Rules()}});
-    if (!reason.isEmpty())
+    if (const QString reason = ConnectSqlServer(QJsonObject{{S("users"), QJsonObject{{S("sa"), S("secret")}}},
+                                                            {S("databases"), QJsonArray{S("master"), S("Shop")}},
+                                                            {S("statements"), r.Rules()}});
+        !reason.isEmpty())
         GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
-    auto server = std::make_shared<dmo::TSQLServer>(dmo::CreateOdbcCatalog());
-    server->Connect(QStringLiteral("127.0.0.1,%1").arg(tds.Port()), "sa", "secret");
-    FForm->SetDMOServer(server);
-    FForm->UseConnection(skMSSQL7);
-    CurrentDatabase = S("Shop");
 
     const struct {
         bool typeInfo, excludeSystem;
