@@ -39,6 +39,7 @@ class QLineEdit;
 class QStatusBar;
 class TDBNavigator;
 class TExportDBGrid;
+class TSQLConnectForm;
 class TExportXComponent;
 class QAbstractItemDelegate;
 class QAction;
@@ -701,7 +702,9 @@ public:
     // The file of the active page's editor; empty without one.
     QString ActiveEditorFile() const;
     // The developer switches "--connect <OLE DB string>" and "--mysql host:port:user:database",
-    // which open a connection instead of the connect dialog, with the password given.
+    // which open a connection instead of the connect dialog, with the password given. The
+    // connection gets the session the dialog's would: it is opened by the dialog's routines and
+    // taken over as after its OK.
     void ConnectFromCommandLine(const QStringList& arguments, const QString& password);
 
     // Connecting and disconnecting.
@@ -975,6 +978,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The connect command's first step, for the dialog and the command line alike.
+    void BeginConnect();
+    // Opens a connection through the dialog's routines without showing it; off-line when nothing
+    // was opened.
+    void ConnectWithoutDialog(const std::function<bool(TSQLConnectForm*)>& open);
+    // What follows the dialog's OK: the dialog's findings become the window's session (version,
+    // management login, pages, caption, lists); connectWay is the radio item the user chose.
+    void TakeOverConnection(TSQLConnectForm* dialog, int connectWay);
     void CreateControls();
     void CreateMenus();
     void CreateStatusBar();

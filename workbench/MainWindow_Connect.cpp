@@ -158,45 +158,24 @@ void TOveltForm::ConnectFromCommandLine(const QStringList& arguments, const QStr
         const qsizetype i = arguments.indexOf(name);
         return i >= 0 && i + 1 < arguments.size() ? arguments.at(i + 1) : QString();
     };
+    // Opened by the connect dialog's own routines and taken over as after its OK, so that the
+    // session is the one the dialog gives: the management login, the version and the caption.
     const QString oleDb = argumentAfter(QStringLiteral("--connect"));
     if (!oleDb.isEmpty()) {
-        TADOConnection* c = OveltDM1->MainADOConnection;
         QString full = oleDb;
         if (!password.isEmpty())
             full += QStringLiteral(";Password=\"%1\"")
                         .arg(QString(password).replace(QLatin1Char('"'), QLatin1String("\"\"")));
-        c->SetConnectionString(full);
-        c->Open();
-        TServerKind kind = skUnknown;
-        try {
-            // The same decision as the connect dialog's; no management-object login is made here.
-            kind = ConnectionKindOf(nullptr, c);
-        } catch (...) {
-            c->Close(); // not left open behind the error, unused
-            throw;
-        }
-        UseConnection(kind);
-        // Named as a server of the connect dialog would be: by what the driver says it is.
-        const QString database = c->CurrentDatabase();
-        SetCommandLineConnectionName(database.isEmpty() ? c->DbmsName()
-                                                        : QStringLiteral("%1 (%2)").arg(c->DbmsName(), database));
-        RefreshObjectLists(CurrentDatabase);
+        ConnectWithoutDialog([&full](TSQLConnectForm* dialog) { return dialog->ConnectByConnectionString(full); });
         return;
     }
     const QString mysql = argumentAfter(QStringLiteral("--mysql"));
     if (!mysql.isEmpty()) {
         const QStringList p = mysql.split(QLatin1Char(':'));
-        TZMySqlDatabase* db = OveltDM1->MySQLDatabase1;
-        db->SetHostName(p.value(0));
-        db->SetPort(p.value(1, QStringLiteral("3306")));
-        db->SetLogin(p.value(2));
-        db->SetDatabase(p.value(3, QStringLiteral("mysql")));
-        db->SetPassword(password);
-        db->Connect();
-        CurrentDatabase = db->Database();
-        UseConnection(ConnectionKindOf(db, nullptr));
-        SetCommandLineConnectionName(p.value(0));
-        RefreshObjectLists(CurrentDatabase);
+        ConnectWithoutDialog([&p, &password](TSQLConnectForm* dialog) {
+            return dialog->ConnectByMySQLLogin(p.value(0), p.value(1, QStringLiteral("3306")), p.value(2), password,
+                                               p.value(3, QStringLiteral("mysql")));
+        });
     }
 }
 
@@ -216,15 +195,47 @@ QString TOveltForm::ActiveEditorFile() const
     return memo ? memo->toolTip() : QString();
 }
 
-void TOveltForm::ConnectToDatabase()
+void TOveltForm::BeginConnect()
 {
     // The event carries its own time stamp.
     LogSessionEvent(QStringLiteral("Initiating connection."));
     FDatabaseTyped = false;
     StatusPanels[3]->clear();
+    dbcombobox->setEditText(QString());
+}
+
+void TOveltForm::ConnectWithoutDialog(const std::function<bool(TSQLConnectForm*)>& open)
+{
     FBusy = true;
     TClearFlag busy{FBusy};
-    dbcombobox->setEditText(QString());
+    BeginConnect();
+    TSQLConnectForm* dialog = SQLConnectForm;
+    if (!dialog)
+        throw Exception(QStringLiteral("The connection cannot be opened: the connect dialog is missing."));
+    dialog->ADOConnection = OveltDM1->MainADOConnection;
+    dialog->SQLServer = FDMOServer;
+    if (!open(dialog)) {
+        Dialogs().MessageDlg(QStringLiteral("Database not connected.  Editor set to work off line."), mtInformation,
+                             mbOK);
+        WorkOffLine();
+        return;
+    }
+    TakeOverConnection(dialog, 0);
+    // A string that names no server (a driver's file) is named by what the driver says it is.
+    QString name = FServerName;
+    if (name.isEmpty() && OveltDM1->MainADOConnection->Connected()) {
+        const TADOConnection* c = OveltDM1->MainADOConnection;
+        const QString database = c->CurrentDatabase();
+        name = database.isEmpty() ? c->DbmsName() : QStringLiteral("%1 (%2)").arg(c->DbmsName(), database);
+    }
+    SetCommandLineConnectionName(name);
+}
+
+void TOveltForm::ConnectToDatabase()
+{
+    FBusy = true;
+    TClearFlag busy{FBusy};
+    BeginConnect();
 
     TSQLConnectForm* dialog = SQLConnectForm;
     if (!dialog) {
@@ -253,6 +264,11 @@ void TOveltForm::ConnectToDatabase()
     repaint();
     QCoreApplication::processEvents();
     LogMessage(QStringLiteral("Received mrOK from connection window."), 4);
+    TakeOverConnection(dialog, dialog->ItemIndex());
+}
+
+void TOveltForm::TakeOverConnection(TSQLConnectForm* dialog, int connectWay)
+{
     LogMessage(QStringLiteral("Default Database: ") + dialog->DefaultDatabase, 4);
     CurrentDatabase = dialog->DefaultDatabase;
     FDMOServer = dialog->SQLServer;
@@ -302,7 +318,7 @@ void TOveltForm::ConnectToDatabase()
 
     FServerName = dialog->ServerName;
     FConnectionAlias = dialog->ConnectionName;
-    FConnectWay = dialog->ItemIndex();
+    FConnectWay = connectWay;
     if (FConnectWay == 1) {
         LogSessionEvent(QStringLiteral("Connecting via alias."));
         LogSessionEvent(QStringLiteral("Connected to ") + FConnectionAlias);

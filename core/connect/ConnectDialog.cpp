@@ -591,16 +591,54 @@ void TSQLConnectForm::ConnectSavedConnection()
 
 void TSQLConnectForm::ConnectMySQL()
 {
+    OpenNativeMySQL(UserEdit->text(), PasswordEdit->text());
+}
+
+void TSQLConnectForm::OpenNativeMySQL(const QString& user, const QString& password)
+{
     TZMySqlDatabase* db = OveltDM1->MySQLDatabase1;
     db->SetHostName(ServerName.left(255));
     db->SetPort(QString::number(MySQLPort));
-    db->SetLogin(UserEdit->text().left(255));
-    db->SetPassword(PasswordEdit->text().left(255));
+    db->SetLogin(user.left(255));
+    db->SetPassword(password.left(255));
     if (!DefaultDatabase.trimmed().isEmpty())
         db->SetDatabase(DefaultDatabase);
     db->Connect();
     Connected = db->Connected();
     ServerKind = ConnectionKindOf(db, nullptr);
+}
+
+void TSQLConnectForm::ResetFindings()
+{
+    FormShow();
+    ServerVersion = 0;
+    LoginByAlias = false;
+    UserName.clear();
+    Password.clear();
+    ConnectionName.clear();
+    ServerName.clear();
+    Directory.clear();
+}
+
+bool TSQLConnectForm::ConnectByConnectionString(const QString& connStr)
+{
+    ResetFindings();
+    // The Connect button's way with a typed string: the login comes from the string, not the boxes.
+    if (OpenADOConnection(false, connStr))
+        return true;
+    CloseUnconnected();
+    return false;
+}
+
+bool TSQLConnectForm::ConnectByMySQLLogin(const QString& host, const QString& port, const QString& user,
+                                          const QString& password, const QString& database)
+{
+    ResetFindings();
+    ServerName = host;
+    MySQLPort = MySQLPortOf(port);
+    DefaultDatabase = database;
+    OpenNativeMySQL(user, password);
+    return Connected;
 }
 
 bool TSQLConnectForm::OpenADOConnection(bool withLogin, const QString& connStr)

@@ -95,6 +95,12 @@ public:
     void ConnectFileDatabase();
     void ConnectSavedConnection();
     void ConnectMySQL();
+    // Opens a connection given outside the dialog (the command line) as the Connect button does:
+    // a connection string as when nothing is chosen, a MySQL login as a saved MySQL connection.
+    // The findings are left in the public fields as after OK; false when nothing was opened.
+    bool ConnectByConnectionString(const QString& connStr);
+    bool ConnectByMySQLLogin(const QString& host, const QString& port, const QString& user, const QString& password,
+                             const QString& database);
     // Opens ADOConnection: with connStr when given, else with the boxes' login when withLogin.
     bool OpenADOConnection(bool withLogin = false, const QString& connStr = {});
     bool CheckSQLServerLogin();
@@ -108,6 +114,9 @@ protected:
 private:
     // A connection that did not become ours is not left open behind a cancel.
     void CloseUnconnected();
+    // Every attempt decides afresh: nothing of an earlier one is left for the main window.
+    void ResetFindings();
+    void OpenNativeMySQL(const QString& user, const QString& password);
 
     QButtonGroup* FRadioButtons;
     int FItemIndex = -1;

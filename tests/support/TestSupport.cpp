@@ -93,11 +93,8 @@ QString TdsServer::Start(const QJsonObject& scenario, const QStringList& extraAr
     // The driver reads its settings for the test server (TDS version, no encryption) from here.
     qputenv("FREETDSCONF", (SourceDir() + QStringLiteral("/tests/tds/freetds.conf")).toUtf8());
     FScenario = FDir.filePath(QStringLiteral("scenario.json"));
-    QFile f(FScenario);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!Update(scenario))
         return QStringLiteral("cannot write the scenario");
-    f.write(QJsonDocument(scenario).toJson());
-    f.close();
     FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     FProcess.start(QStringLiteral("python3"),
                    QStringList{script, QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--scenario"),
@@ -112,6 +109,17 @@ QString TdsServer::Start(const QJsonObject& scenario, const QStringList& extraAr
         return QStringLiteral("the TDS server did not report its port");
     FPort = line.mid(5).trimmed().toInt();
     return {};
+}
+
+bool TdsServer::Update(const QJsonObject& scenario)
+{
+    QFile f(FScenario);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = QJsonDocument(scenario).toJson();
+    const bool written = f.write(bytes) == bytes.size();
+    f.close();
+    return written && f.error() == QFileDevice::NoError;
 }
 
 void TdsServer::Stop()

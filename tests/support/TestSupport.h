@@ -80,6 +80,9 @@ public:
 
     // Starts the server on a free port; returns an empty string or the reason it cannot run.
     QString Start(const QJsonObject& scenario, const QStringList& extraArgs = {});
+    // Replaces the running server's scenario (it reads the file again at its next request), for
+    // answers that hold the port; false when the file cannot be written.
+    bool Update(const QJsonObject& scenario);
     void Stop();
     int Port() const { return FPort; }
     // An OLE DB connection string to it with the given login.

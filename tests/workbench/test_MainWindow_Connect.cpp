@@ -18,6 +18,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/SyntaxMemo.h"
 #include "platform/ui/UiScale.h"
+#include "tests/support/DmoTdsScenario.h"
 #include "tests/support/FakeDmo.h"
 #include "tests/support/TestSupport.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
@@ -697,7 +698,7 @@ TEST_F(Connect, SqlServer7ListsThroughTheManagementObjects)
     EXPECT_EQ(FForm->DMOServer()->Status(), 0);
 }
 
-// The developer switches decide the kind with the connect dialog's routine: SQL Server by its
+// The developer switches decide the kind with the connect dialog's routines: SQL Server by its
 // version, MySQL over ODBC as a standard connection, skMySQL for the native client alone.
 TEST_F(Connect, CommandLineSwitchesDecideTheKindAsTheDialogDoes)
 {
@@ -719,6 +720,10 @@ TEST_F(Connect, CommandLineSwitchesDecideTheKindAsTheDialogDoes)
         GTEST_SKIP() << why.toStdString();
     if (const QString why = current.Start(SqlServerScenario(0x80000 | 2039, QString())); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
+    // SQL Server 2000 gets the management login, as through the dialog.
+    TFakeDMOInstall fake;
+    fake.Server().AcceptedLogins.insert(QStringLiteral("sa"), QStringLiteral("pw"));
+    fake.Server().AddDatabase(QStringLiteral("master"));
     auto withoutPassword = [](const TdsServer& server) {
         return QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa").arg(server.Port());
     };
@@ -785,6 +790,90 @@ TEST_F(Connect, CommandLineSwitchesDecideTheKindAsTheDialogDoes)
     }
     if (maria)
         onMaria(QStringLiteral("drop table tavlo_test.switch_t"));
+}
+
+// Regression: "--connect" to SQL Server took the connection over without the management login,
+// so the Procs and UDFs pages stayed hidden, the status bar showed the driver's version and the
+// caption named nothing. Both ways in give the same session, managed through the real management
+// layer over FreeTDS.
+TEST_F(Connect, CommandLineSqlServerGetsTheDialogsSession)
+{
+    using namespace dmotds;
+    TRules r;
+    r.Server(QStringLiteral("15.0.2000.5"), 15 << 16, {QStringLiteral("master"), QStringLiteral("Shop")});
+    r.Objects(QStringLiteral("'P'"), {QJsonArray{QStringLiteral("AddOrder"), QStringLiteral("dbo"), 0}});
+    r.Objects(QStringLiteral("'FN', 'IF', 'TF'"), {QJsonArray{QStringLiteral("fnTax"), QStringLiteral("dbo"), 0}});
+    // The data layer asks for the version in its own words.
+    r.Exact(QStringLiteral("master.dbo.xp_msver productversion"),
+            ResultSet({"Index:INT", "Name:SYSNAME", "Internal_Value:INT", "Character_Value:NVARCHAR(128)"},
+                      {QJsonArray{2, QStringLiteral("ProductVersion"), 15 << 16, QStringLiteral("15.0.2000.5")}}));
+    QJsonArray rules = r.Rules();
+    rules.append(QJsonObject{
+        {QStringLiteral("sql"), QStringLiteral("select @@version")},
+        {QStringLiteral("response"),
+         ResultSet({QStringLiteral(":NVARCHAR(200)")},
+                   {QJsonArray{QStringLiteral("Microsoft SQL Server 2019 (RTM) - 15.0.2000.5 (X64)")}})}});
+    const QJsonObject scenario{
+        {QStringLiteral("users"), QJsonObject{{QStringLiteral("sa"), QStringLiteral("pw")}}},
+        {QStringLiteral("databases"), QJsonArray{QStringLiteral("master"), QStringLiteral("Shop")}},
+        // The session starts in Shop, not in the master the management layer logs in to.
+        {QStringLiteral("database"), QStringLiteral("Shop")},
+        {QStringLiteral("procedures"),
+         QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("sp_tables")},
+                                {QStringLiteral("response"),
+                                 QJsonArray{QJsonObject{{QStringLiteral("rows"),
+                                                         QJsonArray{QJsonArray{QStringLiteral("Shop"),
+                                                                               QStringLiteral("dbo"),
+                                                                               QStringLiteral("orders"),
+                                                                               QStringLiteral("TABLE"), QJsonValue()}}}}}}}}},
+        {QStringLiteral("statements"), rules}};
+    TdsServer server;
+    if (const QString why = server.Start(scenario); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    // The management layer logs in to the server by the name the server gives itself.
+    QJsonObject named = scenario;
+    named.insert(QStringLiteral("server_name"), QStringLiteral("127.0.0.1,%1").arg(server.Port()));
+    ASSERT_TRUE(server.Update(named));
+    const QString address = QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa").arg(server.Port());
+    WriteSavedConnections(QStringLiteral("[Shop]\r\ndriver=odbc/ado\r\nconn-str=%1;Password=pw\r\n").arg(address));
+
+    const struct {
+        const char* name;
+        std::function<void()> connect;
+        QString caption;
+    } cases[] = {
+        {"connect dialog", [this] { ConnectSaved(QStringLiteral("Shop")); }, QStringLiteral("Tavlo - Shop")},
+        {"command line",
+         [this, &address] {
+             FForm->ConnectFromCommandLine({QStringLiteral("tavlo"), QStringLiteral("--connect"), address},
+                                           QStringLiteral("pw"));
+         },
+         QStringLiteral("Tavlo - 127.0.0.1,%1").arg(server.Port())},
+    };
+    ShowOffLine();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_THROW(c.connect());
+        ASSERT_TRUE(FConnectError.isEmpty()) << FConnectError.toStdString();
+        ASSERT_TRUE(FForm->Connected());
+        EXPECT_EQ(FForm->ServerKind(), skMSSQL7);
+        ASSERT_TRUE(FForm->DMOServer());
+        EXPECT_EQ(FForm->DMOServer()->Status(), 1) << "the management connection is logged in";
+        EXPECT_EQ(FForm->StatusPanelText(4), QStringLiteral("MSSQL Server Version 15.0.2000.5"));
+        EXPECT_EQ(FForm->windowTitle(), c.caption);
+        EXPECT_EQ(CurrentDatabase, QStringLiteral("Shop"));
+        EXPECT_EQ(FForm->dbcombobox->currentText(), QStringLiteral("Shop"));
+        EXPECT_EQ(Items(FForm->dbcombobox), (QStringList{QStringLiteral("master"), QStringLiteral("Shop")}));
+        EXPECT_TRUE(PageShown(FForm->PageControl2, FForm->ProcsTab));
+        EXPECT_TRUE(PageShown(FForm->PageControl2, FForm->UDFTab));
+        EXPECT_EQ(Items(FForm->StoredProcsListBox), QStringList{QStringLiteral("AddOrder")});
+        EXPECT_EQ(FForm->CheckedOutProcs(), std::vector<bool>{false});
+        EXPECT_EQ(Items(FForm->UDFListBox), QStringList{QStringLiteral("fnTax")});
+        EXPECT_EQ(Items(FForm->TablesListBox), QStringList{QStringLiteral("orders")});
+        EXPECT_TRUE(Shown(FForm->FindColumn1) && Shown(FForm->BuildScripts1));
+        FForm->Disconnect1Click();
+        ExpectAllClosed();
+    }
 }
 
 } // namespace
