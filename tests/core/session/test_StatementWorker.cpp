@@ -31,17 +31,20 @@ struct Calls {
     int After = 0; // callbacks that arrived once the worker object was gone
 };
 
+// The user's locale and an application object, which the worker's callbacks need.
+void StartCoreApplication()
+{
+    std::setlocale(LC_ALL, "");
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
 class Worker : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::setlocale(LC_ALL, "");
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { StartCoreApplication(); }
 
     void SetUp() override
     {
@@ -319,15 +322,7 @@ QString MariaDbOdbc()
 
 class RandomCancels : public ::testing::TestWithParam<const char*> {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::setlocale(LC_ALL, "");
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { StartCoreApplication(); }
 
     bool Tds() const { return QByteArray(GetParam()) == "FreeTDS"; }
 
