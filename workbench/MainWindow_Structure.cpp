@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
@@ -159,8 +161,13 @@ QStringList TOveltForm::TableStructureText(TServerKind ServerKind) const
     lines.append(QString());
     for (int row = 0; row < StringGrid1->RowCount(); ++row) {
         QString line;
-        for (int col = 0; col < StringGrid1->ColCount(); ++col)
-            line += StringGrid1->Cells(col, row).leftJustified(PrintWidth(col));
+        for (int col = 0; col < StringGrid1->ColCount(); ++col) {
+            const QString cell = StringGrid1->Cells(col, row);
+            line += cell.leftJustified(PrintWidth(col));
+            // A cell that fills its column still keeps one blank before the next.
+            if (cell.size() >= PrintWidth(col) && col + 1 < StringGrid1->ColCount())
+                line += QLatin1Char(' ');
+        }
         lines.append(line);
         if (row == 0) {
             if (ServerKind == skMSSQL || ServerKind == skStandard)
@@ -183,7 +190,14 @@ void TOveltForm::PrintTableStructure(TServerKind ServerKind)
     QPainter painter;
     if (!painter.begin(&printer))
         throw EFCreateError(QStringLiteral("The printer could not be opened"));
+    // The cells are padded with blanks: they line up only in letters of one width, so an editor
+    // font of proportional letters gives way to the system's fixed font of its size.
     QFont font = SyntaxMemo1->Font();
+    if (!QFontInfo(font).fixedPitch()) {
+        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        fixed.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() : fixed.pointSizeF());
+        font = fixed;
+    }
     painter.setFont(QFont(font, &printer));
     const QFontMetrics metrics = painter.fontMetrics();
     const QRect page = painter.viewport();

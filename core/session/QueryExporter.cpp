@@ -6,6 +6,7 @@
 #include "core/sql/StatementText.h"
 #include "core/util/NumericText.h"
 #include "platform/Locale.h"
+#include "platform/Utf8Text.h"
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
 #include "platform/data/ADODB.h"
@@ -821,6 +822,7 @@ void TQueryExporter::WriteRows(bool inserts)
     QElapsedTimer pump;
     pump.start();
     QByteArray scratch;
+    QString rowText;
     const qsizetype rows = store->RowCount();
     for (qsizetype row = 0; row < rows; ++row) {
         const qsizetype rowStart = block.size();
@@ -862,8 +864,9 @@ void TQueryExporter::WriteRows(bool inserts)
         }
         if (inserts)
             block += ')';
-        const QString rowText =
-            OnRecordExported ? QString::fromUtf8(QByteArrayView(block).sliced(rowStart)) : QString();
+        // One text for every row's event: its buffer is used again.
+        if (OnRecordExported)
+            AssignUtf8(rowText, QByteArrayView(block).sliced(rowStart));
         block += rowDelimiter;
         ++RowCount;
         if (block.size() >= kWriteBlock)

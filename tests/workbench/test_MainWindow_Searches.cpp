@@ -53,6 +53,20 @@ protected:
         });
     }
     TFindMemo* Hits() const { return FForm->MessagesForm->FindMemo; }
+    // The window on the TDS test server as SQL Server behind the management layer, in Shop;
+    // empty when it runs, else why it cannot.
+    QString ConnectSqlServer(const QJsonObject& scenario)
+    {
+        if (const QString reason = FTds.Start(scenario); !reason.isEmpty())
+            return reason;
+        auto server = std::make_shared<dmo::TSQLServer>(dmo::CreateOdbcCatalog());
+        server->Connect(QStringLiteral("127.0.0.1,%1").arg(FTds.Port()), "sa", "secret");
+        FForm->SetDMOServer(server);
+        FForm->UseConnection(skMSSQL7);
+        CurrentDatabase = S("Shop");
+        return {};
+    }
+    TdsServer FTds;
 };
 
 class MySQLSearches : public Searches {
@@ -184,15 +198,8 @@ QJsonObject ProcedureScenario(const QString& text)
 TEST_F(Searches, AProcedureTextHitSelectsTheMatchInTheEditor)
 {
     const QString text = S("create procedure AddOrder as\r\n  print 'x'\r\n  SELECT 2 from orders\r\nGO");
-    TdsServer tds;
-    const QString reason = tds.Start(ProcedureScenario(text));
-    if (!reason.isEmpty())
+    if (const QString reason = ConnectSqlServer(ProcedureScenario(text)); !reason.isEmpty())
         GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
-    auto server = std::make_shared<dmo::TSQLServer>(dmo::CreateOdbcCatalog());
-    server->Connect(QStringLiteral("127.0.0.1,%1").arg(tds.Port()), "sa", "secret");
-    FForm->SetDMOServer(server);
-    FForm->UseConnection(skMSSQL7);
-    CurrentDatabase = S("Shop");
     FForm->StoredProcsListBox->addItem(S("AddOrder"));
 
     FForm->SearchProcedureText(S("select"), false, true, false);
@@ -231,6 +238,56 @@ TEST_F(Searches, AProcedureTextHitSelectsTheMatchInTheEditor)
     Hits()->SetCaretLine(0);
     FForm->MessagesFindMemoDoubleClick(Hits());
     EXPECT_EQ(editor->Text(), before);
+}
+
+// Find Column on SQL Server through the dialog's boxes: "Include Type Info" adds each hit's type
+// and length, "Exclude System Objects" leaves the system tables out.
+TEST_F(Searches, FindColumnsBoxesOnSqlServerGiveTypesAndSystemTables)
+{
+    using namespace dmotds;
+    const QJsonValue null{QJsonValue::Null};
+    auto column = [&null](const char* name, const char* type, int length) {
+        return QJsonArray{name, type, type, length, 0, 0, 1, 0, null, null, 0, null, 0, null, 0};
+    };
+    TRules r;
+    r.Server(S("15.0.2000.5"), 15 << 16, {S("master"), S("Shop")});
+    r.Objects(S("'U', 'S'"), {QJsonArray{S("orders"), S("dbo"), 0}, QJsonArray{S("syscust"), S("dbo"), 1}});
+    r.About(ColumnsQuery, Ref(S("dbo"), S("orders")),
+            ResultSet(ColumnColumns, {column("OrderID", "int", 4), column("CustName", "nvarchar", 80)}));
+    r.About(ColumnsQuery, Ref(S("dbo"), S("syscust")), ResultSet(ColumnColumns, {column("custsys", "int", 4)}));
+    r.EmptyDetails();
+    if (const QString reason = ConnectSqlServer(QJsonObject{{S("users"), QJsonObject{{S("sa"), S("secret")}}},
+                                                            {S("databases"), QJsonArray{S("master"), S("Shop")}},
+                                                            {S("statements"), r.Rules()}});
+        !reason.isEmpty())
+        GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
+
+    const struct {
+        bool typeInfo, excludeSystem;
+        QStringList lines;
+    } cases[] = {
+        {false, true, {S("Shop.orders.CustName")}},
+        {true, true, {S("Shop.orders.CustName nvarchar 80")}},
+        {true, false, {S("Shop.orders.CustName nvarchar 80"), S("Shop.syscust.custsys int 4")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.join(u'|').toStdString());
+        WhenModal([&c](QWidget* w) {
+            auto* form = qobject_cast<TFindObjectForm*>(w);
+            ASSERT_NE(form, nullptr);
+            EXPECT_TRUE(form->cbxIncludeColDef->isVisible());
+            form->FindCombo->setEditText(S("cust"));
+            form->cbxIncludeColDef->setChecked(c.typeInfo);
+            form->cbxExcludeSystem->setChecked(c.excludeSystem);
+            form->Button1->click();
+        });
+        FForm->FindColumn1->trigger();
+        QStringList lines;
+        for (int i = 0; i < Hits()->LineCount(); ++i)
+            if (!Hits()->Line(i).isEmpty())
+                lines << Hits()->Line(i);
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 } // namespace

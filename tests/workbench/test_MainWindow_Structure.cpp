@@ -8,6 +8,7 @@
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StringGrid.h"
+#include "platform/ui/SyntaxMemo.h"
 #include "tests/support/TestSupport.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
 
@@ -18,10 +19,13 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -65,7 +69,8 @@ TEST_F(Structure, TextPadsCellsAndRulesTheTitleByKind)
     FillGrid(S("Orders"), {{S(""), S("Field"), S("Type"), S("Size"), S("Null"), S("Key"), S("Default")},
                            {S("1"), longName, S("varchar"), S("40"), S("YES"), S(""), S("x")}});
     const QString title = S("    Field                   Type          Size  Null    Key     Default ");
-    const QString row = S("1   ") + longName + S("varchar       40    YES             x       ");
+    // The long name is written whole and keeps one blank before the next column.
+    const QString row = S("1   ") + longName + S(" varchar       40    YES             x       ");
 
     const struct {
         TServerKind kind;
@@ -158,6 +163,80 @@ TEST_F(MySQLStructure, PrintsIntoAPdfOrReportsTheRowsWhenCancelled)
     FForm->PrintStructure1->trigger();
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_EQ(FDialogs->Texts().value(0), QString::number(FForm->StringGrid1->RowCount()));
+}
+
+// The words pdftotext reads off a PDF, line by line from the top, each with its left edge.
+struct TPrintedWord {
+    QString Text;
+    double Left = 0;
+};
+std::vector<std::vector<TPrintedWord>> PrintedLines(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(S("pdftotext")), {S("-bbox"), pdf, S("-")});
+    p.waitForFinished();
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression word(
+        S(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>([^<]*)</word>)re"));
+    std::vector<std::vector<TPrintedWord>> lines;
+    double lastTop = -1;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const double top = m.captured(2).toDouble();
+        if (lines.empty() || std::abs(top - lastTop) > 1)
+            lines.emplace_back();
+        lastTop = top;
+        QString text = m.captured(3);
+        text.replace(S("&lt;"), S("<")).replace(S("&gt;"), S(">")).replace(S("&quot;"), S("\"")).replace(S("&amp;"), S("&"));
+        lines.back().push_back({text, m.captured(1).toDouble()});
+    }
+    return lines;
+}
+
+// Regression: a cell as wide as its column or wider ran into the next one ("…chars_decimal"),
+// and in an editor font of proportional letters the blanks that pad the cells did not line the
+// columns up on paper.
+TEST_F(MySQLStructure, PrintedColumnsStayApartAndLineUpInAnyEditorFont)
+{
+    if (QStandardPaths::findExecutable(S("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    Exec("drop table if exists wbs_wide");
+    Exec("create table wbs_wide (a_column_name_of_thirty_chars_ decimal(10,2) unsigned not null, id int)");
+    FForm->TablesListBox->addItem(S("wbs_wide"));
+    FForm->TablesListBox->setCurrentRow(FForm->TablesListBox->count() - 1);
+    FForm->TablesListBoxClick();
+    const QString pdf = QDir(FEnv.WorkDir()).filePath(S("wide.pdf"));
+    for (const char* family : {"Courier New", "DejaVu Sans"}) {
+        SCOPED_TRACE(family);
+        QFont font(QString::fromLatin1(family), 10);
+        FForm->SyntaxMemo1->SetFont(font);
+        TPrintChoice choice;
+        choice.OutputFileName = pdf;
+        FDialogs->PrintAnswers.push_back(choice);
+        FForm->PrintStructure1->trigger();
+        const auto lines = PrintedLines(pdf);
+        QFile::remove(pdf);
+        // date, "Table Structure: wbs_wide", the title row, the rule, two column rows
+        ASSERT_EQ(lines.size(), 6u);
+        const auto& title = lines[2];
+        const auto& wide = lines[4];
+        const auto& narrow = lines[5];
+        QStringList wideWords;
+        for (const TPrintedWord& w : wide)
+            wideWords << w.Text;
+        EXPECT_EQ(wideWords, (QStringList{S("1"), S("a_column_name_of_thirty_chars_"), S("decimal(10,2)"),
+                                          S("unsigned"), S("NO")}));
+        // Field, Type, Null stand above the short row's name, type and "YES".
+        ASSERT_GE(title.size(), 3u);
+        ASSERT_GE(narrow.size(), 4u);
+        EXPECT_EQ(title[0].Text, S("Field"));
+        EXPECT_EQ(narrow[1].Text, S("id"));
+        EXPECT_EQ(narrow[3].Text, S("YES"));
+        EXPECT_NEAR(title[0].Left, narrow[1].Left, 0.5);
+        EXPECT_NEAR(title[1].Left, narrow[2].Left, 0.5);
+        EXPECT_NEAR(title[2].Left, narrow[3].Left, 0.5);
+    }
+    Exec("drop table wbs_wide");
 }
 
 TEST_F(MySQLStructure, SavingTwiceOffersTheFirstFolder)
