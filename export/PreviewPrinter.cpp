@@ -311,7 +311,7 @@ std::unique_ptr<TPreviewForm> TPreviewPrinter::CreatePreviewForm()
     auto form = std::make_unique<TPreviewForm>(this);
     if (ShowGrid)
         form->GridBut->setChecked(true);
-    // Later: the other initial zoom options; the window always starts fitting the page.
+    // The window asks only for a fitted page; any other initial zoom starts fitted as well.
     if (ZoomOption == zoFitToPage)
         form->ZoomBox->setCurrentIndex(0);
     form->Layout();

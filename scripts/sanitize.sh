@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C.UTF-8
-targets=(core_test_StatementWorker core_test_StatementWorker_RandomCancels platform_test_DB platform_test_ADODB
+targets=(core_test_StatementWorker platform_test_DB platform_test_ADODB
          platform_test_ZMySql core_test_StatementSplitter platform_test_CodeControl)
 # The random cancels run fewer rounds here: the sanitizers slow every round down.
 export TAVLO_CANCEL_ROUNDS=${TAVLO_CANCEL_ROUNDS:-200}

@@ -747,10 +747,23 @@ void TQueryExporter::Execute()
 {
     if (!Source())
         return;
-    Write(CreateInserts);
+    if (CreateInserts)
+        WriteInserts();
+    else
+        WriteDelimited();
 }
 
-void TQueryExporter::Write(bool inserts)
+void TQueryExporter::WriteDelimited()
+{
+    WriteRows(false);
+}
+
+void TQueryExporter::WriteInserts()
+{
+    WriteRows(true);
+}
+
+void TQueryExporter::WriteRows(bool inserts)
 {
     RowCount = 0;
     if (inserts && TableName.isEmpty())
