@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -83,8 +84,15 @@ double Client(const char* option)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // Writers named on the command line alone ("CSV", "SYLK"), for a closer look at one.
+    auto wanted = [&](const char* name) {
+        for (int i = 1; i < argc; ++i)
+            if (std::strcmp(argv[i], name) == 0)
+                return true;
+        return argc < 2;
+    };
     PrepareFetchTable(Rows);
     std::printf("Export of an opened MariaDB result, %d rows x 8 columns, default options; goal: every writer >= "
                 "1000000 rows/s, each file writer faster than mariadb --batch\n",
@@ -104,6 +112,8 @@ int main()
         {"clipboard", xClipboard, false},
     };
     for (const Writer& w : writers) {
+        if (!wanted(w.Name))
+            continue;
         const Figures f = ExportInChild(w);
         if (!f.Ok || f.Rows != Rows)
             BenchFail(std::string(w.Name) + ": the export did not complete");

@@ -3,6 +3,9 @@
 #include "export/ExportComponent.h"
 #include "export/ExportWriter.h"
 #include "platform/Locale.h"
+#include "platform/Utf8Text.h"
+
+#include <charconv>
 
 TExportDataSet::TExportDataSet(QObject* owner) : TExportXComponent(owner)
 {
@@ -154,6 +157,24 @@ void TExportDataSet::GetColumns(TExportColumnList& list)
     }
 }
 
+namespace {
+// The text a stored cell gives (as TRecordStore::TextAt makes it), written into the string's
+// own buffer where it can be: whole numbers and ASCII texts, most cells, need no allocation.
+void AssignCellText(QString& out, const TRecordStore& store, qsizetype row, int col)
+{
+    switch (store.ColumnAt(col).Kind) {
+    case TRecordStore::Storage::Int64: {
+        char digits[24];
+        const auto r = std::to_chars(digits, digits + sizeof digits, store.Int64At(row, col));
+        AssignUtf8(out, QByteArrayView(digits, r.ptr - digits));
+        return;
+    }
+    case TRecordStore::Storage::Text: AssignUtf8(out, store.BytesAt(row, col)); return;
+    default: out = store.TextAt(row, col);
+    }
+}
+} // namespace
+
 void TExportDataSet::ReadItemValues(TAutoCleanupStringList& values)
 {
     TDataSet* ds = FDataSet;
@@ -166,19 +187,25 @@ void TExportDataSet::ReadItemValues(TAutoCleanupStringList& values)
     for (TField* f : FExportedFields) {
         const TFieldType type = f->DataType();
         const int col = f->Index();
-        TExportValue v;
+        TExportValue& v = NextValue(values);
+        if (!v.Info)
+            v.Info.emplace();
+        TExportItemInfo& info = *v.Info;
+        // The display text may share the value's buffer: let go of it before the value is rewritten.
+        info.DisplayText = QString();
         bool null;
         if (direct) {
             null = store->IsNull(row, col);
-            if (!null)
-                v.Value = type == ftBoolean
-                              ? (store->Int64At(row, col) ? QStringLiteral("True") : QStringLiteral("False"))
-                              : store->TextAt(row, col);
+            if (null)
+                v.Value.resize(0);
+            else if (type == ftBoolean)
+                v.Value = store->Int64At(row, col) ? QStringLiteral("True") : QStringLiteral("False");
+            else
+                AssignCellText(v.Value, *store, row, col);
         } else {
             null = f->IsNull();
             v.Value = f->AsString();
         }
-        TExportItemInfo info;
         info.HasText = type != ftMemo && type != ftFmtMemo;
         if (info.HasText) {
             if (!direct || IsBlobType(type))
@@ -188,10 +215,7 @@ void TExportDataSet::ReadItemValues(TAutoCleanupStringList& values)
             else
                 info.DisplayText = v.Value;
         }
-        if (type == ftBoolean)
-            info.BoolState = null ? 0 : (v.Value == QLatin1String("True") ? 2 : 1);
-        v.Info = std::move(info);
-        values.push_back(std::move(v));
+        info.BoolState = type == ftBoolean ? (null ? 0 : (v.Value == QLatin1String("True") ? 2 : 1)) : 0;
     }
     ds->Next();
 }

@@ -27,21 +27,31 @@ TCSVExport::TCSVExport(TExportXComponent* source, TExportType type, const QStrin
 }
 
 namespace {
-// The text without control characters other than its line breaks, which a quoted value holds.
-QString KeepLineBreaks(QStringView text)
+// A quoted value: the text without control characters other than its line breaks, which a
+// quoted value holds, and with its double quotes doubled.
+void AppendQuotedText(QString& out, QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text)
-        if (c.unicode() >= 32 || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-            out += c;
-    return out;
+    out.append(QLatin1Char('"'));
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c == '"') {
+            out.append(QStringView(s + from, i + 1 - from));
+            from = i; // the quote starts the next piece again: it is doubled
+        } else if (c < 32 && c != '\r' && c != '\n') {
+            out.append(QStringView(s + from, i - from));
+            from = i + 1;
+        }
+    }
+    out.append(QStringView(s + from, n - from));
+    out.append(QLatin1Char('"'));
 }
 } // namespace
 
-QString TCSVExport::LineOfValues(const TAutoCleanupStringList& values) const
+void TCSVExport::AppendLineOfValues(QString& line, const TAutoCleanupStringList& values) const
 {
-    QString line;
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0)
             line += FSeparator;
@@ -50,12 +60,18 @@ QString TCSVExport::LineOfValues(const TAutoCleanupStringList& values) const
             // A number stays bare unless the separator (or a quote) would split or end it.
             const QString number = CellNumberText(v.Value, v.Info);
             if (number.contains(FSeparator) || number.contains(QLatin1Char('"')))
-                line += DoubleQuoted(number);
+                AppendDoubleQuoted(line, number);
             else
                 line += number;
         } else
-            line += DoubleQuoted(KeepLineBreaks(v.Value));
+            AppendQuotedText(line, v.Value);
     }
+}
+
+QString TCSVExport::LineOfValues(const TAutoCleanupStringList& values) const
+{
+    QString line;
+    AppendLineOfValues(line, values);
     return line;
 }
 
@@ -69,7 +85,10 @@ void TCSVExport::WriteHeader(const TExportColumnList& columns)
 void TCSVExport::WriteItem(const TAutoCleanupStringList& values, int itemNumber)
 {
     TCustomTextExport::WriteItem(values, itemNumber);
-    WriteLn(LineOfValues(values));
+    QString& out = Pending();
+    AppendLineOfValues(out, values);
+    out += QLatin1String("\r\n");
+    PendingAdded();
 }
 
 TTabExport::TTabExport(TExportXComponent* source, TExportType type, const QString& fileName)
@@ -92,7 +111,7 @@ void TTabExport::WriteHeader(const TExportColumnList& columns)
 void TTabExport::WriteItem(const TAutoCleanupStringList& values, int itemNumber)
 {
     TCustomTextExport::WriteItem(values, itemNumber);
-    QString line;
+    QString& line = Pending();
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0)
             line += QLatin1Char('\t');
@@ -100,7 +119,8 @@ void TTabExport::WriteItem(const TAutoCleanupStringList& values, int itemNumber)
         if (IsNumberKind(GetCellKind(static_cast<int>(i), v.Value)))
             line += CellNumberText(v.Value, v.Info);
         else
-            line += StripControlChars(v.Value);
+            AppendStripped(line, v.Value);
     }
-    WriteLn(line);
+    line += QLatin1String("\r\n");
+    PendingAdded();
 }

@@ -15,6 +15,7 @@ public:
     void WriteItem(const TAutoCleanupStringList& values, int itemNumber) override;
 
     QString LineOfValues(const TAutoCleanupStringList& values) const;
+    void AppendLineOfValues(QString& line, const TAutoCleanupStringList& values) const;
 
 private:
     QString FSeparator;

@@ -50,31 +50,37 @@ void TDIFExport::ScratchLine(QStringView text)
 
 void TDIFExport::FlushScratch()
 {
-    const QByteArray bytes = ToWindows1252(FScratchText);
+    FScratchBytes.resize(0);
+    AppendWindows1252(FScratchBytes, FScratchText);
     FScratchText.resize(0);
-    WriteAllBytes(FScratch, bytes, ScratchName);
+    WriteAllBytes(FScratch, FScratchBytes, ScratchName);
 }
 
 void TDIFExport::WriteTuple(const TAutoCleanupStringList& values)
 {
-    ScratchLine(u"-1,0");
-    ScratchLine(u"BOT");
+    QString& out = FScratchText;
+    out += QLatin1String("-1,0\r\nBOT\r\n");
     for (std::size_t i = 0; i < values.size(); ++i) {
         const TExportValue& v = values[i];
-        const QString text = StripControlChars(v.Value);
+        const QString& text = WithoutControlChars(v.Value, FCell);
         if (!FitsWindows1252(text))
             NoteAlteredCell(static_cast<int>(i));
         const int kind = GetCellKind(static_cast<int>(i), text);
-        const QString number = kind == ckNumber || kind == ckMoney ? CellNumberText(text, v.Info) : QString();
+        const bool numeric = kind == ckNumber || kind == ckMoney;
+        const QString number = numeric ? CellNumberText(text, v.Info) : QString();
         // A missing number stays empty rather than becoming 0.
         if (!number.isEmpty()) {
-            ScratchLine(QStringLiteral("0,") + DotDecimal(number));
-            ScratchLine(u"V");
+            out += QLatin1String("0,");
+            AppendDotDecimal(out, number);
+            out += QLatin1String("\r\nV\r\n");
         } else {
-            ScratchLine(u"1,0");
-            ScratchLine(DoubleQuoted(kind == ckNumber || kind == ckMoney ? QString() : text));
+            out += QLatin1String("1,0\r\n");
+            AppendDoubleQuoted(out, numeric ? QStringView() : QStringView(text));
+            out += kCrLf;
         }
     }
+    if (out.size() >= (1 << 16))
+        FlushScratch();
 }
 
 void TDIFExport::WriteHeader(const TExportColumnList& columns)
@@ -181,13 +187,28 @@ void TSYLKExport::WriteCells(const TAutoCleanupStringList& values)
 {
     const int y = LastItemNumber + (Source->Options().Contains(ShowColHeaders) ? 1 : 0);
     const QString at = QStringLiteral(";Y") + QString::number(y);
+    QString& out = Pending();
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const QString text = StripControlChars(values[i].Value);
-        const QString x = QStringLiteral("X") + QString::number(i + 1);
-        const QString cell = QStringLiteral("C;") + x + at + QStringLiteral(";K");
+        const QString& text = WithoutControlChars(values[i].Value, FCell);
+        while (FColumnNames.size() <= i)
+            FColumnNames.push_back(QStringLiteral("X") + QString::number(FColumnNames.size() + 1));
+        const QString& x = FColumnNames[i];
+        auto cell = [&] {
+            out += QLatin1String("C;");
+            out += x;
+            out += at;
+            out += QLatin1String(";K");
+        };
         auto formatted = [&](int format, const QString& number) {
-            WriteLn(QStringLiteral("F;P%1;FG0G;").arg(format) + x + at);
-            WriteLn(cell + number);
+            out += QLatin1String("F;P");
+            out += QLatin1Char(static_cast<char>('0' + format));
+            out += QLatin1String(";FG0G;");
+            out += x;
+            out += at;
+            out += kCrLf;
+            cell();
+            out += number;
+            out += kCrLf;
         };
         const bool blank = IsBlank(text);
         int kind = GetCellKind(static_cast<int>(i), text);
@@ -196,8 +217,11 @@ void TSYLKExport::WriteCells(const TAutoCleanupStringList& values)
             kind = ckText;
         switch (kind) {
         case ckNumber:
-            if (!blank)
-                WriteLn(cell + DotDecimal(CellNumberText(text, values[i].Info)));
+            if (!blank) {
+                cell();
+                AppendDotDecimal(out, CellNumberText(text, values[i].Info));
+                out += kCrLf;
+            }
             break;
         case ckMoney:
             if (!blank)
@@ -220,9 +244,14 @@ void TSYLKExport::WriteCells(const TAutoCleanupStringList& values)
         default:
             if (text.size() > 255)
                 NoteAlteredCell(static_cast<int>(i));
-            WriteLn(cell + QLatin1Char('"') + InsertBeforeChar(text.left(255), u';', u';') + QLatin1Char('"'));
+            cell();
+            out += QLatin1Char('"');
+            AppendInsertBeforeChar(out, QStringView(text).left(255), u';', u';');
+            out += QLatin1Char('"');
+            out += kCrLf;
         }
     }
+    PendingAdded();
 }
 
 void TSYLKExport::WriteFooter()

@@ -22,6 +22,8 @@ private:
 
     int FScratch = -1;
     QString FScratchText;
+    QByteArray FScratchBytes;
+    QString FCell;
 };
 
 class TSYLKExport : public TCustomTextExport {
@@ -34,4 +36,7 @@ public:
 
 private:
     void WriteCells(const TAutoCleanupStringList& values);
+    // "X1", "X2", ...: the column part of the cell records.
+    std::vector<QString> FColumnNames;
+    QString FCell;
 };

@@ -243,11 +243,15 @@ void TExportXComponent::GetNextItem(TAutoCleanupStringList& values)
         while (!IsItemSelected() && !EndOfSource())
             SkipItem();
     }
-    values.clear();
+    FValuesFilled = 0;
     // The running number leads the values; it is the count this item will make.
-    if (FOptions.Contains(NumberRows))
-        values.push_back(TExportValue{QString::number(ItemsExported + 1), std::nullopt});
+    if (FOptions.Contains(NumberRows)) {
+        TExportValue& v = NextValue(values);
+        v.Value = QString::number(ItemsExported + 1);
+        v.Info.reset();
+    }
     ReadItemValues(values);
+    values.resize(FValuesFilled);
     ++ItemsExported;
     ++ItemsRead;
 }

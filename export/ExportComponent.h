@@ -288,7 +288,10 @@ public:
     virtual void GetColumns(TExportColumnList& list) { list.clear(); }
     virtual void ResetCounters();
     virtual void SkipItem() { ++ItemsRead; }
+    // Fills values with the next item. The entries of the item before are filled again in
+    // place, so their texts keep their buffers from item to item.
     virtual void GetNextItem(TAutoCleanupStringList& values);
+    // Adds the item's values, each through NextValue.
     virtual void ReadItemValues(TAutoCleanupStringList& values) = 0;
     virtual bool HasMoreItems() { return ItemsExported < ItemCount; }
     // True once the source has no record left to skip to.
@@ -308,6 +311,15 @@ public:
     TExportType LastChosenType = xHTML;
     TExportOptions UnsupportedOptions;
     bool MinimizedForViewer = false;
+
+    // The next entry of the item being read: one left from the item before, or a new one.
+    TExportValue& NextValue(TAutoCleanupStringList& values)
+    {
+        if (FValuesFilled < values.size())
+            return values[FValuesFilled++];
+        ++FValuesFilled;
+        return values.emplace_back();
+    }
 
     // The window a viewing writer minimised while the viewer has the foreground.
     void MinimizeForViewer(QWidget* window);
@@ -332,4 +344,5 @@ private:
     TRTF_Options FWord_RTF_Options;
     bool FExportCancelled = false;
     QPointer<QWidget> FMinimizedWindow;
+    std::size_t FValuesFilled = 0;
 };

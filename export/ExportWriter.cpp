@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QThread>
 #include <QWidget>
 
@@ -146,11 +145,58 @@ QString DashLine(int n)
 QString StripControlChars(QStringView text)
 {
     QString out;
-    out.reserve(text.size());
-    for (QChar c : text)
-        if (c.unicode() >= 32)
-            out += c;
+    AppendStripped(out, text);
     return out;
+}
+
+void AppendStripped(QString& out, QStringView text)
+{
+    // Runs without control characters go in one piece.
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        if (s[i] < 32) {
+            out.append(QStringView(s + from, i - from));
+            from = i + 1;
+        }
+    out.append(QStringView(s + from, n - from));
+}
+
+void AppendUtf8(QByteArray& out, QStringView text)
+{
+    const qsizetype start = out.size();
+    const qsizetype n = text.size();
+    // At most three bytes for each UTF-16 unit; the unused end is cut again below.
+    out.resize(start + 3 * n);
+    char* p = out.data() + start;
+    const char16_t* s = text.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c < 0x80) {
+            *p++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (c >> 6));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (!QChar::isSurrogate(c)) {
+            *p++ = static_cast<char>(0xE0 | (c >> 12));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+            const char32_t u = QChar::surrogateToUcs4(c, s[i + 1]);
+            ++i;
+            *p++ = static_cast<char>(0xF0 | (u >> 18));
+            *p++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            // A surrogate without its partner: whatever Qt's own encoder puts for it.
+            const QByteArray lone = QStringView(s + i, 1).toUtf8();
+            std::memcpy(p, lone.constData(), static_cast<std::size_t>(lone.size()));
+            p += lone.size();
+        }
+    }
+    out.resize(p - out.constData());
 }
 
 QString ListText(const QStringList& lines)
@@ -197,6 +243,27 @@ QByteArray ToWindows1252(QStringView text, qsizetype maxBytes, bool* altered)
     return out;
 }
 
+void AppendWindows1252(QByteArray& out, QStringView text)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char* p = out.data() + start;
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c < 0x80) {
+            *p++ = static_cast<char>(c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1]))
+            ++i;
+        const int code = Windows1252Code(QChar(c));
+        *p++ = code < 0 ? '?' : static_cast<char>(code);
+    }
+    out.resize(p - out.constData());
+}
+
 bool FitsWindows1252(QStringView text)
 {
     for (QChar c : text)
@@ -209,17 +276,36 @@ QString InsertBeforeChar(QStringView text, QChar c, QChar prefix)
 {
     QString out;
     out.reserve(text.size() + 8);
-    for (QChar ch : text) {
-        if (ch == c)
-            out += prefix;
-        out += ch;
-    }
+    AppendInsertBeforeChar(out, text, c, prefix);
     return out;
+}
+
+void AppendInsertBeforeChar(QString& out, QStringView text, QChar c, QChar prefix)
+{
+    qsizetype from = 0;
+    for (qsizetype at; (at = text.indexOf(c, from)) >= 0; from = at) {
+        out.append(text.mid(from, at - from));
+        out.append(prefix);
+        // The character itself starts the next piece.
+        out.append(c);
+        ++at;
+    }
+    out.append(text.mid(from));
 }
 
 QString DoubleQuoted(QStringView text)
 {
-    return QLatin1Char('"') + InsertBeforeChar(text, u'"', u'"') + QLatin1Char('"');
+    QString out;
+    out.reserve(text.size() + 2);
+    AppendDoubleQuoted(out, text);
+    return out;
+}
+
+void AppendDoubleQuoted(QString& out, QStringView text)
+{
+    out.append(QLatin1Char('"'));
+    AppendInsertBeforeChar(out, text, u'"', u'"');
+    out.append(QLatin1Char('"'));
 }
 
 QString GetToken(const QString& text, int n)
@@ -455,7 +541,7 @@ QString TCustomExport::AlteredCellsText(const QString& pattern) const
     return Format(pattern, {FAlteredCells, columns});
 }
 
-QString TCustomExport::CellText(const TAutoCleanupStringList& values, int i)
+const QString& TCustomExport::CellText(const TAutoCleanupStringList& values, int i)
 {
     const TExportValue& v = values[static_cast<std::size_t>(i)];
     if (v.Info && v.Info->HasText)
@@ -483,6 +569,17 @@ QString TCustomExport::CellNumberText(const QString& value, const std::optional<
 
 QString TCustomExport::CleanNumberText(const QString& text, const QString& fallback) const
 {
+    auto digitOrDecimal = [&](QChar c) {
+        return (c.unicode() >= '0' && c.unicode() <= '9') || c == Settings.DecimalSeparator;
+    };
+    // Most texts are clean already: nothing to trim or remove, so the text itself, uncopied.
+    if (const qsizetype n = text.size(); n > 0 && !IsBlankOrControl(text[0]) && !IsBlankOrControl(text[n - 1])) {
+        bool clean = text[0] != Settings.ThousandSeparator && (text[0] == QLatin1Char('-') || digitOrDecimal(text[0]));
+        for (qsizetype i = 1; clean && i < n; ++i)
+            clean = text[i] != Settings.ThousandSeparator && digitOrDecimal(text[i]);
+        if (clean)
+            return text;
+    }
     const QString trimmed = Trim(text);
     if (trimmed.isEmpty())
         return fallback;
@@ -493,9 +590,6 @@ QString TCustomExport::CleanNumberText(const QString& text, const QString& fallb
             cleaned += c;
     if (cleaned.isEmpty())
         return fallback;
-    auto digitOrDecimal = [&](QChar c) {
-        return (c.unicode() >= '0' && c.unicode() <= '9') || c == Settings.DecimalSeparator;
-    };
     if (!(cleaned[0] == QLatin1Char('-') || digitOrDecimal(cleaned[0])))
         return fallback;
     for (qsizetype i = 1; i < cleaned.size(); ++i)
@@ -504,30 +598,30 @@ QString TCustomExport::CleanNumberText(const QString& text, const QString& fallb
     return cleaned;
 }
 
-bool TCustomExport::IsNumberText(const QString& text) const
+namespace {
+// Whether s is a complete floating-point literal: optional sign, digits, optional fraction,
+// optional exponent. The character at `point` (when not -1) reads as "." whatever it is.
+bool IsFloatLiteral(QStringView s, qsizetype point)
 {
-    if (Settings.DecimalSeparator != QLatin1Char('.') && text.contains(QLatin1Char('.')))
-        return false;
-    // Blanks around the literal are allowed, as the platform's conversion allows them.
-    const QString s = DotDecimal(text).trimmed();
-    qsizetype i = 0;
     const qsizetype n = s.size();
-    auto isDigit = [&](qsizetype k) { return k < n && s[k].unicode() >= '0' && s[k].unicode() <= '9'; };
-    if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
+    auto at = [&](qsizetype k) { return k == point ? u'.' : s[k].unicode(); };
+    auto isDigit = [&](qsizetype k) { return k < n && at(k) >= '0' && at(k) <= '9'; };
+    qsizetype i = 0;
+    if (i < n && (at(i) == '+' || at(i) == '-'))
         ++i;
     int mantissa = 0;
     while (isDigit(i))
         ++i, ++mantissa;
-    if (i < n && s[i] == QLatin1Char('.')) {
+    if (i < n && at(i) == '.') {
         ++i;
         while (isDigit(i))
             ++i, ++mantissa;
     }
     if (mantissa == 0)
         return false;
-    if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+    if (i < n && (at(i) == 'e' || at(i) == 'E')) {
         ++i;
-        if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
+        if (i < n && (at(i) == '+' || at(i) == '-'))
             ++i;
         if (!isDigit(i))
             return false;
@@ -536,8 +630,27 @@ bool TCustomExport::IsNumberText(const QString& text) const
     }
     return i == n;
 }
+} // namespace
 
-int TCustomExport::GetCellKind(int column, const QString& text) const
+bool TCustomExport::IsNumberText(QStringView text) const
+{
+    const QChar separator = Settings.DecimalSeparator;
+    if (separator != QLatin1Char('.') && text.contains(QLatin1Char('.')))
+        return false;
+    // Blanks around the literal are allowed, as the platform's conversion allows them. A
+    // separator that is a blank itself could be trimmed away: that rare case reads a copy.
+    if (separator.isSpace())
+        return IsFloatLiteral(DotDecimal(text.toString()).trimmed(), -1);
+    // Otherwise the text is read in place, its first decimal separator standing for ".".
+    const QStringView trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    const qsizetype offset = trimmed.data() - text.data();
+    const qsizetype point = separator == QLatin1Char('.') ? -1 : text.indexOf(separator);
+    return IsFloatLiteral(trimmed, point < 0 ? -1 : point - offset);
+}
+
+int TCustomExport::GetCellKind(int column, QStringView text) const
 {
     const TExportOptions options = Source->Options();
     if (LastItemNumber == 0 && options.Contains(ShowColHeaders))
@@ -575,6 +688,28 @@ QString TCustomExport::KeepChars(QStringView text, QStringView allowed)
     return out;
 }
 
+void TCustomExport::AppendDotDecimal(QString& out, QStringView text) const
+{
+    const qsizetype at = Settings.DecimalSeparator == QLatin1Char('.') ? -1 : text.indexOf(Settings.DecimalSeparator);
+    if (at < 0) {
+        out.append(text);
+        return;
+    }
+    out.append(text.left(at));
+    out.append(QLatin1Char('.'));
+    out.append(text.mid(at + 1));
+}
+
+const QString& TCustomExport::WithoutControlChars(const QString& value, QString& scratch)
+{
+    for (QChar c : value)
+        if (c.unicode() < 32) {
+            scratch = StripControlChars(value);
+            return scratch;
+        }
+    return value;
+}
+
 QString TCustomExport::DotDecimal(const QString& text) const
 {
     if (Settings.DecimalSeparator == QLatin1Char('.'))
@@ -587,39 +722,130 @@ QString TCustomExport::DotDecimal(const QString& text) const
 }
 
 namespace {
-// Value strings are the fields' invariant texts: dates as yyyy-mm-dd, times as hh:mm:ss, with an
-// optional fraction of a second.
-std::optional<TDateTime> IsoDateTime(const QString& text)
+bool IsAsciiDigit(QChar c)
 {
-    const QString t = text.trimmed();
-    static const QRegularExpression iso(QStringLiteral(
-        "^(?:(\\d{4})-(\\d{2})-(\\d{2}))?(?:(?:^|[ T])(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?)?$"));
-    const QRegularExpressionMatch m = iso.match(t);
-    if (t.isEmpty() || !m.hasMatch())
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+// The value of the count digits at s[at], all of which must be digits; -1 otherwise.
+int Digits(QStringView s, qsizetype at, qsizetype count)
+{
+    if (at < 0 || at + count > s.size())
+        return -1;
+    int v = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        if (!IsAsciiDigit(s[i]))
+            return -1;
+        v = v * 10 + (s[i].unicode() - '0');
+    }
+    return v;
+}
+
+// Value strings are the fields' invariant texts: dates as yyyy-mm-dd, times as hh:mm:ss, with an
+// optional fraction of a second of up to nine digits; the time follows the date after a blank
+// or a "T". Read by hand: this runs for every date cell.
+std::optional<TDateTime> IsoDateTime(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    if (t.isEmpty())
         return std::nullopt;
+    qsizetype i = 0;
     TDateTime value = 0;
-    if (m.capturedLength(1) > 0) {
-        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const bool hasDate = t.size() >= 10 && Digits(t, 0, 4) >= 0 && t[4] == QLatin1Char('-') && Digits(t, 5, 2) >= 0 &&
+                         t[7] == QLatin1Char('-') && Digits(t, 8, 2) >= 0;
+    if (hasDate) {
+        const QDate d(Digits(t, 0, 4), Digits(t, 5, 2), Digits(t, 8, 2));
         if (!d.isValid())
             return std::nullopt;
         value = EncodeDate(d.year(), d.month(), d.day());
-    }
-    if (m.capturedLength(4) > 0) {
-        const int h = m.captured(4).toInt(), n = m.captured(5).toInt(), sec = m.captured(6).toInt();
-        if (h > 23 || n > 59 || sec > 59)
+        i = 10;
+        if (i == t.size())
+            return value;
+        // A time may follow, after its separator.
+        if (t[i] != QLatin1Char(' ') && t[i] != QLatin1Char('T'))
             return std::nullopt;
-        const int ms = m.capturedLength(7) > 0 ? (m.captured(7) + QStringLiteral("00")).left(3).toInt() : 0;
-        value += EncodeTime(h, n, sec, ms);
+        ++i;
+    } else if (t[0] == QLatin1Char(' ') || t[0] == QLatin1Char('T')) {
+        i = 1;
     }
-    return value;
+    // hh or h, ":", mm, then optionally ":" ss and optionally "." and one to nine digits.
+    qsizetype hourDigits = 0;
+    while (hourDigits < 2 && i + hourDigits < t.size() && IsAsciiDigit(t[i + hourDigits]))
+        ++hourDigits;
+    if (hourDigits == 0 || i + hourDigits >= t.size() || t[i + hourDigits] != QLatin1Char(':'))
+        return std::nullopt;
+    const int h = Digits(t, i, hourDigits);
+    i += hourDigits + 1;
+    const int n = Digits(t, i, 2);
+    if (n < 0)
+        return std::nullopt;
+    i += 2;
+    int sec = 0, ms = 0;
+    if (i < t.size()) {
+        if (t[i] != QLatin1Char(':') || (sec = Digits(t, i + 1, 2)) < 0)
+            return std::nullopt;
+        i += 3;
+        if (i < t.size()) {
+            if (t[i] != QLatin1Char('.'))
+                return std::nullopt;
+            const qsizetype from = ++i;
+            while (i < t.size() && IsAsciiDigit(t[i]))
+                ++i;
+            const qsizetype digits = i - from;
+            if (digits < 1 || digits > 9 || i != t.size())
+                return std::nullopt;
+            // The first three digits, padded with zeros: the milliseconds.
+            for (qsizetype k = 0; k < 3; ++k)
+                ms = ms * 10 + (k < digits ? t[from + k].unicode() - '0' : 0);
+        }
+    }
+    if (h > 23 || n > 59 || sec > 59)
+        return std::nullopt;
+    return value + EncodeTime(h, n, sec, ms);
 }
 } // namespace
 
 bool TCustomExport::IsTimeBeyondDay(const QString& text)
 {
-    static const QRegularExpression duration(QStringLiteral("^\\s*(-?)(\\d+):\\d{2}(?::\\d{2}(?:\\.\\d*)?)?\\s*$"));
-    const QRegularExpressionMatch m = duration.match(text);
-    return m.hasMatch() && (m.capturedLength(1) > 0 || m.captured(2).toInt() > 23);
+    // Blanks, an optional "-", hours of any length, ":" and two digits of minutes, optionally
+    // ":" and two of seconds with an optional fraction, blanks: a duration when negative or of
+    // more than 23 hours.
+    auto blank = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == ' ' || (u >= 9 && u <= 13);
+    };
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size && blank(text[i]))
+        ++i;
+    const bool negative = i < size && text[i] == QLatin1Char('-');
+    if (negative)
+        ++i;
+    const qsizetype hoursFrom = i;
+    while (i < size && IsAsciiDigit(text[i]))
+        ++i;
+    const qsizetype hoursEnd = i;
+    if (hoursEnd == hoursFrom || i >= size || text[i] != QLatin1Char(':') || Digits(text, i + 1, 2) < 0)
+        return false;
+    i += 3;
+    if (i < size && text[i] == QLatin1Char(':') && Digits(text, i + 1, 2) >= 0) {
+        i += 3;
+        if (i < size && text[i] == QLatin1Char('.')) {
+            ++i;
+            while (i < size && IsAsciiDigit(text[i]))
+                ++i;
+        }
+    }
+    while (i < size && blank(text[i]))
+        ++i;
+    if (i != size)
+        return false;
+    if (negative)
+        return true;
+    // The hours as a 32-bit number; one that does not fit counts as 0.
+    bool ok = false;
+    const int hours = QStringView(text).mid(hoursFrom, hoursEnd - hoursFrom).toInt(&ok);
+    return ok && hours > 23;
 }
 
 TDateTime TCustomExport::ParseDate(const QString& text) const
@@ -748,10 +974,6 @@ TCustomShellViewExport::~TCustomShellViewExport()
 // ---------------------------------------------------------------------------------------------
 // TCustomTextExport
 
-namespace {
-constexpr qsizetype kFlushChars = 1 << 16;
-}
-
 TCustomTextExport::TCustomTextExport(TExportXComponent* source, TExportType type, const QString& fileName)
     : TCustomShellViewExport(source, type, fileName)
 {
@@ -851,15 +1073,18 @@ void TCustomTextExport::WriteLn(QStringView text)
 void TCustomTextExport::WriteBytes(QByteArrayView bytes)
 {
     FlushBuffer();
-    FBuffer = bytes.toByteArray();
-    WriteBuffer();
+    WriteAllBytes(TextFile, bytes, TargetFile);
 }
 
 void TCustomTextExport::FlushBuffer()
 {
     if (FText.isEmpty())
         return;
-    FBuffer = AnsiText ? ToWindows1252(FText) : FText.toUtf8();
+    FBuffer.resize(0);
+    if (AnsiText)
+        AppendWindows1252(FBuffer, FText);
+    else
+        AppendUtf8(FBuffer, FText);
     FText.resize(0);
     WriteBuffer();
 }

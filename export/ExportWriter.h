@@ -33,14 +33,19 @@ public:
     bool Run();
 
     // Cell values.
-    static QString CellText(const TAutoCleanupStringList& values, int i);
+    static const QString& CellText(const TAutoCleanupStringList& values, int i);
     QString CellNumberText(const QString& value, const std::optional<TExportItemInfo>& info) const;
     QString CleanNumberText(const QString& text, const QString& fallback) const;
-    bool IsNumberText(const QString& text) const;
-    int GetCellKind(int column, const QString& text) const;
+    bool IsNumberText(QStringView text) const;
+    int GetCellKind(int column, QStringView text) const;
     static QString ConvertControlChars(QStringView text, QStringView tabText, QStringView lineBreakText);
     static QString KeepChars(QStringView text, QStringView allowed);
     QString DotDecimal(const QString& text) const;
+    // Appends what DotDecimal gives.
+    void AppendDotDecimal(QString& out, QStringView text) const;
+    // The value without its control characters: the value itself when it has none, else a
+    // stripped copy in scratch.
+    static const QString& WithoutControlChars(const QString& value, QString& scratch);
     TDateTime ParseDate(const QString& text) const;
     TDateTime ParseDateTime(const QString& text) const;
     // A time value that is a duration rather than a time of day: negative, or 24 hours and more
@@ -119,6 +124,14 @@ protected:
     void WriteLn() { WriteLn(QStringView()); }
     // Bytes that are already encoded, after the text written before them.
     void WriteBytes(QByteArrayView bytes);
+    // The text not yet written, for a writer to append a line to in place; PendingAdded then
+    // writes it out once enough has gathered.
+    QString& Pending() { return FText; }
+    void PendingAdded()
+    {
+        if (FText.size() >= kFlushChars)
+            FlushBuffer();
+    }
 
     // Text goes out in Windows-1252 instead, for readers that know no other encoding.
     bool AnsiText = false;
@@ -130,8 +143,10 @@ protected:
     bool FileClosed = false;
 
 private:
+    static constexpr qsizetype kFlushChars = 1 << 16;
     void FlushBuffer();
     void WriteBuffer();
+    // Both keep their capacity for the whole run.
     QString FText;
     QByteArray FBuffer;
 };
@@ -152,11 +167,20 @@ int Windows1252Code(QChar c);
 // The text in Windows-1252, at most maxBytes long; a character the code page cannot hold is "?".
 // `altered`, when given, is set when the text was cut or had a character replaced.
 QByteArray ToWindows1252(QStringView text, qsizetype maxBytes = -1, bool* altered = nullptr);
+// Appends the text as QString::toUtf8 or ToWindows1252 (without a limit) encode it; the buffer
+// keeps its capacity, so a writer encoding block after block allocates once.
+void AppendUtf8(QByteArray& out, QStringView text);
+void AppendWindows1252(QByteArray& out, QStringView text);
+// Appends the text without its characters below code 32, as StripControlChars gives it.
+void AppendStripped(QString& out, QStringView text);
 // Whether Windows-1252 holds every character of the text.
 bool FitsWindows1252(QStringView text);
 QString InsertBeforeChar(QStringView text, QChar c, QChar prefix);
+// Appends what InsertBeforeChar gives.
+void AppendInsertBeforeChar(QString& out, QStringView text, QChar c, QChar prefix);
 // The text in double quotes with its double quotes doubled, as CSV and DIF quote strings.
 QString DoubleQuoted(QStringView text);
+void AppendDoubleQuoted(QString& out, QStringView text);
 // The n-th field (from 1) of a ";"-separated text; raises when there is none.
 QString GetToken(const QString& text, int n);
 QString GetExportTempDir(const QString& name);

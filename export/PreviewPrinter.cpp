@@ -320,7 +320,7 @@ std::unique_ptr<TPreviewForm> TPreviewPrinter::CreatePreviewForm()
     auto form = std::make_unique<TPreviewForm>(this);
     if (ShowGrid)
         form->GridBut->setChecked(true);
-    // Only "Fit To Page" is asked for by the callers; any other option leaves the zoom box as it is.
+    // The window asks only for a fitted page; any other initial zoom starts fitted as well.
     if (ZoomOption == zoFitToPage)
         form->ZoomBox->setCurrentIndex(0);
     form->Layout();

@@ -60,11 +60,29 @@ TRichTextExport::TRichTextExport(TExportXComponent* source, TExportType type, co
 
 QString TRichTextExport::RtfText(QStringView text)
 {
-    static const char kHex[] = "0123456789abcdef";
     QString out;
     out.reserve(text.size() + 8);
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
+    AppendRtfText(out, text);
+    return out;
+}
+
+void TRichTextExport::AppendRtfText(QString& out, QStringView text)
+{
+    static const char kHex[] = "0123456789abcdef";
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        // A run of characters that stand for themselves goes in one piece.
+        qsizetype end = i;
+        while (end < n && s[end] >= 32 && s[end] < 128 && s[end] != '\\' && s[end] != '{' && s[end] != '}')
+            ++end;
+        if (end > i) {
+            out.append(QStringView(s + i, end - i));
+            i = end - 1;
+            continue;
+        }
+        const QChar c(s[i]);
+        const char16_t u = s[i];
         if (u == '\\' || u == '{' || u == '}') {
             out += QLatin1Char('\\');
             out += c;
@@ -85,7 +103,6 @@ QString TRichTextExport::RtfText(QStringView text)
         else if (u == '\n')
             out += QLatin1String("\\par\r\n");
     }
-    return out;
 }
 
 void TRichTextExport::WriteRowDefinition(const char* edgeCell, const char* start, const char* middleCell,
@@ -145,13 +162,17 @@ void TRichTextExport::WriteItem(const TAutoCleanupStringList& values, int itemNu
     if (itemNumber == 1)
         WriteRowDefinition(kFirstRowCell, kFirstRowStart, kFirstRowCell, kFirstRowEnd);
     else if (Source->HasMoreItems())
-        WriteLn(Latin(kNextRow));
+        WriteLn(QString(QLatin1StringView(kNextRow)));
     else
         WriteRowDefinition(kLastRowEdgeCell, kLastRowStart, kLastRowMiddleCell, kLastRowEnd);
-    for (int i = 0; i < static_cast<int>(values.size()); ++i)
-        WriteLn(RtfText(CellText(values, i)) + QStringLiteral("\\cell "));
+    QString& out = Pending();
+    for (int i = 0; i < static_cast<int>(values.size()); ++i) {
+        AppendRtfText(out, CellText(values, i));
+        out += QLatin1String("\\cell \r\n");
+    }
     for (auto i = values.size(); i < static_cast<std::size_t>(ColumnCaptions.size()); ++i)
-        WriteLn(u"\\cell ");
+        out += QLatin1String("\\cell \r\n");
+    PendingAdded();
 }
 
 void TRichTextExport::WriteFooter()

@@ -13,6 +13,7 @@ public:
 
     // The text escaped for RTF: markup characters, characters above ASCII, tabs and line breaks.
     static QString RtfText(QStringView text);
+    static void AppendRtfText(QString& out, QStringView text);
 
 private:
     void WriteRowDefinition(const char* edgeCell, const char* start, const char* middleCell, const char* end);

@@ -14,15 +14,41 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 QString TFixedWidthText::FormatFixedCell(QStringView text, int width, bool numberAlign) const
 {
-    const QString s = StripControlChars(text);
+    QString out;
+    AppendFixedCell(out, text, width, numberAlign);
+    return out;
+}
+
+void TFixedWidthText::AppendFixedCell(QString& out, QStringView text, int width, bool numberAlign) const
+{
+    // The text without control characters: read in place when it has none.
+    QStringView s = text;
+    for (QChar c : text)
+        if (c.unicode() < 32) {
+            FScratch.resize(0);
+            AppendStripped(FScratch, text);
+            s = FScratch;
+            break;
+        }
     const QString& symbol = FWriter.Source->TruncateSymbol();
     width = std::max(width, 0);
-    if (s.size() > width && symbol.size() < width)
-        return s.left(width - symbol.size()) + symbol;
-    if (s.size() >= width)
-        return s.left(width);
-    const QString blanks(width - s.size(), QLatin1Char(' '));
-    return numberAlign && FWriter.IsNumberText(s) ? blanks + s : s + blanks;
+    if (s.size() > width && symbol.size() < width) {
+        out.append(s.left(width - symbol.size()));
+        out.append(symbol);
+        return;
+    }
+    if (s.size() >= width) {
+        out.append(s.left(width));
+        return;
+    }
+    const qsizetype blanks = width - s.size();
+    if (numberAlign && FWriter.IsNumberText(s)) {
+        out.resize(out.size() + blanks, QLatin1Char(' '));
+        out.append(s);
+    } else {
+        out.append(s);
+        out.resize(out.size() + blanks, QLatin1Char(' '));
+    }
 }
 
 QString TFixedWidthText::TitleAndStamp() const
@@ -61,20 +87,26 @@ QString TFixedWidthText::BuildTextHeader(const TExportColumnList& columns)
 
 QString TFixedWidthText::BuildTextRow(const TAutoCleanupStringList& values) const
 {
-    const bool numbered = FWriter.Source->Options().Contains(NumberRows);
     QString out;
+    AppendTextRow(out, values);
+    return out;
+}
+
+void TFixedWidthText::AppendTextRow(QString& out, const TAutoCleanupStringList& values) const
+{
+    const bool numbered = FWriter.Source->Options().Contains(NumberRows);
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0)
             out += QLatin1Char(' ');
         const int column = static_cast<int>(i);
-        const QString text = TCustomExport::CellText(values, column);
+        const QString& text = TCustomExport::CellText(values, column);
         int width = i < FWidths.size() ? FWidths[i] : FWriter.ColumnTextWidth(column);
         // A row number is never cut, however many rows were counted beforehand.
         if (numbered && i == 0)
             width = std::max(width, static_cast<int>(text.size()));
-        out += FormatFixedCell(text, width, true);
+        AppendFixedCell(out, text, width, true);
     }
-    return out + kCrLf;
+    out += kCrLf;
 }
 
 QString TFixedWidthText::BuildTextFooter() const
@@ -100,6 +132,10 @@ QString TFixedWidthText::BuildDetailedHeader()
 {
     TExportXComponent* source = FWriter.Source;
     FWriter.MaxCaptionLength();
+    // The labels do not change during the run.
+    FLabels.clear();
+    for (int i = 0; i < static_cast<int>(FWriter.ColumnCaptions.size()); ++i)
+        FLabels.push_back(DetailedLabel(i));
     QString out = TitleAndStamp();
     const QString header = ListText(source->Header());
     if (HasText(header))
@@ -110,9 +146,21 @@ QString TFixedWidthText::BuildDetailedHeader()
 QString TFixedWidthText::BuildDetailedItem(const TAutoCleanupStringList& values) const
 {
     QString out;
-    for (std::size_t i = 0; i < values.size(); ++i)
-        out += DetailedLabel(static_cast<int>(i)) + StripControlChars(values[i].Value) + kCrLf;
-    return out + kCrLf;
+    AppendDetailedItem(out, values);
+    return out;
+}
+
+void TFixedWidthText::AppendDetailedItem(QString& out, const TAutoCleanupStringList& values) const
+{
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i < FLabels.size())
+            out += FLabels[i];
+        else
+            out += DetailedLabel(static_cast<int>(i));
+        AppendStripped(out, values[i].Value);
+        out += kCrLf;
+    }
+    out += kCrLf;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -131,7 +179,8 @@ void TTextExport::WriteHeader(const TExportColumnList& columns)
 void TTextExport::WriteItem(const TAutoCleanupStringList& values, int itemNumber)
 {
     TCustomTextExport::WriteItem(values, itemNumber);
-    Write(FText.BuildTextRow(values));
+    FText.AppendTextRow(Pending(), values);
+    PendingAdded();
 }
 
 void TTextExport::WriteFooter()
@@ -154,7 +203,8 @@ void TDetailedTextExport::WriteHeader(const TExportColumnList& columns)
 void TDetailedTextExport::WriteItem(const TAutoCleanupStringList& values, int itemNumber)
 {
     TCustomTextExport::WriteItem(values, itemNumber);
-    Write(FText.BuildDetailedItem(values));
+    FText.AppendDetailedItem(Pending(), values);
+    PendingAdded();
 }
 
 void TDetailedTextExport::WriteFooter()
@@ -197,7 +247,7 @@ void TClipboardExport::WriteHeader(const TExportColumnList& columns)
 void TClipboardExport::WriteItem(const TAutoCleanupStringList& values, int itemNumber)
 {
     TCustomClipboardExport::WriteItem(values, itemNumber);
-    ClipboardText += FText.BuildTextRow(values);
+    FText.AppendTextRow(ClipboardText, values);
 }
 
 void TClipboardExport::WriteFooter()
@@ -215,7 +265,7 @@ void TDetailedClipboardExport::WriteHeader(const TExportColumnList& columns)
 void TDetailedClipboardExport::WriteItem(const TAutoCleanupStringList& values, int itemNumber)
 {
     TCustomClipboardExport::WriteItem(values, itemNumber);
-    ClipboardText += FText.BuildDetailedItem(values);
+    FText.AppendDetailedItem(ClipboardText, values);
 }
 
 void TDetailedClipboardExport::WriteFooter()

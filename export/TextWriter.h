@@ -11,14 +11,17 @@ public:
 
     // A cell of exactly `width` characters.
     QString FormatFixedCell(QStringView text, int width, bool numberAlign) const;
+    void AppendFixedCell(QString& out, QStringView text, int width, bool numberAlign) const;
     QString BuildTextHeader(const TExportColumnList& columns);
     QString BuildTextRow(const TAutoCleanupStringList& values) const;
+    void AppendTextRow(QString& out, const TAutoCleanupStringList& values) const;
     QString BuildTextFooter() const;
     // "Caption: " padded to the longest caption, or nothing.
     QString DetailedLabel(int i) const;
     // The one-value-per-line texts; the header step also measures the captions.
     QString BuildDetailedHeader();
     QString BuildDetailedItem(const TAutoCleanupStringList& values) const;
+    void AppendDetailedItem(QString& out, const TAutoCleanupStringList& values) const;
 
 private:
     // The title with its rule and the time stamp, each followed by an empty line.
@@ -27,6 +30,10 @@ private:
     TCustomExport& FWriter;
     // The column widths of the run, measured by the header step (they do not change during it).
     std::vector<int> FWidths;
+    // The detailed labels of the run's columns, made by the header step.
+    std::vector<QString> FLabels;
+    // A cell without its control characters, when it had some.
+    mutable QString FScratch;
 };
 
 class TTextExport : public TCustomTextExport {

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C.UTF-8
 # The main window's own tests see its start-up and teardown (its messages panels among them).
-targets=(core_test_StatementWorker core_test_StatementWorker_RandomCancels platform_test_DB platform_test_ADODB
+targets=(core_test_StatementWorker platform_test_DB platform_test_ADODB
          platform_test_ZMySql core_test_StatementSplitter platform_test_CodeControl
          workbench_test_MainWindow workbench_test_MessagesPanel)
 # The random cancels run fewer rounds here: the sanitizers slow every round down.

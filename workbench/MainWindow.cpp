@@ -300,8 +300,13 @@ void TOveltForm::CreateControls()
 
     // History page: the stored statements beside the editor that runs one again.
     auto* historySplit = new QSplitter(Qt::Horizontal);
-    HistoryListBox = new QListWidget(historySplit);
+    HistoryListPanel = new QWidget(historySplit);
+    HistoryListPanel->setObjectName(QStringLiteral("HistoryListPanel"));
+    auto* historyListLayout = new QVBoxLayout(HistoryListPanel);
+    historyListLayout->setContentsMargins(0, 0, 0, 0);
+    HistoryListBox = new QListWidget(HistoryListPanel);
     HistoryListBox->setObjectName(QStringLiteral("HistoryListBox"));
+    historyListLayout->addWidget(HistoryListBox);
     HistoryMemo = new TSyntaxMemo(historySplit);
     HistoryMemo->setObjectName(QStringLiteral("HistoryMemo"));
     HistoryMemo->PrintOptions = formPrint;
@@ -312,7 +317,8 @@ void TOveltForm::CreateControls()
     HistoryMessagesPanel = HistoryTab->MessagesPanel();
     PageControl1->addTab(HistoryTab, QStringLiteral("H&istory"));
 
-    // Pages whose content arrives with their own features.
+    // The other pages, each filled by the file of its feature (the settings page's controls are
+    // made after the Stats/Log page's).
     SettingsTab = NewPage(QStringLiteral("SettingsTab"));
     PageControl1->addTab(SettingsTab, QStringLiteral("S&ettings"));
     HelpTab = NewPage(QStringLiteral("HelpTab"));
@@ -629,7 +635,7 @@ void TOveltForm::FormActivate()
 
 void TOveltForm::WorkOffLine()
 {
-    FWorkingOffLine = true;
+    FWorkOffLine = true;
     WorkOffLine1->setChecked(true);
     WorkOffLine1->setEnabled(true);
     FConnected = false;
@@ -645,7 +651,7 @@ void TOveltForm::About1Click()
 void TOveltForm::UseConnection(TServerKind kind)
 {
     FConnected = true;
-    FWorkingOffLine = false;
+    FWorkOffLine = false;
     FServerKind = kind;
     OveltDM1->ServerKind = kind;
     SetUpQueryParserForConnection();
@@ -888,7 +894,7 @@ void TOveltForm::FormClose()
     }
     FreeResultViewers();
     try {
-        if (Options.ClearOnClose)
+        if (Options.FClearHistoryOnClose)
             ClearQueryHistory();
     } catch (const Exception& e) {
         ReportException(e);

@@ -502,7 +502,8 @@ public:
     QString CodeTemplatesFile() const { return FCodeTemplatesFile; }
     QString AutoReplaceFile() const { return FAutoReplaceFile; }
 
-    // History page.
+    // History page: the list's panel is the splitter's first pane, whose width is kept.
+    QWidget* HistoryListPanel;
     QListWidget* HistoryListBox;
     TSyntaxMemo* HistoryMemo;
     TMessageWindowPanel* HistoryMessagesPanel;
@@ -528,6 +529,8 @@ public:
     void AutoClearQueryHistoryClick();
     void btnClearHistoryClick();
     void HistoryListBoxClick();
+    // F3 finds the next line again; true when the key was taken.
+    bool HistoryListBoxKeyDown(const QKeyEvent* Key);
     void HistoryMemoChange();
     void HistoryListPopupPopup();
     void HistoryDelete1Click();
@@ -775,6 +778,8 @@ public:
     QLabel* Image1 = nullptr; // the program's picture on the Stats/Log page
     // On the settings page, which is made after the Stats/Log page.
     QComboBox* LogLevelCombo = nullptr;
+    // Typed keys are refused, so the level is only chosen from the list; true when refused.
+    bool LogLevelComboKeyPress(const QKeyEvent* Key) const;
     QCheckBox* cbxKeepSessionLog = nullptr;
     QTimer* Timer1;
     // A raw line at the level (0 "Minimal" to 4 "Debug"), written when the chosen level allows it.
@@ -846,7 +851,8 @@ public:
     bool FirstActivation() const { return FFirstActivation; }
     bool MessagesDocked() const { return FMessagesDocked; }
     bool Connected() const { return FConnected; }
-    bool WorkingOffLine() const { return FWorkingOffLine; }
+    bool WorkingOffLine() const { return FWorkOffLine; }
+    int RunMode() const { return FRunMode; }
     TServerKind ServerKind() const { return FServerKind; }
     bool QueryRunning() const { return FQueryRunning; }
     // True from a cancel until the cancelled worker's last callback.
@@ -1042,7 +1048,9 @@ private:
     bool FHistoryFailureShown = false;
     bool FMessagesDocked = false;
     bool FConnected = false;
-    bool FWorkingOffLine = false;
+    bool FWorkOffLine = false;
+    // 0: Enter runs the editor's text ("&Auto Run Queries" ticked); 1: Enter is typed.
+    int FRunMode = 1;
     TServerKind FServerKind = skUnknown;
 
     // The open connection as the connect dialog reported it.
@@ -1162,7 +1170,8 @@ private:
                               std::function<void()> clicked = {});
     QLineEdit* NewOptionEdit(QWidget* parent, const char* name, QString& option);
     TNumberEdit* NewNumberOption(QWidget* parent, const char* name, int& option);
-    static void RefuseTypedKeys(QComboBox* combo);
+    // A choice of a fixed list refuses typed keys (by default every printable one).
+    static void RefuseTypedKeys(QComboBox* combo, std::function<bool(const QKeyEvent*)> refused = {});
     void ApplyWindowPlacement();
     // The default tab's list of page captions, and the page it names made active.
     void ShowDefaultTab();

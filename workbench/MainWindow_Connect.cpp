@@ -133,7 +133,7 @@ void TOveltForm::Disconnect1Click()
 void TOveltForm::WorkOffLine1Click()
 {
     // The action has already toggled its tick.
-    FWorkingOffLine = WorkOffLine1->isChecked();
+    FWorkOffLine = WorkOffLine1->isChecked();
 }
 
 void TOveltForm::PromptToConnect(const QString& serverKindName)
@@ -310,7 +310,7 @@ void TOveltForm::TakeOverConnection(TSQLConnectForm* dialog, int connectWay)
     Connect1->setEnabled(false);
     Disconnect1->setEnabled(true);
     FConnected = true;
-    FWorkingOffLine = false;
+    FWorkOffLine = false;
     WorkOffLine1->setChecked(false);
     WorkOffLine1->setEnabled(false);
 
@@ -368,7 +368,7 @@ void TOveltForm::BindMSSQLConnection()
 {
     DBResultsModel->SetDataSource(OveltDM1->DataSource1);
     FieldsListBox->clear();
-    LoadMSSQLTables(TablesListBox, Options.FilterSystemTables);
+    LoadMSSQLTables(TablesListBox, Options.FFilterSystemTables);
     LoadDatabases(skMSSQL, dbcombobox);
     ShowKindControls(true, false, false, -1, false, false);
 }
@@ -382,7 +382,7 @@ void TOveltForm::BindMSSQL7Connection(const QString& databaseName, bool loadData
     const QString database = databaseName.isEmpty() ? CurrentDatabase : databaseName;
     DBResultsModel->SetDataSource(OveltDM1->ADODataSource);
     FieldsListBox->clear();
-    LoadMSSQLTablesADO(TablesListBox, Options.FilterSystemTables);
+    LoadMSSQLTablesADO(TablesListBox, Options.FFilterSystemTables);
     const bool dmo = DMOLoggedIn(FDMOServer);
     if (!database.isEmpty() && dmo) {
         LoadDMOProcedures(FDMOServer.get(), database, StoredProcsListBox, Options.ProcIncludeMasks,
@@ -551,7 +551,7 @@ void TOveltForm::DisconnectFromDatabase()
     FConnected = false;
     WorkOffLine1->setEnabled(false);
     WorkOffLine1->setChecked(true);
-    FWorkingOffLine = true;
+    FWorkOffLine = true;
     StatusPanels[4]->clear();
     StatusPanels[5]->clear();
     BuildScriptsMySQL1->setVisible(false);

@@ -53,7 +53,7 @@ void TOveltForm::SetFileCaption(const QString& path)
 void TOveltForm::OpenSQLFile()
 {
     TFileDialogOptions options;
-    options.Filter = Options.UserFileFilters;
+    options.Filter = Options.FFileFilters;
     const QString path = Dialogs().OpenFileDialog(options);
     if (!path.isEmpty() && !OpenFileInTab(path))
         LoadFileIntoMemo(FActiveMemo, path);
@@ -78,7 +78,7 @@ bool TOveltForm::LoadFileIntoMemo(TSyntaxMemo* memo, const QString& path)
 void TOveltForm::OpenFileInNewTab()
 {
     TFileDialogOptions options;
-    options.Filter = Options.UserFileFilters;
+    options.Filter = Options.FFileFilters;
     const QString path = Dialogs().OpenFileDialog(options);
     if (!path.isEmpty() && !OpenFileInTab(path))
         LoadFileInNewTab(path);
@@ -186,7 +186,7 @@ bool TOveltForm::SaveMemoAs(TSyntaxMemo* Memo)
     if (!FLastSaveDir.isEmpty())
         options.InitialDir = FLastSaveDir;
     options.DefaultExt = QStringLiteral(".sql");
-    options.Filter = Options.UserFileFilters;
+    options.Filter = Options.FFileFilters;
     const QString path = Dialogs().SaveFileDialog(options);
     if (path.isEmpty())
         return false;

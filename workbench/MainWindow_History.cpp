@@ -27,23 +27,22 @@ QString LineStatement(const QListWidgetItem* item)
     return statement.isValid() ? statement.toString() : item->text();
 }
 
-// F3 in the list finds the next line.
+// The list's key-down handler sees every key pressed in it.
 class THistoryListKeys : public QObject {
 public:
-    THistoryListKeys(QObject* parent, std::function<void()> findNext) : QObject(parent), FFindNext(std::move(findNext))
+    THistoryListKeys(QObject* parent, std::function<bool(const QKeyEvent*)> keyDown)
+        : QObject(parent), FKeyDown(std::move(keyDown))
     {
     }
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F3) {
-            FFindNext();
+        if (e->type() == QEvent::KeyPress && FKeyDown(static_cast<QKeyEvent*>(e)))
             return true;
-        }
         return QObject::eventFilter(watched, e);
     }
 
 private:
-    std::function<void()> FFindNext;
+    std::function<bool(const QKeyEvent*)> FKeyDown;
 };
 
 } // namespace
@@ -71,7 +70,7 @@ void TOveltForm::WireHistoryControls()
     // the line picked, by the mouse, the keys or Locate alike.
     connect(HistoryListBox, &QListWidget::itemSelectionChanged, this, [this] { HistoryListBoxClick(); });
     HistoryListBox->installEventFilter(
-        new THistoryListKeys(HistoryListBox, [this] { Guarded([this] { LocateHistoryItem(); }); }));
+        new THistoryListKeys(HistoryListBox, [this](const QKeyEvent* key) { return HistoryListBoxKeyDown(key); }));
     HistoryMemo->OnChange = [this] { HistoryMemoChange(); };
 }
 
@@ -104,10 +103,10 @@ QGroupBox* TOveltForm::CreateHistoryOptionControls(QWidget* parent)
 
     KeepQueryHistoryCheck->setChecked(Options.KeepQueryHistory);
     LimitQueryHistoryCheck->setChecked(Options.LimitQueryHistory);
-    QueryHistoryLimitEdit->SetValue(Options.QueryHistoryLimit);
+    QueryHistoryLimitEdit->SetValue(Options.FQueryHistoryLimit);
     QueryHistoryLimitEdit->setEnabled(Options.LimitQueryHistory);
     cbAllowDups->setChecked(Options.AllowHistoryDuplicates);
-    AutoClearQueryHistory->setChecked(Options.ClearOnClose);
+    AutoClearQueryHistory->setChecked(Options.FClearHistoryOnClose);
     connect(KeepQueryHistoryCheck, &QCheckBox::toggled, this, [this] { KeepQueryHistoryCheckClick(); });
     connect(LimitQueryHistoryCheck, &QCheckBox::toggled, this, [this] { LimitQueryHistoryCheckClick(); });
     connect(QueryHistoryLimitEdit, &QLineEdit::editingFinished, this, [this] { QueryHistoryLimitEditExit(); });
@@ -137,7 +136,7 @@ void TOveltForm::LimitQueryHistoryCheckClick()
 void TOveltForm::QueryHistoryLimitEditExit()
 {
     // Text that is no number keeps the last limit.
-    Options.QueryHistoryLimit = QueryHistoryLimitEdit->Value();
+    Options.FQueryHistoryLimit = QueryHistoryLimitEdit->Value();
 }
 
 void TOveltForm::cbAllowDupsClick()
@@ -147,7 +146,7 @@ void TOveltForm::cbAllowDupsClick()
 
 void TOveltForm::AutoClearQueryHistoryClick()
 {
-    Options.ClearOnClose = AutoClearQueryHistory->isChecked();
+    Options.FClearHistoryOnClose = AutoClearQueryHistory->isChecked();
 }
 
 void TOveltForm::btnClearHistoryClick()
@@ -208,6 +207,14 @@ void TOveltForm::Locate1Click()
         return;
     FLocateText = text;
     LocateHistoryItem();
+}
+
+bool TOveltForm::HistoryListBoxKeyDown(const QKeyEvent* Key)
+{
+    if (Key->key() != Qt::Key_F3)
+        return false;
+    Guarded([this] { LocateHistoryItem(); });
+    return true;
 }
 
 void TOveltForm::LocateHistoryItem()

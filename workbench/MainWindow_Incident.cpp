@@ -208,7 +208,7 @@ void TOveltForm::GatherDebugInfo()
     if (OveltDM1 && OveltDM1->MainADOConnection->Connected()) {
         lines << (SQLConnectForm ? SQLConnectForm->ConnectionName : FConnectionAlias) << QString();
         lines << QStringLiteral("Server Version: ") + StatusPanels[4]->text();
-        lines << (FWorkingOffLine ? QStringLiteral("Connection Status: Not Connected.")
+        lines << (FWorkOffLine ? QStringLiteral("Connection Status: Not Connected.")
                                   : QStringLiteral("Connection Status: Connected."));
         lines << QString();
     }

@@ -486,7 +486,7 @@ bool TOveltForm::SyntaxMemo1KeyDown(QKeyEvent& Key)
         // The first key of a bookmark command is the command's, not the editor's.
         drop = FSetBookmarkPending || FGotoBookmarkPending;
     }
-    if (!FWorkingOffLine && IsEnterKey(Key) && Options.AutoRunOn) {
+    if (!FWorkOffLine && IsEnterKey(Key) && FRunMode == 0) {
         QString text;
         StripHashComments(SyntaxMemo1->Lines(), text);
         RunQuery(text);
@@ -510,9 +510,9 @@ bool TOveltForm::SyntaxMemo1KeyPress(const QString& Key)
         FGotoBookmarkPending = false;
         return true;
     }
-    if (!FWorkingOffLine && Key == QLatin1String("\r") && Options.AutoRunOn)
+    if (!FWorkOffLine && Key == QLatin1String("\r") && FRunMode == 0)
         return true;
-    if (!FWorkingOffLine && !FConnected) {
+    if (!FWorkOffLine && !FConnected) {
         Dialogs().MessageDlg(kMustConnect, mtError, mbOK);
         return true;
     }
@@ -523,18 +523,18 @@ void TOveltForm::SyntaxMemo1Change()
 {
     // This editor reports changes of its text only, never a caret move, so no change
     // notification has to be passed over after an arrow key.
-    if (!FWorkingOffLine && !FQueryRunning)
+    if (!FWorkOffLine && !FQueryRunning)
         RunButton->setEnabled(!SyntaxMemo1->Text().trimmed().isEmpty());
     StatusPanels[1]->setText(SyntaxMemo1->Modified() ? QStringLiteral("Modified") : QString());
 }
 
 bool TOveltForm::QueryMemoKeyDown(TSyntaxMemo* Sender, QKeyEvent& Key)
 {
-    if (!IsEnterKey(Key) || FWorkingOffLine)
+    if (!IsEnterKey(Key) || FWorkOffLine)
         return false;
     if (Sender != SyntaxMemo1)
         RetitleAddedTab();
-    if (Options.AutoRunOn)
+    if (FRunMode == 0)
         RunQuery(Sender->Text());
     return false;
 }
@@ -576,7 +576,7 @@ bool TOveltForm::QueryMemoKeyPress(TSyntaxMemo* Sender, const QString& Key)
 {
     Q_UNUSED(Sender);
     Q_UNUSED(Key);
-    if (!FWorkingOffLine && !FConnected) {
+    if (!FWorkOffLine && !FConnected) {
         Dialogs().MessageDlg(kMustConnect, mtError, mbOK);
         return true;
     }
@@ -587,7 +587,7 @@ void TOveltForm::QueryMemoChange(TSyntaxMemo* Sender)
 {
     StatusPanels[0]->setText(CaretPanelText(Sender->CaretPos()));
     StatusPanels[1]->setText(Sender->Modified() ? QStringLiteral("Modified") : QString());
-    if (!FWorkingOffLine && !FQueryRunning)
+    if (!FWorkOffLine && !FQueryRunning)
         RunButton->setEnabled(!Sender->Text().isEmpty());
 }
 

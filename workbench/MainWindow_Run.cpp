@@ -239,7 +239,7 @@ void TOveltForm::AddToHistory(const QString& statement)
         return;
     THistoryEntry entry;
     try {
-        entry = AddToQueryHistory(statement, Options.QueryHistoryLimit, Options.AllowHistoryDuplicates);
+        entry = AddToQueryHistory(statement, Options.FQueryHistoryLimit, Options.AllowHistoryDuplicates);
         FHistoryFailureShown = false;
     } catch (const Exception& e) {
         // A read-only or full settings folder: the entry stays in this session's list and the

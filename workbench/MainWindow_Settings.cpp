@@ -133,8 +133,8 @@ void TOveltForm::LoadSettings()
     KeepInRange(read.DefaultTablesTabPos, 0, 3, TWorkbenchOptions().DefaultTablesTabPos);
     KeepInRange(read.NBlankTabs, 0, 5, TWorkbenchOptions().NBlankTabs);
     KeepInRange(read.LogLevel, 0, 4, TWorkbenchOptions().LogLevel);
-    if (read.QueryHistoryLimit < 0)
-        read.QueryHistoryLimit = TWorkbenchOptions().QueryHistoryLimit;
+    if (read.FQueryHistoryLimit < 0)
+        read.FQueryHistoryLimit = TWorkbenchOptions().FQueryHistoryLimit;
     if (read.CommandTimeout < 0)
         read.CommandTimeout = TWorkbenchOptions().CommandTimeout;
     if (read.AutoSizeMax < 0)
@@ -156,9 +156,9 @@ void TOveltForm::LoadSettings()
     // 2. Run mode, history, tabs, filters, table hints; each box runs its handler on a change.
     cbAutoRun->setChecked(read.AutoRunOn);
     LimitQueryHistoryCheck->setChecked(read.LimitQueryHistory);
-    QueryHistoryLimitEdit->SetValue(read.QueryHistoryLimit);
+    QueryHistoryLimitEdit->SetValue(read.FQueryHistoryLimit);
     QueryHistoryLimitEditExit();
-    AutoClearQueryHistory->setChecked(read.ClearOnClose);
+    AutoClearQueryHistory->setChecked(read.FClearHistoryOnClose);
     Options.SynchColours = read.SynchColours;
     SyncColorsCheck->setChecked(read.SynchColours);
     SyncColorsCheckClick();
@@ -170,7 +170,7 @@ void TOveltForm::LoadSettings()
     TabPosRadioGroup->SetItemIndex(read.DefaultTabLocation);
     SettingsPosRadioGroup->SetItemIndex(read.DefaultSettingsTabPos);
     TablesPosRadioGroup->SetItemIndex(read.DefaultTablesTabPos);
-    Options.UserFileFilters = read.UserFileFilters;
+    Options.FFileFilters = read.FFileFilters;
     DefaultTabCombo->setEditText(read.DefaultTab);
     Options.DefaultTab = read.DefaultTab;
     DefaultBlankTabsCheck->setChecked(read.BlankTabsonStart);
@@ -190,9 +190,9 @@ void TOveltForm::LoadSettings()
 
     // 4. Widths, connecting and the Esc key.
     Options.HistoryListWidth = std::max(1, read.HistoryListWidth);
-    if (auto* split = qobject_cast<QSplitter*>(HistoryListBox->parentWidget()))
+    if (auto* split = qobject_cast<QSplitter*>(HistoryListPanel->parentWidget()))
         split->setSizes({Options.HistoryListWidth, std::max(1, split->width() - Options.HistoryListWidth)});
-    FilterMSSQLSysTablesCheck->setChecked(read.FilterSystemTables);
+    FilterMSSQLSysTablesCheck->setChecked(read.FFilterSystemTables);
     cbxSuppressInfoMsg->setChecked(read.SuppressInfoMessages);
     cbxEscapeSeq->setChecked(read.EscapeClearsActiveMemo);
     cbxAutoConnect->setChecked(read.AutoConnectDialog);
@@ -361,7 +361,7 @@ void TOveltForm::CollectOptions()
     Options.BaseFont = FontToKeep(Options.BaseFont, SyntaxMemo1->Font());
     Options.SynchColours = FSyncColors;
     Options.DefaultTab = DefaultTabCombo->currentText();
-    Options.QueryHistoryLimit = QueryHistoryLimitEdit->Value();
+    Options.FQueryHistoryLimit = QueryHistoryLimitEdit->Value();
     Options.CommandTimeout = TimeoutEdit->Value();
     Options.AutoSizeMax = AutoSizeMaxEdit->Value();
     Options.HelpIndexPage = HelpIndexEdit->text();
@@ -389,7 +389,7 @@ void TOveltForm::CollectPanelSizes()
         if (split && split->isVisible() && split->count() > index && split->widget(index)->isVisible())
             option = std::max(1, split->sizes().value(index));
     };
-    take(qobject_cast<QSplitter*>(HistoryListBox->parentWidget()), 0, Options.HistoryListWidth);
+    take(qobject_cast<QSplitter*>(HistoryListPanel->parentWidget()), 0, Options.HistoryListWidth);
     take(MainSplitter, 0, Options.TablesListWidth);
     take(StructureSplitter, 1, Options.IndexPanelHeight);
     take(AdminSplitter, 0, Options.AdminTreeWidth);
@@ -445,8 +445,8 @@ void TOveltForm::SaveEditorLists()
 
 void TOveltForm::cbAutoRunClick()
 {
-    // Ticked, Enter runs the statement (run mode 0); else Enter is typed (run mode 1).
-    Options.AutoRunOn = cbAutoRun->isChecked();
+    // Ticked, Enter runs the statement; else Enter is typed.
+    FRunMode = cbAutoRun->isChecked() ? 0 : 1;
     QWidget* page = PageControl1->currentWidget();
     if (page == SettingsTab || page == HelpTab || page == StructureTab || page == ResultsTab || page == MySQLAdminTab ||
         page == IncidentTab || FBusy)
@@ -477,10 +477,10 @@ void TOveltForm::FillFiltersList()
 {
     if (FiltersListBox->count() > 0)
         return;
-    if (Options.UserFileFilters.isEmpty())
-        Options.UserFileFilters = TWorkbenchOptions().UserFileFilters;
+    if (Options.FFileFilters.isEmpty())
+        Options.FFileFilters = TWorkbenchOptions().FFileFilters;
     QStringList items;
-    SplitFilterPairs(Options.UserFileFilters, items);
+    SplitFilterPairs(Options.FFileFilters, items);
     FiltersListBox->addItems(items);
 }
 
@@ -505,13 +505,13 @@ void TOveltForm::SaveFiltersBtnClick()
     QString filters;
     for (int i = 0; i < FiltersListBox->count(); ++i)
         filters += FiltersListBox->item(i)->text() + QLatin1Char('|');
-    Options.UserFileFilters = filters;
+    Options.FFileFilters = filters;
 }
 
 void TOveltForm::FilterMSSQLSysTablesCheckClick()
 {
     // Read at the next listing of tables.
-    Options.FilterSystemTables = FilterMSSQLSysTablesCheck->isChecked();
+    Options.FFilterSystemTables = FilterMSSQLSysTablesCheck->isChecked();
 }
 
 void TOveltForm::UpdateAutoRunKey()
@@ -568,7 +568,7 @@ void TOveltForm::sbRemoveAdminDBClick()
 void TOveltForm::SpeedButton2Click()
 {
     TFileDialogOptions options;
-    options.Filter = Options.UserFileFilters;
+    options.Filter = Options.FFileFilters;
     const QString path = Dialogs().OpenFileDialog(options);
     if (!path.isEmpty())
         HelpIndexEdit->setText(path);

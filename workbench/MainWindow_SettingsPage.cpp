@@ -26,19 +26,27 @@
 
 namespace {
 
-// A choice of a fixed list: typed keys would pick an item by its first letter.
+// A typed key would pick an item of a fixed list by its first letter.
+bool IsTypedKey(const QKeyEvent* key)
+{
+    return !key->text().isEmpty() && key->text().at(0).isPrint();
+}
+
 class TRefuseTypedKeys : public QObject {
 public:
-    using QObject::QObject;
+    TRefuseTypedKeys(QObject* parent, std::function<bool(const QKeyEvent*)> refused)
+        : QObject(parent), FRefused(std::move(refused))
+    {
+    }
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(e);
-            if (!key->text().isEmpty() && key->text().at(0).isPrint())
-                return true;
-        }
+        if (e->type() == QEvent::KeyPress && FRefused(static_cast<QKeyEvent*>(e)))
+            return true;
         return QObject::eventFilter(watched, e);
     }
+
+private:
+    std::function<bool(const QKeyEvent*)> FRefused;
 };
 
 template <typename W> W* Named(W* widget, const char* name)
@@ -69,9 +77,14 @@ void AddGroup(QVBoxLayout* page, QWidget* group)
 
 } // namespace
 
-void TOveltForm::RefuseTypedKeys(QComboBox* combo)
+void TOveltForm::RefuseTypedKeys(QComboBox* combo, std::function<bool(const QKeyEvent*)> refused)
 {
-    combo->installEventFilter(new TRefuseTypedKeys(combo));
+    combo->installEventFilter(new TRefuseTypedKeys(combo, refused ? std::move(refused) : IsTypedKey));
+}
+
+bool TOveltForm::LogLevelComboKeyPress(const QKeyEvent* Key) const
+{
+    return IsTypedKey(Key);
 }
 
 QCheckBox* TOveltForm::NewOptionCheck(QWidget* parent, const char* name, const QString& caption, bool& option,
@@ -166,7 +179,7 @@ void TOveltForm::CreateSettingsPage()
         form->addRow(cbxAutoConnectEx);
         FilterMSSQLSysTablesCheck =
             NewOptionCheck(group, "FilterMSSQLSysTablesCheck", QStringLiteral("Filter System Tables (MSSQL/Oracle)"),
-                           Options.FilterSystemTables, [this] { FilterMSSQLSysTablesCheckClick(); });
+                           Options.FFilterSystemTables, [this] { FilterMSSQLSysTablesCheckClick(); });
         form->addRow(FilterMSSQLSysTablesCheck);
         spIncludeEdit = NewOptionEdit(group, "spIncludeEdit", Options.ProcIncludeMasks);
         form->addRow(QStringLiteral("Include Procedures:"), spIncludeEdit);
@@ -182,7 +195,7 @@ void TOveltForm::CreateSettingsPage()
         LogLevelCombo->addItems({QStringLiteral("Minimal"), QStringLiteral("Errors"), QStringLiteral("Informational"),
                                  QStringLiteral("More"), QStringLiteral("Debug")});
         LogLevelCombo->setCurrentIndex(Options.LogLevel);
-        RefuseTypedKeys(LogLevelCombo);
+        RefuseTypedKeys(LogLevelCombo, [this](const QKeyEvent* key) { return LogLevelComboKeyPress(key); });
         connect(LogLevelCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
             if (index >= 0)
                 Options.LogLevel = index;
@@ -384,7 +397,7 @@ void TOveltForm::CreateSettingsPage()
     }
 
     // A panel dragged on a page that is hidden at close is still written as dragged.
-    for (QSplitter* split : {MainSplitter, StructureSplitter, qobject_cast<QSplitter*>(HistoryListBox->parentWidget()),
+    for (QSplitter* split : {MainSplitter, StructureSplitter, qobject_cast<QSplitter*>(HistoryListPanel->parentWidget()),
                              AdminSplitter, AdminVertSplitter})
         if (split)
             connect(split, &QSplitter::splitterMoved, this, [this] { CollectPanelSizes(); });

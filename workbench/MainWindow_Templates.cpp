@@ -62,7 +62,7 @@ void Write(TOveltForm& form, const TSqlTemplate& sql, bool runsAtOnce = false, b
         memo->SetCaretPos(sql.CaretLine, sql.CaretColumn);
     if (focus)
         memo->setFocus();
-    if (runsAtOnce && form.Options.AutoRunOn)
+    if (runsAtOnce && form.RunMode() == 0)
         form.RunQuery(memo->Text());
 }
 

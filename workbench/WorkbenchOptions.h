@@ -1,5 +1,6 @@
 // The workbench's options with their stored defaults: one place that every page reads, and that
-// the settings store fills at start and writes back at close.
+// the settings store fills at start and writes back at close. The members named F... are the
+// main window's fields of those names, kept here beside the values they are stored as.
 #pragma once
 
 #include "platform/ui/Colors.h"
@@ -30,9 +31,9 @@ struct TWorkbenchOptions {
     // Statement history.
     bool KeepQueryHistory = true; // "Keep Session Query History"
     bool LimitQueryHistory = false;
-    int QueryHistoryLimit = 255;
+    int FQueryHistoryLimit = 255;
     bool AllowHistoryDuplicates = false;
-    bool ClearOnClose = true; // "Clear Query History on Exit"
+    bool FClearHistoryOnClose = true; // "Clear Query History on Exit"
     int HistoryListWidth = 175;
 
     // Tabs and editors.
@@ -41,7 +42,7 @@ struct TWorkbenchOptions {
     int DefaultTabLocation = 0;       // "Default Tab Location": 0 top, 1 bottom, 2 right, 3 left
     int DefaultSettingsTabPos = 3;    // "Default Settings Tab Pos"
     int DefaultTablesTabPos = 0;      // "Default Tables Tab Pos"
-    QString UserFileFilters = QStringLiteral("SQL (*.sql)|*.sql|Text (*.txt)|*.txt|All Files (*.*)|*.*|");
+    QString FFileFilters = QStringLiteral("SQL (*.sql)|*.sql|Text (*.txt)|*.txt|All Files (*.*)|*.*|");
     QString DefaultTab = QStringLiteral("QueryTab");
     bool BlankTabsonStart = false;
     int NBlankTabs = 0;                 // "N Blank Tabs"
@@ -50,7 +51,7 @@ struct TWorkbenchOptions {
     // Connecting and the object browser.
     bool AutoConnectDialog = true;          // "Display Connection Dialog at Startup"
     bool NoConnectDialogOnFileOpen = false; // "Do not Display Connect Dialog on File Open"
-    bool FilterSystemTables = true;         // "Filter System Tables (MSSQL/Oracle)"
+    bool FFilterSystemTables = true;         // "Filter System Tables (MSSQL/Oracle)"
     QString ProcIncludeMasks = QStringLiteral("*");
     QString ProcExcludeMasks;
     TColor OutputParamColor = clBlue; // the "(output)" panel's font colour

@@ -109,7 +109,7 @@ TAdvancedScriptOptions::TAdvancedScriptOptions(QWidget* parent) : QDialog(parent
 
     connect(cbxAllDRI, &QCheckBox::clicked, this, [this] { cbxAllDRIClick(); });
     connect(cbxVersion7Only, &QCheckBox::clicked, this, [this] { cbxVersion7OnlyClick(); });
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     Button2Click();
 }
@@ -140,6 +140,11 @@ void TAdvancedScriptOptions::Button2Click()
     cbxNoCollation->setEnabled(true);
     cbxIndexes->setChecked(true);
     cbxHeaders->setChecked(true);
+}
+
+void TAdvancedScriptOptions::OKButtonClick()
+{
+    accept();
 }
 
 void TAdvancedScriptOptions::cbxAllDRIClick()

@@ -55,6 +55,7 @@ public:
     void GetScriptFlags(std::uint32_t& ScriptType, std::uint32_t& Script2Type) const;
     // Every box unticked but "Include Indexes" and "Include Headers".
     void Button2Click();
+    void OKButtonClick();
 
 private:
     void cbxAllDRIClick();

@@ -75,18 +75,27 @@ void TDirectoryForm::btnSetDirectoryClick()
     accept();
 }
 
+bool TDirectoryForm::DirectoryEditKeyPress(int Key)
+{
+    if (Key != Qt::Key_Return && Key != Qt::Key_Enter)
+        return false;
+    SetCurrentFolder(DirectoryEdit->text());
+    return true;
+}
+
+void TDirectoryForm::DirectoryEditExit()
+{
+    SetCurrentFolder(DirectoryEdit->text());
+}
+
 bool TDirectoryForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == DirectoryEdit) {
         if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            // Enter moves the tree and does not close the dialog.
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                SetCurrentFolder(DirectoryEdit->text());
+            if (DirectoryEditKeyPress(static_cast<QKeyEvent*>(event)->key()))
                 return true;
-            }
         } else if (event->type() == QEvent::FocusOut) {
-            SetCurrentFolder(DirectoryEdit->text());
+            DirectoryEditExit();
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -26,6 +26,11 @@ public:
     // Moves the tree to the folder when it exists; otherwise the tree stays where it was.
     void SetCurrentFolder(const QString& folder);
     void btnSetDirectoryClick();
+    // Enter moves the tree to the typed folder (and does not close the dialog): true when the
+    // key was taken.
+    bool DirectoryEditKeyPress(int Key);
+    // Leaving the edit moves the tree the same way.
+    void DirectoryEditExit();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

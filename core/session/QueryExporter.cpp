@@ -6,6 +6,7 @@
 #include "core/sql/StatementText.h"
 #include "core/util/NumericText.h"
 #include "platform/Locale.h"
+#include "platform/Utf8Text.h"
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
 #include "platform/data/ADODB.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -231,13 +233,29 @@ QByteArrayView ValueText(const TRecordStore& store, qsizetype row, int col, cons
     return scratch;
 }
 
+// Appends bytes to a block that keeps its capacity: cheaper than QByteArray's general append
+// for the many short values of a row.
+inline void AppendBytes(QByteArray& out, QByteArrayView v)
+{
+    if (v.isEmpty())
+        return;
+    const qsizetype at = out.size();
+    out.resize(at + v.size());
+    std::memcpy(out.data() + at, v.data(), static_cast<std::size_t>(v.size()));
+}
+
 // Inside quote characters only the quote character itself is doubled.
 void AppendDoubled(QByteArray& out, QByteArrayView v, char quote)
 {
-    qsizetype from = 0;
-    for (qsizetype at; (at = v.indexOf(quote, from)) >= 0; from = at + 1)
-        out.append(v.sliced(from, at + 1 - from)).append(quote);
-    out.append(v.sliced(from));
+    const qsizetype at = out.size();
+    out.resize(at + 2 * v.size());
+    char* p = out.data() + at;
+    for (const char c : v) {
+        *p++ = c;
+        if (c == quote)
+            *p++ = quote;
+    }
+    out.resize(p - out.constData());
 }
 
 // The contents of an SQL string literal in apostrophes; for MySQL the backslash is an escape
@@ -260,10 +278,11 @@ void AppendLiteral(QByteArray& out, QByteArrayView v, bool mysql)
         case '\x1a': escape = "\\Z"; break;
         default: continue;
         }
-        out.append(v.sliced(from, i - from)).append(escape);
+        AppendBytes(out, v.sliced(from, i - from));
+        AppendBytes(out, escape);
         from = i + 1;
     }
-    out.append(v.sliced(from));
+    AppendBytes(out, v.sliced(from));
 }
 
 } // namespace
@@ -728,10 +747,23 @@ void TQueryExporter::Execute()
 {
     if (!Source())
         return;
-    Write(CreateInserts);
+    if (CreateInserts)
+        WriteInserts();
+    else
+        WriteDelimited();
 }
 
-void TQueryExporter::Write(bool inserts)
+void TQueryExporter::WriteDelimited()
+{
+    WriteRows(false);
+}
+
+void TQueryExporter::WriteInserts()
+{
+    WriteRows(true);
+}
+
+void TQueryExporter::WriteRows(bool inserts)
 {
     RowCount = 0;
     if (inserts && TableName.isEmpty())
@@ -808,6 +840,7 @@ void TQueryExporter::Write(bool inserts)
     QElapsedTimer pump;
     pump.start();
     QByteArray scratch;
+    QString rowText;
     const qsizetype rows = store->RowCount();
     for (qsizetype row = 0; row < rows; ++row) {
         const qsizetype rowStart = block.size();
@@ -827,7 +860,7 @@ void TQueryExporter::Write(bool inserts)
                     AppendLiteral(block, value, mysql);
                     block += '\'';
                 } else {
-                    block += value;
+                    AppendBytes(block, value);
                 }
                 continue;
             }
@@ -838,19 +871,24 @@ void TQueryExporter::Write(bool inserts)
                 AppendDoubled(block, value, enclosure);
                 block.append(enclosure);
             } else if (!QuoteAllFields && !p.Quoted) {
-                block.append(left).append(value).append(right);
+                AppendBytes(block, left);
+                AppendBytes(block, value);
+                AppendBytes(block, right);
             } else if (QuoteAllFields || !(p.Date && null && !QuoteNullDates)) {
-                block.append(quote).append(left);
+                block.append(quote);
+                AppendBytes(block, left);
                 AppendDoubled(block, value, quote);
-                block.append(right).append(quote);
+                AppendBytes(block, right);
+                block.append(quote);
             }
             if (i < n - 1)
-                block += delimiter;
+                AppendBytes(block, delimiter);
         }
         if (inserts)
             block += ')';
-        const QString rowText =
-            OnRecordExported ? QString::fromUtf8(QByteArrayView(block).sliced(rowStart)) : QString();
+        // One text for every row's event: its buffer is used again.
+        if (OnRecordExported)
+            AssignUtf8(rowText, QByteArrayView(block).sliced(rowStart));
         block += rowDelimiter;
         ++RowCount;
         if (block.size() >= kWriteBlock)

@@ -102,8 +102,11 @@ private:
     // natively or through ODBC).
     bool TargetReadsBackslashes() const;
     QString QuoteTargetName(const QString& Name) const;
-    // The one writer body of both formats and both sources.
-    void Write(bool inserts);
+    // The two formats Execute chooses between, over whichever source was set; one writer body
+    // serves both formats and both sources.
+    void WriteDelimited();
+    void WriteInserts();
+    void WriteRows(bool inserts);
     TDataSet* Source() const;
 
     TADOQuery* FADOQuery = nullptr;

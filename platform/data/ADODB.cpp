@@ -395,7 +395,7 @@ struct TADOConnection::Impl {
     QList<TADOError> Errors;
     QString DbmsName, DbmsVersion, DriverName, Normalized, QuoteChar, PatternEscape;
     bool InTransaction = false;
-    bool BlockGetData = false;
+    bool BindLongColumns = false;
 
     odbc::Diagnostics Diag() { return odbc::Diagnostics(Errors, Secret); }
 
@@ -562,11 +562,7 @@ void TADOConnection::Open()
     d->Normalized = Normalize(d->DbmsName, d->DriverName);
     d->Odbc = t.Odbc;
     d->SessionId = d->Normalized == QLatin1String("MYSQL") ? SessionIdOf(dbc) : 0;
-    SQLUINTEGER getData = 0;
-    constexpr SQLUINTEGER needed = SQL_GD_BLOCK | SQL_GD_BOUND | SQL_GD_ANY_COLUMN;
-    d->BlockGetData = d->Normalized == QLatin1String("MYSQL") &&
-                      SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)) &&
-                      (getData & needed) == needed;
+    d->BindLongColumns = d->Normalized == QLatin1String("MYSQL");
     d->InTransaction = false;
 }
 
@@ -676,7 +672,7 @@ std::shared_ptr<TADORecordset> TADOConnection::Run(const QString& commandText, i
         const bool mdb = d->Normalized == QLatin1String("MDBTOOLS");
         options.SingleRow = mdb || d->DriverName.contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
         options.NoBigInt = mdb;
-        options.BlockGetData = d->BlockGetData;
+        options.BindLongColumns = d->BindLongColumns;
 
         // A statement cancelled before it began never reaches the server.
         if (stmt.Guard->EnterServerCall() != odbc::StopReason::None) {

@@ -150,9 +150,10 @@ struct TColumnBuffer {
     SQLSMALLINT CType = SQL_C_CHAR;
     SQLLEN Element = 0; // bytes of one value in Data
     int Scale = 0;      // fraction digits of timestamps
-    std::vector<char> Data;
-    std::vector<SQLLEN> Indicator;
+    std::size_t DataAt = 0; // where the values and the indicators lie in the arena
+    std::size_t IndicatorAt = 0;
     bool Truncated = false;
+    bool TruncationReported = false;
 };
 
 // Long values, and every column when the driver's sizes say nothing, are read piecewise.
@@ -160,7 +161,8 @@ constexpr SQLULEN LongLimit = 8000;
 constexpr std::size_t BlockBudget = 8 * 1024 * 1024;
 constexpr SQLULEN MaxRowArray = 1024;
 constexpr std::size_t PieceSize = 256 * 1024;
-constexpr SQLLEN InlineLong = 1024; // bytes of a long value that come with the block
+constexpr SQLULEN WholeLongLimit = 65535; // declared size up to which a long column is bound whole (text, blob)
+constexpr std::size_t LongRowBytes = 16 * 1024; // what a long column bound whole counts per row in the budget
 
 QString AttrText(SQLHSTMT stmt, SQLUSMALLINT col, SQLUSMALLINT field)
 {
@@ -340,6 +342,151 @@ struct TBindingReset {
     }
 };
 
+// The fetch buffers: mapped, not filled, so that the room of long columns bound whole costs
+// memory only where values land.
+class TArena {
+public:
+    explicit TArena(std::size_t bytes) : FBytes(bytes), FData(static_cast<char*>(recordblocks::Resize(nullptr, 0, bytes)))
+    {
+        if (!FData)
+            throw std::bad_alloc();
+    }
+    TArena(const TArena&) = delete;
+    TArena& operator=(const TArena&) = delete;
+    ~TArena() { recordblocks::Free(FData, FBytes); }
+    char* data() const { return FData; }
+
+private:
+    std::size_t FBytes;
+    char* FData;
+};
+
+// Moves fetched rows from the bound buffers into the store, and reads the unbound long columns
+// of a row in pieces.
+class TBlockStorer {
+public:
+    TBlockStorer(SQLHSTMT stmt, std::vector<TColumnBuffer>& buffers, std::size_t bound, TRecordStore& store,
+                 const TFetchOptions& options, Diagnostics& diag)
+        : FStmt(stmt), FBuffers(buffers), FBound(bound), FStore(store), FOptions(options), FDiag(diag)
+    {
+    }
+
+    // The rows of one block (status: null, or each row's state).
+    void Store(const char* arena, SQLULEN rows, const SQLUSMALLINT* status)
+    {
+        char text[64];
+        const std::size_t count = FBuffers.size();
+        for (SQLULEN r = 0; r < rows; ++r) {
+            if (Skipped(status, r))
+                continue;
+            for (std::size_t i = 0; i < FBound; ++i) {
+                TColumnBuffer& b = FBuffers[i];
+                const SQLLEN ind = Indicators(arena, b)[r];
+                if (ind == SQL_NULL_DATA) {
+                    FStore.AddNull();
+                    continue;
+                }
+                const char* p = arena + b.DataAt + static_cast<std::size_t>(b.Element) * r;
+                switch (b.Kind) {
+                case Bind::Int64: {
+                    if (b.CType == SQL_C_SLONG) {
+                        std::int32_t v;
+                        std::memcpy(&v, p, sizeof v);
+                        FStore.AddInt64(v);
+                    } else {
+                        std::int64_t v;
+                        std::memcpy(&v, p, sizeof v);
+                        FStore.AddInt64(v);
+                    }
+                    break;
+                }
+                case Bind::Double: {
+                    double v;
+                    std::memcpy(&v, p, sizeof v);
+                    FStore.AddDouble(v);
+                    break;
+                }
+                case Bind::Bit: FStore.AddInt64(*reinterpret_cast<const unsigned char*>(p) != 0); break;
+                case Bind::Date: {
+                    SQL_DATE_STRUCT v;
+                    std::memcpy(&v, p, sizeof v);
+                    FStore.AddText(text, FormatDate(text, v.year, v.month, v.day));
+                    break;
+                }
+                case Bind::Time: {
+                    SQL_TIME_STRUCT v;
+                    std::memcpy(&v, p, sizeof v);
+                    FStore.AddText(text, FormatTime(text, v.hour, v.minute, v.second));
+                    break;
+                }
+                case Bind::Timestamp: {
+                    SQL_TIMESTAMP_STRUCT v;
+                    std::memcpy(&v, p, sizeof v);
+                    FStore.AddText(text, FormatTimestamp(text, v, b.Scale));
+                    break;
+                }
+                case Bind::Char:
+                case Bind::Binary:
+                case Bind::LongChar:
+                case Bind::LongBinary: {
+                    const bool chars = b.Kind == Bind::Char || b.Kind == Bind::LongChar;
+                    const auto room = static_cast<std::size_t>(chars ? b.Element - 1 : b.Element);
+                    std::size_t length = ind == SQL_NO_TOTAL ? room : static_cast<std::size_t>(ind);
+                    if (length > room) {
+                        length = room;
+                        b.Truncated = true;
+                    }
+                    FStore.AddText(p, length);
+                    break;
+                }
+                }
+            }
+            for (std::size_t i = FBound; i < count; ++i)
+                StoreLong(static_cast<SQLUSMALLINT>(i + 1),
+                          FBuffers[i].Kind == Bind::LongBinary || FBuffers[i].Kind == Bind::Binary);
+        }
+    }
+
+    // Warns once for each column whose values the driver cut short.
+    void ReportTruncations()
+    {
+        for (std::size_t i = 0; i < FBound; ++i) {
+            TColumnBuffer& b = FBuffers[i];
+            if (b.Truncated && !b.TruncationReported) {
+                b.TruncationReported = true;
+                FDiag.Warn(QStringLiteral("Data of column \"%1\" was truncated by the driver.")
+                               .arg(FStore.ColumnAt(static_cast<int>(i)).Name));
+            }
+        }
+    }
+
+private:
+    static const SQLLEN* Indicators(const char* arena, const TColumnBuffer& b)
+    {
+        return reinterpret_cast<const SQLLEN*>(arena + b.IndicatorAt);
+    }
+    static bool Skipped(const SQLUSMALLINT* status, SQLULEN r)
+    {
+        return status && (status[r] == SQL_ROW_NOROW || status[r] == SQL_ROW_ERROR);
+    }
+    void StoreLong(SQLUSMALLINT col, bool binary)
+    {
+        if (ReadLong(FStmt, col, binary, FLongValue, FPiece, FOptions, FDiag))
+            FStore.AddText(FLongValue.data(), FLongValue.size());
+        else
+            FStore.AddNull();
+    }
+
+    SQLHSTMT FStmt;
+    std::vector<TColumnBuffer>& FBuffers;
+    std::size_t FBound;
+    TRecordStore& FStore;
+    const TFetchOptions& FOptions;
+    Diagnostics& FDiag;
+    std::string FLongValue;
+    std::vector<char> FPiece = std::vector<char>(PieceSize);
+};
+
 } // namespace
 
 TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOptions& options, Diagnostics& diag)
@@ -448,15 +595,20 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
             b.Kind = (b.Kind == Bind::Binary || b.Kind == Bind::LongBinary) ? Bind::LongBinary : Bind::LongChar;
             b.Element = 0;
         }
-        if ((b.Kind == Bind::LongChar || b.Kind == Bind::LongBinary) && options.BlockGetData && !options.SingleRow &&
-            !options.UnreliableSizes) {
+        if ((b.Kind == Bind::LongChar || b.Kind == Bind::LongBinary) && options.BindLongColumns && !options.SingleRow &&
+            !options.UnreliableSizes && size > 0 && size <= WholeLongLimit) {
+            // Bound whole, so that no value is ever longer than its buffer: the rows stay in blocks.
             b.CType = b.Kind == Bind::LongChar ? SQL_C_CHAR : SQL_C_BINARY;
-            b.Element = b.Kind == Bind::LongChar ? InlineLong + 1 : InlineLong;
+            // Values a page or more apart in a block would all fall on the same cache sets: one
+            // line more than whole pages spreads them.
+            const std::size_t bytes = b.Kind == Bind::LongChar ? size * 4 + 8 : size;
+            b.Element = static_cast<SQLLEN>((bytes + 4095) / 4096 * 4096 + 64);
         }
+        // A long column bound whole touches only the pages its values fill.
         if ((b.Kind == Bind::LongChar || b.Kind == Bind::LongBinary) && b.Element == 0)
             firstLong = std::min(firstLong, i);
         else
-            rowBytes += static_cast<std::size_t>(b.Element) + sizeof(SQLLEN);
+            rowBytes += std::min<std::size_t>(static_cast<std::size_t>(b.Element), LongRowBytes) + sizeof(SQLLEN);
     }
 
     // Piecewise reads need one row at a time, and only columns after the bound ones.
@@ -479,12 +631,28 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
         SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
         SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
     }
+    // One arena holds every bound column's values and indicators.
+    std::size_t arenaBytes = 0;
+    auto place = [&arenaBytes](std::size_t bytes) {
+        const std::size_t at = arenaBytes;
+        arenaBytes += (bytes + 15) / 16 * 16;
+        return at;
+    };
     for (std::size_t i = 0; i < bound; ++i) {
         TColumnBuffer& b = buffers[i];
-        b.Data.resize(static_cast<std::size_t>(b.Element) * arraySize);
-        b.Indicator.resize(arraySize);
-        const SQLRETURN rc =
-            SQLBindCol(stmt, static_cast<SQLUSMALLINT>(i + 1), b.CType, b.Data.data(), b.Element, b.Indicator.data());
+        b.DataAt = place(static_cast<std::size_t>(b.Element) * arraySize);
+        b.IndicatorAt = place(sizeof(SQLLEN) * arraySize);
+    }
+    TArena arena(arenaBytes + 16);
+    for (std::size_t i = 0; i < bound; ++i) {
+        TColumnBuffer& b = buffers[i];
+        // Some drivers (MDB Tools) leave the rest of a value's buffer as it was: it starts out
+        // zero. The room of long columns bound whole is left untouched.
+        if (b.Kind != Bind::LongChar && b.Kind != Bind::LongBinary)
+            std::memset(arena.data() + b.DataAt, 0, static_cast<std::size_t>(b.Element) * arraySize);
+        std::memset(arena.data() + b.IndicatorAt, 0, sizeof(SQLLEN) * arraySize);
+        const SQLRETURN rc = SQLBindCol(stmt, static_cast<SQLUSMALLINT>(i + 1), b.CType, arena.data() + b.DataAt,
+                                        b.Element, reinterpret_cast<SQLLEN*>(arena.data() + b.IndicatorAt));
         if (!SQL_SUCCEEDED(rc)) {
             diag.Collect(SQL_HANDLE_STMT, stmt, rc);
             CheckStop(options);
@@ -493,10 +661,7 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
     }
 
     auto store = std::make_shared<TRecordStore>(std::move(columns));
-    std::string longValue;
-    std::vector<char> piece(PieceSize);
-    char text[64];
-
+    TBlockStorer storer(stmt, buffers, bound, *store, options, diag);
     for (;;) {
         CheckStop(options);
         fetched = 0;
@@ -511,103 +676,9 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
             diag.Raise();
         }
         const SQLULEN rows = arraySize > 1 ? std::min(fetched, arraySize) : 1;
-        for (SQLULEN r = 0; r < rows; ++r) {
-            if (arraySize > 1 && (status[r] == SQL_ROW_NOROW || status[r] == SQL_ROW_ERROR))
-                continue;
-            for (std::size_t i = 0; i < bound; ++i) {
-                TColumnBuffer& b = buffers[i];
-                const SQLLEN ind = b.Indicator[r];
-                if (ind == SQL_NULL_DATA) {
-                    store->AddNull();
-                    continue;
-                }
-                const char* p = b.Data.data() + static_cast<std::size_t>(b.Element) * r;
-                switch (b.Kind) {
-                case Bind::Int64: {
-                    if (b.CType == SQL_C_SLONG) {
-                        std::int32_t v;
-                        std::memcpy(&v, p, sizeof v);
-                        store->AddInt64(v);
-                    } else {
-                        std::int64_t v;
-                        std::memcpy(&v, p, sizeof v);
-                        store->AddInt64(v);
-                    }
-                    break;
-                }
-                case Bind::Double: {
-                    double v;
-                    std::memcpy(&v, p, sizeof v);
-                    store->AddDouble(v);
-                    break;
-                }
-                case Bind::Bit: store->AddInt64(*reinterpret_cast<const unsigned char*>(p) != 0); break;
-                case Bind::Date: {
-                    SQL_DATE_STRUCT v;
-                    std::memcpy(&v, p, sizeof v);
-                    store->AddText(text, FormatDate(text, v.year, v.month, v.day));
-                    break;
-                }
-                case Bind::Time: {
-                    SQL_TIME_STRUCT v;
-                    std::memcpy(&v, p, sizeof v);
-                    store->AddText(text, FormatTime(text, v.hour, v.minute, v.second));
-                    break;
-                }
-                case Bind::Timestamp: {
-                    SQL_TIMESTAMP_STRUCT v;
-                    std::memcpy(&v, p, sizeof v);
-                    store->AddText(text, FormatTimestamp(text, v, b.Scale));
-                    break;
-                }
-                case Bind::Char:
-                case Bind::Binary: {
-                    const auto room = static_cast<std::size_t>(b.Kind == Bind::Char ? b.Element - 1 : b.Element);
-                    std::size_t length = ind == SQL_NO_TOTAL ? room : static_cast<std::size_t>(ind);
-                    if (length > room) {
-                        length = room;
-                        if (!b.Truncated) {
-                            b.Truncated = true;
-                            diag.Warn(QStringLiteral("Data of column \"%1\" was truncated by the driver.")
-                                          .arg(store->ColumnAt(static_cast<int>(i)).Name));
-                        }
-                    }
-                    store->AddText(p, length);
-                    break;
-                }
-                case Bind::LongChar:
-                case Bind::LongBinary: {
-                    const bool binary = b.Kind == Bind::LongBinary;
-                    const auto room = static_cast<std::size_t>(binary ? b.Element : b.Element - 1);
-                    if (ind != SQL_NO_TOTAL && static_cast<std::size_t>(ind) <= room) {
-                        store->AddText(p, static_cast<std::size_t>(ind));
-                        break;
-                    }
-                    // Longer than the inline part: the whole value again, from the positioned row.
-                    const SQLRETURN pos =
-                        SQLSetPos(stmt, static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE);
-                    if (!SQL_SUCCEEDED(pos)) {
-                        diag.Collect(SQL_HANDLE_STMT, stmt, pos);
-                        CheckStop(options);
-                        diag.Raise();
-                    }
-                    if (ReadLong(stmt, static_cast<SQLUSMALLINT>(i + 1), binary, longValue, piece, options, diag))
-                        store->AddText(longValue.data(), longValue.size());
-                    else
-                        store->AddNull();
-                    break;
-                }
-                }
-            }
-            for (std::size_t i = bound; i < count; ++i) {
-                const bool binary = buffers[i].Kind == Bind::LongBinary || buffers[i].Kind == Bind::Binary;
-                if (ReadLong(stmt, static_cast<SQLUSMALLINT>(i + 1), binary, longValue, piece, options, diag))
-                    store->AddText(longValue.data(), longValue.size());
-                else
-                    store->AddNull();
-            }
-        }
+        storer.Store(arena.data(), rows, arraySize > 1 ? status.data() : nullptr);
     }
+    storer.ReportTruncations();
     store->Squeeze();
     return store;
 }

@@ -22,9 +22,11 @@ struct TFetchOptions {
     bool UnreliableSizes = false;                  // the driver's column sizes do not bound the data (SQLite)
     bool SingleRow = false;                        // the driver has no block fetch
     bool NoBigInt = false;                         // the driver cannot convert to SQL_C_SBIGINT (MDB Tools)
-    // The driver reads any column of a positioned row of a block (SQLSetPos, SQL_GD_BLOCK): long
-    // columns are then bound with a short buffer and only the longer values are read in pieces.
-    bool BlockGetData = false;
+    // The driver's declared sizes of long columns bound their values (MariaDB): a long column of
+    // moderate size (text, blob) is then bound whole and fetched in blocks like the others. Longer
+    // ones are read in pieces, a row at a time: positioning inside a block (SQLSetPos) makes the
+    // MariaDB driver end the result early.
+    bool BindLongColumns = false;
 };
 
 // Gathers the driver's messages of one operation into the connection's list.

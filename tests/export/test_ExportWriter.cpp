@@ -190,6 +190,50 @@ TEST_F(WriterBase, DatesAreReadInTheUsersOrder)
     EXPECT_THROW(Writer->ParseDate(QStringLiteral("no date")), EConvertError);
 }
 
+TEST_F(WriterBase, InvariantDateTimesAndDurationsAreReadAsTheFieldsGiveThem)
+{
+    struct Stamp {
+        const char* Text;
+        int Year, Month, Day, Hour, Minute, Second, Ms; // Year 0: a time alone
+    };
+    const Stamp stamps[] = {
+        {"2024-02-29", 2024, 2, 29, 0, 0, 0, 0},
+        {"  2024-02-29 13:45:30  ", 2024, 2, 29, 13, 45, 30, 0},
+        {"2024-02-29T13:45", 2024, 2, 29, 13, 45, 0, 0},
+        {"1999-12-31 23:59:59.5", 1999, 12, 31, 23, 59, 59, 500},
+        {"1999-12-31 00:00:00.123456789", 1999, 12, 31, 0, 0, 0, 123},
+        {"7:05", 0, 0, 0, 7, 5, 0, 0},
+        {"T08:00:01", 0, 0, 0, 8, 0, 1, 0},
+        {"23:59:59.04", 0, 0, 0, 23, 59, 59, 40},
+    };
+    for (const Stamp& c : stamps) {
+        SCOPED_TRACE(c.Text);
+        const TDateTime date = c.Year ? EncodeDate(c.Year, c.Month, c.Day) : 0;
+        EXPECT_DOUBLE_EQ(Writer->ParseDateTime(QString::fromLatin1(c.Text)),
+                         date + EncodeTime(c.Hour, c.Minute, c.Second, c.Ms));
+        if (c.Year) {
+            EXPECT_DOUBLE_EQ(Writer->ParseDate(QString::fromLatin1(c.Text)), date);
+        }
+    }
+    // Not the invariant form, so read in the user's order, where they are no dates either.
+    for (const char* text : {"2024-02-30", "2024-02-29 24:00", "2024-02-29 12:60", "12:00:00.1234567890",
+                             "2024-02-29x", "123:00"})
+        EXPECT_THROW(Writer->ParseDateTime(QString::fromLatin1(text)), EConvertError) << text;
+
+    struct Duration {
+        const char* Text;
+        bool BeyondDay;
+    };
+    const Duration durations[] = {
+        {"23:59:59", false},  {"24:00:00", true},       {"-00:00:01", true},     {" 838:59:59 ", true},
+        {"100:00", true},     {"12:00:00.250", false},  {"25:00:00.", true},     {"\t25:00\n", true},
+        {"25:0", false},      {"25:000", false},        {"25:00:0", false},      {"- 25:00", false},
+        {"", false},          {"25", false},            {"99999999999:00", false}, {"2024-02-29 25:00", false},
+    };
+    for (const Duration& d : durations)
+        EXPECT_EQ(TCustomExport::IsTimeBeyondDay(QString::fromLatin1(d.Text)), d.BeyondDay) << d.Text;
+}
+
 TEST_F(WriterBase, FooterPatternsUseTheThousandSeparator)
 {
     TFormatSettings fs;

@@ -16,6 +16,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/SyntaxMemo.h"
+#include "tests/support/DmoTdsScenario.h"
 #include "tests/support/FakeDmo.h"
 #include "tests/support/HostileNames.h"
 #include "tests/support/TestSupport.h"
@@ -643,7 +644,61 @@ protected:
     dmo::TSQLServerPtr FServer;
 };
 
-TEST_F(DMOBrowser, TableThenViewPick)
+// The Sales database of the TDS test server as the management objects read it over ODBC: a
+// table with its clustered primary key, a check and its rows, and a view of another owner.
+QJsonObject SalesBrowserScenario()
+{
+    using namespace dmotds;
+    const QJsonValue null{QJsonValue::Null};
+    auto column = [&](const char* name, const char* type, int length, int nullable, int identity) {
+        return QJsonArray{S(name), S(type), S(type), length, 0, 0, nullable, identity, identity ? QJsonValue(1) : null,
+                          identity ? QJsonValue(1) : null, 0, null, 0, null, 0};
+    };
+    TRules r;
+    r.Server(S("15.0.2000.5"), 15 << 16, {S("master"), S("Sales")});
+    r.Objects(S("'U', 'S'"), {QJsonArray{S("Orders"), S("dbo"), 0}});
+    r.Objects(S("'V'"), {QJsonArray{S("vOrders"), S("reports"), 0}});
+    const QString orders = Ref(S("dbo"), S("Orders"));
+    r.About(ColumnsQuery, orders,
+            ResultSet(ColumnColumns, {column("ID", "int", 4, 0, 1), column("Note", "varchar", 50, 1, 0)}));
+    r.About(IndexesQuery, orders,
+            ResultSet(IndexColumns, {QJsonArray{1, S("PK_Orders"), 2048, 1, 0, 0, S("PRIMARY"), 0, 1234}}));
+    r.About(IndexKeysQuery, orders, ResultSet(IndexKeyColumns, {QJsonArray{1, S("ID"), 0}}));
+    r.About(DependentsQuery, orders, ResultSet(DependentColumns, {QJsonArray{7, S("CK_Note"), S("C "), S("([Note] <> '')")}}));
+    const QString view = Ref(S("reports"), S("vOrders"));
+    r.About(ColumnsQuery, view, ResultSet(ColumnColumns, {column("ID", "int", 4, 0, 0)}));
+    r.About(TextQuery, view, ResultSet(TextColumns, {QJsonArray{S("create view vOrders as select ID from Orders")}}));
+    r.EmptyDetails();
+    return QJsonObject{{S("users"), QJsonObject{{S("sa"), S("secret")}}},
+                       {S("databases"), QJsonArray{S("master"), S("Sales")}},
+                       {S("statements"), r.Rules()}};
+}
+
+class TdsBrowser : public Browser {
+protected:
+    void SetUp() override
+    {
+        Browser::SetUp();
+        const QString reason = FTds.Start(SalesBrowserScenario());
+        if (!reason.isEmpty())
+            GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
+        FServer = std::make_shared<dmo::TSQLServer>(dmo::CreateOdbcCatalog());
+        FServer->Connect(QStringLiteral("127.0.0.1,%1").arg(FTds.Port()), S("sa"), S("secret"));
+        ASSERT_EQ(FServer->Status(), 1);
+        CurrentDatabase = S("Sales");
+        FForm->SetDMOServer(FServer);
+        FForm->UseConnection(skMSSQL7);
+        // The tables list as the connect step leaves it for this server.
+        AddItemObject(FForm->TablesListBox, S("Orders"),
+                      std::make_unique<TSimpleTableDef>(TSimpleTableDef{S("Orders"), false}));
+        AddItemObject(FForm->TablesListBox, S("vOrders"),
+                      std::make_unique<TSimpleTableDef>(TSimpleTableDef{S("vOrders"), true}));
+    }
+    TdsServer FTds;
+    dmo::TSQLServerPtr FServer;
+};
+
+TEST_F(TdsBrowser, TableThenViewPick)
 {
     FForm->Options.ShowTableHints = true;
     PickTable(S("Orders"));

@@ -137,7 +137,7 @@ TEST_F(Files, OpenInQueryTabAsksBeforeReplacingAModifiedEditor)
     }
     EXPECT_EQ(memo->toolTip(), path);
     EXPECT_FALSE(memo->Modified());
-    EXPECT_EQ(FDialogs->Questions.back().Filter, FForm->Options.UserFileFilters);
+    EXPECT_EQ(FDialogs->Questions.back().Filter, FForm->Options.FFileFilters);
 
     // A file that cannot be read leaves the text alone and says why.
     FDialogs->Messages.clear();

@@ -60,7 +60,7 @@ protected:
 TEST_F(HistoryPage, DeleteRemovesTheValueOfItsLineAfterTheRingCameRound)
 {
     UseSQLiteFile(FForm, QDir(FEnv.WorkDir()).filePath(QStringLiteral("h.db")));
-    FForm->Options.QueryHistoryLimit = 3;
+    FForm->Options.FQueryHistoryLimit = 3;
     for (const char* s : {"select 'a'", "select 'b'", "select 'c'"})
         FForm->RunQuery(QString::fromLatin1(s));
     ShowPage();
@@ -245,22 +245,22 @@ TEST_F(HistoryPage, OptionsFollowTheirControls)
     EXPECT_TRUE(f->QueryHistoryLimitEdit->isEnabled());
     f->QueryHistoryLimitEdit->setText(QStringLiteral("20"));
     f->QueryHistoryLimitEditExit();
-    EXPECT_EQ(f->Options.QueryHistoryLimit, 20);
+    EXPECT_EQ(f->Options.FQueryHistoryLimit, 20);
     // Unticked: the number is disabled, the limit stays in force.
     f->LimitQueryHistoryCheck->click();
     EXPECT_FALSE(f->QueryHistoryLimitEdit->isEnabled());
-    EXPECT_EQ(f->Options.QueryHistoryLimit, 20);
+    EXPECT_EQ(f->Options.FQueryHistoryLimit, 20);
     // Text that is no number keeps the limit.
     f->QueryHistoryLimitEdit->setText(QStringLiteral("lots"));
     f->QueryHistoryLimitEditExit();
-    EXPECT_EQ(f->Options.QueryHistoryLimit, 20);
+    EXPECT_EQ(f->Options.FQueryHistoryLimit, 20);
 
     f->KeepQueryHistoryCheck->click();
     EXPECT_FALSE(f->Options.KeepQueryHistory);
     f->cbAllowDups->click();
     EXPECT_TRUE(f->Options.AllowHistoryDuplicates);
     f->AutoClearQueryHistory->click();
-    EXPECT_FALSE(f->Options.ClearOnClose);
+    EXPECT_FALSE(f->Options.FClearHistoryOnClose);
 }
 
 } // namespace

@@ -379,6 +379,7 @@ TEST_F(QueryTabs, EnterRunsOnlyWhenAutoRunIsTickedWhicheverEnterKey)
     // Counted by SQLite's own client, not through the window's connection.
     auto rows = [&] { return SqliteClientRows(Path("autorun.db"), S("select count(*) from orders")).value(0); };
     EXPECT_FALSE(FForm->Options.AutoRunOn);
+    EXPECT_EQ(FForm->RunMode(), 1);
     EXPECT_FALSE(FForm->cbAutoRun->isChecked());
     const struct {
         int Key;
@@ -399,6 +400,7 @@ TEST_F(QueryTabs, EnterRunsOnlyWhenAutoRunIsTickedWhicheverEnterKey)
 
     FForm->cbAutoRun->setChecked(true);
     ASSERT_TRUE(FForm->Options.AutoRunOn);
+    ASSERT_EQ(FForm->RunMode(), 0);
     for (const auto& k : enterKeys) {
         SCOPED_TRACE(k.Key);
         FForm->PageControl1->setCurrentWidget(FForm->QueryTab);

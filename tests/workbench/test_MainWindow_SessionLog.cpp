@@ -321,6 +321,30 @@ TEST_F(SessionLog, TotalsSurviveARestartThroughTheSettingsStore)
     EXPECT_EQ(s.TotalQueryTime, 0);
 }
 
+// A count past 32 bits (years of statements on a busy machine, or a store another build wrote)
+// is read, shown and written back whole, as the decimal text the store keeps.
+TEST_F(SessionLog, TotalQueryCountBeyondThirtyTwoBitsIsKeptWhole)
+{
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(SettingsKey + QStringLiteral("\\stats"), true));
+        reg.WriteString(QStringLiteral("TotalQueryCount"), QStringLiteral("6000000000"));
+    }
+    delete FForm;
+    FForm = new TOveltForm({QStringLiteral("tavlo")});
+    EXPECT_EQ(FForm->QueryStatistics().TotalQueryCount, Q_INT64_C(6000000000));
+    EXPECT_EQ(FForm->StatGrid->Cells(2, 5), QStringLiteral("6000000000"));
+
+    ConnectSQLite();
+    TakeNext(10);
+    FForm->RunQuery(QStringLiteral("select 1"));
+    EXPECT_EQ(FForm->StatGrid->Cells(2, 5), QStringLiteral("6000000001"));
+    FForm->SaveStatistics();
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(SettingsKey + QStringLiteral("\\stats")));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("TotalQueryCount")), QStringLiteral("6000000001"));
+}
+
 TEST_F(SessionLog, TotalsAddThisSessionToWhatAnotherWindowSavedMeanwhile)
 {
     ConnectSQLite();

@@ -195,7 +195,7 @@ TEST_F(Settings, ThePageAndTheWindowsChangesAreBackAfterARestart)
     EXPECT_EQ(FForm->HotKeyExecute1->shortcut(), QKeySequence(Qt::Key_F7));
     EXPECT_EQ(FForm->AddedTabCount(), 2);
     EXPECT_TRUE(FForm->QueryHistoryLimitEdit->isEnabled());
-    EXPECT_EQ(FForm->Options.QueryHistoryLimit, 40);
+    EXPECT_EQ(FForm->Options.FQueryHistoryLimit, 40);
     EXPECT_TRUE(FForm->SyncColors());
     EXPECT_TRUE(FForm->SyncColorsCheck->isChecked());
     FForm->PageControl1->setCurrentWidget(FForm->SettingsTab);
@@ -245,6 +245,7 @@ TEST_F(SettingsFromStore, BadValuesTakeTheirDefaultsAndTheRestApplies)
     EXPECT_FALSE(FForm->MessagesPanel->Visible());
     EXPECT_TRUE(FForm->HotKeyExecute1->shortcut().isEmpty());
     EXPECT_TRUE(FForm->Options.AutoRunOn);
+    EXPECT_EQ(FForm->RunMode(), 0);
     EXPECT_TRUE(FForm->cbAutoRun->isChecked());
     EXPECT_EQ(FForm->Options.CommandTimeout, 12);
     const QFont messages = FForm->MessagesForm->Memo1->font();

@@ -313,7 +313,7 @@ TEST_F(Templates, SqlServerReceivesTheAutoRunTemplatesWithBracketedNames)
     if (!reason.isEmpty())
         GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
     FForm->TablesListBox->addItems({S("Order Details"), S("user")});
-    FForm->Options.AutoRunOn = true;
+    FForm->cbAutoRun->setChecked(true);
     const std::pair<QAction*, const char*> commands[] = {{FForm->SelectFromTable1, "Order Details"},
                                                          {FForm->OpenTable2, "user"},
                                                          {FForm->CountTableRows1, "Order Details"}};

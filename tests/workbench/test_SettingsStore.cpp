@@ -253,7 +253,7 @@ TEST_F(SettingsStore, MissingValuesAndOddFormsReadAsTheStoreMeansThem)
     EXPECT_TRUE(read.KeepQueryHistory);
     EXPECT_TRUE(read.AutoRunOn);
     EXPECT_EQ(read.CommandTimeout, 12);
-    EXPECT_EQ(read.QueryHistoryLimit, 255);
+    EXPECT_EQ(read.FQueryHistoryLimit, 255);
     EXPECT_EQ(read.DiplayNullsAs, QStringLiteral("(null)"));
     EXPECT_EQ(read.WindowWidth, Scaled(620));
     EXPECT_EQ(read.WindowPos, 100);

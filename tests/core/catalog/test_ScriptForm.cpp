@@ -15,7 +15,7 @@
 #include "platform/data/ZMySql.h"
 #include "platform/ui/SyntaxMemo.h"
 #include "tests/core/catalog/ScriptTestTables.h"
-#include "tests/support/FakeDmo.h"
+#include "tests/support/DmoTdsScenario.h"
 #include "tests/support/TestSupport.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
 
@@ -24,6 +24,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -231,32 +234,78 @@ TEST_F(ScriptDialogs, AllDRIAndVersion7OnlyDisableWhatTheyTickAndResetRestores)
     }
 }
 
-// ---- the scripting dialog on SQL Server (the management layer's fake) -------------------------
+// ---- the scripting dialog on SQL Server (the management layer over FreeTDS) -----------------
+
+// Every table of the Sales database on the TDS test server: one identity column "ID".
+const QStringList kSalesTables{S("Orders"), S("a/b"), S("c\\d"), S("../up"), S("Order Details"),
+                               S("a\\b"),   S("a_b"), S("c/d"),  S("a_b (2)"), S("x/y")};
+
+QJsonObject SalesScenario()
+{
+    using namespace dmotds;
+    TRules r;
+    r.Server(S("15.0.2000.5"), 15 << 16, {S("master"), S("Sales")});
+    TRows tables;
+    for (const QString& name : kSalesTables)
+        tables.push_back(QJsonArray{name, S("dbo"), 0});
+    r.Objects(S("'U', 'S'"), tables);
+    const QJsonValue null{QJsonValue::Null};
+    for (const QString& name : kSalesTables)
+        r.About(ColumnsQuery, Ref(S("dbo"), name),
+                ResultSet(ColumnColumns, {QJsonArray{S("ID"), S("int"), S("int"), 4, 10, 0, 0, 1, 1, 1, 0, null, 0,
+                                                     null, 0}}));
+    r.EmptyDetails();
+    return QJsonObject{{S("users"), QJsonObject{{S("sa"), S("secret")}}},
+                       {S("databases"), QJsonArray{S("master"), S("Sales")}},
+                       {S("statements"), r.Rules()}};
+}
+
+// The script of a Sales table, written out as SQL Server's scripting lays it out; the header's
+// date is the time of the run and reads "(date)" here.
+QString ExpectedScript(const QString& table, bool drop, bool ansiPadding)
+{
+    const QString name = S("[") + QString(table).replace(S("]"), S("]]")) + S("]");
+    QString literal = name;
+    literal.replace(S("'"), S("''"));
+    QString text = S("/****** Object:  Table ") + name + S("    Script Date: (date) ******/\r\n");
+    if (drop)
+        text += S("if exists (select * from dbo.sysobjects where id = object_id(N'") + literal +
+                S("') and OBJECTPROPERTY(id, N'IsUserTable') = 1)\r\n"
+                  "drop table ") +
+                name + S("\r\nGO\r\n\r\n");
+    if (ansiPadding)
+        text += S("SET ANSI_PADDING ON\r\nGO\r\n\r\n");
+    text += S("CREATE TABLE ") + name + S(" (\r\n\t[ID] [int] IDENTITY (1, 1) NOT NULL\r\n)\r\nGO\r\n");
+    // The script's lines keep the CR of its CR LF line ends; its last line break ends in an
+    // empty last line.
+    return text + S("\n");
+}
+
+// A written script with its header's date, which must be one in the scripting's own form, as
+// "(date)".
+QString Undated(const QString& script)
+{
+    static const QRegularExpression date(S("Script Date: \\d{1,2}/\\d{1,2}/\\d{4} \\d{1,2}:\\d\\d:\\d\\d [AP]M \\*"));
+    return QString(script).replace(date, S("Script Date: (date) *"));
+}
 
 class SqlServerScriptDialogs : public ScriptDialogs {
 protected:
     void SetUp() override
     {
         ScriptDialogs::SetUp();
-        TFakeDMOServer& s = FFake.Server();
-        s.AcceptedLogins.insert(S("sa"), S("secret"));
-        TFakeDMODatabase& sales = s.AddDatabase(S("Sales"));
-        for (const QString& name : FNames)
-            sales.Tables.push_back(FakeTable(name, {FakeColumn(S("ID"), S("int"), 4, false, true)}));
-        ASSERT_TRUE(ConnectDMOServer(FServer, S("srv"), S("sa"), S("secret")));
+        const QString reason = FTds.Start(SalesScenario());
+        if (!reason.isEmpty())
+            GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
+        FServer = std::make_shared<dmo::TSQLServer>(dmo::CreateOdbcCatalog());
+        FServer->Connect(QStringLiteral("127.0.0.1,%1").arg(FTds.Port()), S("sa"), S("secret"));
         CurrentDatabase = S("Sales");
         FForm->SetDMOServer(FServer);
         FForm->UseConnection(skMSSQL7);
         FForm->TablesListBox->addItems(FNames);
     }
-    QString Script(const QString& table, int first, int second) const
-    {
-        QStringList lines;
-        ScriptDMOObject(FServer.get(), S("Sales"), table, QString(), &lines, first, second);
-        return TextOf(lines);
-    }
     const QStringList FNames{S("Orders"), S("a/b"), S("c\\d"), S("../up"), S("Order Details")};
-    TFakeDMOInstall FFake;
+    TdsServer FTds;
     dmo::TSQLServerPtr FServer;
 };
 
@@ -319,8 +368,8 @@ TEST_F(SqlServerScriptDialogs, OneFileHoldsEveryScriptWithTheAdvancedOptionWords
     EXPECT_EQ(FDialogs->Questions[0].Filter, S("SQL Scripts|*.sql|Text Files|*.txt|All Files|*.*"));
     QString expected;
     for (const QString& table : FNames)
-        expected += Script(table, 0x12008 | 0x20000 | 0x10 | 0x4 | 0x1, 0x1) + S("\n\n");
-    EXPECT_EQ(FileText(file), expected);
+        expected += ExpectedScript(table, true, true) + S("\n\n");
+    EXPECT_EQ(Undated(FileText(file)), expected);
     EXPECT_TRUE(expected.contains(S("a/b")));
 }
 
@@ -340,7 +389,7 @@ TEST_F(SqlServerScriptDialogs, EachFileLayoutWritesSafeNamesInsideTheFolderAndSt
                                                            {"../up", ".._up.sql"},
                                                            {"Order Details", "Order Details.sql"}};
     for (const auto& [table, file] : written)
-        EXPECT_EQ(FileText(QDir(FOut).filePath(S(file))), Script(S(table), 0x12008 | 0x20000 | 0x4, 0)) << file;
+        EXPECT_EQ(Undated(FileText(QDir(FOut).filePath(S(file)))), ExpectedScript(S(table), false, false)) << file;
     EXPECT_EQ(QDir(FOut).entryList(QDir::Files | QDir::Hidden).size(), 5)
         << QDir(FOut).entryList().join(' ').toStdString();
     EXPECT_FALSE(QFile::exists(QDir(FEnv.WorkDir()).filePath(S("up.sql"))));
@@ -354,10 +403,6 @@ TEST_F(SqlServerScriptDialogs, EachFileLayoutWritesSafeNamesInsideTheFolderAndSt
 TEST_F(SqlServerScriptDialogs, EachFileLayoutGivesCoincidingNamesFilesOfTheirOwnAndSaysWhere)
 {
     const QStringList tables{S("a\\b"), S("a_b"), S("c/d"), S("a_b (2)"), S("x/y")};
-    TFakeDMODatabase* sales = FFake.Server().FindDatabase(S("Sales"));
-    ASSERT_TRUE(sales);
-    for (const QString& name : tables)
-        sales->Tables.push_back(FakeTable(name, {FakeColumn(S("ID"), S("int"), 4, false, true)}));
     FForm->TablesListBox->clear();
     FForm->TablesListBox->addItems(QStringList{S("a/b")} + tables + QStringList{S("c\\d")});
     RunDialog([&](TScriptForm* f) {
@@ -372,7 +417,7 @@ TEST_F(SqlServerScriptDialogs, EachFileLayoutGivesCoincidingNamesFilesOfTheirOwn
         {"c/d", "c_d.sql"}, {"c\\d", "c_d (2).sql"},    {"x/y", "x_y.sql"},
     };
     for (const auto& [table, file] : written)
-        EXPECT_EQ(FileText(QDir(FOut).filePath(S(file))), Script(S(table), 0x12008 | 0x20000 | 0x4, 0)) << file;
+        EXPECT_EQ(Undated(FileText(QDir(FOut).filePath(S(file)))), ExpectedScript(S(table), false, false)) << file;
     EXPECT_EQ(QDir(FOut).entryList(QDir::Files).size(), 7) << QDir(FOut).entryList().join(' ').toStdString();
     ASSERT_EQ(FDialogs->Messages.size(), 1u) << FDialogs->Texts().join('|').toStdString();
     EXPECT_EQ(FDialogs->Messages[0].Text,
