@@ -5,7 +5,8 @@
 
 #include "core/catalog/CatalogLists.h"
 #include "core/catalog/ListItemObjects.h"
-#include "core/catalog/SqlServerLoginAndScripts.h"
+#include "core/catalog/ServerVersion.h"
+#include "core/catalog/SqlServerCatalog.h"
 #include "core/catalog/TableAndFieldDefs.h"
 #include "core/connect/ConnectDialog.h"
 #include "core/session/DataModule.h"
@@ -17,7 +18,6 @@
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/SyntaxMemo.h"
 #include "tests/support/DmoTdsScenario.h"
-#include "tests/support/FakeDmo.h"
 #include "tests/support/HostileNames.h"
 #include "tests/support/TestSupport.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
@@ -582,71 +582,10 @@ TEST_F(Browser, MSSQLHostileNamesArriveAsOneLiteralOrName)
 
 // ---- SQL Server 7 and later through the management objects -----------------------------------
 
-class DMOBrowser : public Browser {
-protected:
-    void SetUp() override
-    {
-        Browser::SetUp();
-        TFakeDMOServer& s = FFake.Server();
-        s.AcceptedLogins.insert(S("sa"), S("secret"));
-        TFakeDMODatabase& sales = s.AddDatabase(S("Sales"));
-        dmo::TDMOTableFacts orders = FakeTable(
-            S("Orders"), {FakeColumn(S("ID"), S("int"), 4, false, true), FakeColumn(S("Note"), S("varchar"), 50)});
-        orders.FileGroup = S("PRIMARY");
-        orders.Rows = 1234;
-        orders.Indexes = {{S("PK_Orders"),
-                           dmo::SQLDMOIndex_Clustered | dmo::SQLDMOIndex_DRIPrimaryKey,
-                           1,
-                           S("PRIMARY"),
-                           {S("ID")},
-                           {},
-                           0}};
-        orders.Checks = {{S("CK_Note"), S("([Note] <> '')")}};
-        orders.Keys = {{S("PK_Orders"), dmo::SQLDMOKey_Primary, true, {S("ID")}, {}, {}, {}}};
-        sales.Tables.push_back(orders);
-        dmo::TDMOViewFacts view;
-        view.Name = S("vOrders");
-        view.Owner = S("reports");
-        view.Text = S("create view vOrders as select ID from Orders");
-        view.Columns = {FakeColumn(S("ID"), S("int"), 4, false, false)};
-        sales.Views.push_back(view);
-        sales.Procedures = {{S("spTotal"),
-                             S("dbo"),
-                             false,
-                             S("create procedure spTotal @id int, @total money output as\r\nselect 4\r\nGO"),
-                             {{S("@id"), S("int"), 4, false}, {S("@total"), S("money"), 8, true}}}};
-        sales.Functions = {
-            {S("fnTax"), S("dbo"), false, S("create function fnTax() returns int as begin return 1 end")}};
-        ASSERT_TRUE(ConnectDMOServer(FServer, S("srv"), S("sa"), S("secret")));
-        CurrentDatabase = S("Sales");
-        FForm->SetDMOServer(FServer);
-        FForm->UseConnection(skMSSQL7);
-        LoadMSSQLTablesADOFromFake();
-    }
-    void TearDown() override
-    {
-        delete SQLConnectForm;
-        SQLConnectForm = nullptr;
-        Browser::TearDown();
-    }
-    // The tables list as the connect step leaves it for this server.
-    void LoadMSSQLTablesADOFromFake()
-    {
-        AddItemObject(FForm->TablesListBox, S("Orders"),
-                      std::make_unique<TSimpleTableDef>(TSimpleTableDef{S("Orders"), false}));
-        AddItemObject(FForm->TablesListBox, S("vOrders"),
-                      std::make_unique<TSimpleTableDef>(TSimpleTableDef{S("vOrders"), true}));
-        FForm->StoredProcsListBox->addItem(S("spTotal"));
-        FForm->UDFListBox->addItem(S("fnTax"));
-    }
-
-    TFakeDMOInstall FFake;
-    dmo::TSQLServerPtr FServer;
-};
-
 // The Sales database of the TDS test server as the management objects read it over ODBC: a
-// table with its clustered primary key, a check and its rows, and a view of another owner.
-QJsonObject SalesBrowserScenario()
+// table with its clustered primary key, a check and its rows, a view of another owner, a
+// procedure with an output parameter and a function, under the given server version.
+QJsonObject SalesBrowserScenario(const QString& versionText = S("15.0.2000.5"), int version = 15 << 16)
 {
     using namespace dmotds;
     const QJsonValue null{QJsonValue::Null};
@@ -655,9 +594,15 @@ QJsonObject SalesBrowserScenario()
                           identity ? QJsonValue(1) : null, 0, null, 0, null, 0};
     };
     TRules r;
-    r.Server(S("15.0.2000.5"), 15 << 16, {S("master"), S("Sales")});
+    r.Server(versionText, version, {S("master"), S("Sales")});
+    // The connect dialog asks for the version in the data layer's own words.
+    r.Exact(S("master.dbo.xp_msver productversion"),
+            ResultSet({S("Index:INT"), S("Name:SYSNAME"), S("Internal_Value:INT"), S("Character_Value:NVARCHAR(128)")},
+                      {QJsonArray{2, S("ProductVersion"), version, versionText}}));
     r.Objects(S("'U', 'S'"), {QJsonArray{S("Orders"), S("dbo"), 0}});
     r.Objects(S("'V'"), {QJsonArray{S("vOrders"), S("reports"), 0}});
+    r.Objects(S("'P'"), {QJsonArray{S("spTotal"), S("dbo"), 0}});
+    r.Objects(S("'FN', 'IF', 'TF'"), {QJsonArray{S("fnTax"), S("dbo"), 0}});
     const QString orders = Ref(S("dbo"), S("Orders"));
     r.About(ColumnsQuery, orders,
             ResultSet(ColumnColumns, {column("ID", "int", 4, 0, 1), column("Note", "varchar", 50, 1, 0)}));
@@ -668,6 +613,16 @@ QJsonObject SalesBrowserScenario()
     const QString view = Ref(S("reports"), S("vOrders"));
     r.About(ColumnsQuery, view, ResultSet(ColumnColumns, {column("ID", "int", 4, 0, 0)}));
     r.About(TextQuery, view, ResultSet(TextColumns, {QJsonArray{S("create view vOrders as select ID from Orders")}}));
+    // The server keeps a module's text in pieces; the break falls inside a line.
+    const QString procedure = Ref(S("dbo"), S("spTotal"));
+    r.About(TextQuery, procedure,
+            ResultSet(TextColumns, {QJsonArray{S("create procedure spTotal @id int, @total mo")},
+                                    QJsonArray{S("ney output as\r\nselect 4\r\nGO")}}));
+    r.About(ParametersQuery, procedure,
+            ResultSet(ParameterColumns,
+                      {QJsonArray{S("@id"), S("int"), 4, 0, 10, 0}, QJsonArray{S("@total"), S("money"), 8, 1, 19, 4}}));
+    r.About(TextQuery, Ref(S("dbo"), S("fnTax")),
+            ResultSet(TextColumns, {QJsonArray{S("create function fnTax() returns int as begin return 1 end")}}));
     r.EmptyDetails();
     return QJsonObject{{S("users"), QJsonObject{{S("sa"), S("secret")}}},
                        {S("databases"), QJsonArray{S("master"), S("Sales")}},
@@ -682,17 +637,32 @@ protected:
         const QString reason = FTds.Start(SalesBrowserScenario());
         if (!reason.isEmpty())
             GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
-        FServer = std::make_shared<dmo::TSQLServer>(dmo::CreateOdbcCatalog());
-        FServer->Connect(QStringLiteral("127.0.0.1,%1").arg(FTds.Port()), S("sa"), S("secret"));
-        ASSERT_EQ(FServer->Status(), 1);
+        ASSERT_NO_FATAL_FAILURE(ConnectManagement());
         CurrentDatabase = S("Sales");
-        FForm->SetDMOServer(FServer);
         FForm->UseConnection(skMSSQL7);
-        // The tables list as the connect step leaves it for this server.
+        // The lists as the connect step leaves them for this server: the tables as the main
+        // connection lists them, the procedures and functions loaded from the management objects.
         AddItemObject(FForm->TablesListBox, S("Orders"),
                       std::make_unique<TSimpleTableDef>(TSimpleTableDef{S("Orders"), false}));
         AddItemObject(FForm->TablesListBox, S("vOrders"),
                       std::make_unique<TSimpleTableDef>(TSimpleTableDef{S("vOrders"), true}));
+        LoadDMOProcedures(FServer.get(), CurrentDatabase, FForm->StoredProcsListBox, FForm->Options.ProcIncludeMasks,
+                          FForm->Options.ProcExcludeMasks);
+        LoadDMOFunctions(FServer.get(), CurrentDatabase, FForm->UDFListBox);
+    }
+    void TearDown() override
+    {
+        delete SQLConnectForm;
+        SQLConnectForm = nullptr;
+        Browser::TearDown();
+    }
+    // A new management login, which reads the server's version as it is now.
+    void ConnectManagement()
+    {
+        FServer = std::make_shared<dmo::TSQLServer>(dmo::CreateOdbcCatalog());
+        FServer->Connect(QStringLiteral("127.0.0.1,%1").arg(FTds.Port()), S("sa"), S("secret"));
+        ASSERT_EQ(FServer->Status(), 1);
+        FForm->SetDMOServer(FServer);
     }
     TdsServer FTds;
     dmo::TSQLServerPtr FServer;
@@ -741,7 +711,7 @@ TEST_F(TdsBrowser, TableThenViewPick)
     EXPECT_EQ(FForm->HintForm()->Title(), S("vOrders"));
 }
 
-TEST_F(DMOBrowser, PopupsFollowTheSelection)
+TEST_F(TdsBrowser, PopupsFollowTheSelection)
 {
     const struct {
         const char* table;
@@ -758,12 +728,13 @@ TEST_F(DMOBrowser, PopupsFollowTheSelection)
     FForm->TablesPopUpPopup();
     EXPECT_FALSE(FForm->ShowViewSource1->isVisible());
 
+    EXPECT_EQ(Texts(FForm->StoredProcsListBox), QStringList{S("spTotal")});
     Pick(FForm->StoredProcsListBox, S("spTotal"));
     FForm->ProcsPopUpPopup();
     EXPECT_EQ(FForm->Alter1->text(), S("Alter spTotal"));
 }
 
-TEST_F(DMOBrowser, ProcedureParametersAndSources)
+TEST_F(TdsBrowser, ProcedureParametersAndSources)
 {
     FForm->PageControl2->setTabVisible(FForm->PageControl2->indexOf(FForm->ProcsTab), true);
     FForm->PageControl2->setCurrentWidget(FForm->ProcsTab);
@@ -796,27 +767,41 @@ TEST_F(DMOBrowser, ProcedureParametersAndSources)
     Pick(FForm->TablesListBox, S("vOrders"));
     FForm->ShowViewSource1->trigger();
     EXPECT_EQ(memo->Text(), S("create view vOrders as select ID from Orders"));
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join(u'\n').toStdString();
 }
 
-TEST_F(DMOBrowser, FunctionTextOnlyFromSQLServer2000)
+// The server turns into one of each version; the connect dialog reads its version over the main
+// connection as at a connect, and the management objects at their login. The function stays
+// listed from before: only the version keeps a 7.0 server from being asked for its text.
+TEST_F(TdsBrowser, FunctionTextOnlyFromSQLServer2000)
 {
     SQLConnectForm = new TSQLConnectForm;
     TSyntaxMemo* memo = FForm->ActiveMemo();
     ASSERT_NE(memo, nullptr);
+    ASSERT_EQ(Texts(FForm->UDFListBox), QStringList{S("fnTax")});
     const struct {
+        const char* versionText;
         std::int32_t version;
         const char* text;
     } cases[] = {
-        {0x70000, "kept"},
-        {0x80000, "create function fnTax() returns int as begin return 1 end"},
+        {"7.00.623", 0x70000, "kept"},
+        {"8.00.2039", 0x80000, "create function fnTax() returns int as begin return 1 end"},
     };
     for (const auto& c : cases) {
-        SQLConnectForm->ServerVersion = c.version;
+        SCOPED_TRACE(c.versionText);
+        ASSERT_TRUE(FTds.Update(SalesBrowserScenario(S(c.versionText), c.version)));
+        OveltDM1->MainADOConnection->Close();
+        OveltDM1->MainADOConnection->SetConnectionString(FTds.ConnectionString(S("sa"), S("secret"), S("Sales")));
+        OveltDM1->MainADOConnection->Open();
+        SQLConnectForm->ServerVersion = GetSQLServerVersionNumber();
+        ASSERT_EQ(SQLConnectForm->ServerVersion, c.version);
+        ASSERT_NO_FATAL_FAILURE(ConnectManagement());
         memo->SetText(S("kept"));
         Pick(FForm->UDFListBox, S("fnTax"));
         FForm->UDFListBoxClick();
-        EXPECT_EQ(memo->Text(), S(c.text)) << c.version;
+        EXPECT_EQ(memo->Text(), S(c.text));
     }
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join(u'\n').toStdString();
 }
 
 TEST_F(Browser, ClearActiveMemoIsOneUndoStep)
