@@ -432,7 +432,6 @@ odbc::TFetchOptions TADOConnection::Impl::FetchOptions() const
     return options;
 }
 
-
 TADOConnection::TADOConnection(QObject* owner) : QObject(owner), d(std::make_unique<Impl>()) {}
 
 TADOConnection::~TADOConnection()
@@ -837,7 +836,6 @@ QString ComponentName(const QObject* o)
     return name;
 }
 } // namespace
-
 
 std::shared_ptr<TADOStatementGuard> TCustomADODataSet::NewStatementGuard()
 {

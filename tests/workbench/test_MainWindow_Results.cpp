@@ -25,17 +25,18 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
-#include <QJsonArray>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
 
@@ -806,9 +807,8 @@ std::vector<std::pair<QString, QVariantList>> LoggedStatements(const QString& lo
 TEST_F(Results, FurtherResultSetsFromOneKeyedTableAreWrittenBackAndTheOthersSayWhyNot)
 {
     const QString log = QDir(FEnv.WorkDir()).filePath(QStringLiteral("requests.jsonl"));
-    const QString problem =
-        ConnectWindowToTds(FForm, FTds, QJsonDocument::fromJson(QByteArray(kBrowseBatches)).object(),
-                           {QStringLiteral("--log-file"), log});
+    const QString problem = ConnectWindowToTds(
+        FForm, FTds, QJsonDocument::fromJson(QByteArray(kBrowseBatches)).object(), {QStringLiteral("--log-file"), log});
     if (!problem.isEmpty())
         GTEST_SKIP() << problem.toStdString();
     Run(QStringLiteral("select 1 as a select id, name from items select x, y from a, b select v from nokey"));
