@@ -148,8 +148,8 @@ enum class Bind : std::uint8_t { Int64, Double, Bit, Date, Time, Timestamp, Char
 struct TColumnBuffer {
     Bind Kind = Bind::Char;
     SQLSMALLINT CType = SQL_C_CHAR;
-    SQLLEN Element = 0;     // bytes of one value in Data
-    int Scale = 0;          // fraction digits of timestamps
+    SQLLEN Element = 0; // bytes of one value in Data
+    int Scale = 0;      // fraction digits of timestamps
     std::size_t DataAt = 0; // where the values and the indicators lie in the arena
     std::size_t IndicatorAt = 0;
     bool Truncated = false;
@@ -161,7 +161,7 @@ constexpr SQLULEN LongLimit = 8000;
 constexpr std::size_t BlockBudget = 8 * 1024 * 1024;
 constexpr SQLULEN MaxRowArray = 1024;
 constexpr std::size_t PieceSize = 256 * 1024;
-constexpr SQLULEN WholeLongLimit = 65535;       // declared size up to which a long column is bound whole (text, blob)
+constexpr SQLULEN WholeLongLimit = 65535; // declared size up to which a long column is bound whole (text, blob)
 constexpr std::size_t LongRowBytes = 16 * 1024; // what a long column bound whole counts per row in the budget
 
 QString AttrText(SQLHSTMT stmt, SQLUSMALLINT col, SQLUSMALLINT field)
@@ -346,8 +346,7 @@ struct TBindingReset {
 // memory only where values land.
 class TArena {
 public:
-    explicit TArena(std::size_t bytes)
-        : FBytes(bytes), FData(static_cast<char*>(recordblocks::Resize(nullptr, 0, bytes)))
+    explicit TArena(std::size_t bytes) : FBytes(bytes), FData(static_cast<char*>(recordblocks::Resize(nullptr, 0, bytes)))
     {
         if (!FData)
             throw std::bad_alloc();
