@@ -159,12 +159,21 @@ void TOveltForm::CreateResultsControls()
         TDataSet* ds = DBResultsGrid->DataSet();
         if (ds && ds->Active())
             DBNavigator1->setEnabled(DBResultsModel->Editable());
-        DBResultsStatusPanels[1]->setText(ds && !DBResultsModel->Editable() ? QStringLiteral("Read-only") : QString());
-        DBResultsStatusPanels[1]->setToolTip(ds && !DBResultsModel->Editable()
-                                                 ? QStringLiteral("This result cannot be written back to its table.")
-                                                 : QString());
+        // The panel speaks of the result on show, a further one's included.
+        TDBGrid* grid = DBResultsGrid;
+        if (QWidget* page = ResultsPageControl->currentWidget(); page && page != MainResultsTab)
+            if (auto* other = page->findChild<TDBGrid*>())
+                grid = other;
+        TDataSet* shown = grid->DataSet();
+        const bool readOnly = shown && !(grid->Model() && grid->Model()->Editable());
+        QString why = QStringLiteral("This result cannot be written back to its table.");
+        if (auto* ado = qobject_cast<TCustomADODataSet*>(shown); ado && !ado->ReadOnlyReason().isEmpty())
+            why = QStringLiteral("This result cannot be written back: %1.").arg(ado->ReadOnlyReason());
+        DBResultsStatusPanels[1]->setText(readOnly ? QStringLiteral("Read-only") : QString());
+        DBResultsStatusPanels[1]->setToolTip(readOnly ? why : QString());
     };
     connect(DBResultsModel, &DataSetModel::StoreChanged, this, updateState);
+    connect(ResultsPageControl, &QTabWidget::currentChanged, this, updateState);
     // Rows a worker fetched are the grid's once the worker is done with them.
     connect(DBResultsModel, &DataSetModel::DataSetBusyChanged, this, updateState);
 
@@ -510,6 +519,9 @@ void TOveltForm::ShowExtraResultSets()
         auto* page = NewPage(QStringLiteral("ResultTab%1").arg(n));
         auto* ds = new TADODataSet(page);
         ds->setObjectName(QStringLiteral("ExtraDataSet%1").arg(n));
+        // Edits go back to the result's table where the driver names it and a key locates the rows.
+        ds->SetConnection(OveltDM1->MainADOConnection);
+        ds->SetWriteBack(true);
         ds->AssignStore(rows);
         auto* source = new TDataSource(page);
         source->SetAutoEdit(true);
@@ -533,7 +545,15 @@ void TOveltForm::ShowExtraResultSets()
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(grid);
-        ResultsPageControl->addTab(page, QStringLiteral("Result #%1").arg(n));
+        const int tab = ResultsPageControl->addTab(page, QStringLiteral("Result #%1").arg(n));
+        if (!ds->CanModify()) {
+            const QString reason = ds->ReadOnlyReason();
+            ResultsPageControl->setTabToolTip(tab, QStringLiteral("Read-only: %1").arg(reason));
+            // Said where the user looks while he types, without a box to close at each key.
+            grid->OnEditRefused = [this, n, reason](int) {
+                DBResultsStatusBar->showMessage(QStringLiteral("Result #%1 is read-only: %2").arg(n).arg(reason), 8000);
+            };
+        }
     }
 }
 

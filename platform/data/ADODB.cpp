@@ -1,5 +1,6 @@
 #include "platform/data/ADODB.h"
 
+#include "platform/data/ADOConnection_p.h"
 #include "platform/data/Identifiers.h"
 #include "platform/data/OdbcConnectionString.h"
 #include "platform/data/OdbcEnvironment_p.h"
@@ -385,85 +386,51 @@ void KillMySqlQuery(const QString& odbc, const QString& secret, qint64 sessionId
 
 } // namespace
 
-struct TADOConnection::Impl {
-    std::recursive_mutex Lock; // one operation at a time on the handle
-    SQLHDBC Dbc = SQL_NULL_HDBC;
-    QString ConnectionString;
-    QString Secret;       // the password, scrubbed from every message
-    QString Odbc;         // the translated string, for the second connection that stops a MySQL statement
-    qint64 SessionId = 0; // the MySQL server's connection id
-    QList<TADOError> Errors;
-    QString DbmsName, DbmsVersion, DriverName, Normalized, QuoteChar, PatternEscape;
-    bool InTransaction = false;
-    bool BindLongColumns = false;
-
-    odbc::Diagnostics Diag() { return odbc::Diagnostics(Errors, Secret); }
-
-    // The lock for one operation: a statement running in another thread makes the call fail
-    // at once instead of waiting for it unseen.
-    std::unique_lock<std::recursive_mutex> Take()
-    {
-        std::unique_lock lock(Lock, std::try_to_lock);
-        if (!lock.owns_lock())
-            throw EDatabaseError(QStringLiteral("The connection is busy with a running statement."));
-        return lock;
-    }
-
-    void Drop() noexcept
-    {
-        if (Dbc == SQL_NULL_HDBC)
-            return;
-        SQLDisconnect(Dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, Dbc);
-        Dbc = SQL_NULL_HDBC;
-        InTransaction = false;
-        SessionId = 0;
-    }
-
-    void CloseNow() noexcept
-    {
-        if (Dbc != SQL_NULL_HDBC && InTransaction)
-            SQLEndTran(SQL_HANDLE_DBC, Dbc, SQL_ROLLBACK);
-        Drop();
-    }
-
-    // How a waiting call of this statement is stopped from another thread. The MariaDB driver's
-    // SQLCancel frees the statement when it finds the connection between two of its calls, which
-    // happens at the edges of every execute; its statements are stopped by the server instead,
-    // as the driver itself would do while it waits. Made in the thread that runs the statement.
-    TADOStatementGuard::TInterrupt Interrupt(SQLHSTMT stmt) const
-    {
-        if (Normalized == QLatin1String("MYSQL") && SessionId > 0)
-            return [odbc = Odbc, secret = Secret, id = SessionId] {
-                KillMySqlQuery(odbc, secret, id);
-                return true;
-            };
-        const bool whileWaiting = DriverName.contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
-        const long runner = ::syscall(SYS_gettid);
-        return [stmt, whileWaiting, runner] {
-            if (whileWaiting && !WaitsForInput(runner))
-                return false;
-            if (!SQL_SUCCEEDED(SQLCancel(stmt)))
-                throw EDatabaseError(QStringLiteral("The ODBC driver could not cancel the statement."));
+// The parts of the connection's implementation that need the helpers of this file.
+std::function<bool()> TADOConnection::Impl::Interrupt(SQLHSTMT stmt) const
+{
+    if (Normalized == QLatin1String("MYSQL") && SessionId > 0)
+        return [odbc = Odbc, secret = Secret, id = SessionId] {
+            KillMySqlQuery(odbc, secret, id);
             return true;
         };
-    }
+    const bool whileWaiting = DriverName.contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
+    const long runner = ::syscall(SYS_gettid);
+    return [stmt, whileWaiting, runner] {
+        if (whileWaiting && !WaitsForInput(runner))
+            return false;
+        if (!SQL_SUCCEEDED(SQLCancel(stmt)))
+            throw EDatabaseError(QStringLiteral("The ODBC driver could not cancel the statement."));
+        return true;
+    };
+}
 
-    // After a failure: forget a connection the driver reports as dead, so Open() starts afresh.
-    void CheckAlive(const EDatabaseError& error) noexcept
-    {
-        if (Dbc == SQL_NULL_HDBC)
-            return;
-        bool dead = IsConnectionLost(error);
-        if (!dead) {
-            SQLUINTEGER state = SQL_CD_FALSE;
-            if (SQLGetConnectAttr(Dbc, SQL_ATTR_CONNECTION_DEAD, &state, 0, nullptr) == SQL_SUCCESS)
-                dead = state == SQL_CD_TRUE;
-        }
-        if (dead)
-            Drop();
+void TADOConnection::Impl::CheckAlive(const EDatabaseError& error) noexcept
+{
+    if (Dbc == SQL_NULL_HDBC)
+        return;
+    bool dead = IsConnectionLost(error);
+    if (!dead) {
+        SQLUINTEGER state = SQL_CD_FALSE;
+        if (SQLGetConnectAttr(Dbc, SQL_ATTR_CONNECTION_DEAD, &state, 0, nullptr) == SQL_SUCCESS)
+            dead = state == SQL_CD_TRUE;
     }
-};
+    if (dead)
+        Drop();
+}
+
+odbc::TFetchOptions TADOConnection::Impl::FetchOptions() const
+{
+    odbc::TFetchOptions options;
+    options.UnreliableSizes = Normalized == QLatin1String("SQLITE");
+    // MDB Tools has no block fetch; FreeTDS's block fetch swallows the row count that follows
+    // a result set in the same batch.
+    const bool mdb = Normalized == QLatin1String("MDBTOOLS");
+    options.SingleRow = mdb || DriverName.contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
+    options.NoBigInt = mdb;
+    options.BindLongColumns = BindLongColumns;
+    return options;
+}
 
 TADOConnection::TADOConnection(QObject* owner) : QObject(owner), d(std::make_unique<Impl>()) {}
 
@@ -664,15 +631,8 @@ std::shared_ptr<TADORecordset> TADOConnection::Run(const QString& commandText, i
         stmt.Guard = guard ? guard : std::make_shared<TADOStatementGuard>();
         stmt.Guard->Begin(d->Interrupt(stmt.Handle), timeoutSeconds);
 
-        odbc::TFetchOptions options;
+        odbc::TFetchOptions options = d->FetchOptions();
         options.Stop = stmt.Guard->ReasonFlag();
-        options.UnreliableSizes = d->Normalized == QLatin1String("SQLITE");
-        // MDB Tools has no block fetch; FreeTDS's block fetch swallows the row count that follows
-        // a result set in the same batch.
-        const bool mdb = d->Normalized == QLatin1String("MDBTOOLS");
-        options.SingleRow = mdb || d->DriverName.contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
-        options.NoBigInt = mdb;
-        options.BindLongColumns = d->BindLongColumns;
 
         // A statement cancelled before it began never reaches the server.
         if (stmt.Guard->EnterServerCall() != odbc::StopReason::None) {
@@ -877,11 +837,10 @@ QString ComponentName(const QObject* o)
 }
 } // namespace
 
-TCustomADODataSet::TCustomADODataSet(QObject* owner) : TDataSet(owner), FGuard(std::make_shared<TADOStatementGuard>())
+std::shared_ptr<TADOStatementGuard> TCustomADODataSet::NewStatementGuard()
 {
+    return std::make_shared<TADOStatementGuard>();
 }
-
-TCustomADODataSet::~TCustomADODataSet() = default;
 
 void TCustomADODataSet::SetConnection(TADOConnection* connection)
 {

@@ -129,6 +129,16 @@ public:
                                        const std::shared_ptr<TADOStatementGuard>& guard);
 
 private:
+    friend class TCustomADODataSet;
+    // One value for a "?" marker, typed as the column it is written to or compared with.
+    struct TParam {
+        QVariant Value;
+        const TRecordStore::Column* Column;
+    };
+    // Runs one statement with its values bound as parameters, in marker order, and fetches
+    // every result; for writing rows back.
+    std::shared_ptr<TADORecordset> RunWithParams(const QString& commandText, const std::vector<TParam>& params);
+
     void FinishTransaction(bool commit);
     // Runs one catalogue function on a fresh statement handle (passed as its void* handle; the
     // call returns the SQLRETURN) and fetches its rows; null when it gives no result set.
@@ -166,8 +176,20 @@ public:
     // The outcome of the last execution: the current result set and those after it.
     std::shared_ptr<TADORecordset> Recordset() const { return FRecordset; }
 
+    // When set, edited, inserted and deleted rows are written back to the one base table the
+    // result comes from, each row located by a key of that table; off by default. A result
+    // that cannot be located that way stays read-only, and ReadOnlyReason says why.
+    bool WriteBack() const { return FWriteBack; }
+    void SetWriteBack(bool value);
+    // Short and plain ("several tables", "no key"); empty when the rows can be written back or
+    // write-back is off.
+    QString ReadOnlyReason() const { return FReadOnlyReason; }
+    bool CanModify() const override;
+
 protected:
     void DoClose() override;
+    void StoreAssigned() override;
+    void ApplyUpdate(TUpdateKind kind, qsizetype row, std::vector<QVariant>& values) override;
     // Runs text on the connection, keeping the outcome in Recordset().
     std::shared_ptr<TADORecordset> RunText(const QString& text);
     // The rows of the first result set; raises ENoResultSet (after the text ran) when there is none.
@@ -177,9 +199,17 @@ protected:
     std::shared_ptr<TADORecordset> FRecordset;
 
 private:
+    struct TWriteTarget;
+    static std::shared_ptr<TADOStatementGuard> NewStatementGuard();
+    // Decides whether and where the rows can be written back.
+    void FindWriteTarget();
+
     QPointer<TADOConnection> FConnection;
     int FCommandTimeout = 30;
     std::shared_ptr<TADOStatementGuard> FGuard;
+    bool FWriteBack = false;
+    std::unique_ptr<TWriteTarget> FTarget; // null: read-only
+    QString FReadOnlyReason;
 };
 
 class TADOQuery : public TCustomADODataSet {

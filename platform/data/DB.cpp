@@ -395,6 +395,7 @@ void TDataSet::AssignStore(TRecordStorePtr store)
         FState = dsInactive;
         FRow = -1;
         FBof = FEof = true;
+        StoreAssigned();
         Notify(TDataEvent::LayoutChange);
         return;
     }
@@ -403,6 +404,7 @@ void TDataSet::AssignStore(TRecordStorePtr store)
     FRow = FStore->RowCount() > 0 ? 0 : -1;
     FBof = true;
     FEof = FRow < 0;
+    StoreAssigned();
     Notify(TDataEvent::LayoutChange);
 }
 

@@ -206,6 +206,8 @@ protected:
     // Runs the statement and returns its rows; raises on failure.
     virtual TRecordStorePtr DoOpen() = 0;
     virtual void DoClose() {}
+    // After new rows (or none) were given, before the views hear of them.
+    virtual void StoreAssigned() {}
     // Writes an edited, inserted or deleted row back; raises to keep the data set in its state.
     enum class TUpdateKind : std::uint8_t { Modify, Insert, Delete };
     // An insert may fill in values the server generated (an auto-increment key).

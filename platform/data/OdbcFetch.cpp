@@ -517,6 +517,8 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
         if (c.TableName.isEmpty())
             c.TableName = AttrText(stmt, col, SQL_DESC_TABLE_NAME);
         c.BaseColumnName = AttrText(stmt, col, SQL_DESC_BASE_COLUMN_NAME);
+        c.CatalogName = AttrText(stmt, col, SQL_DESC_CATALOG_NAME);
+        c.SchemaName = AttrText(stmt, col, SQL_DESC_SCHEMA_NAME);
         c.AutoIncrement = AttrNumber(stmt, col, SQL_DESC_AUTO_UNIQUE_VALUE, SQL_FALSE) == SQL_TRUE;
         c.ReadOnly = AttrNumber(stmt, col, SQL_DESC_UPDATABLE, SQL_ATTR_READWRITE_UNKNOWN) == SQL_ATTR_READONLY;
         const bool isUnsigned = AttrNumber(stmt, col, SQL_DESC_UNSIGNED, SQL_FALSE) == SQL_TRUE;

@@ -217,6 +217,9 @@ public:
         QString TypeName; // the source's own type text
         QString TableName;
         QString BaseColumnName;
+        // Where the base table lives, when the source says (SQL Server: its database and schema).
+        QString CatalogName;
+        QString SchemaName;
     };
 
     explicit TRecordStore(std::vector<Column> columns);

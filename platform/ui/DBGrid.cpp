@@ -326,6 +326,15 @@ void TDBGrid::FollowCursor()
     FMovingCursor = false;
 }
 
+bool TDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool asked = trigger == DoubleClicked || trigger == EditKeyPressed || trigger == AnyKeyPressed;
+    if (asked && OnEditRefused && index.isValid() && (editTriggers() & trigger) &&
+        !(index.flags() & Qt::ItemIsEditable) && state() != EditingState)
+        OnEditRefused(horizontalHeader()->visualIndex(index.column()));
+    return QTableView::edit(index, trigger, event);
+}
+
 void TDBGrid::keyPressEvent(QKeyEvent* event)
 {
     // Esc drops the edits of the current row that were not written back.

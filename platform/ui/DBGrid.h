@@ -69,8 +69,12 @@ public:
     // record being inserted; column in display order); selected is true for the current cell.
     std::function<void(QPainter* painter, const QStyleOptionViewItem& option, int row, int column, bool selected)>
         OnDrawColumnCell;
+    // The user tried to edit a cell the grid does not let him (double click, F2 or typing), with
+    // the column in display order; for telling him why.
+    std::function<void(int column)> OnEditRefused;
 
 protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -39,6 +39,8 @@ STATUS_EOM = 0x01
 # Tokens.
 TOK_RETURNSTATUS = 0x79
 TOK_COLMETADATA = 0x81
+TOK_TABNAME = 0xA4
+TOK_COLINFO = 0xA5
 TOK_ERROR = 0xAA
 TOK_INFO = 0xAB
 TOK_RETURNVALUE = 0xAC
@@ -55,6 +57,11 @@ DONE_MORE = 0x01
 DONE_ERROR = 0x02
 DONE_COUNT = 0x10
 DONE_ATTN = 0x20
+
+# COLINFO status bits.
+COLINFO_EXPRESSION = 0x04
+COLINFO_KEY = 0x08
+COLINFO_DIFFERENT_NAME = 0x20
 
 CMD_SELECT = 0xC1
 CMD_INSERT = 0xC3
@@ -1241,6 +1248,35 @@ class Connection:
             out += struct.pack("<H", flags) + typ.type_info(self.tds) + b_varchar(name)
         return bytes(out)
 
+    def browse_info(self, tables, layout):
+        """TABNAME and COLINFO, the browse information a server sends after COLMETADATA."""
+        names = bytearray()
+        for t in tables:
+            parts = t if isinstance(t, list) else str(t).split(".")
+            if not parts or len(parts) > 4:
+                raise ScenarioError("a table name has 1 to 4 parts, got %r" % (t,))
+            # Names in parts from TDS 7.2 on; 7.1 as acknowledged here (revision 1) has one text.
+            if self.tds >= 0x72:
+                names += bytes([len(parts)]) + b"".join(us_varchar(str(part)) for part in parts)
+            else:
+                names += us_varchar(".".join(str(part) for part in parts))
+        info = bytearray()
+        for number, c in enumerate(layout, start=1):
+            c = c if isinstance(c, dict) else {"name": c}
+            expression = bool(c.get("expression"))
+            table = 0 if expression else to_int(c.get("table", 1))
+            if table < 0 or table > len(tables):
+                raise ScenarioError("column %r names table %d of %d" % (c.get("name"), table, len(tables)))
+            status = (COLINFO_EXPRESSION if expression else 0) | (COLINFO_KEY if c.get("key") else 0)
+            base = c.get("base")
+            if base is not None and base != c.get("name"):
+                status |= COLINFO_DIFFERENT_NAME
+            info += bytes([number, table, status])
+            if status & COLINFO_DIFFERENT_NAME:
+                info += b_varchar(str(base))
+        return (bytes([TOK_TABNAME]) + struct.pack("<H", len(names)) + bytes(names)
+                + bytes([TOK_COLINFO]) + struct.pack("<H", len(info)) + bytes(info))
+
     # -- requests -----------------------------------------------------------
 
     def skip_all_headers(self, r):
@@ -1424,6 +1460,9 @@ class Connection:
         if not columns:
             raise ScenarioError("a result set needs at least one column")
         sink.write(self.colmetadata(columns))
+        tables = item.get("tables", [item["table"]] if "table" in item else [])
+        if tables:
+            sink.write(self.browse_info(tables, layout))
         rows = item.get("rows", [])
         for row in rows:
             self.check_attention()

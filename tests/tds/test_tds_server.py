@@ -80,6 +80,8 @@ def lib():
                                       ctypes.POINTER(sh)]
         L.SQLFetch.argtypes = [vp]
         L.SQLGetData.argtypes = [vp, ctypes.c_ushort, sh, vp, l, ctypes.POINTER(l)]
+        L.SQLColAttributeW.argtypes = [vp, ctypes.c_ushort, ctypes.c_ushort, vp, sh, ctypes.POINTER(sh),
+                                       ctypes.POINTER(l)]
         L.SQLMoreResults.argtypes = [vp]
         L.SQLRowCount.argtypes = [vp, ctypes.POINTER(l)]
         L.SQLGetDiagRecW.argtypes = [sh, vp, sh, ctypes.c_char_p, ctypes.POINTER(i), ctypes.c_char_p, sh,
@@ -300,6 +302,14 @@ class OdbcStatement:
             cols.append({"name": name.raw[:nlen.value * 2].decode("utf-16-le"), "sql_type": dtype.value,
                          "size": size.value, "digits": digits.value, "nullable": nullable.value})
         return cols
+
+    def column_text(self, col, field):
+        """A text attribute of a result column (SQLColAttribute)."""
+        buf = ctypes.create_string_buffer(1024)
+        length, number = ctypes.c_short(), ctypes.c_long()
+        self._call(lib().SQLColAttributeW(self.h, col, field, ctypes.cast(buf, ctypes.c_void_p), len(buf),
+                                          ctypes.byref(length), ctypes.byref(number)), "SQLColAttribute")
+        return buf.raw[:length.value].decode("utf-16-le")
 
     def _get(self, col):
         L = lib()
@@ -828,6 +838,37 @@ class ResponseTests(ServerCase):
                     self.assertEqual(a.execute(sql).sets, [])
             self.assertIn("SQL Server", a.execute("select @@version").rows[0][0])
             self.assertEqual(a.execute("select @@trancount").rows, [["0"]])
+
+
+class BrowseInfoTests(ServerCase):
+    """A result set that names its base tables sends TABNAME and COLINFO, which the driver turns
+    into the base table, schema, catalog and column names of each column."""
+    SCENARIO = {"statements": [
+        {"sql": "select id, label, n * 2 as twice from items",
+         "response": result([col("id", "INT", nullable=False, key=True), col("label", "NVARCHAR(20)", base="name"),
+                             col("twice", "INT", expression=True)], [[1, "a", 2]]) | {"table": ["shop", "dbo", "it]ems"]}},
+        {"sql": "select a.x, b.y from a, b",
+         "response": result([col("x", "INT"), col("y", "INT", table=2)], [[1, 2]]) | {"tables": ["dbo.a", "b"]}},
+        {"sql": "select 1 as plain", "response": result([col("plain", "INT")], [[1]])},
+    ]}
+    BASE_COLUMN, BASE_TABLE, SCHEMA, CATALOG = 22, 23, 16, 17
+
+    def names(self, sql, tds_version):
+        with self.server.odbc(TDS_Version=tds_version) as c, c.cursor() as st:
+            st._call(lib().SQLExecDirectW(st.h, wstr(sql), SQL_NTS), "SQLExecDirect")
+            return [tuple(st.column_text(i, f) for f in (self.CATALOG, self.SCHEMA, self.BASE_TABLE, self.BASE_COLUMN))
+                    for i in range(1, len(st.describe()) + 1)]
+
+    def test_base_names_reach_the_driver(self):
+        for version in ("7.1", "7.2", "7.4"):
+            with self.subTest(tds_version=version):
+                # FreeTDS names a base column only when it differs from the result's column, and then
+                # also reports it as the column's name.
+                self.assertEqual(self.names("select id, label, n * 2 as twice from items", version),
+                                 [("shop", "dbo", "it]ems", ""), ("shop", "dbo", "it]ems", "name"), ("", "", "", "")])
+                self.assertEqual(self.names("select a.x, b.y from a, b", version),
+                                 [("", "dbo", "a", ""), ("", "", "b", "")])
+                self.assertEqual(self.names("select 1 as plain", version), [("", "", "", "")])
 
 
 class ScenarioReloadTests(ServerCase):

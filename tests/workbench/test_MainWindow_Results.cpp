@@ -27,14 +27,16 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
 
@@ -746,3 +748,135 @@ TEST_F(ExportRoad, CancelInEitherDialogExportsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// A batch whose further result sets name their base tables, as a server in browse mode does: one
+// with a key the catalogue knows, one from two tables, one from a table without a key.
+const char* const kBrowseBatches = R"json({
+  "databases": ["master", "shop"],
+  "database": "master",
+  "statements": [
+    {"sql": "select 1 as a select id, name from items select x, y from a, b select v from nokey",
+     "response": [{"columns": [{"name": "a", "type": "INT"}], "rows": [[1]]},
+                  {"table": ["shop", "dbo", "it]ems"],
+                   "columns": [{"name": "id", "type": "INT", "nullable": false, "key": true},
+                               {"name": "name", "type": "NVARCHAR(40)"}],
+                   "rows": [[1, "one"], [2, "two"]]},
+                  {"tables": ["dbo.a", "dbo.b"],
+                   "columns": [{"name": "x", "type": "INT"}, {"name": "y", "type": "INT", "table": 2}],
+                   "rows": [[1, 2]]},
+                  {"table": "dbo.nokey", "columns": [{"name": "v", "type": "INT"}], "rows": [[5]]}]},
+    {"regex": "update \\[shop\\]\\.\\[dbo\\]\\.\\[it\\]\\]ems\\] set \\[name\\] = @P1 where \\[id\\] = @P2",
+     "response": {"rowcount": 1}},
+    {"regex": "update .* where \\[id\\] = @P2", "response": {"rowcount": 0}},
+    {"regex": "insert into \\[shop\\]\\.\\[dbo\\]\\.\\[it\\]\\]ems\\] \\(\\[id\\], \\[name\\]\\) values \\(@P1, @P2\\)",
+     "response": {"rowcount": 1}},
+    {"regex": "delete from \\[shop\\]\\.\\[dbo\\]\\.\\[it\\]\\]ems\\] where \\[id\\] = @P1", "response": {"rowcount": 1}},
+    {"regex": "select \\[id\\], \\[name\\] from \\[shop\\]\\.\\[dbo\\]\\.\\[it\\]\\]ems\\] where \\[id\\] = @P1",
+     "response": {"columns": [{"name": "id", "type": "INT"}, {"name": "name", "type": "NVARCHAR(40)"}],
+                  "rows": [[1, "as stored"]]}}
+  ],
+  "procedures": [
+    {"name": "sp_pkeys", "params": {"@table_name": "it]ems"},
+     "response": [{"rows": [["shop", "dbo", "it]ems", "id", 1, "PK_items"]]}]}
+  ]
+})json";
+
+// The sql and parameter values of the statements the driver ran through the server, in order.
+std::vector<std::pair<QString, QVariantList>> LoggedStatements(const QString& logFile)
+{
+    std::vector<std::pair<QString, QVariantList>> out;
+    QFile f(logFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QJsonObject e = QJsonDocument::fromJson(line).object();
+        if (e.value(QStringLiteral("kind")).toString() != QLatin1String("statement"))
+            continue;
+        QVariantList values;
+        for (const QJsonValue& p : e.value(QStringLiteral("params")).toArray())
+            values << p.toArray().at(1).toVariant();
+        out.emplace_back(e.value(QStringLiteral("sql")).toString(), values);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(Results, FurtherResultSetsFromOneKeyedTableAreWrittenBackAndTheOthersSayWhyNot)
+{
+    const QString log = QDir(FEnv.WorkDir()).filePath(QStringLiteral("requests.jsonl"));
+    const QString problem = ConnectWindowToTds(
+        FForm, FTds, QJsonDocument::fromJson(QByteArray(kBrowseBatches)).object(), {QStringLiteral("--log-file"), log});
+    if (!problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    Run(QStringLiteral("select 1 as a select id, name from items select x, y from a, b select v from nokey"));
+    ASSERT_EQ(FForm->ResultsPageControl->count(), 4);
+
+    // The ones that cannot be written back say so on their tabs, in the status bar while shown,
+    // and when the user types into a cell.
+    const struct {
+        int Tab;
+        const char* Reason;
+    } readOnly[] = {{2, "several tables"}, {3, "no key"}};
+    for (const auto& c : readOnly) {
+        FForm->ResultsPageControl->setCurrentIndex(c.Tab);
+        EXPECT_EQ(FForm->ResultsPageControl->tabToolTip(c.Tab), QStringLiteral("Read-only: %1").arg(c.Reason));
+        EXPECT_EQ(FForm->DBResultsStatusPanels[1]->text(), QStringLiteral("Read-only"));
+        EXPECT_TRUE(FForm->DBResultsStatusPanels[1]->toolTip().contains(QLatin1String(c.Reason)));
+        auto* grid = FForm->ResultsPageControl->widget(c.Tab)->findChild<TDBGrid*>();
+        ASSERT_TRUE(grid);
+        EXPECT_FALSE(grid->model()->flags(grid->model()->index(0, 0)) & Qt::ItemIsEditable);
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+        QCoreApplication::sendEvent(grid, &key);
+        EXPECT_EQ(FForm->DBResultsStatusBar->currentMessage(),
+                  QStringLiteral("Result #%1 is read-only: %2").arg(c.Tab + 1).arg(c.Reason));
+        EXPECT_EQ(grid->DataSet()->State(), dsBrowse);
+    }
+
+    FForm->ResultsPageControl->setCurrentIndex(1);
+    EXPECT_TRUE(FForm->ResultsPageControl->tabToolTip(1).isEmpty());
+    EXPECT_TRUE(FForm->DBResultsStatusPanels[1]->text().isEmpty());
+    auto* grid = FForm->ResultsPageControl->widget(1)->findChild<TDBGrid*>();
+    ASSERT_TRUE(grid);
+    TDataSet* ds = grid->DataSet();
+    ASSERT_TRUE(ds);
+    ASSERT_TRUE(grid->model()->flags(grid->model()->index(0, 1)) & Qt::ItemIsEditable);
+
+    // A cell edited in the grid and posted: one UPDATE with quoted names and parameters, then the
+    // row as the server stored it.
+    ASSERT_TRUE(grid->model()->setData(grid->model()->index(0, 1), QStringLiteral("it's new"), Qt::EditRole));
+    ds->Post();
+    EXPECT_EQ(grid->model()->index(0, 1).data().toString(), QStringLiteral("as stored"));
+    auto statements = LoggedStatements(log);
+    ASSERT_EQ(statements.size(), 2u);
+    EXPECT_EQ(statements[0].first, QStringLiteral("UPDATE [shop].[dbo].[it]]ems] SET [name] = @P1 WHERE [id] = @P2"));
+    EXPECT_EQ(statements[0].second, (QVariantList{QStringLiteral("it's new"), 1}));
+    EXPECT_EQ(statements[1].first, QStringLiteral("SELECT [id], [name] FROM [shop].[dbo].[it]]ems] WHERE [id] = @P1"));
+
+    // The server finds no row for the second: the edit stays, with the reason.
+    ds->Next();
+    ds->Edit();
+    ds->Fields(0)->SetAsInteger(20);
+    EXPECT_THROW(ds->Post(), EDatabaseError);
+    EXPECT_EQ(ds->State(), dsEdit);
+    ds->Cancel();
+
+    ds->Append();
+    ds->Fields(0)->SetAsInteger(3);
+    ds->Fields(1)->SetAsString(QStringLiteral("three"));
+    ds->Post();
+    ds->First();
+    ds->Delete();
+    statements = LoggedStatements(log);
+    ASSERT_GE(statements.size(), 5u);
+    const auto& insert = statements[statements.size() - 3];
+    EXPECT_EQ(insert.first, QStringLiteral("INSERT INTO [shop].[dbo].[it]]ems] ([id], [name]) VALUES (@P1, @P2)"));
+    EXPECT_EQ(insert.second, (QVariantList{3, QStringLiteral("three")}));
+    EXPECT_EQ(statements.back().first, QStringLiteral("DELETE FROM [shop].[dbo].[it]]ems] WHERE [id] = @P1"));
+    EXPECT_EQ(statements.back().second, QVariantList{1});
+    EXPECT_EQ(ds->RecordCount(), 2);
+}

@@ -1,0 +1,170 @@
+// Rows of an ADO data set written back to their table through the MariaDB ODBC driver: names and
+// values that break naive SQL, NULL and binary data, checked through the server's own client;
+// results that cannot be located in one table stay read-only and say why.
+#include "platform/data/ADODB.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const bool registered = UseTestApplication();
+
+QString MariaDbOdbc()
+{
+    return QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB Unicode};Server=127.0.0.1;"
+                          "Port=%1;Database=tavlo_test\";User ID=tavlo;Password=tavlo-test")
+        .arg(MySqlTestPort());
+}
+
+// A column name with a back quote, a quote, a blank and a question mark: quoting or parameter
+// markers done wrong break the statement.
+const QString kHostile = QStringLiteral("we`ird 'col?");
+const QString kAwkward = QStringLiteral("it's a \\ back`slash \"q\" Grüße 名");
+
+class ADOWriteBack : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!PortOpen(MySqlTestPort().toInt()))
+            GTEST_SKIP() << "the MariaDB test server is not running (scripts/mariadb-test.sh start)";
+        Conn.SetConnectionString(MariaDbOdbc());
+        Conn.Open();
+        Conn.Execute(QStringLiteral("drop table if exists wb_items, wb_other, wb_keyless"));
+        Conn.Execute(QStringLiteral("create table wb_items (id int auto_increment primary key, `we``ird 'col?` "
+                                    "varchar(80) character set utf8mb4, n decimal(8,2), b varbinary(16), "
+                                    "d datetime, note varchar(20) default 'fresh')"));
+        Conn.Execute(QStringLiteral("insert into wb_items values (1, 'one', 1.50, null, '2024-01-02 03:04:05', 'x'), "
+                                    "(2, 'two', null, x'00ff', null, 'y')"));
+        Conn.Execute(QStringLiteral("create table wb_other (id int primary key, v int)"));
+        Conn.Execute(QStringLiteral("insert into wb_other values (1, 10)"));
+        Conn.Execute(QStringLiteral("create table wb_keyless (a int, b int)"));
+        Conn.Execute(QStringLiteral("insert into wb_keyless values (1, 2)"));
+    }
+    void TearDown() override
+    {
+        if (Conn.Connected())
+            Conn.Execute(QStringLiteral("drop table if exists wb_items, wb_other, wb_keyless"));
+    }
+
+    void Open(TADODataSet& ds, const QString& sql)
+    {
+        ds.SetConnection(&Conn);
+        ds.SetWriteBack(true);
+        ds.SetCommandText(sql);
+        ds.Open();
+    }
+
+    // The table as the server's own client reads it: exact texts through hex().
+    static QStringList Rows()
+    {
+        return MariaDbClientRows(QStringLiteral("select id, hex(`we``ird 'col?`), n, hex(b), d, note from "
+                                                "tavlo_test.wb_items order by id"));
+    }
+
+    TADOConnection Conn;
+};
+
+QString Hex(const QString& text)
+{
+    return QString::fromLatin1(text.toUtf8().toHex().toUpper());
+}
+
+TEST_F(ADOWriteBack, EditsInsertsAndDeletesReachTheTable)
+{
+    TADODataSet ds;
+    Open(ds, QStringLiteral("select id, `we``ird 'col?`, n, b, d, note from wb_items order by id"));
+    ASSERT_TRUE(ds.CanModify()) << ds.ReadOnlyReason().toStdString();
+    EXPECT_TRUE(ds.ReadOnlyReason().isEmpty());
+
+    // Quotes, backslashes and non-ASCII text; NULL; bytes that are no text.
+    ds.First();
+    ds.Edit();
+    ds.Fields(1)->SetValue(kAwkward);
+    ds.Fields(2)->Clear();
+    ds.Fields(3)->SetValue(QByteArray("\x00\x01'\\\xfe", 5));
+    ds.Post();
+    ds.Next();
+    ds.Edit();
+    ds.Fields(2)->SetValue(QStringLiteral("7.25"));
+    ds.Fields(4)->SetValue(QStringLiteral("2023-12-31 23:59:58"));
+    ds.Post();
+    // A row given back the values it holds is found all the same.
+    ds.Edit();
+    ds.Fields(5)->SetValue(QStringLiteral("y"));
+    ds.Post();
+    EXPECT_EQ(ds.State(), dsBrowse);
+
+    // An insert leaves the key and the note to the table, then shows what it made of them.
+    ds.Append();
+    ds.Fields(1)->SetValue(QStringLiteral("new ' row"));
+    ds.Fields(2)->SetValue(QStringLiteral("3"));
+    ds.Post();
+    EXPECT_EQ(ds.Fields(0)->AsInteger(), 3);
+    EXPECT_EQ(ds.Fields(5)->AsString(), QStringLiteral("fresh"));
+    EXPECT_EQ(ds.Fields(2)->AsString(), QStringLiteral("3.00"));
+
+    EXPECT_EQ(Rows(), (QStringList{QStringLiteral("1\t%1\tNULL\t0001275CFE\t2024-01-02 03:04:05\tx").arg(Hex(kAwkward)),
+                                   QStringLiteral("2\t%1\t7.25\t00FF\t2023-12-31 23:59:58\ty").arg(Hex("two")),
+                                   QStringLiteral("3\t%1\t3.00\tNULL\tNULL\tfresh").arg(Hex("new ' row"))}));
+
+    ds.First();
+    ds.Delete();
+    EXPECT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(MariaDbClientRows(QStringLiteral("select id from tavlo_test.wb_items order by id")),
+              (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
+}
+
+TEST_F(ADOWriteBack, ARowThatIsGoneCannotBeLocatedAndTheEditStays)
+{
+    TADODataSet ds;
+    Open(ds, QStringLiteral("select id, `we``ird 'col?` from wb_items order by id"));
+    ASSERT_TRUE(ds.CanModify());
+    ASSERT_EQ(MariaDbClientRows(QStringLiteral("delete from tavlo_test.wb_items where id = 1")), QStringList{});
+    ds.Edit();
+    ds.Fields(1)->SetValue(QStringLiteral("lost"));
+    try {
+        ds.Post();
+        ADD_FAILURE() << "the post went through";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Row cannot be located for updating"));
+    }
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_EQ(ds.Fields(1)->AsString(), QStringLiteral("lost"));
+    ds.Cancel();
+    EXPECT_THROW(ds.Delete(), EDatabaseError);
+    EXPECT_EQ(ds.RecordCount(), 2);
+}
+
+TEST_F(ADOWriteBack, ResultsThatNoTableLocatesStayReadOnlyAndSayWhy)
+{
+    struct Case {
+        const char* Sql;
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {"select i.id, o.v from wb_items i join wb_other o on o.id = i.id", "several tables"},
+        {"select a, b from wb_keyless", "no key"},
+        {"select `we``ird 'col?` from wb_items", "no key"},
+        {"select 1 as one, 'x' as two", "not from a table"},
+        {"select id, n * 2 as twice from wb_items", "computed columns"},
+    };
+    for (const Case& c : cases) {
+        TADODataSet ds;
+        Open(ds, QString::fromUtf8(c.Sql));
+        EXPECT_FALSE(ds.CanModify()) << c.Sql;
+        EXPECT_EQ(ds.ReadOnlyReason(), QString::fromUtf8(c.Reason)) << c.Sql;
+        EXPECT_THROW(ds.Edit(), EDatabaseError) << c.Sql;
+    }
+    // Without write-back asked for, a result keeps the read-only way it always had.
+    TADODataSet plain;
+    plain.SetConnection(&Conn);
+    plain.SetCommandText(QStringLiteral("select id from wb_items"));
+    plain.Open();
+    EXPECT_FALSE(plain.CanModify());
+    EXPECT_TRUE(plain.ReadOnlyReason().isEmpty());
+    plain.SetWriteBack(true);
+    EXPECT_TRUE(plain.CanModify());
+}
+
+} // namespace
