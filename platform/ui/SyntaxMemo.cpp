@@ -213,6 +213,8 @@ void TSyntaxMemo::NotifyCaretMove()
 
 // ---- positions
 
+// Positions are converted from the start of their line, which the editor's UTF-16 line index
+// finds at once: counting from the start of the text would walk it whole at every call.
 long TSyntaxMemo::BytePos(int pos) const
 {
     if (pos <= 0)
@@ -220,10 +222,14 @@ long TSyntaxMemo::BytePos(int pos) const
     const long bytes = SendScintilla(SCI_GETLENGTH);
     if (pos >= TextLength())
         return bytes;
-    const long b = SendScintilla(SCI_POSITIONRELATIVECODEUNITS, 0ul, static_cast<long>(pos));
+    const auto line = static_cast<unsigned long>(
+        SendScintilla(SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(pos), SC_LINECHARACTERINDEX_UTF16));
+    const long lineChar = SendScintilla(SCI_INDEXPOSITIONFROMLINE, line, SC_LINECHARACTERINDEX_UTF16);
+    const auto lineByte = static_cast<unsigned long>(SendScintilla(SCI_POSITIONFROMLINE, line));
+    const long b = SendScintilla(SCI_POSITIONRELATIVECODEUNITS, lineByte, static_cast<long>(pos - lineChar));
     // Scintilla answers 0 for a position inside a surrogate pair: that means the character's start.
     if (CharPos(b) != pos)
-        return SendScintilla(SCI_POSITIONRELATIVECODEUNITS, 0ul, static_cast<long>(pos - 1));
+        return SendScintilla(SCI_POSITIONRELATIVECODEUNITS, lineByte, static_cast<long>(pos - 1 - lineChar));
     return b;
 }
 
@@ -232,12 +238,17 @@ int TSyntaxMemo::CharPos(long bytePos) const
     if (bytePos <= 0)
         return 0;
     const long bytes = SendScintilla(SCI_GETLENGTH);
-    return static_cast<int>(SendScintilla(SCI_COUNTCODEUNITS, 0ul, std::min(bytePos, bytes)));
+    bytePos = std::min(bytePos, bytes);
+    const auto line =
+        static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(bytePos)));
+    const long lineChar = SendScintilla(SCI_INDEXPOSITIONFROMLINE, line, SC_LINECHARACTERINDEX_UTF16);
+    const auto lineByte = static_cast<unsigned long>(SendScintilla(SCI_POSITIONFROMLINE, line));
+    return static_cast<int>(lineChar + SendScintilla(SCI_COUNTCODEUNITS, lineByte, bytePos));
 }
 
 int TSyntaxMemo::TextLength() const
 {
-    return static_cast<int>(SendScintilla(SCI_COUNTCODEUNITS, 0ul, SendScintilla(SCI_GETLENGTH)));
+    return CharPos(SendScintilla(SCI_GETLENGTH));
 }
 
 int TSyntaxMemo::LineLengthChars(int line) const
@@ -475,14 +486,53 @@ void TSyntaxMemo::SetReadOnly(bool readOnly)
 
 // ---- undo
 
+namespace {
+
+// Scintilla tells its container of every piece of text inserted or deleted, and QScintilla
+// answers each report by counting the characters from the start of the text up to it: a step of
+// many changes on a large text would walk the text once per change. Such a step is made with the
+// reports off and told as one change when it is done.
+class TQuietChanges {
+public:
+    explicit TQuietChanges(QsciScintilla* editor)
+        : FEditor(editor), FMask(editor->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK))
+    {
+        editor->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0ul);
+    }
+    ~TQuietChanges()
+    {
+        FEditor->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(FMask));
+    }
+    TQuietChanges(const TQuietChanges&) = delete;
+    TQuietChanges& operator=(const TQuietChanges&) = delete;
+
+private:
+    QsciScintilla* FEditor;
+    long FMask;
+};
+
+} // namespace
+
+void TSyntaxMemo::QuietStep(bool undo)
+{
+    if (!(undo ? isUndoAvailable() : isRedoAvailable()))
+        return;
+    {
+        TQuietChanges quiet(this);
+        undo ? this->undo() : redo();
+    }
+    JournalStep(undo);
+    emit textChanged();
+}
+
 void TSyntaxMemo::Undo()
 {
-    undo();
+    QuietStep(true);
 }
 
 void TSyntaxMemo::Redo()
 {
-    redo();
+    QuietStep(false);
 }
 
 bool TSyntaxMemo::CanUndo() const
@@ -801,15 +851,22 @@ int TSyntaxMemo::ReplaceAll(const QString& text, const QString& replacement, TSe
     if (matches.empty())
         return 0;
     // From the last match back, so the byte positions of the earlier ones stay valid.
-    beginUndoAction();
-    for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
-        const long start = BytePos(it->first.Pos);
-        const long end = BytePos(it->first.Pos + it->first.Length);
-        SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
-        const QByteArray utf8 = it->second.toUtf8();
-        SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.constData());
+    {
+        TQuietChanges quiet(this);
+        beginUndoAction();
+        for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
+            const long start = BytePos(it->first.Pos);
+            const long end = BytePos(it->first.Pos + it->first.Length);
+            SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
+            const QByteArray utf8 = it->second.toUtf8();
+            SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.constData());
+        }
+        endUndoAction();
     }
-    endUndoAction();
+    // The one undo step the journal would have noted from the first change's report.
+    FUndoKinds.push_back(FPendingKind);
+    FRedoKinds.clear();
+    emit textChanged();
     return static_cast<int>(matches.size());
 }
 

@@ -357,6 +357,10 @@ private:
 
     // The journal of edit kinds.
     void JournalModified(int modificationType);
+    // An undo or redo step was made: its kind moves to the other list.
+    void JournalStep(bool undo);
+    // Undo or redo of one step, told to the container as one change.
+    void QuietStep(bool undo);
     void GroupStep(bool undo);
     std::vector<int> FUndoKinds;
     std::vector<int> FRedoKinds;

@@ -22,12 +22,17 @@ void TSyntaxMemo::JournalModified(int modificationType)
             FRedoKinds.clear();
         }
     } else if (modificationType & SC_LASTSTEPINUNDOREDO) {
-        std::vector<int>& from = modificationType & SC_PERFORMED_UNDO ? FUndoKinds : FRedoKinds;
-        std::vector<int>& to = modificationType & SC_PERFORMED_UNDO ? FRedoKinds : FUndoKinds;
-        to.push_back(from.empty() ? ekOther : from.back());
-        if (!from.empty())
-            from.pop_back();
+        JournalStep(modificationType & SC_PERFORMED_UNDO);
     }
+}
+
+void TSyntaxMemo::JournalStep(bool undo)
+{
+    std::vector<int>& from = undo ? FUndoKinds : FRedoKinds;
+    std::vector<int>& to = undo ? FRedoKinds : FUndoKinds;
+    to.push_back(from.empty() ? ekOther : from.back());
+    if (!from.empty())
+        from.pop_back();
 }
 
 void TSyntaxMemo::GroupStep(bool undo)

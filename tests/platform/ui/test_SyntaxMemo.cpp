@@ -149,6 +149,15 @@ TEST_F(SyntaxMemo, PositionInsideASurrogatePairMeansTheCharacterBefore)
     EXPECT_EQ(FMemo->SelStart(), 8);
     FMemo->Select(7, 2); // would end inside the pair
     EXPECT_EQ(FMemo->SelText(), QStringLiteral(" "));
+    // Positions are counted from the start of their line: the same on a later line.
+    FMemo->SetText(QStringLiteral("Grüße\r\n名 😀x\r\n😀"));
+    FMemo->SetSelStart(10); // between the two halves of the first 😀
+    EXPECT_EQ(FMemo->SelStart(), 9);
+    FMemo->Select(9, 3);
+    EXPECT_EQ(FMemo->SelText(), QStringLiteral("😀x"));
+    FMemo->Select(14, 2);
+    EXPECT_EQ(FMemo->SelText(), QStringLiteral("😀"));
+    EXPECT_EQ(FMemo->TextLength(), 16);
 }
 
 // ---- text and lines
@@ -600,18 +609,30 @@ TEST_F(SyntaxMemo, ReplaceAllCountsAndIsOneUndoStep)
         {"x*", "", {false, false, true, false}, 0, nullptr}, // only empty matches: nothing changes
         {"absent", "y", {}, 0, nullptr},
     };
+    int changes = 0;
+    FMemo->OnChange = [&] { ++changes; };
     for (const auto& c : cases) {
         FMemo->SetText(doc);
         FMemo->ClearUndo();
+        changes = 0;
         const int count = FMemo->ReplaceAll(QString::fromUtf8(c.find), QString::fromUtf8(c.replacement), c.options);
         if (c.result) {
             EXPECT_EQ(count, c.count) << c.find;
             EXPECT_EQ(FMemo->Text(), QString::fromUtf8(c.result)) << c.find;
-            FMemo->Undo();
+            // The window hears of the change, once, however many matches it made.
+            EXPECT_EQ(changes, 1) << c.find;
+            EXPECT_TRUE(FMemo->Modified()) << c.find;
+            FMemo->GroupUndo();
             EXPECT_FALSE(FMemo->CanUndo()) << c.find;
+            EXPECT_EQ(FMemo->Text(), doc) << c.find;
+            FMemo->GroupRedo();
+            EXPECT_EQ(FMemo->Text(), QString::fromUtf8(c.result)) << c.find;
+            FMemo->Undo();
+            EXPECT_EQ(changes, 4) << c.find;
         }
         EXPECT_EQ(FMemo->Text(), doc) << c.find;
     }
+    FMemo->OnChange = nullptr;
 }
 
 // An empty match must not be found again at the same place, or Replace All never ends.
