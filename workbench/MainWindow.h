@@ -1069,6 +1069,8 @@ private:
     int FLogLevel = 4;
     int FSessionNodeCount = 0;
     QTreeWidgetItem* FLastQueryNode = nullptr;
+    // The tree's images, made once: each node shares its kind's icon and pixmaps.
+    QHash<int, QIcon> FNodeIcons;
     qint64 FTotalQueryCount = 0;
     qint64 FSessionLoggedCount = 0;
     bool FSessionShortestSet = false;

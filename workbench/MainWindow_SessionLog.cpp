@@ -54,7 +54,7 @@ QString NodeNumber(int n)
 }
 
 // The images of the session tree, by the index its callers pass.
-QIcon NodeIcon(const QStyle* style, int image)
+QIcon StyleIcon(const QStyle* style, int image)
 {
     switch (image) {
     case 5: return style->standardIcon(QStyle::SP_FileIcon);
@@ -64,6 +64,16 @@ QIcon NodeIcon(const QStyle* style, int image)
     case 10: return style->standardIcon(QStyle::SP_CommandLink);
     default: return {};
     }
+}
+
+// The style loads a new icon with all its pixmaps at every call, tens of kilobytes a node: one
+// per image serves every node, so a long session's tree does not grow by an icon per statement.
+QIcon NodeIcon(const QStyle* style, int image, QHash<int, QIcon>& made)
+{
+    auto it = made.find(image);
+    if (it == made.end())
+        it = made.insert(image, StyleIcon(style, image));
+    return *it;
 }
 
 // Lines as the tree shows them; a statement of one very long line must not cost the tree its
@@ -275,7 +285,7 @@ void TOveltForm::LogSessionEvent(const QString& text, int image)
     LogMessage(text, 2);
     auto* node = new QTreeWidgetItem(SessionTree);
     node->setText(0, NodeNumber(FSessionNodeCount) + Stamp() + QLatin1Char(' ') + text);
-    node->setIcon(0, NodeIcon(style(), image));
+    node->setIcon(0, NodeIcon(style(), image, FNodeIcons));
     node->setData(0, kImageRole, image);
     ++FSessionNodeCount;
     SessionTree->setCurrentItem(node);
@@ -294,7 +304,7 @@ void TOveltForm::LogSessionQuery(const QString& statement, bool altered, bool co
                          (altered ? QStringLiteral("Altered Structure") : QStringLiteral("Executed Query")) +
                          QLatin1Char(' '));
     const int image = commandImage ? 10 : altered ? 8 : 5;
-    node->setIcon(0, NodeIcon(style(), image));
+    node->setIcon(0, NodeIcon(style(), image, FNodeIcons));
     node->setData(0, kImageRole, image);
     ++FSessionNodeCount;
     SessionTree->setCurrentItem(node);
@@ -312,7 +322,7 @@ void TOveltForm::LogSessionError(const QString& text)
     LogMessage(text, 1);
     auto* node = new QTreeWidgetItem(SessionTree);
     node->setText(0, NodeNumber(FSessionNodeCount) + Stamp() + QStringLiteral(": Error Condition"));
-    node->setIcon(0, NodeIcon(style(), 7));
+    node->setIcon(0, NodeIcon(style(), 7, FNodeIcons));
     node->setData(0, kImageRole, 7);
     ++FSessionNodeCount;
     SessionTree->setCurrentItem(node);

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 const bool registered = UseWorkbenchTestApplication();
@@ -189,6 +191,34 @@ TEST_F(SessionLog, TreeNodesAreNumberedByEveryNodeBefore)
     FForm->cbxKeepSessionLog->setChecked(true);
     FForm->LogSessionEvent(QStringLiteral("back"));
     EXPECT_EQ(LastNode()->text(0), QStringLiteral("  14: 2024-05-01 10:00:00 back"));
+}
+
+// Each node of a kind shows the one icon of that kind: an icon made anew per node cost tens of
+// kilobytes a statement, and a long session's memory grew with every statement run.
+TEST_F(SessionLog, NodesOfAKindShareOneIcon)
+{
+    ConnectSQLite();
+    for (int n = 1; n <= 3; ++n) {
+        FForm->RunQuery(QStringLiteral("select %1").arg(n));
+        FForm->LogSessionError(QStringLiteral("no such table: t%1").arg(n));
+    }
+    FForm->LogSessionEvent(QStringLiteral("Changed Database to shop"));
+    std::map<int, qint64> iconOfImage;
+    std::map<int, int> nodesOfImage;
+    for (int i = 0; i < FForm->SessionTree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* node = FForm->SessionTree->topLevelItem(i);
+        const int image = node->data(0, Qt::UserRole + 1).toInt();
+        const QIcon icon = node->icon(0);
+        ASSERT_FALSE(icon.isNull()) << node->text(0).toStdString();
+        ++nodesOfImage[image];
+        const auto [known, added] = iconOfImage.emplace(image, icon.cacheKey());
+        EXPECT_EQ(known->second, icon.cacheKey()) << node->text(0).toStdString();
+    }
+    // Statements, errors and events: each kind met more than once.
+    for (int image : {5, 6, 7})
+        EXPECT_GE(nodesOfImage[image], 2) << image;
+    EXPECT_NE(iconOfImage[5], iconOfImage[7]);
+    EXPECT_NE(iconOfImage[5], iconOfImage[6]);
 }
 
 TEST_F(SessionLog, StatisticsOverAScriptedSeriesOfStatements)
