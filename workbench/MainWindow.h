@@ -1003,6 +1003,9 @@ private:
     void WireResultsGrid(TDBGrid* grid);
     // The null text and the viewers' automatic showing, after the grid drew the current cell.
     void AutoShowViewers(TDBGrid* grid, int column);
+    // A viewer the user closed stays closed while the cell it showed stays current; true while
+    // it must stay closed (closedByUser is then kept), false once another cell is current.
+    bool ViewerStaysClosed(bool& closedByUser, QString& closedAt, TDBGrid* grid, int column);
     // Search menu and the find/replace history store.
     void CreateSearchMenu();
     void CreateSearchHistory();
@@ -1146,6 +1149,8 @@ private:
     int FSelectedColumn = -1;
     bool FMemoViewerWasVisible = false;
     bool FAutoShowPending = false;
+    // The cells the image and memo viewers were closed on (grid, record, column), empty when none.
+    QString FImageClosedAt, FMemoClosedAt;
     QPointer<QWidget> FPageBeforeChange;
 
     // Object browser and structure page.

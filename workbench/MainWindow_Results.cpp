@@ -343,24 +343,41 @@ void TOveltForm::AutoShowViewers(TDBGrid* grid, int column)
     if (!FConnected || !field || grid->SelectedIndex() != column)
         return;
     if (IsPictureField(field) && DBImageFrm && Options.AutoShowBlobs) {
-        if (OveltDM1->ImageViewClosedByUser) {
-            OveltDM1->ImageViewClosedByUser = false;
+        if (ViewerStaysClosed(OveltDM1->ImageViewClosedByUser, FImageClosedAt, grid, column))
             return;
-        }
         DBImageFrm->DataSet = grid->DataSet();
         DBImageFrm->Field = field;
         DBImageFrm->show();
         DBImageFrm->LoadFromBlobField();
     } else if (IsMemoField(field) && DBMemoFrm && Options.AutoShowMemos) {
-        if (DBMemoFrm->ClosedByUser) {
-            DBMemoFrm->ClosedByUser = false;
+        if (ViewerStaysClosed(DBMemoFrm->ClosedByUser, FMemoClosedAt, grid, column))
             return;
-        }
         DBMemoFrm->DBMemo1->SetDataSource(grid->DataSource());
         DBMemoFrm->DBMemo1->SetDataField(field->FieldName());
         DBMemoFrm->DBMemo1->setEnabled(true);
         DBMemoFrm->show();
     }
+}
+
+bool TOveltForm::ViewerStaysClosed(bool& closedByUser, QString& closedAt, TDBGrid* grid, int column)
+{
+    if (!closedByUser) {
+        closedAt.clear();
+        return false;
+    }
+    // The grid draws the current cell again and again (a repaint, a focus change), so skipping
+    // one drawing would bring the viewer straight back: it stays closed until another cell is
+    // current.
+    TDataSet* ds = grid->DataSet();
+    const QString here =
+        QStringLiteral("%1:%2:%3").arg(reinterpret_cast<quintptr>(grid)).arg(ds ? ds->RecNo() : -1).arg(column);
+    if (closedAt.isEmpty())
+        closedAt = here;
+    if (closedAt == here)
+        return true;
+    closedByUser = false;
+    closedAt.clear();
+    return false;
 }
 
 void TOveltForm::PageControl1Changing()

@@ -178,27 +178,32 @@ TEST_F(ImageViewer, OpensFullyOnTheScreen)
     }
 }
 
-TEST_F(ImageViewer, ClosingItSkipsTheNextAutomaticShowingOnce)
+// The grid draws its current cell many times over; a viewer the user closed must not come back
+// at the next one, only when he moves to another cell.
+TEST_F(ImageViewer, ClosedViewerStaysClosedUntilAnotherCellIsCurrent)
 {
     if (!ConnectMySQL())
         GTEST_SKIP() << "MariaDB test server not reachable";
     FForm->Options.AutoShowBlobs = true;
     MySqlExec(QStringLiteral("drop table if exists rg_autopic"));
     MySqlExec(QStringLiteral("create table rg_autopic (n int, pic blob)"));
-    MySqlExec(QStringLiteral("insert into rg_autopic values (1, x'%1')")
-                  .arg(QString::fromLatin1(Encoded(Sample(), "BMP").toHex())));
-    Run(QStringLiteral("select n, pic from rg_autopic"));
+    const QString bmp = QString::fromLatin1(Encoded(Sample(), "BMP").toHex());
+    MySqlExec(QStringLiteral("insert into rg_autopic values (1, x'%1'), (2, x'%1')").arg(bmp));
+    Run(QStringLiteral("select n, pic from rg_autopic order by n"));
     SelectCell(0, 1);
     FForm->DBResultsGrid->viewport()->repaint();
     ASSERT_TRUE(WaitFor([] { return DBImageFrm->isVisible(); }, 5000));
     EXPECT_FALSE(DBImageFrm->Picture().isNull());
     DBImageFrm->close();
     EXPECT_TRUE(OveltDM1->ImageViewClosedByUser);
-    FForm->DBResultsGrid->viewport()->repaint();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(DBImageFrm->isVisible());
-    EXPECT_FALSE(OveltDM1->ImageViewClosedByUser);
+    for (int i = 0; i < 3; ++i) {
+        FForm->DBResultsGrid->viewport()->repaint();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(DBImageFrm->isVisible()) << i;
+    }
+    SelectCell(1, 1);
     FForm->DBResultsGrid->viewport()->repaint();
     EXPECT_TRUE(WaitFor([] { return DBImageFrm->isVisible(); }, 5000));
+    EXPECT_FALSE(OveltDM1->ImageViewClosedByUser);
     MySqlExec(QStringLiteral("drop table rg_autopic"));
 }

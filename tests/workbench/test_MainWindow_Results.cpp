@@ -263,15 +263,19 @@ TEST_F(Results, MemoViewerShowsTheTextOfTheCurrentRow)
         FForm->Copy1->trigger();
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("second\nmemo"));
 
-        // Closed by the user: the next automatic showing is skipped, the one after is not.
+        // Closed by the user: it stays closed while the cell stays current, however often the
+        // grid draws it, and comes back on another cell.
         DBMemoFrm->close();
         ASSERT_TRUE(DBMemoFrm->ClosedByUser);
-        FForm->DBResultsGrid->viewport()->repaint();
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(DBMemoFrm->isVisible());
-        EXPECT_FALSE(DBMemoFrm->ClosedByUser);
+        for (int i = 0; i < 3; ++i) {
+            FForm->DBResultsGrid->viewport()->repaint();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(DBMemoFrm->isVisible()) << i;
+        }
+        SelectCell(0, 1);
         FForm->DBResultsGrid->viewport()->repaint();
         ASSERT_TRUE(WaitFor([] { return DBMemoFrm->isVisible(); }, 5000));
+        EXPECT_FALSE(DBMemoFrm->ClosedByUser);
 
         // Leaving the Results page hides it; coming back shows it again.
         FForm->PageControl1->setCurrentWidget(FForm->QueryTab);
