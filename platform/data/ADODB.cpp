@@ -612,6 +612,13 @@ struct TStatement {
 std::shared_ptr<TADORecordset> TADOConnection::Run(const QString& commandText, int timeoutSeconds,
                                                    const std::shared_ptr<TADOStatementGuard>& guard)
 {
+    return RunStatement(commandText, timeoutSeconds, guard, {});
+}
+
+std::shared_ptr<TADORecordset> TADOConnection::RunStatement(const QString& commandText, int timeoutSeconds,
+                                                            const std::shared_ptr<TADOStatementGuard>& guard,
+                                                            const std::function<short(void* stmt)>& bind)
+{
     const auto lock = d->Take();
     if (!Connected())
         Open();
@@ -628,6 +635,12 @@ std::shared_ptr<TADORecordset> TADOConnection::Run(const QString& commandText, i
         if (timeoutSeconds > 0)
             SQLSetStmtAttr(stmt.Handle, SQL_ATTR_QUERY_TIMEOUT,
                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
+        if (bind) {
+            const SQLRETURN rc = bind(stmt.Handle);
+            diag.Collect(SQL_HANDLE_STMT, stmt.Handle, rc);
+            if (!SQL_SUCCEEDED(rc))
+                diag.Raise();
+        }
         stmt.Guard = guard ? guard : std::make_shared<TADOStatementGuard>();
         stmt.Guard->Begin(d->Interrupt(stmt.Handle), timeoutSeconds);
 

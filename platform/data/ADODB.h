@@ -138,6 +138,11 @@ private:
     // Runs one statement with its values bound as parameters, in marker order, and fetches
     // every result; for writing rows back.
     std::shared_ptr<TADORecordset> RunWithParams(const QString& commandText, const std::vector<TParam>& params);
+    // Run, with bind (may be empty) binding the statement's parameters on its handle (passed as
+    // void*) before it runs; bind returns the SQLRETURN of its first failure, else success.
+    std::shared_ptr<TADORecordset> RunStatement(const QString& commandText, int timeoutSeconds,
+                                                const std::shared_ptr<TADOStatementGuard>& guard,
+                                                const std::function<short(void* stmt)>& bind);
 
     void FinishTransaction(bool commit);
     // Runs one catalogue function on a fresh statement handle (passed as its void* handle; the

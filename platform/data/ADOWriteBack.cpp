@@ -14,16 +14,6 @@
 
 namespace {
 
-// Frees the statement handle on every path.
-struct TParamStatement {
-    SQLHSTMT Handle = SQL_NULL_HSTMT;
-    ~TParamStatement()
-    {
-        if (Handle != SQL_NULL_HSTMT)
-            SQLFreeHandle(SQL_HANDLE_STMT, Handle);
-    }
-};
-
 // The buffer of one bound value; it must live until the statement ran.
 struct TBoundValue {
     std::vector<char> Data;
@@ -226,69 +216,17 @@ SQLRETURN BindValue(SQLHSTMT stmt, SQLUSMALLINT number, const QVariant& value, c
 std::shared_ptr<TADORecordset> TADOConnection::RunWithParams(const QString& commandText,
                                                              const std::vector<TParam>& params)
 {
-    const auto lock = d->Take();
-    if (!Connected())
-        Open();
-    d->Errors.clear();
-    odbc::Diagnostics diag = d->Diag();
-    std::vector<TADORecordset::Result> results;
-    try {
-        TParamStatement stmt;
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, d->Dbc, &stmt.Handle))) {
-            diag.Collect(SQL_HANDLE_DBC, d->Dbc, SQL_ERROR);
-            diag.Raise(QStringLiteral("The statement could not be allocated."));
-        }
-        if (FCommandTimeout > 0)
-            SQLSetStmtAttr(stmt.Handle, SQL_ATTR_QUERY_TIMEOUT,
-                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(FCommandTimeout)), 0);
-        std::vector<TBoundValue> bound(params.size());
+    // The bound buffers must live until the statement ran.
+    std::vector<TBoundValue> bound(params.size());
+    return RunStatement(commandText, FCommandTimeout, nullptr, [&](void* handle) -> short {
         for (std::size_t i = 0; i < params.size(); ++i) {
-            const SQLRETURN rc =
-                BindValue(stmt.Handle, static_cast<SQLUSMALLINT>(i + 1), params[i].Value, *params[i].Column, bound[i]);
-            diag.Collect(SQL_HANDLE_STMT, stmt.Handle, rc);
+            const SQLRETURN rc = BindValue(static_cast<SQLHSTMT>(handle), static_cast<SQLUSMALLINT>(i + 1),
+                                           params[i].Value, *params[i].Column, bound[i]);
             if (!SQL_SUCCEEDED(rc))
-                diag.Raise();
+                return rc;
         }
-        const odbc::TFetchOptions options = d->FetchOptions();
-        const QByteArray text = commandText.toUtf8();
-        SQLRETURN rc = SQLExecDirect(stmt.Handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())),
-                                     static_cast<SQLINTEGER>(text.size()));
-        diag.Collect(SQL_HANDLE_STMT, stmt.Handle, rc);
-        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
-            diag.Raise();
-        // A searched UPDATE or DELETE that finds nothing ends with no data.
-        if (rc == SQL_NO_DATA) {
-            results.push_back({nullptr, 0});
-        } else {
-            for (;;) {
-                SQLSMALLINT columns = 0;
-                rc = SQLNumResultCols(stmt.Handle, &columns);
-                diag.Collect(SQL_HANDLE_STMT, stmt.Handle, rc);
-                if (!SQL_SUCCEEDED(rc))
-                    diag.Raise();
-                TADORecordset::Result r;
-                if (columns > 0)
-                    r.Rows = odbc::FetchAll(stmt.Handle, columns, options, diag);
-                SQLLEN count = -1;
-                if (!SQL_SUCCEEDED(SQLRowCount(stmt.Handle, &count)))
-                    count = -1;
-                r.RecordsAffected = static_cast<int>(count);
-                results.push_back(std::move(r));
-                rc = SQLMoreResults(stmt.Handle);
-                if (rc == SQL_ERROR && d->Normalized == QLatin1String("MDBTOOLS"))
-                    break;
-                diag.Collect(SQL_HANDLE_STMT, stmt.Handle, rc);
-                if (rc == SQL_NO_DATA)
-                    break;
-                if (!SQL_SUCCEEDED(rc))
-                    diag.Raise();
-            }
-        }
-    } catch (const EDatabaseError& e) {
-        d->CheckAlive(e);
-        throw;
-    }
-    return std::make_shared<TADORecordset>(std::move(results));
+        return SQL_SUCCESS;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
