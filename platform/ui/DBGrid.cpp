@@ -345,5 +345,24 @@ void TDBGrid::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // The keys of a data-aware grid whose rows can be written back: Insert opens a new row at
+    // the current one, Ctrl+Delete deletes the current row once the user agreed.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool insert = event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier;
+    const bool remove = event->key() == Qt::Key_Delete && modifiers == Qt::ControlModifier;
+    if ((insert || remove) && state() != QAbstractItemView::EditingState && ds && ds->Active() &&
+        ds->State() == dsBrowse && FModel && FModel->Editable()) {
+        event->accept();
+        try {
+            if (insert)
+                ds->Insert();
+            else if (!ds->IsEmpty() &&
+                     Dialogs().MessageDlg(QStringLiteral("Delete record?"), mtConfirmation, mbOK | mbCancel) == mrOk)
+                ds->Delete();
+        } catch (const Exception& e) {
+            ReportError(e);
+        }
+        return;
+    }
     QTableView::keyPressEvent(event);
 }

@@ -454,6 +454,64 @@ TEST_F(Results, NavigatorInsertShowsItsOwnRowAndPostsItOnceLeftOrPosted)
     MySqlExec(QStringLiteral("drop table rg_insert"));
 }
 
+// The keys of a data-aware grid that writes its rows back, as a user presses them in the grid.
+TEST_F(Results, InsertKeyOpensARowAndCtrlDeleteDeletesOnceAgreed)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    MySqlExec(QStringLiteral("drop table if exists rg_keys"));
+    MySqlExec(QStringLiteral("create table rg_keys (id int primary key, a varchar(10) not null)"));
+    MySqlExec(QStringLiteral("insert into rg_keys values (1, 'one'), (2, 'two')"));
+    Run(QStringLiteral("select live id, a from rg_keys order by id"));
+    DataSetModel* model = FForm->DBResultsModel;
+    TDBGrid* grid = FForm->DBResultsGrid;
+    ASSERT_TRUE(model->Editable());
+    auto rows = [] { return MariaDbClientRows(QStringLiteral("select id, a from rg_keys order by id")); };
+    auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(grid, &down);
+    };
+
+    SelectCell(1, 0);
+    press(Qt::Key_Insert, Qt::NoModifier);
+    EXPECT_EQ(grid->DataSet()->State(), dsInsert);
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(grid->currentIndex().row(), 1) << "the new row stands where the current one stood";
+    ASSERT_TRUE(model->setData(model->index(1, 0), QVariant(3)));
+    ASSERT_TRUE(model->setData(model->index(1, 1), QVariant(QStringLiteral("three"))));
+    SelectCell(0, 0);
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join(u'|').toStdString();
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("1\tone"), QStringLiteral("2\ttwo"), QStringLiteral("3\tthree")}));
+
+    // Ctrl+Delete asks first: Cancel keeps the row, OK deletes it on the server.
+    const struct {
+        int Answer;
+        int Left;
+    } answers[] = {{mrCancel, 3}, {mrOk, 2}};
+    for (const auto& a : answers) {
+        FDialogs->Messages.clear();
+        FDialogs->Answers.push_back(a.Answer);
+        SelectCell(0, 1);
+        press(Qt::Key_Delete, Qt::ControlModifier);
+        ASSERT_EQ(FDialogs->Messages.size(), 1u);
+        EXPECT_EQ(FDialogs->Messages.front().Text, QStringLiteral("Delete record?"));
+        EXPECT_EQ(rows().size(), a.Left);
+        EXPECT_EQ(model->rowCount(), a.Left);
+    }
+    EXPECT_FALSE(rows().contains(QStringLiteral("1\tone")));
+
+    // A result that cannot be written back takes neither key.
+    Run(QStringLiteral("select id, a from rg_keys order by id"));
+    ASSERT_FALSE(model->Editable());
+    FDialogs->Messages.clear();
+    SelectCell(0, 0);
+    press(Qt::Key_Insert, Qt::NoModifier);
+    press(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(model->rowCount(), 2);
+    EXPECT_TRUE(FDialogs->Messages.empty());
+    MySqlExec(QStringLiteral("drop table rg_keys"));
+}
+
 TEST_F(Results, PopUpFollowsTheConnectionTheTabAndTheFieldKind)
 {
     // "Export..." lives in the grid's menu, not in the Database menu.
