@@ -86,6 +86,7 @@ void TOveltForm::OpenFileInNewTab()
 
 void TOveltForm::LoadFileInNewTab(const QString& path)
 {
+    const QPointer<QWidget> before = PageControl1->currentWidget();
     TQueryPage* sheet = NewQueryTab();
     if (!sheet)
         return;
@@ -93,8 +94,10 @@ void TOveltForm::LoadFileInNewTab(const QString& path)
     try {
         memo->LoadFromFile(path);
     } catch (const Exception&) {
-        // A file that does not read leaves no empty tab behind.
+        // A file that does not read leaves no empty tab behind, and the user where he was.
         CloseQueryTab(sheet);
+        if (before)
+            PageControl1->setCurrentWidget(before);
         throw;
     }
     SetTabCaption(sheet, QFileInfo(path).fileName());

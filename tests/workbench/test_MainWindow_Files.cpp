@@ -383,6 +383,7 @@ TEST_F(Files, OpeningReadsOnlyARegularFileOfAtMost64MB)
                 memo->DropFiles({c.Path});
             EXPECT_EQ(memo->Text(), S("keep me"));
             EXPECT_EQ(FForm->AddedTabCount(), tabs) << "no empty tab is left behind";
+            EXPECT_EQ(FForm->PageControl1->currentWidget(), FForm->QueryTab) << "the user stays where he was";
             ASSERT_EQ(FDialogs->Texts().size(), 1) << how;
             EXPECT_TRUE(FDialogs->Texts().first().contains(S(c.Why))) << FDialogs->Texts().first().toStdString();
             FForm->PageControl1->setCurrentWidget(FForm->QueryTab);
