@@ -246,9 +246,10 @@ public:
     void DBResultsGridCellClick(TDBGrid* Sender, int Column);
     void DBResultsGridColEnter();
     void DBResultsGridTitleClick(int Column);
-    // A NULL cell of any result grid drawn as the settings' null text.
+    // A NULL cell of any result grid drawn as the settings' null text; row -1 is the record
+    // being inserted, whose values are the field's.
     void PaintNullCell(QPainter* painter, const QStyleOptionViewItem& option, const TRecordStore& store, int row,
-                       int field) const;
+                       const TField& field) const;
     void DBResultsGridDrawColumnCell(QPainter* painter, const QStyleOptionViewItem& option, int row, int Column,
                                      bool selected);
     void ResultsGridPopUpPopup();

@@ -297,9 +297,12 @@ void TOveltForm::DBResultsGridTitleClick(int Column)
 }
 
 void TOveltForm::PaintNullCell(QPainter* painter, const QStyleOptionViewItem& option, const TRecordStore& store,
-                               int row, int field) const
+                               int row, const TField& field) const
 {
-    if (!Options.FilterNullColumns || !store.IsNull(row, field))
+    if (!Options.FilterNullColumns)
+        return;
+    const bool inserted = row < 0 && field.DataSet()->State() == dsInsert;
+    if (inserted ? !field.IsNull() : row < 0 || row >= store.RowCount() || !store.IsNull(row, field.Index()))
         return;
     const bool highlighted = option.state & QStyle::State_Selected;
     const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
@@ -322,10 +325,10 @@ void TOveltForm::DBResultsGridDrawColumnCell(QPainter* painter, const QStyleOpti
         return;
     TField* field = DBResultsGrid->ColumnField(Column);
     const TRecordStore* store = DBResultsModel->Store();
-    if (!field || !store || row < 0 || row >= store->RowCount())
+    if (!field || !store || row >= store->RowCount())
         return;
-    PaintNullCell(painter, option, *store, row, field->Index());
-    if (!selected || FAutoShowPending || (!IsPictureField(field) && !IsMemoField(field)))
+    PaintNullCell(painter, option, *store, row, *field);
+    if (row < 0 || !selected || FAutoShowPending || (!IsPictureField(field) && !IsMemoField(field)))
         return;
     // Windows are shown after the paint, not from inside it.
     FAutoShowPending = true;
@@ -556,8 +559,8 @@ void TOveltForm::ShowExtraResultSets()
                                                      int column, bool) {
             TField* field = grid->ColumnField(column);
             const TRecordStore* store = model->Store();
-            if (FConnected && field && store && row >= 0 && row < store->RowCount())
-                PaintNullCell(painter, option, *store, row, field->Index());
+            if (FConnected && field && store)
+                PaintNullCell(painter, option, *store, row, *field);
         };
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -477,6 +477,21 @@ TEST_F(Results, InsertKeyOpensARowAndCtrlDeleteDeletesOnceAgreed)
     EXPECT_EQ(grid->DataSet()->State(), dsInsert);
     EXPECT_EQ(model->rowCount(), 3);
     EXPECT_EQ(grid->currentIndex().row(), 1) << "the new row stands where the current one stood";
+    {
+        // Its empty cells are NULLs, and read as the settings' null text like any other.
+        grid->resize(400, 200);
+        FForm->Options.FilterNullColumns = false;
+        const QImage plain = grid->grab().toImage();
+        FForm->Options.FilterNullColumns = true;
+        FForm->Options.DiplayNullsAs = QStringLiteral("<nothing>");
+        grid->viewport()->update();
+        const QImage ticked = grid->grab().toImage();
+        const QPoint offset = grid->viewport()->pos();
+        const QRect newCell = grid->visualRect(model->index(1, 1)).translated(offset);
+        const QRect oldCell = grid->visualRect(model->index(2, 1)).translated(offset);
+        EXPECT_NE(plain.copy(newCell), ticked.copy(newCell));
+        EXPECT_EQ(plain.copy(oldCell), ticked.copy(oldCell));
+    }
     ASSERT_TRUE(model->setData(model->index(1, 0), QVariant(3)));
     ASSERT_TRUE(model->setData(model->index(1, 1), QVariant(QStringLiteral("three"))));
     SelectCell(0, 0);
