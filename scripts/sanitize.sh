@@ -11,7 +11,9 @@ targets=(core_test_StatementWorker platform_test_DB platform_test_ADODB
          workbench_test_MainWindow workbench_test_MessagesPanel)
 # The random cancels run fewer rounds here: the sanitizers slow every round down.
 export TAVLO_CANCEL_ROUNDS=${TAVLO_CANCEL_ROUNDS:-200}
-cmake -S . -B build-asan -DTAVLO_SANITIZE=address,undefined -DTAVLO_BENCH=OFF >/dev/null
+# -O1 as the sanitizers advise: clear stack traces, and a shorter build.
+cmake -S . -B build-asan -DTAVLO_SANITIZE=address,undefined -DTAVLO_BENCH=OFF \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
 cmake --build build-asan -j"$(nproc)" --target "${targets[@]}"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1
