@@ -2,6 +2,9 @@
 // compiled once scans thousands of lines cheaply.
 #include "core/sql/PatternMatcher.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -164,18 +167,71 @@ std::vector<TUnit> Units(const QString& compiled)
 // of its element that leaves a match of the rest, as greedy backtracking would; backtracking
 // itself is exponential with several closures ("a*a*a*a*x" over a long run of "a"), while the
 // ends of the rest at every position, known beforehand, give the same answer in one sweep.
-std::vector<qsizetype> MatchEnds(QStringView line, const QString& compiled, bool caseSensitive)
+// For an element that takes one character (all but the line's start and end): whether it
+// matches at each position of the line, in one tight pass per element.
+bool OneCharHits(QStringView line, const char16_t* element, bool caseSensitive, char* hit)
+{
+    const qsizetype n = line.size();
+    const char16_t* text = reinterpret_cast<const char16_t*>(line.data());
+    switch (*element) {
+    case Literal: {
+        const char16_t c = element[1];
+        const char16_t upper = UpCaseChar(c);
+        const bool letter = !caseSensitive && upper >= u'A' && upper <= u'Z';
+        const char16_t lower = letter ? char16_t(upper + (u'a' - u'A')) : c;
+        const char16_t other = letter ? upper : c;
+        for (qsizetype p = 0; p < n; ++p)
+            hit[p] = text[p] == lower || text[p] == other;
+        return true;
+    }
+    case AnyChar: std::fill(hit, hit + n, char(1)); return true;
+    case CharClass:
+    case NegatedClass: {
+        const bool negated = *element == NegatedClass;
+        for (qsizetype p = 0; p < n; ++p)
+            hit[p] = negated ? p < n - 1 && !LocateInClass(text[p], element + 2, element[1], caseSensitive)
+                             : LocateInClass(text[p], element + 2, element[1], caseSensitive);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// Ends are held in 32 bits (a line's positions are ints to the callers) and the buffers are not
+// cleared first: every sweep writes every position.
+using TEnds = std::unique_ptr<std::int32_t[]>;
+
+TEnds MatchEnds(QStringView line, const QString& compiled, bool caseSensitive)
 {
     const char16_t* e = reinterpret_cast<const char16_t*>(compiled.constData());
     const qsizetype n = line.size();
-    std::vector<qsizetype> next(n + 1), cur(n + 1);
+    TEnds next = std::make_unique_for_overwrite<std::int32_t[]>(static_cast<std::size_t>(n + 1));
+    TEnds cur = std::make_unique_for_overwrite<std::int32_t[]>(static_cast<std::size_t>(n + 1));
     for (qsizetype p = 0; p <= n; ++p)
-        next[p] = p; // nothing left to match: the match ends where it is
+        next[p] = static_cast<std::int32_t>(p); // nothing left to match: the match ends where it is
     const std::vector<TUnit> units = Units(compiled);
     qsizetype consumed = 0;
+    const auto hit = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(std::max<qsizetype>(n, 1)));
     for (auto u = units.rbegin(); u != units.rend(); ++u) {
         const char16_t* element = e + u->Element;
-        if (!u->Closure) {
+        if (OneCharHits(line, element, caseSensitive, hit.get())) {
+            // The same sweeps as below, with the element's answers looked up.
+            if (!u->Closure) {
+                for (qsizetype p = 0; p < n; ++p)
+                    cur[p] = hit[p] ? next[p + 1] : -1;
+                cur[n] = -1;
+            } else {
+                qsizetype best = next[n] >= 0 ? n : -1;
+                cur[n] = best >= 0 ? next[best] : -1;
+                for (qsizetype p = n - 1; p >= 0; --p) {
+                    if (!hit[p])
+                        best = next[p] >= 0 ? p : -1;
+                    else if (best < 0 && next[p] >= 0)
+                        best = p;
+                    cur[p] = best >= 0 ? next[best] : -1;
+                }
+            }
+        } else if (!u->Closure) {
             for (qsizetype p = 0; p <= n; ++p)
                 cur[p] = MatchOne(line, p, element, caseSensitive, consumed) ? next[p + consumed] : -1;
         } else {
@@ -288,7 +344,7 @@ int FindRegExp(QStringView Line, int Start, const QString& Compiled, bool CaseSe
     const char16_t upper = leadingLiteral ? UpCaseChar(e[1]) : 0;
     const char16_t lower = leadingLiteral && upper >= u'A' && upper <= u'Z' ? char16_t(upper + (u'a' - u'A')) : upper;
     if (HasClosure(Compiled)) {
-        const std::vector<qsizetype> ends = MatchEnds(Line, Compiled, CaseSensitive);
+        const TEnds ends = MatchEnds(Line, Compiled, CaseSensitive);
         for (; i <= lastStart; ++i)
             if (ends[i] >= 0) {
                 MatchLength = int(ends[i] - i);
