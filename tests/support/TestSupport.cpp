@@ -149,6 +149,13 @@ QString MySqlTestPort()
     return p.isEmpty() ? QStringLiteral("33306") : p;
 }
 
+QString MariaDbOdbcConnectionString(const QString& extra)
+{
+    return QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB Unicode};Server=127.0.0.1;"
+                          "Port=%1;Database=tavlo_test%2\";User ID=tavlo;Password=tavlo-test")
+        .arg(MySqlTestPort(), extra);
+}
+
 bool PortOpen(int port)
 {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);

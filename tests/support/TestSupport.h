@@ -97,6 +97,9 @@ private:
 
 // The port of the MariaDB test server (TAVLO_TEST_MYSQL_PORT, default 33306).
 QString MySqlTestPort();
+// The OLE DB connection string of the test server's database tavlo_test through the MariaDB
+// ODBC driver, with the test login; extra (";KEY=value...") goes into the driver's part.
+QString MariaDbOdbcConnectionString(const QString& extra = {});
 
 // Whether a server answers on the port of 127.0.0.1.
 bool PortOpen(int port);

@@ -88,9 +88,7 @@ protected:
     bool ConnectMariaDbOdbc()
     {
         OveltDM1->MainADOConnection->SetConnectionString(
-            QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB Unicode};Server=127.0.0.1;Port=%1;"
-                           "Database=tavlo_test;CHARSET=utf8mb4\";User ID=tavlo;Password=tavlo-test")
-                .arg(MySqlTestPort()));
+            MariaDbOdbcConnectionString(QStringLiteral(";CHARSET=utf8mb4")));
         try {
             OveltDM1->MainADOConnection->Open();
         } catch (const Exception&) {

@@ -57,14 +57,6 @@ int ClosedPort()
     return ntohs(a.sin_port);
 }
 
-QString MariaDbOdbc(const QString& extra = {})
-{
-    return QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB Unicode};Server=127.0.0.1;"
-                          "Port=%1;Database=tavlo_test%2\";User ID=tavlo;Password=tavlo-test")
-        .arg(MariaDbPort())
-        .arg(extra);
-}
-
 QString SqliteOdbc(const QString& file)
 {
     return QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1\"").arg(file);
@@ -263,7 +255,7 @@ protected:
             GTEST_SKIP() << "the MariaDB test server is not running on 127.0.0.1:" << MariaDbPort()
                          << " (scripts/mariadb-test.sh start)";
         Case = {"MariaDB", "MYSQL", true};
-        Conn.SetConnectionString(MariaDbOdbc());
+        Conn.SetConnectionString(MariaDbOdbcConnectionString());
         Conn.Open();
         CreateTables(QStringLiteral("longtext"), QStringLiteral("longblob"), QStringLiteral("datetime"));
         Case.TypesFirstRow = {{"i", ftInteger, "1"},   {"b", ftLargeint, "9000000000"},
@@ -535,7 +527,7 @@ TEST_P(ADODriver, ListsTableNames)
 TEST(ADOMariaDbOdbc, ListsOnlyTheCurrentDatabasesTables)
 {
     TADOConnection c;
-    c.SetConnectionString(MariaDbOdbc());
+    c.SetConnectionString(MariaDbOdbcConnectionString());
     try {
         c.Open();
     } catch (const EDatabaseError&) {
@@ -854,7 +846,7 @@ protected:
         if (!PortOpen(MariaDbPort()))
             GTEST_SKIP() << "the MariaDB test server is not running on 127.0.0.1:" << MariaDbPort()
                          << " (scripts/mariadb-test.sh start)";
-        Conn.SetConnectionString(MariaDbOdbc());
+        Conn.SetConnectionString(MariaDbOdbcConnectionString());
         Conn.Open();
     }
 
@@ -881,7 +873,8 @@ TEST_F(ADOMariaDb, PasswordWithBracesSemicolonAndEqualsLogsIn)
     odd.Close();
 
     // A wrong password: the server's text, never the password.
-    odd.SetConnectionString(MariaDbOdbc().replace(QLatin1String("tavlo-test"), QLatin1String("wrong-secret")));
+    odd.SetConnectionString(
+        MariaDbOdbcConnectionString().replace(QLatin1String("tavlo-test"), QLatin1String("wrong-secret")));
     const QString message = ErrorText([&] { odd.Open(); });
     EXPECT_TRUE(message.contains(QLatin1String("Access denied"))) << message.toStdString();
     EXPECT_FALSE(message.contains(QLatin1String("wrong-secret")));
@@ -991,7 +984,7 @@ TEST_F(ADOMariaDb, KilledConnectionIsReportedAndReopens)
 {
     const qint64 id = Select(Conn, QStringLiteral("select connection_id()"))->Int64At(0, 0);
     TADOConnection killer;
-    killer.SetConnectionString(MariaDbOdbc());
+    killer.SetConnectionString(MariaDbOdbcConnectionString());
     TADOQuery q;
     q.SetConnection(&Conn);
     q.SQL() << QStringLiteral("select sleep(20)");

@@ -10,13 +10,6 @@ namespace {
 
 const bool registered = UseTestApplication();
 
-QString MariaDbOdbc()
-{
-    return QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB Unicode};Server=127.0.0.1;"
-                          "Port=%1;Database=tavlo_test\";User ID=tavlo;Password=tavlo-test")
-        .arg(MySqlTestPort());
-}
-
 // A column name with a back quote, a quote, a blank and a question mark: quoting or parameter
 // markers done wrong break the statement.
 const QString kHostile = QStringLiteral("we`ird 'col?");
@@ -28,7 +21,7 @@ protected:
     {
         if (!PortOpen(MySqlTestPort().toInt()))
             GTEST_SKIP() << "the MariaDB test server is not running (scripts/mariadb-test.sh start)";
-        Conn.SetConnectionString(MariaDbOdbc());
+        Conn.SetConnectionString(MariaDbOdbcConnectionString());
         Conn.Open();
         Conn.Execute(QStringLiteral("drop table if exists wb_items, wb_other, wb_keyless"));
         Conn.Execute(QStringLiteral("create table wb_items (id int auto_increment primary key, `we``ird 'col?` "

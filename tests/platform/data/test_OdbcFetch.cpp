@@ -11,13 +11,6 @@ namespace {
 
 const bool registered = UseTestApplication();
 
-QString OdbcString()
-{
-    return QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB Unicode};Server=127.0.0.1;"
-                          "Port=%1;Database=tavlo_test\";User ID=tavlo;Password=tavlo-test")
-        .arg(MySqlTestPort());
-}
-
 class OdbcBlockFetch : public ::testing::Test {
 protected:
     void SetUp() override
@@ -31,7 +24,7 @@ protected:
         Native.SetPassword(QStringLiteral("tavlo-test"));
         Native.SetDatabase(QStringLiteral("tavlo_test"));
         Native.Connect();
-        Odbc.SetConnectionString(OdbcString());
+        Odbc.SetConnectionString(MariaDbOdbcConnectionString());
         Odbc.Open();
     }
 

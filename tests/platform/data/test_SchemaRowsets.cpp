@@ -68,10 +68,7 @@ protected:
                 QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1/s.db\"")
                     .arg(Env.WorkDir()));
         } else {
-            Conn.SetConnectionString(QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB Unicode};"
-                                                    "Server=127.0.0.1;Port=%1;Database=tavlo_test\";User ID=tavlo;"
-                                                    "Password=tavlo-test")
-                                         .arg(MySqlTestPort()));
+            Conn.SetConnectionString(MariaDbOdbcConnectionString());
         }
         try {
             Conn.Open();
