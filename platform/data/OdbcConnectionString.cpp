@@ -162,6 +162,8 @@ namespace {
 // Drivers disagree on quoting: MariaDB and the ODBC rule double "}" inside braces (MariaDB also
 // trims blanks inside them); FreeTDS ends a braced value at the first "};" and keeps "}}" as two
 // characters; SQLite3 and MDB Tools read every value up to the next ";" and know no braces at all.
+// Others may know braces for some keys only (PostgreSQL's reads "{name}" as the data source's and
+// the user's name, braces and all), so their values are braced only where bare ones would break.
 enum class TQuoting : std::uint8_t { Standard, MariaDb, FreeTds, Bare };
 
 TQuoting QuotingFor(const QString& driver)
@@ -194,7 +196,7 @@ void RefuseEdgeBlanks(const QString& value, const char* what)
 QString Quote(const QString& value, TQuoting quoting, const char* what)
 {
     switch (quoting) {
-    case TQuoting::Standard: return Brace(value);
+    case TQuoting::Standard: return NeedsBraces(value) ? Brace(value) : value;
     case TQuoting::MariaDb: RefuseEdgeBlanks(value, what); return Brace(value);
     case TQuoting::FreeTds:
         if (value.contains(QLatin1String("};")))

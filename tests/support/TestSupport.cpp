@@ -168,6 +168,33 @@ bool PortOpen(int port)
     return ok;
 }
 
+QString PostgreSqlTestPort()
+{
+    const QString p = qEnvironmentVariable("TAVLO_TEST_PG_PORT");
+    return p.isEmpty() ? QStringLiteral("35432") : p;
+}
+
+QString PostgreSqlTestServerProblem()
+{
+    if (!PortOpen(PostgreSqlTestPort().toInt()))
+        return QStringLiteral("the PostgreSQL test server is not running on 127.0.0.1:%1 "
+                              "(scripts/postgresql-test.sh start)")
+            .arg(PostgreSqlTestPort());
+    return {};
+}
+
+bool PostgreSqlTestServerStarted()
+{
+    return !qEnvironmentVariableIsEmpty("TAVLO_TEST_PG_STARTED");
+}
+
+QString PostgreSqlOdbcConnectionString()
+{
+    return QStringLiteral("Driver={PostgreSQL Unicode};Servername=127.0.0.1;Port=%1;Database=tavlo_test;UID=tavlo;"
+                          "PWD=tavlo-test")
+        .arg(PostgreSqlTestPort());
+}
+
 int SpawnChild(const std::function<bool()>& body)
 {
     const pid_t pid = ::fork();

@@ -104,6 +104,17 @@ QString MariaDbOdbcConnectionString(const QString& extra = {});
 // Whether a server answers on the port of 127.0.0.1.
 bool PortOpen(int port);
 
+// The port of the PostgreSQL test server of scripts/postgresql-test.sh (TAVLO_TEST_PG_PORT,
+// default 35432); its login tavlo / tavlo-test owns the database tavlo_test.
+QString PostgreSqlTestPort();
+// Empty when the PostgreSQL test server answers, else why not.
+QString PostgreSqlTestServerProblem();
+// Whether the test command started the PostgreSQL test server (TAVLO_TEST_PG_STARTED): then a
+// server that does not answer is a failure, not a reason to skip.
+bool PostgreSqlTestServerStarted();
+// An ODBC connection string to the test database through the PostgreSQL driver, with the test login.
+QString PostgreSqlOdbcConnectionString();
+
 // Runs body in a forked child process; the child's exit code says whether it returned true.
 int SpawnChild(const std::function<bool()>& body);
 // Waits for a child of SpawnChild; true when it ended normally and reported success.

@@ -792,6 +792,75 @@ TEST_F(Connect, CommandLineSwitchesDecideTheKindAsTheDialogDoes)
         onMaria(QStringLiteral("drop table tavlo_test.switch_t"));
 }
 
+// PostgreSQL's ODBC driver reads a braced data source or user name braces and all. The window
+// connects to a data source of it through the dialog's "By Alias" and through "--connect" with an
+// MSDASQL string and its password from the environment, and the session is the data source's
+// database as the user given; the tables list is the database's own.
+TEST_F(Connect, PostgreSqlDataSourceByAliasAndFromTheCommandLine)
+{
+    if (const QString why = PostgreSqlTestServerProblem(); !why.isEmpty()) {
+        if (PostgreSqlTestServerStarted())
+            FAIL() << why.toStdString();
+        GTEST_SKIP() << why.toStdString();
+    }
+    TADOConnection admin;
+    admin.SetConnectionString(PostgreSqlOdbcConnectionString());
+    admin.Open();
+    admin.Execute(QStringLiteral("drop table if exists pg_window_t"));
+    admin.Execute(QStringLiteral("create table pg_window_t (id int)"));
+    const QString ini = FEnv.WriteFile(QStringLiteral("odbc.ini"),
+                                       QStringLiteral("[PgShop]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\n"
+                                                      "Port=%1\nDatabase=tavlo_test\n")
+                                           .arg(PostgreSqlTestPort())
+                                           .toUtf8());
+    const QByteArray oldIni = qgetenv("ODBCINI");
+    qputenv("ODBCINI", QFile::encodeName(ini));
+    ShowOffLine();
+    const struct {
+        const char* way;
+        std::function<void()> connect;
+    } ways[] = {
+        {"By Alias",
+         [this] {
+             RunConnect([](TSQLConnectForm* d) {
+                 d->AliasCombo->LoadDataSources(); // the dialog was made before the test's odbc.ini
+                 d->SetItemIndex(1);
+                 d->AliasCombo->setCurrentIndex(d->AliasCombo->findText(QStringLiteral("PgShop")));
+                 d->UserEdit->setText(QStringLiteral("tavlo"));
+                 d->PasswordEdit->setText(QStringLiteral("tavlo-test"));
+             });
+         }},
+        {"--connect",
+         [this] {
+             FForm->ConnectFromCommandLine({QStringLiteral("tavlo"), QStringLiteral("--connect"),
+                                            QStringLiteral("Provider=MSDASQL.1;Data Source=PgShop;User ID=tavlo")},
+                                           QStringLiteral("tavlo-test"));
+         }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        EXPECT_NO_THROW(w.connect());
+        EXPECT_TRUE(FConnectError.isEmpty()) << FConnectError.toStdString();
+        EXPECT_TRUE(FForm->Connected());
+        if (!FForm->Connected())
+            continue;
+        EXPECT_EQ(FForm->ServerKind(), skStandard);
+        TADOQuery q;
+        q.SetConnection(OveltDM1->MainADOConnection);
+        q.SQL() << QStringLiteral("select current_user, current_database()");
+        q.Open();
+        EXPECT_EQ(q.StorePtr()->TextAt(0, 0), QStringLiteral("tavlo"));
+        EXPECT_EQ(q.StorePtr()->TextAt(0, 1), QStringLiteral("tavlo_test"));
+        q.Close();
+        EXPECT_TRUE(Items(FForm->TablesListBox).contains(QStringLiteral("pg_window_t")))
+            << Items(FForm->TablesListBox).join(u',').toStdString();
+        FForm->Disconnect1Click();
+        ExpectAllClosed();
+    }
+    qputenv("ODBCINI", oldIni);
+    admin.Execute(QStringLiteral("drop table pg_window_t"));
+}
+
 // Regression: "--connect" to SQL Server took the connection over without the management login,
 // so the Procs and UDFs pages stayed hidden, the status bar showed the driver's version and the
 // caption named nothing. Both ways in give the same session, managed through the real management

@@ -90,15 +90,17 @@ protected:
     {
         std::setlocale(LC_ALL, "");
         // The data sources the driver manager lists: one SQLite3 file, MariaDB sources with the
-        // test server's port and with none, and a FreeTDS one.
+        // test server's port and with none, a FreeTDS one and one of the PostgreSQL test server.
         FOdbcIni = FEnv.WriteFile(
             QStringLiteral("odbc.ini"),
             QStringLiteral("[SampleDSN]\nDriver=SQLite3\nDatabase=%1\nUser=bob\n\n"
                            "[MariaDSN]\nDriver=MariaDB Unicode\nServer=127.0.0.1\nPort=%2\nDatabase=tavlo_test\n"
                            "User=tavlo\nPassword=tavlo-test\n\n"
                            "[MariaNoPortDSN]\nDriver=MariaDB Unicode\nServer=127.0.0.1\nDatabase=tavlo_test\n"
-                           "User=tavlo\nPassword=tavlo-test\n\n[TdsDSN]\nDriver=FreeTDS\n")
-                .arg(SampleDb(), MySqlTestPort())
+                           "User=tavlo\nPassword=tavlo-test\n\n[TdsDSN]\nDriver=FreeTDS\n\n"
+                           "[PgShop]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%3\n"
+                           "Database=tavlo_test\n")
+                .arg(SampleDb(), MySqlTestPort(), PostgreSqlTestPort())
                 .toUtf8());
         FOldOdbcIni = qgetenv("ODBCINI");
         qputenv("ODBCINI", QFile::encodeName(FOdbcIni));
@@ -434,6 +436,108 @@ TEST_F(SQLConnect, PasswordsWithSeparatorsReachTheServerWhole)
         EXPECT_EQ(Form->result(), QDialog::Accepted) << password.toStdString();
         EXPECT_EQ(Form->ServerKind, skMSSQL) << password.toStdString();
     }
+}
+
+// The first two values of the first row of a query, as the server answers it.
+QStringList SessionOf(TADOConnection* c, const QString& sql)
+{
+    TADOQuery q;
+    q.SetConnection(c);
+    q.SQL() << sql;
+    q.Open();
+    return {q.StorePtr()->TextAt(0, 0), q.StorePtr()->TextAt(0, 1)};
+}
+
+// PostgreSQL's driver reads a braced data source or user name braces and all, and so went to its
+// default server or failed to log in. Through the data source way and through a typed MSDASQL
+// string (the one of --connect) the session is the data source's database, as the user given,
+// also with a password that needs braces.
+TEST_F(SQLConnect, PostgreSqlDataSourceLogsInAsTheUserGiven)
+{
+    if (const QString why = PostgreSqlTestServerProblem(); !why.isEmpty()) {
+        if (PostgreSqlTestServerStarted())
+            FAIL() << why.toStdString();
+        GTEST_SKIP() << why.toStdString();
+    }
+    const QString oddPassword = QStringLiteral("p;w{x}=y ");
+    TADOConnection admin;
+    admin.SetConnectionString(PostgreSqlOdbcConnectionString());
+    admin.Open();
+    admin.Execute(QStringLiteral("drop role if exists tavlo_odd"));
+    admin.Execute(QStringLiteral("create role tavlo_odd login password 'p;w{x}=y '"));
+
+    const struct {
+        const char* user;
+        QString password;
+    } logins[] = {{"tavlo", QStringLiteral("tavlo-test")}, {"tavlo_odd", oddPassword}};
+    for (const auto& login : logins) {
+        const QString user = QLatin1String(login.user);
+        QString quoted = login.password;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        const struct {
+            const char* way;
+            std::function<bool()> connect;
+        } ways[] = {
+            {"By Alias",
+             [&] {
+                 Form->SetItemIndex(1);
+                 Form->AliasCombo->setCurrentIndex(Form->AliasCombo->findText(QStringLiteral("PgShop")));
+                 Form->UserEdit->setText(user);
+                 Form->PasswordEdit->setText(login.password);
+                 Form->ConnectBtnClick();
+                 return Form->result() == QDialog::Accepted;
+             }},
+            {"MSDASQL string",
+             [&] {
+                 return Form->ConnectByConnectionString(
+                     QStringLiteral("Provider=MSDASQL.1;Data Source=PgShop;User ID=%1;Password=\"%2\"")
+                         .arg(user, quoted));
+             }},
+        };
+        for (const auto& w : ways) {
+            SCOPED_TRACE(std::string(w.way) + " as " + login.user);
+            OveltDM1->MainADOConnection->Close();
+            Form->show();
+            Form->setResult(0);
+            bool connected = false;
+            EXPECT_NO_THROW(connected = w.connect());
+            EXPECT_TRUE(connected);
+            if (!connected)
+                continue;
+            EXPECT_EQ(Form->ServerKind, skStandard);
+            EXPECT_EQ(SessionOf(OveltDM1->MainADOConnection, QStringLiteral("select current_user, current_database()")),
+                      (QStringList{user, QStringLiteral("tavlo_test")}));
+        }
+    }
+    OveltDM1->MainADOConnection->Close();
+    admin.Execute(QStringLiteral("drop role tavlo_odd"));
+}
+
+// MariaDB's driver keeps its own rule (every value braced, "}" doubled): a password holding ";"
+// logs in through a data source of it named in an MSDASQL string.
+TEST_F(SQLConnect, MariaDbDataSourceTakesAPasswordWithSeparators)
+{
+    TZMySqlDatabase probe;
+    if (!ConnectMySQLTestServer(&probe))
+        GTEST_SKIP() << "the MariaDB test server cannot be reached";
+    auto onMaria = [&probe](const QString& sql) {
+        TZMySqlQuery q;
+        q.SetDatabase(&probe);
+        q.SetSQL({sql});
+        q.ExecSQL();
+    };
+    onMaria(QStringLiteral("drop user if exists 'connect_odd'@'127.0.0.1'"));
+    onMaria(QStringLiteral("create user 'connect_odd'@'127.0.0.1' identified by 'p;w}{=x'"));
+    onMaria(QStringLiteral("grant select on tavlo_test.* to 'connect_odd'@'127.0.0.1'"));
+    const bool connected = Form->ConnectByConnectionString(
+        QStringLiteral("Provider=MSDASQL.1;Data Source=MariaDSN;User ID=connect_odd;Password=\"p;w}{=x\""));
+    EXPECT_TRUE(connected);
+    if (connected) {
+        EXPECT_EQ(SessionOf(OveltDM1->MainADOConnection, QStringLiteral("select current_user(), database()")),
+                  (QStringList{QStringLiteral("connect_odd@127.0.0.1"), QStringLiteral("tavlo_test")}));
+    }
+    OveltDM1->MainADOConnection->Close();
+    onMaria(QStringLiteral("drop user 'connect_odd'@'127.0.0.1'"));
 }
 
 TEST_F(SQLConnect, FailuresWhileConnectingLeaveNothingOpenAndTheDialogOpen)

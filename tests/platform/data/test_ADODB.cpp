@@ -673,8 +673,13 @@ TEST(ADOConnectionString, TranslatesTheOleDbForms)
         {"Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Data Source=(local)",
          "Driver={FreeTDS};Server={localhost};Port={1433};Trusted_Connection=Yes;TDS_Version=7.4;"
          "ClientCharset=UTF-8;Encryption=off"},
+        // A driver of no known rule (no such data source here) gets braces only where a value
+        // needs them: a ";", a leading "{" or blanks at its ends.
         {"Provider=MSDASQL.1;Data Source=MyDsn;User ID=u;Password=p;Initial Catalog=shop",
-         "DSN={MyDsn};UID={u};PWD={p};DATABASE={shop}"},
+         "DSN=MyDsn;UID=u;PWD=p;DATABASE=shop"},
+        {"Provider=MSDASQL.1;Data Source=MyDsn;User ID=\" u\";Password=\"{p}\";Initial Catalog=\"sh}op \"",
+         "DSN=MyDsn;UID={ u};PWD={{p}}};DATABASE={sh}}op }"},
+        {"Provider=MSDASQL.1;Data Source=MyDsn;User ID=a}b{c;Password=\"p;w=x\"", "DSN=MyDsn;UID=a}b{c;PWD={p;w=x}"},
         {"Provider=MSDASQL.1;Persist Security Info=False;Data Source=\"odd;dsn}={x\"", "DSN={odd;dsn}}={x}"},
         {"Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=/tmp/a.db\";User ID=u",
          "Driver=SQLite3;Database=/tmp/a.db;UID=u"},
