@@ -26,30 +26,6 @@ TCSVExport::TCSVExport(TExportXComponent* source, TExportType type, const QStrin
 {
 }
 
-namespace {
-// A quoted value: the text without control characters other than its line breaks, which a
-// quoted value holds, and with its double quotes doubled.
-void AppendQuotedText(QString& out, QStringView text)
-{
-    out.append(QLatin1Char('"'));
-    const char16_t* s = text.utf16();
-    const qsizetype n = text.size();
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c == '"') {
-            out.append(QStringView(s + from, i + 1 - from));
-            from = i; // the quote starts the next piece again: it is doubled
-        } else if (c < 32 && c != '\r' && c != '\n') {
-            out.append(QStringView(s + from, i - from));
-            from = i + 1;
-        }
-    }
-    out.append(QStringView(s + from, n - from));
-    out.append(QLatin1Char('"'));
-}
-} // namespace
-
 void TCSVExport::AppendLineOfValues(QString& line, const TAutoCleanupStringList& values) const
 {
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -63,8 +39,10 @@ void TCSVExport::AppendLineOfValues(QString& line, const TAutoCleanupStringList&
                 AppendDoubleQuoted(line, number);
             else
                 line += number;
-        } else
-            AppendQuotedText(line, v.Value);
+        } else {
+            // Inside its quotes a value keeps every character, tabs and line breaks included.
+            AppendDoubleQuoted(line, v.Value);
+        }
     }
 }
 

@@ -285,6 +285,46 @@ void AppendLiteral(QByteArray& out, QByteArrayView v, bool mysql)
     AppendBytes(out, v.sliced(from));
 }
 
+// The bytes as the target's binary literal, unquoted: 0x4142 for SQL Server, X'4142' (the
+// standard's form, which MySQL, MariaDB and SQLite read) for every other server.
+void AppendBinaryLiteral(QByteArray& out, QByteArrayView bytes, bool sqlServer)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += sqlServer ? "0x" : "X'";
+    const qsizetype at = out.size();
+    out.resize(at + 2 * bytes.size());
+    char* p = out.data() + at;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *p++ = kHex[b >> 4];
+        *p++ = kHex[b & 15];
+    }
+    if (!sqlServer)
+        out += '\'';
+}
+
+// A date "yyyy-mm-dd" or date-time "yyyy-mm-dd hh:mm:ss[.f]" in a form that SQL Server reads the
+// same under every login language and date format: "yyyymmdd" and ISO 8601 with its "T".
+// (With a language such as British, "2024-02-01 10:00" is a datetime in January.) Other texts,
+// times among them, need no change.
+void AppendSqlServerDate(QByteArray& out, QByteArrayView v)
+{
+    const bool isoDate =
+        v.size() >= 10 && v[4] == '-' && v[7] == '-' &&
+        std::all_of(v.begin(), v.begin() + 10, [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
+    if (isoDate && v.size() == 10) {
+        AppendBytes(out, v.first(4));
+        AppendBytes(out, v.sliced(5, 2));
+        AppendBytes(out, v.sliced(8, 2));
+    } else if (isoDate && v[10] == ' ') {
+        AppendBytes(out, v.first(10));
+        out += 'T';
+        AppendBytes(out, v.sliced(11));
+    } else {
+        AppendDoubled(out, v, '\'');
+    }
+}
+
 } // namespace
 
 QString EscapeQuotes(const QString& Value)
@@ -592,10 +632,11 @@ QChar TQueryExporter::LoadEnclosure() const
 QString TQueryExporter::MySqlLoadStatement() const
 {
     // Every text goes in as a literal; values in the file carry no backslash escapes, and the
-    // number of comment lines to skip is known once the whole comment is.
+    // number of comment lines to skip is known once the whole comment is. The file is UTF-8,
+    // which the server would otherwise read in the database's default character set.
     const QStringList lines{
         QStringLiteral("LOAD DATA LOCAL INFILE '%1' ").arg(MySqlLiteralText(OutFile)),
-        QStringLiteral(" INTO TABLE %1 ").arg(GetTableName(Query)),
+        QStringLiteral(" INTO TABLE %1 CHARACTER SET utf8mb4 ").arg(GetTableName(Query)),
         QStringLiteral("  FIELDS TERMINATED BY '%1' ").arg(MySqlLiteralText(FieldDelimiter)),
         QStringLiteral("  ENCLOSED BY '%1' ESCAPED BY '' ").arg(MySqlLiteralText(QString(LoadEnclosure()))),
         QStringLiteral("  LINES TERMINATED BY '%1' ").arg(MySqlLiteralText(RowDelimiter)),
@@ -733,6 +774,11 @@ bool TQueryExporter::TargetReadsBackslashes() const
     return !FSourceIsADO || FADOQuery->Connection()->NormalizedDbmsName() == QLatin1String("MYSQL");
 }
 
+bool TQueryExporter::TargetIsSqlServer() const
+{
+    return FSourceIsADO && FADOQuery->Connection()->NormalizedDbmsName() == QLatin1String("MSSQL");
+}
+
 QString TQueryExporter::QuoteTargetName(const QString& Name) const
 {
     return FSourceIsADO ? FADOQuery->Connection()->QuoteIdentifier(Name) : QuoteIdentifier(Name, skMySQL);
@@ -819,6 +865,7 @@ void TQueryExporter::WriteRows(bool inserts)
     const QByteArray right = EncloseRight.toUtf8();
     const char quote = QuoteChar.toLatin1();
     const bool mysql = TargetReadsBackslashes();
+    const bool sqlServer = TargetIsSqlServer();
     // A file for the load statement: a null is the bare word NULL, which the server reads as a
     // null beside an enclosure; an enclosure of one character encloses every value alone.
     const bool load = FForMySqlLoad && !inserts;
@@ -855,9 +902,14 @@ void TQueryExporter::WriteRows(bool inserts)
                     block += ',';
                 if (null) {
                     block += "null";
+                } else if (p.Kind == TValueKind::Bytes) {
+                    AppendBinaryLiteral(block, store->BytesAt(row, i), sqlServer);
                 } else if (p.Quoted) {
                     block += '\'';
-                    AppendLiteral(block, value, mysql);
+                    if (sqlServer && p.Date)
+                        AppendSqlServerDate(block, value);
+                    else
+                        AppendLiteral(block, value, mysql);
                     block += '\'';
                 } else {
                     AppendBytes(block, value);

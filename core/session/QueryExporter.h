@@ -101,6 +101,8 @@ private:
     // The server that will read an INSERT script reads backslashes as escapes (MySQL, MariaDB,
     // natively or through ODBC).
     bool TargetReadsBackslashes() const;
+    // SQL Server writes binary values as 0x..., reads dates by the login's language.
+    bool TargetIsSqlServer() const;
     QString QuoteTargetName(const QString& Name) const;
     // The two formats Execute chooses between, over whichever source was set; one writer body
     // serves both formats and both sources.

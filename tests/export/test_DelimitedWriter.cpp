@@ -19,27 +19,18 @@ QStringList Lines(const QString& path)
     return QString::fromUtf8(ReadBytes(path)).split(QStringLiteral("\r\n"));
 }
 
-// What a quoted CSV value keeps of a text: everything but the control characters other than
-// line breaks.
-QString CsvText(const QString& text)
-{
-    QString out;
-    for (QChar c : text)
-        if (c.unicode() >= 32 || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-            out += c;
-    return out;
-}
-
 TEST_P(DelimitedExport, CsvAndTabFilesReadBackAsTheSourceRows)
 {
     for (const auto& [type, name, delimiter] :
          {std::tuple{xText_Comma_Delimited, "rows.csv", ","}, std::tuple{xText_Tab_Delimited, "rows.txt", "\t"}}) {
         SCOPED_TRACE(name);
-        // CSV keeps line breaks inside its quotes; tab-delimited text cannot hold them.
+        // CSV keeps every character inside its quotes, tabs and line breaks too; tab-delimited
+        // text cannot hold them.
         std::vector<QStringList> expected = SourceRows();
         for (QStringList& row : expected)
             for (QString& cell : row)
-                cell = type == xText_Comma_Delimited ? CsvText(cell) : NoControls(cell);
+                if (type == xText_Tab_Delimited)
+                    cell = NoControls(cell);
         QString error;
         const auto rows = ReadCsv(Run(type, QString::fromLatin1(name)), QString::fromLatin1(delimiter), &error);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
@@ -59,7 +50,7 @@ TEST_P(DelimitedExport, CsvAndTabFilesReadBackAsTheSourceRows)
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[1][1], QStringLiteral("Grüße 名 ÿ"));
     EXPECT_EQ(rows[2][1], QStringLiteral("say \"hi\"; a,b"));
-    EXPECT_EQ(rows[2][8], QStringLiteral("line one\nline two\r\nthreetabbed"));
+    EXPECT_EQ(rows[2][8], QStringLiteral("line one\nline two\r\nthree\ttabbed"));
     EXPECT_EQ(rows[4][1], QStringLiteral("€ – “q” 😀 {a}"));
     EXPECT_EQ(rows[3][8], LongText());
 }
@@ -69,11 +60,12 @@ TEST_P(DelimitedExport, NumbersGoUnquotedAndTextsQuotedWithTheListSeparator)
     Export.SetOptions({ShowColHeaders, NumberRows});
     Export.SetCaptions({QStringLiteral("id"), QStringLiteral("na\tme")});
     const QStringList csv = Lines(Run(xText_Comma_Delimited, QStringLiteral("a.csv")));
-    EXPECT_EQ(csv[0], QStringLiteral("\"Item\",\"id\",\"name\",\"amount\",\"price\",\"born\",\"stamp\",\"at\",\"flag\","
-                                     "\"note\""));
+    EXPECT_EQ(csv[0],
+              QStringLiteral("\"Item\",\"id\",\"na\tme\",\"amount\",\"price\",\"born\",\"stamp\",\"at\",\"flag\","
+                             "\"note\""));
     EXPECT_TRUE(csv[2].startsWith(QStringLiteral("2,2,\"say \"\"hi\"\"; a,b\",")));
     EXPECT_TRUE(csv[2].endsWith(QStringLiteral(",-0.5,\"\",\"\",\"\",\"False\",\"line one\nline two")));
-    EXPECT_EQ(csv[3], QStringLiteral("threetabbed\""));
+    EXPECT_EQ(csv[3], QStringLiteral("three\ttabbed\""));
     EXPECT_EQ(csv.last(), QString()); // every line ends with CR LF
 
     // The decimal separator "," makes ";" the separator; "sList" overrides both.
@@ -172,7 +164,7 @@ TEST_F(CsvReadBack, LibreOfficeReadsTheValuesWithTheirLineBreaks)
         std::vector<QStringList> want = expected[file];
         for (QStringList& row : want)
             for (QString& cell : row)
-                cell = CsvText(cell).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                cell.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         ASSERT_EQ(rows.size(), want.size());
         for (std::size_t r = 0; r < rows.size(); ++r)
             EXPECT_EQ(rows[r], want[r]) << r;

@@ -221,7 +221,7 @@ TEST_P(WriterOutput, StoredDelimitedAndHtmlFilesReadBackAsTheRows)
     }
     EXPECT_EQ(csv[1][1], QStringLiteral("Grüße 名 ÿ"));
     EXPECT_EQ(csv[2][1], QStringLiteral("say \"hi\"; a,b"));
-    EXPECT_EQ(csv[2][8], QStringLiteral("line one\nline two\r\nthreetabbed\rend"));
+    EXPECT_EQ(csv[2][8], QStringLiteral("line one\nline two\r\nthree\ttabbed\rend"));
     EXPECT_EQ(csv[3][8], MidText());
     EXPECT_EQ(csv[5][1], QString());
     EXPECT_EQ(csv[6][1], QStringLiteral("  padded  "));

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -249,7 +250,7 @@ TEST(QueryExporter, BasicAndLoadStatementDescribeTheExport)
     EXPECT_EQ(S(lines[6]), "--> Status: 1: Invalid Filename.  Directory does not exist.");
     EXPECT_EQ(S(lines[7]), " ");
     EXPECT_EQ(S(lines[8]), "-->\nLOAD DATA LOCAL INFILE '/no/such/o''k.txt' ");
-    EXPECT_EQ(S(lines[9]), " INTO TABLE `it's` ");
+    EXPECT_EQ(S(lines[9]), " INTO TABLE `it's` CHARACTER SET utf8mb4 ");
     EXPECT_EQ(S(lines[10]), "  FIELDS TERMINATED BY '\\t' ");
     EXPECT_EQ(S(lines[11]), "  ENCLOSED BY '\"' ESCAPED BY '' ");
     EXPECT_EQ(S(lines[12]), "  LINES TERMINATED BY '\\n' ");
@@ -323,7 +324,9 @@ QString MariaDbClient(const QString& sql)
 }
 
 const char* const kMySqlSource =
-    "drop database if exists qe_back; create database qe_back character set utf8mb4;"
+    // The copies' database defaults to latin1: a load that names no character set reads the
+    // UTF-8 file in it.
+    "drop database if exists qe_back; create database qe_back character set latin1;"
     "drop table if exists qe_src;"
     "create table qe_src (id int primary key, name varchar(60), amount decimal(12,2), price double, born date,"
     " stamp datetime, note text) character set utf8mb4;"
@@ -572,6 +575,30 @@ TEST_P(MariaDbExport, LoadStatementOfTheCommentLoadsEveryValueBack)
     }
 }
 
+// Regression: binary values went into the script as the text '0x4142', six characters.
+TEST_P(MariaDbExport, InsertScriptReplaysBinaryValuesByteForByte)
+{
+    MariaDbClientRows(QStringLiteral(
+        "drop table if exists qe_bin;"
+        "create table qe_bin (id int, b binary(4), vb varbinary(16), bl blob, lb longblob);"
+        "insert into qe_bin values (1, 0x41420027, 0x5C225C6E0D0A1A, 0x00FF80E282AC, unhex(repeat('00FF5C27', 4096))),"
+        " (2, 0x00000000, '', '', ''), (3, null, null, null, null), (4, 'AB', 'x''y', 'Grüß', 'z');"
+        "create table qe_back.qe_bin like qe_bin;"));
+    const QString out = Out("bin.sql");
+    Export(QStringLiteral("select * from qe_bin order by id :>> @outfile=%1 @insert @enum").arg(out));
+    const QStringList lines = QString::fromUtf8(ReadFileBytes(out)).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].contains(QLatin1String("VALUES (1,X'41420027',X'5C225C6E0D0A1A',X'00FF80E282AC',X'00FF")))
+        << S(lines[0].left(200));
+    for (const QString& line : lines)
+        EXPECT_EQ(S(MariaDbClient(QStringLiteral("use qe_back; ") + line)), "") << S(line.left(200));
+    const QString columns = QStringLiteral("select id, hex(b), hex(vb), hex(bl), md5(lb), length(lb), lb is null from "
+                                           "%1.qe_bin order by id");
+    const QStringList copied = MariaDbClientRows(columns.arg(QLatin1String("qe_back")));
+    EXPECT_EQ(copied.size(), 4);
+    EXPECT_EQ(copied, MariaDbClientRows(columns.arg(QLatin1String("tavlo_test"))));
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, MariaDbExport, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Odbc" : "Native"; });
 
@@ -603,6 +630,133 @@ TEST_F(QueryExport, SqlServerMoneyAndDecimalsAreWrittenInvariant)
     EXPECT_EQ(rows[0], (QStringList{"1", "1234567.8900", "-0.125", "2024-02-29 13:45:01", "a,b \"c\""}));
     EXPECT_EQ(rows[1], (QStringList{"2", "", "", "", ""}));
     EXPECT_TRUE(ReadFileBytes(out).endsWith("\n2,,,,\"\"\n"));
+}
+
+// The values of one-line T-SQL INSERT statements as a reader of its own takes them: per row a
+// list of null, {"number"}, {"binary": hex} or {"string"}; a string in one of the date forms
+// that SQL Server reads alike under every login language and SET DATEFORMAT ("yyyymmdd",
+// "yyyymmdd hh:mm:ss[.f]", ISO 8601 "yyyy-mm-ddThh:mm:ss[.f]") also gets "date", the value as
+// "yyyy-mm-dd[ hh:mm:ss[.f]]" once Python's datetime has checked it.
+QJsonArray SqlServerInsertValues(const QString& path)
+{
+    static const char* const script = R"PY(
+import datetime, json, re, sys
+NUMBER = re.compile(r"0x([0-9A-Fa-f]*)|null|-?\d+(\.\d+)?([eE][-+]?\d+)?")
+DATES = [re.compile(r"(\d{4})(\d{2})(\d{2})()()()()"),
+         re.compile(r"(\d{4})(\d{2})(\d{2}) (\d{2}):(\d{2}):(\d{2})(\.\d{1,7})?"),
+         re.compile(r"(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(\.\d{1,7})?")]
+def date_of(s):
+    for form in DATES:
+        m = form.fullmatch(s)
+        if m:
+            y, mo, d, h, mi, se, frac = m.groups()
+            datetime.datetime(int(y), int(mo), int(d), int(h or 0), int(mi or 0), int(se or 0))
+            return "%s-%s-%s" % (y, mo, d) + (" %s:%s:%s%s" % (h, mi, se, frac or "") if h else "")
+    return None
+rows = []
+for line in open(sys.argv[1], encoding="utf-8", newline="").read().split("\n"):
+    if not line:
+        continue
+    head = re.match(r"insert into \S+ (\([^)]*\) )?VALUES \(", line)
+    if not head or not line.endswith(")"):
+        sys.exit("not an INSERT statement: " + line)
+    body, i, values = line[head.end():-1], 0, []
+    while i < len(body):
+        if body.startswith("'", i) or body.startswith("N'", i):
+            i = body.index("'", i) + 1
+            text = ""
+            while True:
+                end = body.index("'", i)
+                text += body[i:end]
+                i = end + 1
+                if not body.startswith("'", i):
+                    break
+                text += "'"
+                i += 1
+            value = {"string": text}
+            if date_of(text):
+                value["date"] = date_of(text)
+        else:
+            m = NUMBER.match(body, i)
+            if not m:
+                sys.exit("no value at: " + body[i:])
+            token = m.group(0)
+            value = None if token == "null" else {"binary": m.group(1).lower()} if token.startswith("0x") \
+                else {"number": token}
+            i = m.end()
+        values.append(value)
+        if i < len(body):
+            if body[i] != ",":
+                sys.exit("no comma at: " + body[i:])
+            i += 1
+    rows.append(values)
+print(json.dumps(rows))
+)PY";
+    QProcess p;
+    p.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+}
+
+// Regression: SQL Server's INSERT scripts held binary values as the text '0x4142' and dates as
+// "yyyy-mm-dd hh:mm:ss", which a login with a British or French language reads with day and month
+// swapped. FreeTDS and the TDS test server, which cannot run the script: its literals are read
+// by the reader above.
+TEST_F(QueryExport, SqlServerInsertScriptWritesBinaryLiteralsAndDatesEveryLanguageReads)
+{
+    TdsServer tds;
+    const QString problem = tds.Start(QJsonDocument::fromJson(R"json({
+      "databases": ["master"], "database": "master",
+      "statements": [{"sql": "select * from shots",
+        "response": [{"columns": [{"name": "id", "type": "INT"}, {"name": "b", "type": "BINARY(4)"},
+                                  {"name": "vb", "type": "VARBINARY(10)"}, {"name": "mb", "type": "VARBINARY(max)"},
+                                  {"name": "at", "type": "DATETIME"}, {"name": "sd", "type": "SMALLDATETIME"},
+                                  {"name": "d", "type": "DATE"}, {"name": "d2", "type": "DATETIME2(7)"},
+                                  {"name": "t", "type": "TIME(3)"}, {"name": "name", "type": "NVARCHAR(20)"}],
+                      "rows": [[1, "0x41420027", "0x5C27", "0x00FF80", "2024-02-01 13:45:01.123",
+                                "2024-02-01 10:00", "2024-02-01", "2024-02-01 23:59:59.1234567", "23:59:59.123",
+                                "O'Brien"],
+                               [2, "0x00000000", "0x", "0x", "1753-01-01 00:00:00", "1900-01-01 00:00",
+                                "1000-02-01", "9999-12-31 23:59:59.9999999", "00:00:00", ""],
+                               [3, null, null, null, null, null, null, null, null, null]]}]}]})json")
+                                          .object());
+    if (!problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    OveltDM1->MainADOConnection->SetConnectionString(tds.ConnectionString(QStringLiteral("sa"), QStringLiteral("pw")));
+    OveltDM1->MainADOConnection->Open();
+    OveltDM1->ServerKind = skMSSQL7;
+    const QString out = Out("shots.sql");
+    ExecuteADOQuery(QStringLiteral("select * from shots :>> @outfile=%1 @insert @enum").arg(out), qtExportQuery);
+    const QJsonArray rows = SqlServerInsertValues(out);
+    ASSERT_EQ(rows.size(), 3) << ReadFileBytes(out).toStdString();
+    auto Json = [](const QJsonValue& v) {
+        return QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).toStdString();
+    };
+    auto binary = [](const char* hex) { return QJsonObject{{"binary", QLatin1String(hex)}}; };
+    auto date = [](const char* text) { return QJsonValue(QLatin1String(text)); };
+    const QList<QList<QJsonValue>> expected{
+        {QJsonObject{{"number", "1"}}, binary("41420027"), binary("5c27"), binary("00ff80"),
+         date("2024-02-01 13:45:01.123"), date("2024-02-01 10:00:00"), date("2024-02-01"),
+         date("2024-02-01 23:59:59.1234567"), QJsonObject{{"string", "23:59:59.123"}},
+         QJsonObject{{"string", "O'Brien"}}},
+        {QJsonObject{{"number", "2"}}, binary("00000000"), binary(""), binary(""), date("1753-01-01 00:00:00"),
+         date("1900-01-01 00:00:00"), date("1000-02-01"), date("9999-12-31 23:59:59.9999999"),
+         QJsonObject{{"string", "00:00:00"}}, QJsonObject{{"string", ""}}},
+        {QJsonObject{{"number", "3"}}, QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(),
+         QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue()},
+    };
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QJsonArray values = rows[r].toArray();
+        ASSERT_EQ(values.size(), expected[r].size()) << r;
+        for (qsizetype c = 0; c < values.size(); ++c) {
+            SCOPED_TRACE(QStringLiteral("row %1 column %2").arg(r).arg(c).toStdString());
+            const QJsonValue& want = expected[r][c];
+            // A date is checked by the value the reader found in a language-independent form.
+            const QJsonValue got = want.isString() ? values[c].toObject().value(QLatin1String("date")) : values[c];
+            EXPECT_EQ(Json(got), Json(want)) << Json(values[c]);
+        }
+    }
 }
 
 // SQLite through its ODBC driver; the same rows as far as its types hold them.
@@ -659,6 +813,29 @@ TEST_F(SqliteExport, InsertScriptRunsIntoAFreshDatabase)
     SqliteClientRows(fresh, create + statements.join(QStringLiteral(";\n")));
     const QString query = QStringLiteral("select id, hex(name), amount, price, born, stamp, hex(note), typeof(name) "
                                          "from qe_src order by id");
+    const QStringList copied = SqliteClientRows(fresh, query);
+    EXPECT_EQ(copied.size(), 4);
+    EXPECT_EQ(copied, SqliteClientRows(QDir(FEnv.WorkDir()).filePath(QStringLiteral("runner test.db")), query));
+}
+
+// Regression: a blob went into the script as the text '0x4142', which SQLite kept as six
+// characters of text.
+TEST_F(SqliteExport, InsertScriptReplaysBlobsAsBlobs)
+{
+    TADOConnection* c = OveltDM1->MainADOConnection;
+    const QString create = QStringLiteral("create table qe_bin (id integer primary key, b blob)");
+    c->Execute(create);
+    c->Execute(QStringLiteral("insert into qe_bin values (1, X'414200275C0A0DFF80'), (2, X''), (3, null),"
+                              " (4, zeroblob(64))"));
+    const QString out = Out("bin.sql");
+    ExecuteMainQuery(QStringLiteral("select * from qe_bin order by id :>> @outfile=%1 @insert").arg(out),
+                     qtExportQuery);
+    const QStringList lines = QString::fromUtf8(ReadFileBytes(out)).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(S(lines[0]), "insert into qe_bin VALUES (1,X'414200275C0A0DFF80')");
+    const QString fresh = Out("fresh.db");
+    SqliteClientRows(fresh, create + QLatin1Char(';') + lines.join(QStringLiteral(";\n")));
+    const QString query = QStringLiteral("select id, hex(b), typeof(b), length(b) from qe_bin order by id");
     const QStringList copied = SqliteClientRows(fresh, query);
     EXPECT_EQ(copied.size(), 4);
     EXPECT_EQ(copied, SqliteClientRows(QDir(FEnv.WorkDir()).filePath(QStringLiteral("runner test.db")), query));
