@@ -531,6 +531,7 @@ void TADOConnection::Open()
     d->Odbc = t.Odbc;
     d->SessionId = d->Normalized == QLatin1String("MYSQL") ? SessionIdOf(dbc) : 0;
     d->BindLongColumns = d->Normalized == QLatin1String("MYSQL");
+    d->Wide = t.Wide;
     d->InTransaction = false;
 }
 
