@@ -21,6 +21,7 @@ struct TADOConnection::Impl {
     QString DbmsName, DbmsVersion, DriverName, Normalized, QuoteChar, PatternEscape;
     bool InTransaction = false;
     bool BindLongColumns = false;
+    bool Wide = false; // connected through the wide call: the driver takes names in UTF-16
 
     odbc::Diagnostics Diag() { return odbc::Diagnostics(Errors, Secret); }
 

@@ -332,12 +332,13 @@ qint64 SessionIdOf(SQLHDBC dbc)
         return 0;
     SQLBIGINT id = 0;
     SQLLEN indicator = 0;
+    odbc::ArmIndicators(&indicator, 1);
     char sql[] = "select connection_id()";
     if (SQL_SUCCEEDED(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(sql), SQL_NTS)) && SQL_SUCCEEDED(SQLFetch(stmt)) &&
         !SQL_SUCCEEDED(SQLGetData(stmt, 1, SQL_C_SBIGINT, &id, sizeof id, &indicator)))
         id = 0;
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-    return indicator == SQL_NULL_DATA ? 0 : static_cast<qint64>(id);
+    return odbc::ReadIndicator(indicator) == SQL_NULL_DATA ? 0 : static_cast<qint64>(id);
 }
 
 // Stops the statement of a MySQL session as the server knows it: KILL QUERY on a connection of
@@ -530,6 +531,7 @@ void TADOConnection::Open()
     d->Odbc = t.Odbc;
     d->SessionId = d->Normalized == QLatin1String("MYSQL") ? SessionIdOf(dbc) : 0;
     d->BindLongColumns = d->Normalized == QLatin1String("MYSQL");
+    d->Wide = t.Wide;
     d->InTransaction = false;
 }
 

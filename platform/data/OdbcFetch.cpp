@@ -138,6 +138,32 @@ void CheckStop(const TFetchOptions& options)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Indicators
+
+namespace {
+constexpr std::uint32_t ArmedHalf = 0x5A5A5A5Au;
+static_assert(sizeof(SQLLEN) == 2 * sizeof(std::uint32_t), "SQLLEN is 64 bits");
+} // namespace
+
+void ArmIndicators(SQLLEN* first, std::size_t count)
+{
+    std::memset(static_cast<void*>(first), 0x5A, count * sizeof(SQLLEN));
+}
+
+SQLLEN ReadIndicator(const SQLLEN& slot)
+{
+    std::uint32_t first = 0, second = 0;
+    const auto* bytes = reinterpret_cast<const char*>(&slot);
+    std::memcpy(&first, bytes, sizeof first);
+    std::memcpy(&second, bytes + sizeof first, sizeof second);
+    if (second != ArmedHalf)
+        return slot;
+    if (first == ArmedHalf)
+        return SQL_NO_TOTAL;
+    return static_cast<SQLLEN>(static_cast<std::int32_t>(first));
+}
+
+// ---------------------------------------------------------------------------------------------
 // Fetching
 
 namespace {
@@ -148,8 +174,8 @@ enum class Bind : std::uint8_t { Int64, Double, Bit, Date, Time, Timestamp, Char
 struct TColumnBuffer {
     Bind Kind = Bind::Char;
     SQLSMALLINT CType = SQL_C_CHAR;
-    SQLLEN Element = 0; // bytes of one value in Data
-    int Scale = 0;      // fraction digits of timestamps
+    SQLLEN Element = 0;     // bytes of one value in Data
+    int Scale = 0;          // fraction digits of timestamps
     std::size_t DataAt = 0; // where the values and the indicators lie in the arena
     std::size_t IndicatorAt = 0;
     bool Truncated = false;
@@ -161,7 +187,7 @@ constexpr SQLULEN LongLimit = 8000;
 constexpr std::size_t BlockBudget = 8 * 1024 * 1024;
 constexpr SQLULEN MaxRowArray = 1024;
 constexpr std::size_t PieceSize = 256 * 1024;
-constexpr SQLULEN WholeLongLimit = 65535; // declared size up to which a long column is bound whole (text, blob)
+constexpr SQLULEN WholeLongLimit = 65535;       // declared size up to which a long column is bound whole (text, blob)
 constexpr std::size_t LongRowBytes = 16 * 1024; // what a long column bound whole counts per row in the budget
 
 QString AttrText(SQLHSTMT stmt, SQLUSMALLINT col, SQLUSMALLINT field)
@@ -301,8 +327,9 @@ bool ReadLong(SQLHSTMT stmt, SQLUSMALLINT col, bool binary, std::string& value, 
     const SQLSMALLINT cType = binary ? SQL_C_BINARY : SQL_C_CHAR;
     const std::size_t room = binary ? piece.size() : piece.size() - 1;
     for (;;) {
-        SQLLEN ind = 0;
-        const SQLRETURN rc = SQLGetData(stmt, col, cType, piece.data(), static_cast<SQLLEN>(piece.size()), &ind);
+        SQLLEN slot = 0;
+        ArmIndicators(&slot, 1);
+        const SQLRETURN rc = SQLGetData(stmt, col, cType, piece.data(), static_cast<SQLLEN>(piece.size()), &slot);
         if (rc == SQL_NO_DATA)
             return true;
         if (!SQL_SUCCEEDED(rc)) {
@@ -310,6 +337,7 @@ bool ReadLong(SQLHSTMT stmt, SQLUSMALLINT col, bool binary, std::string& value, 
             CheckStop(options);
             diag.Raise();
         }
+        const SQLLEN ind = ReadIndicator(slot);
         if (ind == SQL_NULL_DATA)
             return false;
         const bool more = rc == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || static_cast<std::size_t>(ind) > room);
@@ -346,7 +374,8 @@ struct TBindingReset {
 // memory only where values land.
 class TArena {
 public:
-    explicit TArena(std::size_t bytes) : FBytes(bytes), FData(static_cast<char*>(recordblocks::Resize(nullptr, 0, bytes)))
+    explicit TArena(std::size_t bytes)
+        : FBytes(bytes), FData(static_cast<char*>(recordblocks::Resize(nullptr, 0, bytes)))
     {
         if (!FData)
             throw std::bad_alloc();
@@ -381,7 +410,7 @@ public:
                 continue;
             for (std::size_t i = 0; i < FBound; ++i) {
                 TColumnBuffer& b = FBuffers[i];
-                const SQLLEN ind = Indicators(arena, b)[r];
+                const SQLLEN ind = ReadIndicator(Indicators(arena, b)[r]);
                 if (ind == SQL_NULL_DATA) {
                     FStore.AddNull();
                     continue;
@@ -431,7 +460,8 @@ public:
                 case Bind::LongBinary: {
                     const bool chars = b.Kind == Bind::Char || b.Kind == Bind::LongChar;
                     const auto room = static_cast<std::size_t>(chars ? b.Element - 1 : b.Element);
-                    std::size_t length = ind == SQL_NO_TOTAL ? room : static_cast<std::size_t>(ind);
+                    std::size_t length =
+                        ind == SQL_NO_TOTAL ? (chars ? qstrnlen(p, room) : room) : static_cast<std::size_t>(ind);
                     if (length > room) {
                         length = room;
                         b.Truncated = true;
@@ -652,7 +682,6 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
         // zero. The room of long columns bound whole is left untouched.
         if (b.Kind != Bind::LongChar && b.Kind != Bind::LongBinary)
             std::memset(arena.data() + b.DataAt, 0, static_cast<std::size_t>(b.Element) * arraySize);
-        std::memset(arena.data() + b.IndicatorAt, 0, sizeof(SQLLEN) * arraySize);
         const SQLRETURN rc = SQLBindCol(stmt, static_cast<SQLUSMALLINT>(i + 1), b.CType, arena.data() + b.DataAt,
                                         b.Element, reinterpret_cast<SQLLEN*>(arena.data() + b.IndicatorAt));
         if (!SQL_SUCCEEDED(rc)) {
@@ -669,6 +698,8 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
         fetched = 0;
         if (arraySize > 1)
             std::fill(status.begin(), status.end(), SQLUSMALLINT(SQL_ROW_SUCCESS));
+        for (std::size_t i = 0; i < bound; ++i)
+            ArmIndicators(reinterpret_cast<SQLLEN*>(arena.data() + buffers[i].IndicatorAt), arraySize);
         const SQLRETURN rc = SQLFetch(stmt);
         if (rc == SQL_NO_DATA)
             break;

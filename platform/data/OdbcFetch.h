@@ -12,6 +12,7 @@
 #include <sql.h>
 
 #include <atomic>
+#include <cstddef>
 
 namespace odbc {
 
@@ -53,6 +54,15 @@ private:
 // Raises "Operation cancelled" (EOperationCancelled) or "Query timeout expired" once the
 // statement was told to stop.
 void CheckStop(const TFetchOptions& options);
+
+// Lengths and indicators. Some drivers (MDB Tools, for bound columns) write them as 32-bit
+// SQLINTEGERs into the 64-bit SQLLEN they are given. Each slot is armed with a pattern before
+// the driver writes it; a slot whose last four bytes (those a 32-bit write at its address leaves)
+// still hold the pattern got only 32 bits, which are sign-extended, so that 0xFFFFFFFF reads as
+// SQL_NULL_DATA. No 64-bit length or indicator has those bytes. A slot the driver left alone
+// reads as SQL_NO_TOTAL: a length it did not give.
+void ArmIndicators(SQLLEN* first, std::size_t count);
+SQLLEN ReadIndicator(const SQLLEN& slot);
 
 // Fetches the current result set of the statement whole.
 TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columns, const TFetchOptions& options, Diagnostics& diag);

@@ -3,13 +3,16 @@
 // codes that the system's code reads; Access files are read through libmdb instead.
 #include "platform/data/ADODB.h"
 
+#include "platform/data/ADOConnection_p.h"
 #include "platform/data/OdbcConnectionString.h"
 #include "platform/data/SchemaRowsets.h"
 
 #include <sql.h>
 #include <sqlext.h>
+#include <sqlucode.h>
 
 #include <map>
+#include <vector>
 
 namespace schema {
 
@@ -188,15 +191,27 @@ QByteArray Restriction(const QVariantList& restrictions, int index)
     return restrictions.at(index).toString().toUtf8();
 }
 
-SQLCHAR* Arg(QByteArray& value)
-{
-    return value.isEmpty() ? nullptr : reinterpret_cast<SQLCHAR*>(value.data());
-}
+// One name argument of a catalogue function, null when empty, its length SQL_NTS: a count of
+// UTF-8 bytes is no count of the characters the driver reads. On a connection made through the
+// wide call it goes as UTF-16 to the wide function, whole: the driver manager's own conversion
+// of a narrow name knows no character beyond U+FFFF.
+class TName {
+public:
+    explicit TName(const QByteArray& utf8) : FUtf8(utf8)
+    {
+        static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC's SQLWCHAR is UTF-16");
+        const QString text = QString::fromUtf8(utf8);
+        FUtf16.assign(text.utf16(), text.utf16() + text.size());
+        FUtf16.push_back(0);
+    }
+    SQLCHAR* Narrow() { return FUtf8.isEmpty() ? nullptr : reinterpret_cast<SQLCHAR*>(FUtf8.data()); }
+    SQLWCHAR* Wide() { return FUtf8.isEmpty() ? nullptr : FUtf16.data(); }
+    SQLSMALLINT Length() const { return FUtf8.isEmpty() ? 0 : SQL_NTS; }
 
-SQLSMALLINT ArgLength(const QByteArray& value)
-{
-    return value.isEmpty() ? 0 : static_cast<SQLSMALLINT>(value.size());
-}
+private:
+    QByteArray FUtf8;
+    std::vector<SQLWCHAR> FUtf16;
+};
 
 // A name as a catalogue search pattern that matches only itself: "_", "%" and the escape
 // itself behind the driver's escape. A driver without one gets the name as it is.
@@ -250,18 +265,25 @@ void TADOConnection::OpenSchema(TSchemaInfo Schema, const QVariantList& Restrict
     // Schema, table and column names are search patterns in SQLTables and SQLColumns; a name
     // holding "_", "%" or "\" must still find only itself.
     const QString escape = SearchPatternEscape();
+    const bool wide = d->Wide;
     auto tableRows = [&](QByteArray catalog, QByteArray owner, QByteArray table, QByteArray types) {
         owner = LiteralPattern(owner, escape);
         table = LiteralPattern(table, escape);
         return RunCatalog([&](void* stmt) {
-            return SQLTables(stmt, Arg(catalog), ArgLength(catalog), Arg(owner), ArgLength(owner), Arg(table),
-                             ArgLength(table), Arg(types), ArgLength(types));
+            TName c(catalog), o(owner), t(table), y(types);
+            if (wide)
+                return SQLTablesW(stmt, c.Wide(), c.Length(), o.Wide(), o.Length(), t.Wide(), t.Length(), y.Wide(),
+                                  y.Length());
+            return SQLTables(stmt, c.Narrow(), c.Length(), o.Narrow(), o.Length(), t.Narrow(), t.Length(), y.Narrow(),
+                             y.Length());
         });
     };
-    auto primaryKeyRows = [&](QByteArray catalog, QByteArray owner, QByteArray table) {
+    auto primaryKeyRows = [&](const QByteArray& catalog, const QByteArray& owner, const QByteArray& table) {
         return RunCatalog([&](void* stmt) {
-            return SQLPrimaryKeys(stmt, Arg(catalog), ArgLength(catalog), Arg(owner), ArgLength(owner), Arg(table),
-                                  ArgLength(table));
+            TName c(catalog), o(owner), t(table);
+            if (wide)
+                return SQLPrimaryKeysW(stmt, c.Wide(), c.Length(), o.Wide(), o.Length(), t.Wide(), t.Length());
+            return SQLPrimaryKeys(stmt, c.Narrow(), c.Length(), o.Narrow(), o.Length(), t.Narrow(), t.Length());
         });
     };
 
@@ -282,11 +304,14 @@ void TADOConnection::OpenSchema(TSchemaInfo Schema, const QVariantList& Restrict
             keepMatching(MdbColumns(file, QString::fromUtf8(table)), column, colColumnName);
             break;
         }
-        QByteArray ownerPattern = LiteralPattern(owner, escape), tablePattern = LiteralPattern(table, escape),
-                   columnPattern = LiteralPattern(column, escape);
         const TRecordStorePtr found = RunCatalog([&](void* stmt) {
-            return SQLColumns(stmt, Arg(catalog), ArgLength(catalog), Arg(ownerPattern), ArgLength(ownerPattern),
-                              Arg(tablePattern), ArgLength(tablePattern), Arg(columnPattern), ArgLength(columnPattern));
+            TName c(catalog), o(LiteralPattern(owner, escape)), t(LiteralPattern(table, escape)),
+                n(LiteralPattern(column, escape));
+            if (wide)
+                return SQLColumnsW(stmt, c.Wide(), c.Length(), o.Wide(), o.Length(), t.Wide(), t.Length(), n.Wide(),
+                                   n.Length());
+            return SQLColumns(stmt, c.Narrow(), c.Length(), o.Narrow(), o.Length(), t.Narrow(), t.Length(), n.Narrow(),
+                              n.Length());
         });
         if (!found)
             break;
@@ -374,8 +399,12 @@ void TADOConnection::OpenSchema(TSchemaInfo Schema, const QVariantList& Restrict
                 }
             }
             const TRecordStorePtr found = RunCatalog([&](void* stmt) {
-                return SQLStatistics(stmt, Arg(catalog), ArgLength(catalog), Arg(owner), ArgLength(owner), Arg(t),
-                                     ArgLength(t), SQL_INDEX_ALL, SQL_QUICK);
+                TName c(catalog), o(owner), n(t);
+                if (wide)
+                    return SQLStatisticsW(stmt, c.Wide(), c.Length(), o.Wide(), o.Length(), n.Wide(), n.Length(),
+                                          SQL_INDEX_ALL, SQL_QUICK);
+                return SQLStatistics(stmt, c.Narrow(), c.Length(), o.Narrow(), o.Length(), n.Narrow(), n.Length(),
+                                     SQL_INDEX_ALL, SQL_QUICK);
             });
             if (!found)
                 continue;

@@ -1073,6 +1073,60 @@ TEST(ADOMdbTools, IsReadOnlyAndSaysSo)
                                   QStringLiteral("Table4")}));
 }
 
+// The output of an MDB Tools program on the file; empty when it cannot be run.
+QByteArray MdbTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput();
+}
+
+// The MDB Tools driver writes a bound column's length or NULL indicator as 32 bits: a NULL after
+// a value must still read as NULL, never as the value before. Every value of every table of the
+// fixtures, opened the way the connect dialog opens a file, is what mdb-export reads.
+TEST(ADOMdbTools, EveryValueOfTheFixturesIsWhatMdbExportReads)
+{
+    const QString null = QStringLiteral("<NULL>");
+    int nulls = 0;
+    for (const char* fixture : {"compIndexTestV2000.mdb", "indexTestV2000.mdb", "testV2000.mdb"}) {
+        SCOPED_TRACE(fixture);
+        const QString file = AccessFixturesDir() + u'/' + QLatin1String(fixture);
+        if (!QFile::exists(file))
+            GTEST_SKIP() << "the Access fixture " << fixture << " is missing";
+        const QStringList tables =
+            QString::fromUtf8(MdbTool(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), file}))
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_FALSE(tables.isEmpty()) << "mdb-tables lists no table";
+        TADOConnection c;
+        c.SetConnectionString(
+            QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Persist Security Info=False").arg(file));
+        for (const QString& table : tables) {
+            SCOPED_TRACE(table.toStdString());
+            // Unquoted, field and record separators that no value holds, NULL as a word of its own.
+            const QByteArray exported =
+                MdbTool(QStringLiteral("mdb-export"),
+                        {QStringLiteral("-H"), QStringLiteral("-Q"), QStringLiteral("-d"), QStringLiteral("\x1f"),
+                         QStringLiteral("-R"), QStringLiteral("\x1e"), QStringLiteral("-0"), null, QStringLiteral("-T"),
+                         QStringLiteral("%Y-%m-%d %H:%M:%S"), file, table});
+            QStringList expected = QString::fromUtf8(exported).split(QChar(0x1e), Qt::SkipEmptyParts);
+            const TRecordStorePtr rows = Select(c, QStringLiteral("select * from [%1]").arg(table));
+            ASSERT_EQ(rows->RowCount(), expected.size());
+            for (qsizetype r = 0; r < rows->RowCount(); ++r) {
+                const QStringList want = expected[r].split(QChar(0x1f));
+                ASSERT_EQ(want.size(), rows->ColumnCount()) << "row " << r;
+                for (int col = 0; col < rows->ColumnCount(); ++col) {
+                    const QString got = rows->IsNull(r, col) ? null : rows->TextAt(r, col);
+                    nulls += want[col] == null;
+                    EXPECT_EQ(got, want[col]) << "row " << r << ", column " << rows->ColumnAt(col).Name.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GT(nulls, 0) << "the fixtures hold NULLs after values";
+}
+
 // ---------------------------------------------------------------------------------------------
 // FreeTDS against the TDS test server (the shared fixture's scenario)
 

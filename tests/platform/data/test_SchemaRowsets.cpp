@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -149,9 +151,10 @@ TEST_P(SchemaDriver, TablesByNameAndType)
 TEST_P(SchemaDriver, NamesHoldingPatternCharactersFindOnlyThemselves)
 {
     // In a catalogue pattern "\" escapes, "%" and "_" match anything: each name must list its
-    // own columns, and only its own, all the same.
+    // own columns, and only its own, all the same. A name outside ASCII is as long to the driver
+    // as it is in characters.
     const QStringList names{QStringLiteral("sch\\ema"), QStringLiteral("sch%ema"), QStringLiteral("sch_ema"),
-                            QStringLiteral("schXema"), QStringLiteral("sch\\_%")};
+                            QStringLiteral("schXema"),  QStringLiteral("sch\\_%"), QStringLiteral("sch_Grüße名")};
     auto drop = [&] {
         for (const QString& name : names)
             Conn.Execute(QStringLiteral("drop table if exists ") + Conn.QuoteIdentifier(name));
@@ -313,6 +316,85 @@ TEST(SchemaTds, ColumnsAndIndexesFromTheCatalogueProcedures)
     conn.OpenSchema(siIndexes, TableRestriction(4, QStringLiteral("orders")), &data);
     EXPECT_EQ(Rows(data, {"INDEX_NAME", "PRIMARY_KEY", "UNIQUE", "CLUSTERED", "COLUMN_NAME", "COLLATION"}),
               (QStringList{"PK_orders|1|1|1|id|1", "IX_city|0|0|0|city|2"}));
+}
+
+// Names outside ASCII travel to the driver in UTF-8, which FreeTDS reads as UTF-16: a length in
+// bytes is no length in characters there. The server answers only for the whole name, and its
+// log shows what arrived.
+TEST(SchemaTds, NonAsciiNamesReachTheCatalogueProceduresWhole)
+{
+    const QString tables[] = {QStringLiteral("t5Grüße名"), QStringLiteral("Ωμέγα🔑x")};
+    const QString column = QStringLiteral("Größe€");
+    auto row = [](std::initializer_list<QJsonValue> v) { return QJsonArray(v); };
+    QJsonArray procedures;
+    for (const QString& t : tables) {
+        const QJsonObject name{{"@table_name", t}};
+        // One row each; a braced single QJsonArray would be copied, not nested.
+        auto answer = [&](const char* procedure, const QJsonArray& oneRow, const QJsonObject& params) {
+            QJsonArray rows;
+            rows.append(oneRow);
+            procedures << QJsonObject{
+                {"name", procedure}, {"params", params}, {"response", QJsonArray{QJsonObject{{"rows", rows}}}}};
+        };
+        answer("sp_tables", row({"shop", "dbo", t, "TABLE", QJsonValue()}), name);
+        const QJsonArray columns = row({"shop", "dbo", t, column, -9, "nvarchar", 40, 80, QJsonValue(), QJsonValue(), 1,
+                                        QJsonValue(), QJsonValue(), -9, QJsonValue(), 80, 1, "YES", 39});
+        for (const char* p : {"sp_columns", "sp_columns_100"}) {
+            answer(p, columns, QJsonObject{{"@table_name", t}, {"@column_name", column}});
+            answer(p, columns, name);
+        }
+        answer("sp_statistics", row({"shop", "dbo", t, 0, t, "PK_" + t, 1, 1, column, "A", 2, 1, QJsonValue()}), name);
+        answer("sp_pkeys", row({"shop", "dbo", t, column, 1, "PK_" + t}), name);
+    }
+    TdsServer tds;
+    QTemporaryDir logDir;
+    const QString log = logDir.filePath(QStringLiteral("requests.jsonl"));
+    const QString reason = tds.Start(QJsonObject{{"procedures", procedures}}, {QStringLiteral("--log-file"), log});
+    if (!reason.isEmpty())
+        GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
+    TADOConnection conn;
+    conn.SetConnectionString(tds.ConnectionString(QStringLiteral("sa"), QStringLiteral("secret")));
+    conn.Open();
+    TADODataSet data;
+    data.SetConnection(&conn);
+    for (const QString& t : tables) {
+        SCOPED_TRACE(t.toStdString());
+        conn.OpenSchema(siTables, TableRestriction(2, t), &data);
+        EXPECT_EQ(Rows(data, {"TABLE_NAME", "TABLE_TYPE"}), QStringList{t + QStringLiteral("|TABLE")});
+        conn.OpenSchema(siColumns, TableRestriction(2, t), &data);
+        EXPECT_EQ(Rows(data, {"TABLE_NAME", "COLUMN_NAME"}), QStringList{t + u'|' + column});
+        conn.OpenSchema(siColumns, {QVariant(), QVariant(), t, column}, &data);
+        EXPECT_EQ(Rows(data, {"COLUMN_NAME", "CHARACTER_MAXIMUM_LENGTH"}), QStringList{column + QStringLiteral("|40")});
+        conn.OpenSchema(siPrimaryKeys, TableRestriction(2, t), &data);
+        EXPECT_EQ(Rows(data, {"TABLE_NAME", "COLUMN_NAME", "PK_NAME"}),
+                  QStringList{t + u'|' + column + QStringLiteral("|PK_") + t});
+        conn.OpenSchema(siIndexes, TableRestriction(4, t), &data);
+        EXPECT_EQ(Rows(data, {"INDEX_NAME", "PRIMARY_KEY", "COLUMN_NAME"}),
+                  QStringList{QStringLiteral("PK_") + t + QStringLiteral("|1|") + column});
+    }
+    // Every catalogue procedure got the names whole, and nothing beyond them.
+    conn.Close();
+    tds.Stop();
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    int calls = 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        if (entry.value("kind").toString() != QLatin1String("rpc") ||
+            !entry.value("proc").toString().startsWith(QLatin1String("sp_")))
+            continue;
+        for (const QJsonValue& p : entry.value("params").toArray()) {
+            const QString param = p.toArray().at(0).toString(), value = p.toArray().at(1).toString();
+            if (param == QLatin1String("@table_name")) {
+                ++calls;
+                EXPECT_TRUE(value == tables[0] || value == tables[1])
+                    << entry.value("proc").toString().toStdString() << ": " << value.toStdString();
+            } else if (param == QLatin1String("@column_name")) {
+                EXPECT_EQ(value, column) << entry.value("proc").toString().toStdString();
+            }
+        }
+    }
+    EXPECT_GE(calls, 10);
 }
 
 } // namespace
