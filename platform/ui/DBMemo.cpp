@@ -2,6 +2,8 @@
 
 #include "platform/ui/Application.h"
 
+#include <QMimeData>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -112,6 +114,20 @@ void TDBMemo::ShowStored(const QString& text)
     FLoading = false;
     FStored = text;
     FShown = document()->toRawText();
+}
+
+QMimeData* TDBMemo::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    // Positions of the document are those of its raw text while that is the shown form of the
+    // stored text; otherwise (an edit not taken over) the editor's own copy is the truth.
+    if (!cursor.hasSelection() || document()->toRawText() != FShown)
+        return QPlainTextEdit::createMimeDataFromSelection();
+    const qsizetype from = StoredIndex(FStored, FShown, cursor.selectionStart());
+    const qsizetype to = StoredIndex(FStored, FShown, cursor.selectionEnd());
+    auto* data = new QMimeData;
+    data->setText(FStored.mid(from, to - from));
+    return data;
 }
 
 void TDBMemo::WriteBack()

@@ -32,6 +32,10 @@ signals:
     // The memo shows a field it cannot write (read-only) or one it can.
     void ReadOnlyChanged(bool readOnly);
 
+protected:
+    // A copy carries the selected text as stored, not the editor's plain text.
+    QMimeData* createMimeDataFromSelection() const override;
+
 private:
     void WriteBack();
     void ShowStored(const QString& text);

@@ -361,6 +361,16 @@ TEST_F(Results, MemoViewerEditsKeepTheStoredLineBreaksAndSpaces)
     ASSERT_FALSE(memo->isReadOnly());
     // One line for each break of the five kinds but the line separator, which breaks inside one.
     EXPECT_EQ(memo->document()->blockCount(), 5 + 60 + 1);
+    // What the user copies is the text as stored, whole or in part.
+    FForm->SelectAll1->trigger();
+    FForm->Copy1->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(stored));
+    QTextCursor part(memo->document());
+    part.setPosition(0);
+    part.setPosition(10, QTextCursor::KeepAnchor);
+    memo->setTextCursor(part);
+    FForm->Copy1->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("CR LF\r\nlone"));
 
     QTextCursor end = memo->textCursor();
     end.movePosition(QTextCursor::End);
