@@ -367,44 +367,30 @@ QString TIniFile::ReadError()
     return FReadError;
 }
 
-namespace {
-// The file a write replaces: the target of a link, not the link.
-QString WriteTarget(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isSymLink() ? info.canonicalFilePath() : path;
-}
-} // namespace
-
 QString IniLockFileName(const QString& path)
 {
-    const QString target = WriteTarget(path);
+    const QString target = WriteTargetOf(path);
     const QFileInfo info(target.isEmpty() ? path : target);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock");
 }
 
 void WriteIniDocument(const QString& path, const IniDocument& doc, std::optional<mode_t> mode)
 {
-    const QString target = WriteTarget(path);
+    // Through a link, the linked file keeps its mode and is the one replaced.
     mode_t fileMode = 0644;
     struct stat st;
     if (mode)
         fileMode = *mode;
-    else if (!target.isEmpty() && ::stat(QFile::encodeName(target).constData(), &st) == 0)
+    else if (::stat(QFile::encodeName(path).constData(), &st) == 0)
         fileMode = st.st_mode & 07777;
     QString error;
-    if (target.isEmpty())
-        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(path));
     // The cause is the user's only clue: a full disk and a read-only folder need different help.
-    if (!WriteFileAtomic(target, SerializeIni(doc), fileMode, &error))
+    if (!WriteFileAtomic(path, SerializeIni(doc), fileMode, &error))
         throw EIniFileException(QStringLiteral("Unable to write to %1: %2").arg(path, error));
 }
 
 void UpdateIniFile(const QString& path, const std::function<bool(IniDocument&)>& change, std::optional<mode_t> mode)
 {
-    const QString target = WriteTarget(path);
-    if (target.isEmpty())
-        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(path));
     QByteArray bytes;
     QString error;
     // Looked at before the lock file is made: a link to a device must not leave one beside it.

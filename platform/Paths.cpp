@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -101,6 +102,42 @@ mode_t ReplacedFileMode(const QString& path)
     return 0666 & ~mask;
 }
 
+namespace {
+// As the kernel counts a chain of links before it gives up.
+constexpr int kMaxLinkHops = 40;
+
+// The native path a write replaces; empty with errno ELOOP for an endless chain.
+QByteArray NativeWriteTarget(const QString& path)
+{
+    QByteArray p = QFile::encodeName(path);
+    if (!p.startsWith('/'))
+        p = QFile::encodeName(QDir::currentPath()) + '/' + p;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat st;
+        // Missing (a new file, or the end of a dangling link) or unreadable: the write itself
+        // says what is wrong with it.
+        if (::lstat(p.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return p;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(p.constData(), target.data(), target.size());
+        if (n <= 0)
+            return p;
+        target.truncate(n);
+        // A relative target is read from the link's folder, as the kernel reads it. The text is
+        // not cleaned: ".." after a folder that is itself a link goes where the kernel goes.
+        p = target.startsWith('/') ? target : p.left(p.lastIndexOf('/') + 1) + target;
+    }
+    errno = ELOOP;
+    return {};
+}
+} // namespace
+
+QString WriteTargetOf(const QString& path)
+{
+    const QByteArray native = NativeWriteTarget(path);
+    return native.isEmpty() ? QString() : QFile::decodeName(native);
+}
+
 TAtomicFileWriter::~TAtomicFileWriter()
 {
     Abandon();
@@ -117,10 +154,28 @@ bool TAtomicFileWriter::Open(const QString& path, mode_t mode, bool replace)
 {
     Abandon();
     FError.clear();
-    const QFileInfo info(path);
-    FTarget = QFile::encodeName(info.absoluteFilePath());
-    FDir = QFile::encodeName(info.absolutePath());
     FReplace = replace;
+    if (replace) {
+        // Through a link the linked file is replaced and the link kept: the temporary file goes
+        // beside the linked file, as the rename needs one folder.
+        FTarget = NativeWriteTarget(path);
+        if (FTarget.isEmpty()) {
+            FError = ErrnoText(errno);
+            return false;
+        }
+        struct stat st;
+        if (::stat(FTarget.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            // A FIFO or a device would be swapped for a plain file, a folder cannot be.
+            const QString target = QFile::decodeName(FTarget);
+            const QString shown = QFileInfo(target).canonicalFilePath();
+            FError = QStringLiteral("%1 is not a regular file").arg(shown.isEmpty() ? target : shown);
+            FTarget.clear();
+            return false;
+        }
+    } else {
+        FTarget = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    }
+    FDir = FTarget.left(std::max<qsizetype>(FTarget.lastIndexOf('/'), 1));
     FTemp = FTarget + ".tmp-XXXXXX";
     // mkostemp creates the file 0600, so nobody can read it before its mode is set.
     FFd = ::mkostemp(FTemp.data(), O_CLOEXEC);
@@ -348,7 +403,9 @@ TFileLock::~TFileLock()
 
 int RemoveStaleTempFiles(const QString& path, const QString& lockPath)
 {
-    const QFileInfo info(path);
+    // The writer made them beside the file a link leads to.
+    const QString target = WriteTargetOf(path);
+    const QFileInfo info(target.isEmpty() ? path : target);
     const QDir dir = info.absoluteDir();
     if (!dir.exists())
         return 0;

@@ -28,10 +28,16 @@ QString UserDataDir();
 // True when the folder exists afterwards.
 bool EnsureDirectory(const QString& path, mode_t mode);
 
+// The file a write to path replaces: path itself, or, when path is a symbolic link, the file at
+// the end of its chain (a relative target read from the link's own folder), which need not exist
+// yet. So a save through a link writes the linked file and keeps the link. Empty, with errno
+// ELOOP, for a chain of more than 40 links.
+QString WriteTargetOf(const QString& path);
+
 // The one way the system replaces a file, for writers that stream: the bytes go to a temporary
-// file in the target's folder, which takes the target's name (fsync, rename, fsync of the folder)
-// only at Commit, once every byte was written. Until then, and after any failure, the old file
-// (or none) stays as it was; the temporary file goes on failure, on Abandon and when the writer
+// file in the target's folder (the folder of the file a link leads to, see WriteTargetOf), which takes the target's
+// name (fsync, rename, fsync of the folder) only at Commit, once every byte was written. Until then, and after any
+// failure, the old file (or none) stays as it was; the temporary file goes on failure, on Abandon and when the writer
 // is destroyed uncommitted. Every call returns false on failure with Error() saying why (the
 // system's text: "No space left on device", "File too large", "Read-only file system", ...).
 class TAtomicFileWriter {
@@ -41,8 +47,10 @@ public:
     TAtomicFileWriter(const TAtomicFileWriter&) = delete;
     TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
 
-    // The new file gets mode. With replace false an existing file is never replaced: Commit then
-    // fails with errno EEXIST.
+    // The new file gets mode. A path that is, or leads to, something other than a regular file
+    // (a FIFO, a device, a folder) is refused: "<file> is not a regular file". With replace
+    // false an existing name, a link included, is never replaced or followed: Commit then fails
+    // with errno EEXIST.
     bool Open(const QString& path, mode_t mode, bool replace = true);
     bool Write(const char* data, qsizetype size);
     bool Write(QByteArrayView bytes) { return Write(bytes.data(), bytes.size()); }
@@ -69,9 +77,9 @@ mode_t ReplacedFileMode(const QString& path);
 
 // Replaces the file at path with data so that readers see either the old or the new file,
 // never a mix: temp file in the same folder, write, fsync, rename, fsync of the folder.
-// The file gets the given mode. On failure the old file is untouched, the temp file is
-// removed, false is returned and *error (when given) says why. With replace false an existing
-// file is never replaced: the write then fails with errno EEXIST.
+// Through a link, the linked file is replaced (TAtomicFileWriter). The file gets the given mode. On failure the old
+// file is untouched, the temp file is removed, false is returned and *error (when given) says why. With replace false
+// an existing file is never replaced: the write then fails with errno EEXIST.
 bool WriteFileAtomic(const QString& path, const QByteArray& data, mode_t mode, QString* error = nullptr,
                      bool replace = true);
 
@@ -113,7 +121,7 @@ private:
 };
 
 // Removes the temporary files that WriteFileAtomic leaves when its process is killed mid-write:
-// "<name>.tmp-XXXXXX" and "<name>.<suffix>.tmp-XXXXXX" beside path. Every writer holds the lock
+// "<name>.tmp-XXXXXX" and "<name>.<suffix>.tmp-XXXXXX" beside the file path leads to. Every writer holds the lock
 // of lockPath while its temporary file exists, so they go only when that lock is free at once;
 // a live writer's file stays. Returns how many were removed.
 int RemoveStaleTempFiles(const QString& path, const QString& lockPath);

@@ -24,6 +24,14 @@ namespace {
 const QByteArray kFileHeader = "TAVLO-REGISTRY 1";
 constexpr int kLockWaitMs = 10000;
 
+// The lock of a hive lies beside the file that is replaced, the one a link leads to, so that
+// writers through the link and to the file itself share it.
+QString HiveLockFileName(const QString& hive)
+{
+    const QString target = WriteTargetOf(hive);
+    return (target.isEmpty() ? hive : target) + QStringLiteral(".lock");
+}
+
 QString Fold(const QString& name)
 {
     return name.toCaseFolded();
@@ -648,7 +656,7 @@ private:
         const QString dir = QFileInfo(FPath).absolutePath();
         if (!EnsureDirectory(dir, 0700))
             throw ERegistryException(QStringLiteral("Unable to write to %1: cannot create folder %2").arg(FPath, dir));
-        auto lock = std::make_unique<TFileLock>(FPath + QStringLiteral(".lock"), kLockWaitMs);
+        auto lock = std::make_unique<TFileLock>(HiveLockFileName(FPath), kLockWaitMs);
         if (!lock->Locked())
             throw ERegistryException(QStringLiteral("Unable to lock %1: %2").arg(FPath, lock->Error()));
         return lock;
@@ -728,7 +736,7 @@ private:
     {
         std::optional<TFileLock> lock;
         if (!locked) {
-            lock.emplace(FPath + QStringLiteral(".lock"), kLockWaitMs);
+            lock.emplace(HiveLockFileName(FPath), kLockWaitMs);
             if (!lock->Locked()) {
                 FCopyError = QStringLiteral("Unable to lock %1: %2").arg(FPath, lock->Error());
                 return;
@@ -814,7 +822,7 @@ int RemoveStaleRegistryTempFiles()
     int removed = 0;
     for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT}) {
         const QString hive = RegistryHiveFileName(root);
-        removed += RemoveStaleTempFiles(hive, hive + QStringLiteral(".lock"));
+        removed += RemoveStaleTempFiles(hive, HiveLockFileName(hive));
     }
     return removed;
 }

@@ -3,6 +3,7 @@
 #include "workbench/MainWindow.h"
 
 #include "core/connect/OdbcDataSources.h"
+#include "core/connect/SavedConnections.h"
 #include "core/connect/StoredLogins.h"
 #include "core/session/DataModule.h"
 #include "core/session/QueryHistory.h"
@@ -574,6 +575,10 @@ void TOveltForm::FormCreate(const QStringList& arguments)
         ReportException(e);
     }
     FBusy = false;
+    // The connection types are read only when a dialog offers them; a file that gives none is
+    // named now, as the keyword file is, with the data folder settled.
+    if (const QString problem = ConnectionTypesProblem(DriversFileFor(SavedConnectionsFile())); !problem.isEmpty())
+        ReportException(Exception(problem));
     FFirstActivation = true;
 
     SetQueryExportHooks(true);

@@ -720,6 +720,9 @@ public:
     void ConnectToDatabase();
     void DisconnectFromDatabase();
     void Connect1Click();
+    // The saved-connections file the connect dialog lists: "tavlodb.conf" in the data folder
+    // when it exists, else in the working directory.
+    QString SavedConnectionsFile() const;
     void Disconnect1Click();
     void WorkOffLine1Click();
     // Offers to connect to a server of the named kind; an empty name does nothing.

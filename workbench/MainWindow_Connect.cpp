@@ -11,9 +11,9 @@
 #include "core/session/ServerKind.h"
 #include "core/session/SessionState.h"
 #include "core/util/JoinPath.h"
+#include "core/util/MySQLServerVersion.h"
 #include "core/util/ScreenCursor.h"
 #include "core/util/SettingsKey.h"
-#include "core/util/MySQLServerVersion.h"
 #include "platform/Registry.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/DataSetModel.h"
@@ -119,6 +119,12 @@ TServerKind TOveltForm::DetectMySQLVersion()
 
 // ---------------------------------------------------------------------------------------------
 // Connect
+
+QString TOveltForm::SavedConnectionsFile() const
+{
+    const QString dataDir = !InstallDir.isEmpty() && QFileInfo(InstallDir).isDir() ? InstallDir : QDir::currentPath();
+    return JoinPath({dataDir, QStringLiteral("tavlodb.conf")});
+}
 
 void TOveltForm::Connect1Click()
 {
@@ -243,8 +249,7 @@ void TOveltForm::ConnectToDatabase()
         WorkOffLine();
         return;
     }
-    const QString dataDir = !InstallDir.isEmpty() && QFileInfo(InstallDir).isDir() ? InstallDir : QDir::currentPath();
-    dialog->TavloAliasCombo1->ConfFile = JoinPath({dataDir, QStringLiteral("tavlodb.conf")});
+    dialog->TavloAliasCombo1->ConfFile = SavedConnectionsFile();
     dialog->TavloAliasCombo1->RefreshItems();
     dialog->ADOConnection = OveltDM1->MainADOConnection;
     dialog->SQLServer = FDMOServer;

@@ -282,25 +282,10 @@ void TNewConnectionForm::LoadConnectionTypes()
     const QSignalBlocker quiet(ConnectionTypeCombo);
     ConnectionTypeCombo->clear();
     if (!DriversFile.isEmpty()) {
-        TIniFile ini(DriversFile);
-        if (QFileInfo::exists(ini.FileName())) {
-            QStringList sections;
-            ini.ReadSections(sections);
-            for (const QString& section : sections) {
-                const QString lower = section.toLower();
-                if (lower == QLatin1String("drivers") || lower == QLatin1String("global.all"))
-                    continue;
-                QStringList keys;
-                ini.ReadSection(section, keys);
-                ConnectionTypeCombo->addItem(section, keys);
-            }
-            // An empty list of types needs its reason, or the user cannot tell what went wrong.
-            QString problem = ini.ReadError();
-            if (problem.isEmpty() && ConnectionTypeCombo->count() == 0)
-                problem = QStringLiteral("%1 is damaged: it lists no connection types").arg(ini.FileName());
-            if (!problem.isEmpty())
-                Dialogs().MessageDlg(problem, mtError, mbOK);
-        }
+        for (const auto& [section, keys] : ReadConnectionTypes(DriversFile))
+            ConnectionTypeCombo->addItem(section, keys);
+        if (const QString problem = ConnectionTypesProblem(DriversFile); !problem.isEmpty())
+            Dialogs().MessageDlg(problem, mtError, mbOK);
     }
     ConnectionTypeCombo->addItem(ClearTypeItem);
     ConnectionTypeCombo->setCurrentIndex(-1);

@@ -202,6 +202,36 @@ QString DriversFileFor(const QString& confFile)
     return QFileInfo::exists(shipped) ? shipped : beside;
 }
 
+QList<QPair<QString, QStringList>> ReadConnectionTypes(const QString& driversFile)
+{
+    QList<QPair<QString, QStringList>> types;
+    TIniFile ini(driversFile);
+    QStringList sections;
+    ini.ReadSections(sections);
+    for (const QString& section : sections) {
+        const QString lower = section.toLower();
+        if (lower == kDriversSection || lower == QLatin1String("global.all"))
+            continue;
+        QStringList keys;
+        ini.ReadSection(section, keys);
+        types.append({section, keys});
+    }
+    return types;
+}
+
+QString ConnectionTypesProblem(const QString& driversFile)
+{
+    TIniFile ini(driversFile);
+    if (!QFileInfo::exists(ini.FileName()))
+        return {};
+    if (QString problem = ini.ReadError(); !problem.isEmpty())
+        return problem;
+    // An empty list of types needs its reason, or the user cannot tell what went wrong.
+    if (ReadConnectionTypes(driversFile).isEmpty())
+        return QStringLiteral("%1 is damaged: it lists no connection types").arg(ini.FileName());
+    return {};
+}
+
 void TGenericDriverInfo::Init(const QString& sectionName, const QString& confFile)
 {
     ConfFile = confFile;

@@ -381,20 +381,16 @@ void SaveListFile(const std::vector<TSyntaxMemo::TTextPair>& list, const QString
         fail(QStringLiteral("%1 would be larger than %2 MB")
                  .arg(path)
                  .arg(TSyntaxMemo::MaxListFileSize / (1024 * 1024)));
-    // A link stays a link: the file it leads to is the one replaced.
-    const QFileInfo info(path);
-    const QString target = info.isSymLink() ? info.canonicalFilePath() : path;
-    if (target.isEmpty())
-        fail(QStringLiteral("%1 is a link that leads nowhere").arg(path));
+    // Through a link, the file it leads to is the one looked at and replaced; the link stays.
     mode_t mode = 0644;
     struct stat st;
-    if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
             fail(QStringLiteral("%1 is not a regular file").arg(path));
         mode = st.st_mode & 07777;
     }
     QString error;
-    if (!WriteFileAtomic(target, bytes, mode, &error))
+    if (!WriteFileAtomic(path, bytes, mode, &error))
         fail(QStringLiteral("Unable to write %1: %2").arg(path, error));
 }
 

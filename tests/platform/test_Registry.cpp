@@ -601,6 +601,30 @@ TEST_F(RegistryTest, HivesAreSeparateFilesWithPrivateModes)
     EXPECT_TRUE(user.KeyExists(QStringLiteral("\\SOFTWARE\\Engine")));
 }
 
+// Settings kept with the user's other dotfiles and linked in: the linked file is written, under a
+// lock beside it, and the link stays.
+TEST_F(RegistryTest, AHiveThatIsALinkIsWrittenWhereItLeads)
+{
+    const QString target = FEnv.WorkDir() + QStringLiteral("/dotfiles/hkcu.reg");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+    WriteAllBytes(target, "TAVLO-REGISTRY 1\n[T]\n\"a\"=\"ok\"\n");
+    ASSERT_TRUE(QFile::link(QDir(FEnv.ConfigDir()).relativeFilePath(target), Hive()));
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\T"), true));
+        EXPECT_EQ(reg.ReadString(QStringLiteral("a")), QStringLiteral("ok"));
+        reg.WriteString(QStringLiteral("b"), QStringLiteral("ok"));
+    }
+    EXPECT_TRUE(QFileInfo(Hive()).isSymLink());
+    EXPECT_EQ(QFileInfo(Hive()).symLinkTarget(), target);
+    EXPECT_TRUE(ReadAll(target).contains("\"b\"=\"ok\"")) << ReadAll(target).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral(".lock")));
+    EXPECT_FALSE(QFileInfo::exists(Hive() + QStringLiteral(".lock")));
+    auto copy = FromFile();
+    ASSERT_TRUE(copy->OpenKey(QStringLiteral("\\T"), false));
+    EXPECT_EQ(copy->ReadString(QStringLiteral("b")), QStringLiteral("ok"));
+}
+
 // ---- Damaged files ------------------------------------------------------------------------------
 
 struct DamageCase {

@@ -314,6 +314,52 @@ TEST_F(Files, SavingOnAReadOnlyOrFullFolderKeepsTheOldFileAndSaysWhy)
     });
 }
 
+// A query file kept elsewhere and linked in: Save and Save As write the linked file, the link
+// stays; a link to a FIFO is refused and the editor keeps its changes.
+TEST_F(Files, SavingThroughALinkWritesTheLinkedFile)
+{
+    const QString real = FEnv.WriteFile(S("shared/report.sql"), "select 1\r\n");
+    const QString link = Path(S("report.sql"));
+    ASSERT_TRUE(QFile::link(S("shared/report.sql"), link));
+    FDialogs->FileAnswers.assign({link});
+    FForm->OpeninNewTab1->trigger();
+    TSyntaxMemo* memo = FForm->FindTabMemo(FForm->PageControl1->currentWidget());
+    ASSERT_NE(memo, nullptr);
+    memo->SetCaretPos(memo->LineCount(), 0);
+    memo->SetSelText(S("-- Grüße"));
+    FForm->Save1->trigger();
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join(u'|').toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
+    EXPECT_EQ(ReadFileBytes(real), QByteArray("select 1\r\n-- Grüße"));
+
+    // Save As onto another link, replacing what it leads to after the question.
+    const QString otherReal = FEnv.WriteFile(S("shared/other.sql"), "old");
+    const QString otherLink = Path(S("other.sql"));
+    ASSERT_TRUE(QFile::link(otherReal, otherLink));
+    FDialogs->FileAnswers.assign({otherLink});
+    FDialogs->Answers.assign({mrYes});
+    EXPECT_TRUE(FForm->SaveMemoAs(memo));
+    EXPECT_TRUE(QFileInfo(otherLink).isSymLink());
+    EXPECT_EQ(ReadFileBytes(otherReal), QByteArray("select 1\r\n-- Grüße"));
+
+    const QString fifo = Path(S("shared/pipe.sql"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString toFifo = Path(S("pipe.sql"));
+    ASSERT_TRUE(QFile::link(fifo, toFifo));
+    memo->SetSelText(S(" more"));
+    memo->setToolTip(toFifo);
+    FDialogs->Messages.clear();
+    EXPECT_FALSE(FForm->SaveMemoToFile(memo));
+    EXPECT_TRUE(memo->Modified());
+    EXPECT_TRUE(FDialogs->Texts().join(u'\n').contains(fifo + S(" is not a regular file")))
+        << FDialogs->Texts().join(u'|').toStdString();
+    EXPECT_TRUE(QFileInfo(toFifo).isSymLink());
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 // Save As names the tab after its new file, two files of one name get two captions, and Enter in
 // a file's tab never renames it after its first line.
 TEST_F(Files, SaveAsNamesTheTabAndNoTwoTabsShareACaption)
@@ -419,7 +465,8 @@ TEST_F(Files, ThePrintoutCarriesTheEditorsPrintOptions)
             }
         return n;
     };
-    const QString file = FEnv.WriteFile(S("printed.sql"), "select 'text' from printed_table where id = 42 -- a comment\n");
+    const QString file =
+        FEnv.WriteFile(S("printed.sql"), "select 'text' from printed_table where id = 42 -- a comment\n");
     FForm->SyntaxMemo1->LoadFromFile(file);
     auto print = [&](const QString& pdf) {
         TPrintChoice choice;

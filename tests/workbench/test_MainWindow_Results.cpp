@@ -36,9 +36,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <map>
 
@@ -331,6 +334,82 @@ TEST_F(Results, MemoViewerTakesPasteWhereTheRowsCanBeWrittenBack)
     EXPECT_EQ(MariaDbClientRows(QStringLiteral("select body from rg_paste where id = 2")),
               QStringList{QStringLiteral("second")});
     MySqlExec(QStringLiteral("drop table rg_paste"));
+}
+
+// A text with every kind of line break and a no-break space, edited by one typed character in
+// the viewer, goes back as the old text plus that character; drawing the cell again while the
+// user types keeps the caret and the scroll.
+TEST_F(Results, MemoViewerEditsKeepTheStoredLineBreaksAndSpaces)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    QByteArray stored = "CR LF\r\nlone CR\rLF\nline\xe2\x80\xa8separator\xe2\x80\xa9paragraph\xc2\xa0no-break\r\n";
+    for (int i = 0; i < 60; ++i)
+        stored += "row " + QByteArray::number(i) + "\r\n";
+    stored += "last";
+    MySqlExec(QStringLiteral("drop table if exists rg_breaks"));
+    MySqlExec(QStringLiteral("create table rg_breaks (id int primary key, body text character set utf8mb4)"));
+    MySqlExec(QStringLiteral("insert into rg_breaks values (1, convert(x'%1' using utf8mb4)), (2, 'other')")
+                  .arg(QString::fromLatin1(stored.toHex())));
+    FForm->Options.AutoShowMemos = true;
+    Run(QStringLiteral("select live id, body from rg_breaks order by id"));
+    ASSERT_TRUE(DBMemoFrm);
+    SelectCell(0, 1);
+    FForm->DBResultsGrid->viewport()->repaint();
+    ASSERT_TRUE(WaitFor([] { return DBMemoFrm->isVisible(); }, 5000));
+    TDBMemo* memo = DBMemoFrm->DBMemo1;
+    ASSERT_FALSE(memo->isReadOnly());
+    // One line for each break of the five kinds but the line separator, which breaks inside one.
+    EXPECT_EQ(memo->document()->blockCount(), 5 + 60 + 1);
+    // What the user copies is the text as stored, whole or in part.
+    FForm->SelectAll1->trigger();
+    FForm->Copy1->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(stored));
+    QTextCursor part(memo->document());
+    part.setPosition(0);
+    part.setPosition(10, QTextCursor::KeepAnchor);
+    memo->setTextCursor(part);
+    FForm->Copy1->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("CR LF\r\nlone"));
+
+    QTextCursor end = memo->textCursor();
+    end.movePosition(QTextCursor::End);
+    memo->setTextCursor(end);
+    memo->ensureCursorVisible();
+    QCoreApplication::processEvents();
+    const int scrolled = memo->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0) << "the viewer is small enough to scroll";
+    auto expectCaretAndScrollKeptByRepaints = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const int caret = memo->textCursor().position();
+        for (int i = 0; i < 3; ++i) {
+            FForm->DBResultsGrid->viewport()->repaint();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(memo->textCursor().position(), caret);
+        EXPECT_EQ(memo->verticalScrollBar()->value(), scrolled);
+    };
+    expectCaretAndScrollKeptByRepaints("before typing");
+    memo->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendEvent(memo, &press);
+    expectCaretAndScrollKeptByRepaints("after typing");
+    // Moving to the next row posts the edit.
+    SelectCell(1, 1);
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    auto storedHex = [] { return MariaDbClientRows(QStringLiteral("select hex(body) from rg_breaks where id = 1")); };
+    EXPECT_EQ(storedHex(), QStringList{QString::fromLatin1((stored + "x").toHex().toUpper())});
+
+    // A line the user adds ends as the text's lines end.
+    SelectCell(0, 1);
+    memo->moveCursor(QTextCursor::End);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(memo, &enter);
+    QKeyEvent y(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
+    QCoreApplication::sendEvent(memo, &y);
+    SelectCell(1, 1);
+    EXPECT_EQ(storedHex(), QStringList{QString::fromLatin1((stored + "x\r\ny").toHex().toUpper())});
+    MySqlExec(QStringLiteral("drop table rg_breaks"));
 }
 
 TEST_F(Results, LiveEditsGoBackToTheServerUnderAwkwardNames)

@@ -176,6 +176,37 @@ TEST_F(StartupFiles, ADataDirectoryInTheSettingsIsUsedAsItIs)
     EXPECT_FALSE(QFileInfo::exists(FEnv.ConfigDir() + QStringLiteral("/data")));
 }
 
+// Connection types that cannot be offered are named at start, not found out in the first New
+// Connection dialog; the file itself is left as it is.
+TEST_F(StartupFiles, ASpecialOversizedOrDamagedConnectionTypesFileIsReportedByName)
+{
+    const QString types = Shipped(QStringLiteral("tavlodrv.conf"));
+    QList<SpecialFileCase> cases = SpecialFileCases();
+    cases.append({"Damaged",
+                  [](const QString& path) {
+                      WriteFileAtomic(path,
+                                      QByteArray("\x7f"
+                                                 "ELF\0\0\x01\xff\xfe",
+                                                 9),
+                                      0644);
+                  },
+                  " is damaged: it lists no connection types"});
+    cases.append({"OnlyTheDriverList",
+                  [](const QString& path) { WriteFileAtomic(path, "[drivers]\nmysql=1\n[Global.All]\nhost=\n", 0644); },
+                  " is damaged: it lists no connection types"});
+    for (const SpecialFileCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        Finish();
+        const QFileInfo info(types);
+        ASSERT_TRUE(info.isDir() && !info.isSymLink() ? QDir(types).removeRecursively() : QFile::remove(types));
+        c.Make(types);
+        FDialogs->Messages.clear();
+        Start();
+        EXPECT_EQ(FDialogs->Texts(), QStringList{types + QLatin1String(c.Cause)});
+        EXPECT_TRUE(FProgram->MainForm()->isVisible());
+    }
+}
+
 TEST_F(StartupFiles, WritesAKilledProcessLeftHalfDoneAreRemoved)
 {
     const QStringList leftovers = {FEnv.ConfigDir() + QStringLiteral("/hkcu.reg.tmp-Ab12Cd"),
