@@ -190,7 +190,11 @@ void TOveltForm::CreateResultsControls()
         DBResultsStatusPanels[1]->setToolTip(readOnly ? why : QString());
     };
     connect(DBResultsModel, &DataSetModel::StoreChanged, this, updateState);
-    connect(ResultsPageControl, &QTabWidget::currentChanged, this, updateState);
+    connect(ResultsPageControl, &QTabWidget::currentChanged, this, [this, updateState] {
+        // A refusal of another tab's edit speaks of that tab, not of the one now on show.
+        DBResultsStatusBar->clearMessage();
+        updateState();
+    });
     // Rows a worker fetched are the grid's once the worker is done with them.
     connect(DBResultsModel, &DataSetModel::DataSetBusyChanged, this, updateState);
 

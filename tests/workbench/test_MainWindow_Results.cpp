@@ -1018,8 +1018,17 @@ TEST_F(Results, TheNavigatorAndTheRowCountFollowTheFurtherResultOnShow)
     FForm->ResultsPageControl->setCurrentIndex(2);
     EXPECT_EQ(FForm->ResultsPageControl->tabToolTip(2), QStringLiteral("Read-only: no key"));
     EXPECT_FALSE(nav->isEnabled());
+    auto* readOnly = FForm->ResultsPageControl->widget(2)->findChild<TDBGrid*>();
+    ASSERT_TRUE(readOnly);
+    readOnly->setFocus();
+    readOnly->setCurrentIndex(readOnly->model()->index(1, 1));
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+    QCoreApplication::sendEvent(readOnly, &key);
+    EXPECT_EQ(FForm->DBResultsStatusBar->currentMessage(), QStringLiteral("Result #3 is read-only: no key"));
 
+    // The refusal spoke of the tab left behind.
     FForm->ResultsPageControl->setCurrentIndex(1);
+    EXPECT_TRUE(FForm->DBResultsStatusBar->currentMessage().isEmpty());
     auto* grid = FForm->ResultsPageControl->widget(1)->findChild<TDBGrid*>();
     ASSERT_TRUE(grid);
     QAbstractItemModel* model = grid->model();
