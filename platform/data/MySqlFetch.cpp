@@ -62,7 +62,6 @@ Mapped Map(const MYSQL_FIELD& f)
     TRecordStore::Column& c = m.Column;
     c.Name = FieldText(f.name, f.name_length);
     c.TableName = FieldText(f.org_table, f.org_table_length);
-    c.TableAlias = FieldText(f.table, f.table_length);
     c.BaseColumnName = FieldText(f.org_name, f.org_name_length);
     c.Nullable = !(f.flags & NOT_NULL_FLAG);
     c.AutoIncrement = f.flags & AUTO_INCREMENT_FLAG;
