@@ -31,6 +31,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -260,6 +261,9 @@ public:
     void AutoSizeColumns1Click();
     void AutoSizeGridColumns(TDBGrid* Grid, int ColumnIndex);
     void ShowExtraResultSets();
+    // The status bar counts the rows of the further result on show; the main one's count
+    // comes back with its tab.
+    void ShowFurtherResultsCount(TDBGrid* grid);
     void Export1Click();
     void ExportDBGrid1BeginExport(TExportXComponent* Sender);
     // The in-query exporter's events, with what they read of the exporter.
@@ -1153,6 +1157,8 @@ private:
     int FSelectedColumn = -1;
     bool FMemoViewerWasVisible = false;
     bool FAutoShowPending = false;
+    // The status bar's count of the main result while a further result's count stands there.
+    std::optional<QString> FMainResultsCount;
     // The cells the image and memo viewers were closed on (grid, record, column), empty when none.
     QString FImageClosedAt, FMemoClosedAt;
     QPointer<QWidget> FPageBeforeChange;

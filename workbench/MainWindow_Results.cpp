@@ -152,18 +152,35 @@ void TOveltForm::CreateResultsControls()
     layout->addWidget(ResultsPageControl, 1);
     layout->addLayout(bottom);
 
-    // The navigator follows the grid's data source; after each result it is enabled exactly when
-    // the result can be written back, and the status bar says when it cannot.
-    connect(DBResultsModel, &DataSetModel::DataSourceChanged, DBNavigator1, &TDBNavigator::SetDataSource);
-    auto updateState = [this] {
-        TDataSet* ds = DBResultsGrid->DataSet();
-        if (ds && ds->Active())
-            DBNavigator1->setEnabled(DBResultsModel->Editable());
-        // The panel speaks of the result on show, a further one's included.
-        TDBGrid* grid = DBResultsGrid;
+    // The navigator follows the data source of the result on show; after each result it is
+    // enabled exactly when the result can be written back, and the status bar says when it cannot.
+    auto shownGrid = [this] {
         if (QWidget* page = ResultsPageControl->currentWidget(); page && page != MainResultsTab)
             if (auto* other = page->findChild<TDBGrid*>())
-                grid = other;
+                return other;
+        return DBResultsGrid;
+    };
+    connect(DBResultsModel, &DataSetModel::DataSourceChanged, this, [this, shownGrid](TDataSource* source) {
+        if (shownGrid() == DBResultsGrid)
+            DBNavigator1->SetDataSource(source);
+    });
+    auto updateState = [this, shownGrid] {
+        TDBGrid* grid = shownGrid();
+        if (grid == DBResultsGrid) {
+            DBNavigator1->SetDataSource(DBResultsModel->DataSource());
+            TDataSet* ds = DBResultsGrid->DataSet();
+            if (ds && ds->Active())
+                DBNavigator1->setEnabled(DBResultsModel->Editable());
+            if (FMainResultsCount) {
+                StatusPanels[5]->setText(*FMainResultsCount);
+                FMainResultsCount.reset();
+            }
+        } else {
+            DBNavigator1->SetDataSource(grid->DataSource());
+            DBNavigator1->setEnabled(grid->Model() && grid->Model()->Editable());
+            ShowFurtherResultsCount(grid);
+        }
+        // The panel speaks of the result on show, a further one's included.
         TDataSet* shown = grid->DataSet();
         const bool readOnly = shown && !(grid->Model() && grid->Model()->Editable());
         QString why = QStringLiteral("This result cannot be written back to its table.");
@@ -173,7 +190,11 @@ void TOveltForm::CreateResultsControls()
         DBResultsStatusPanels[1]->setToolTip(readOnly ? why : QString());
     };
     connect(DBResultsModel, &DataSetModel::StoreChanged, this, updateState);
-    connect(ResultsPageControl, &QTabWidget::currentChanged, this, updateState);
+    connect(ResultsPageControl, &QTabWidget::currentChanged, this, [this, updateState] {
+        // A refusal of another tab's edit speaks of that tab, not of the one now on show.
+        DBResultsStatusBar->clearMessage();
+        updateState();
+    });
     // Rows a worker fetched are the grid's once the worker is done with them.
     connect(DBResultsModel, &DataSetModel::DataSetBusyChanged, this, updateState);
 
@@ -565,6 +586,15 @@ void TOveltForm::ShowExtraResultSets()
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(grid);
+        // The count follows the rows the user inserts and deletes on this tab.
+        auto recount = [this, grid] {
+            if (ResultsPageControl->currentWidget() && ResultsPageControl->currentWidget()->isAncestorOf(grid))
+                ShowFurtherResultsCount(grid);
+        };
+        connect(model, &QAbstractItemModel::rowsInserted, this, recount);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, recount);
+        connect(model, &QAbstractItemModel::modelReset, this, recount);
+        connect(model, &DataSetModel::CursorChanged, this, recount);
         const int tab = ResultsPageControl->addTab(page, QStringLiteral("Result #%1").arg(n));
         if (!ds->CanModify()) {
             const QString reason = ds->ReadOnlyReason();
@@ -575,6 +605,17 @@ void TOveltForm::ShowExtraResultSets()
             };
         }
     }
+}
+
+void TOveltForm::ShowFurtherResultsCount(TDBGrid* grid)
+{
+    TDataSet* ds = grid->DataSet();
+    if (!ds)
+        return;
+    if (!FMainResultsCount)
+        FMainResultsCount = StatusPanels[5]->text();
+    const qsizetype n = ds->RecordCount();
+    StatusPanels[5]->setText(QString::number(n) + (n == 1 ? QStringLiteral(" row") : QStringLiteral(" rows")));
 }
 
 void TOveltForm::PrepareResultsForStatement()

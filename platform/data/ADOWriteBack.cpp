@@ -239,13 +239,18 @@ struct TCustomADODataSet::TWriteTarget {
 
 namespace {
 
+// One reading of one table: a table read twice under two names (a self-join) is two tables here,
+// since a key of the one does not locate the row the other's columns came from.
 bool SameTable(const TRecordStore::Column& a, const TRecordStore::Column& b)
 {
-    return a.TableName == b.TableName && a.SchemaName == b.SchemaName && a.CatalogName == b.CatalogName;
+    const bool sameReading =
+        a.TableAlias.isEmpty() || b.TableAlias.isEmpty() || a.TableAlias.compare(b.TableAlias) == 0;
+    return a.TableName == b.TableName && a.SchemaName == b.SchemaName && a.CatalogName == b.CatalogName && sameReading;
 }
 
 // The result columns of the key that locates a row: the primary key, else a unique index
-// without nullable columns, else any unique index, as long as all its columns are in the result.
+// without nullable columns, as long as all its columns are in the result. A unique index lets
+// NULL stand in many rows, so with a nullable column it locates none of them surely.
 std::vector<int> FindKey(TADOConnection& connection, const TRecordStore::Column& table,
                          const std::vector<QString>& columns, const TRecordStore& store)
 {
@@ -298,11 +303,10 @@ std::vector<int> FindKey(TADOConnection& connection, const TRecordStore::Column&
         c.Columns.push_back(col);
         c.HasNullable = c.HasNullable || store.ColumnAt(col).Nullable;
     }
-    const Candidate* best = nullptr;
     for (const Candidate& c : candidates)
-        if (c.Complete && !c.Columns.empty() && (!best || (best->HasNullable && !c.HasNullable)))
-            best = &c;
-    return best ? best->Columns : std::vector<int>();
+        if (c.Complete && !c.Columns.empty() && !c.HasNullable)
+            return c.Columns;
+    return {};
 }
 
 } // namespace
@@ -417,6 +421,11 @@ void TCustomADODataSet::ApplyUpdate(TUpdateKind kind, qsizetype row, std::vector
         return static_cast<std::size_t>(col) < values.size() ? values[static_cast<std::size_t>(col)] : QVariant();
     };
     auto oldValue = [&](int col) { return store.VariantAt(row, col); };
+    auto changed = [&](int col) {
+        const QVariant now = value(col);
+        const QVariant before = oldValue(col);
+        return now.isNull() != before.isNull() || (!now.isNull() && now != before);
+    };
     auto quoted = [&](int col) { return connection->QuoteIdentifier(target.Columns[static_cast<std::size_t>(col)]); };
     std::vector<TADOConnection::TParam> params;
     auto param = [&](int col, const QVariant& v) {
@@ -443,26 +452,32 @@ void TCustomADODataSet::ApplyUpdate(TUpdateKind kind, qsizetype row, std::vector
     case TUpdateKind::Modify: {
         QString set;
         for (int col = 0; col < count; ++col) {
-            const QVariant now = value(col);
-            const QVariant before = oldValue(col);
-            if (now.isNull() == before.isNull() && (now.isNull() || now == before))
+            if (!changed(col))
                 continue;
             if (!set.isEmpty())
                 set += QStringLiteral(", ");
-            set += quoted(col) + QStringLiteral(" = ") + param(col, now);
+            set += quoted(col) + QStringLiteral(" = ") + param(col, value(col));
         }
         if (set.isEmpty())
             return; // nothing to write
         const QString sql =
             QStringLiteral("UPDATE ") + target.Table + QStringLiteral(" SET ") + set + where(oldValue) + limit;
+        // A key moved onto one another row holds fails on the server (duplicate key) and so
+        // reaches the user as that error, the edit kept.
         const int affected = connection->RunWithParams(sql, params)->RecordsAffected();
         if (affected != 1) {
-            // MySQL counts changed rows, not found ones: a row given the values it held was found.
+            // MySQL counts changed rows, not found ones: a row given the values it held was found,
+            // and is still there under its key. A row whose key the statement changes is counted
+            // whenever it was found, so there no row means none: it went behind the grid, and
+            // a row now holding the new key is another one.
+            bool keyChanged = false;
+            for (int col : target.Key)
+                keyChanged = keyChanged || changed(col);
             bool found = false;
-            if (affected == 0 && mysql) {
+            if (affected == 0 && mysql && !keyChanged) {
                 params.clear();
                 const auto check = connection->RunWithParams(QStringLiteral("SELECT 1 FROM ") + target.Table +
-                                                                 where(value) + QStringLiteral(" LIMIT 2"),
+                                                                 where(oldValue) + QStringLiteral(" LIMIT 2"),
                                                              params);
                 found = check->Current() && check->Current()->RowCount() == 1;
             }

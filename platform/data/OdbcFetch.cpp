@@ -544,8 +544,9 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
                                    qstrnlen(reinterpret_cast<const char*>(name), sizeof name));
         c.TypeName = AttrText(stmt, col, SQL_DESC_TYPE_NAME);
         c.TableName = AttrText(stmt, col, SQL_DESC_BASE_TABLE_NAME);
+        c.TableAlias = AttrText(stmt, col, SQL_DESC_TABLE_NAME);
         if (c.TableName.isEmpty())
-            c.TableName = AttrText(stmt, col, SQL_DESC_TABLE_NAME);
+            c.TableName = c.TableAlias;
         c.BaseColumnName = AttrText(stmt, col, SQL_DESC_BASE_COLUMN_NAME);
         c.CatalogName = AttrText(stmt, col, SQL_DESC_CATALOG_NAME);
         c.SchemaName = AttrText(stmt, col, SQL_DESC_SCHEMA_NAME);

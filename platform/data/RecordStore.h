@@ -216,6 +216,9 @@ public:
         bool Key = false; // part of the base table's primary or unique key
         QString TypeName; // the source's own type text
         QString TableName;
+        // The name the statement gave that table (its alias), where the source says: two names
+        // over one table are two readings of it, as in a self-join.
+        QString TableAlias;
         QString BaseColumnName;
         // Where the base table lives, when the source says (SQL Server: its database and schema).
         QString CatalogName;

@@ -1036,3 +1036,150 @@ TEST_F(Results, FurtherResultSetsFromOneKeyedTableAreWrittenBackAndTheOthersSayW
     EXPECT_EQ(statements.back().second, QVariantList{1});
     EXPECT_EQ(ds->RecordCount(), 2);
 }
+
+namespace {
+
+// A batch whose second result comes from a keyed table and whose third from a table that only a
+// unique index on a nullable column could locate: two rows hold NULL there.
+const char* const kNavigatorBatches = R"json({
+  "databases": ["master", "shop"],
+  "database": "master",
+  "statements": [
+    {"sql": "select 1 as a select id, name from items select u, v from nulls",
+     "response": [{"columns": [{"name": "a", "type": "INT"}], "rows": [[1]]},
+                  {"table": ["shop", "dbo", "items"],
+                   "columns": [{"name": "id", "type": "INT", "nullable": false, "key": true},
+                               {"name": "name", "type": "NVARCHAR(40)"}],
+                   "rows": [[1, "one"], [2, "two"]]},
+                  {"table": ["shop", "dbo", "nulls"],
+                   "columns": [{"name": "u", "type": "INT"}, {"name": "v", "type": "NVARCHAR(10)"}],
+                   "rows": [[null, "first"], [null, "second"]]}]},
+    {"regex": "update \\[shop\\]\\.\\[dbo\\]\\.\\[items\\] set \\[id\\] = @P1 where \\[id\\] = @P2",
+     "response": {"error": {"number": 2627, "severity": 14, "state": 1,
+                            "message": "Violation of PRIMARY KEY constraint 'PK_items'. Cannot insert duplicate key in object 'dbo.items'."}}},
+    {"regex": "update \\[shop\\]\\.\\[dbo\\]\\.\\[items\\] set \\[id\\] = @P1, \\[name\\] = @P2 where \\[id\\] = @P3",
+     "response": {"rowcount": 0}},
+    {"regex": "update .*", "response": {"rowcount": 1}},
+    {"regex": "insert into \\[shop\\]\\.\\[dbo\\]\\.\\[items\\] \\(\\[id\\], \\[name\\]\\) values \\(@P1, @P2\\)",
+     "response": {"rowcount": 1}},
+    {"regex": "delete from \\[shop\\]\\.\\[dbo\\]\\.\\[items\\] where \\[id\\] = @P1", "response": {"rowcount": 1}},
+    {"regex": "select .* where \\[id\\] = @P1",
+     "response": {"columns": [{"name": "id", "type": "INT"}, {"name": "name", "type": "NVARCHAR(40)"}], "rows": []}}
+  ],
+  "procedures": [
+    {"name": "sp_pkeys", "params": {"@table_name": "items"},
+     "response": [{"rows": [["shop", "dbo", "items", "id", 1, "PK_items"]]}]},
+    {"name": "sp_pkeys", "response": [{"rows": []}]},
+    {"name": "sp_statistics", "params": {"@table_name": "nulls"},
+     "response": [{"rows": [["shop", "dbo", "nulls", 0, "nulls", "UX_u", 3, 1, "u", "A", 2, 1, null]]}]}
+  ]
+})json";
+
+} // namespace
+
+// On a further result that can be written back the navigator acts on that result's rows, and the
+// status bar counts them; the server's refusal of a moved key keeps the edit. A unique index with
+// NULL in two rows locates neither: that result stays read-only.
+TEST_F(Results, TheNavigatorAndTheRowCountFollowTheFurtherResultOnShow)
+{
+    const QString log = QDir(FEnv.WorkDir()).filePath(QStringLiteral("requests.jsonl"));
+    const QString problem =
+        ConnectWindowToTds(FForm, FTds, QJsonDocument::fromJson(QByteArray(kNavigatorBatches)).object(),
+                           {QStringLiteral("--log-file"), log});
+    if (!problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    Run(QStringLiteral("select 1 as a select id, name from items select u, v from nulls"));
+    ASSERT_EQ(FForm->ResultsPageControl->count(), 3);
+    QLabel* count = FForm->StatusPanels[5];
+    EXPECT_EQ(count->text(), QStringLiteral("1 row"));
+
+    TDBNavigator* nav = FForm->DBNavigator1;
+    FForm->ResultsPageControl->setCurrentIndex(2);
+    EXPECT_EQ(FForm->ResultsPageControl->tabToolTip(2), QStringLiteral("Read-only: no key"));
+    EXPECT_FALSE(nav->isEnabled());
+    auto* readOnly = FForm->ResultsPageControl->widget(2)->findChild<TDBGrid*>();
+    ASSERT_TRUE(readOnly);
+    readOnly->setFocus();
+    readOnly->setCurrentIndex(readOnly->model()->index(1, 1));
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+    QCoreApplication::sendEvent(readOnly, &key);
+    EXPECT_EQ(FForm->DBResultsStatusBar->currentMessage(), QStringLiteral("Result #3 is read-only: no key"));
+
+    // The refusal spoke of the tab left behind.
+    FForm->ResultsPageControl->setCurrentIndex(1);
+    EXPECT_TRUE(FForm->DBResultsStatusBar->currentMessage().isEmpty());
+    auto* grid = FForm->ResultsPageControl->widget(1)->findChild<TDBGrid*>();
+    ASSERT_TRUE(grid);
+    QAbstractItemModel* model = grid->model();
+    TDataSet* ds = grid->DataSet();
+    EXPECT_EQ(nav->DataSource(), grid->DataSource());
+    EXPECT_TRUE(nav->isEnabled());
+    EXPECT_EQ(count->text(), QStringLiteral("2 rows"));
+    auto statements = [&] {
+        QStringList out;
+        for (const auto& s : LoggedStatements(log))
+            out << s.first.section(QLatin1Char(' '), 0, 0);
+        return out;
+    };
+    auto errors = [&] { return FDialogs->Texts().join(u'|'); };
+
+    // Insert, fill and post with the navigator: the row goes to this tab's table.
+    grid->setCurrentIndex(model->index(1, 0));
+    nav->BtnClick(TDBNavigator::nbInsert);
+    EXPECT_EQ(ds->State(), dsInsert);
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(FForm->DBResultsGrid->model()->rowCount(), 1) << "the main result has no new row";
+    const int at = grid->currentIndex().row();
+    ASSERT_TRUE(model->setData(model->index(at, 0), 3));
+    ASSERT_TRUE(model->setData(model->index(at, 1), QStringLiteral("three")));
+    nav->BtnClick(TDBNavigator::nbPost);
+    EXPECT_TRUE(FDialogs->Messages.empty()) << errors().toStdString();
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_TRUE(statements().contains(QStringLiteral("INSERT")));
+    EXPECT_EQ(count->text(), QStringLiteral("3 rows"));
+
+    // A key moved onto one the server finds taken, and one of a row the server no longer has:
+    // the server's answer is shown and the edit stays until cancelled.
+    const struct {
+        const char* What;
+        bool Rename;
+        const char* Error;
+    } refused[] = {{"a taken key", false, "Violation of PRIMARY KEY constraint"},
+                   {"a row that is gone", true, "Row cannot be located for updating"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.What);
+        FDialogs->Messages.clear();
+        int two = -1;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, 0).data().toInt() == 2)
+                two = r;
+        ASSERT_GE(two, 0);
+        grid->setCurrentIndex(model->index(two, 0));
+        ASSERT_TRUE(model->setData(model->index(two, 0), 1));
+        if (c.Rename) {
+            ASSERT_TRUE(model->setData(model->index(two, 1), QStringLiteral("moved")));
+        }
+        nav->BtnClick(TDBNavigator::nbPost);
+        EXPECT_TRUE(errors().contains(QLatin1String(c.Error))) << errors().toStdString();
+        EXPECT_EQ(ds->State(), dsEdit);
+        EXPECT_EQ(model->index(two, 0).data().toInt(), 1);
+        nav->BtnClick(TDBNavigator::nbCancel);
+        EXPECT_EQ(ds->State(), dsBrowse);
+        EXPECT_EQ(model->index(two, 0).data().toInt(), 2);
+    }
+
+    // Delete, once agreed.
+    FDialogs->Messages.clear();
+    FDialogs->Answers.push_back(mrOk);
+    grid->setCurrentIndex(model->index(0, 0));
+    nav->BtnClick(TDBNavigator::nbDelete);
+    EXPECT_EQ(statements().constLast(), QStringLiteral("DELETE"));
+    EXPECT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(count->text(), QStringLiteral("2 rows"));
+
+    // The main result's count and navigator come back with its tab.
+    FForm->ResultsPageControl->setCurrentIndex(0);
+    EXPECT_EQ(count->text(), QStringLiteral("1 row"));
+    EXPECT_EQ(nav->DataSource(), FForm->DBResultsGrid->DataSource());
+    EXPECT_EQ(FForm->DBResultsGrid->model()->rowCount(), 1);
+}

@@ -23,7 +23,7 @@ protected:
             GTEST_SKIP() << "the MariaDB test server is not running (scripts/mariadb-test.sh start)";
         Conn.SetConnectionString(MariaDbOdbcConnectionString());
         Conn.Open();
-        Conn.Execute(QStringLiteral("drop table if exists wb_items, wb_other, wb_keyless"));
+        Conn.Execute(QStringLiteral("drop table if exists wb_items, wb_other, wb_keyless, wb_nullkey"));
         Conn.Execute(QStringLiteral("create table wb_items (id int auto_increment primary key, `we``ird 'col?` "
                                     "varchar(80) character set utf8mb4, n decimal(8,2), b varbinary(16), "
                                     "d datetime, note varchar(20) default 'fresh')"));
@@ -33,11 +33,14 @@ protected:
         Conn.Execute(QStringLiteral("insert into wb_other values (1, 10)"));
         Conn.Execute(QStringLiteral("create table wb_keyless (a int, b int)"));
         Conn.Execute(QStringLiteral("insert into wb_keyless values (1, 2)"));
+        // A unique index lets NULL stand in many rows.
+        Conn.Execute(QStringLiteral("create table wb_nullkey (u int unique, v varchar(10))"));
+        Conn.Execute(QStringLiteral("insert into wb_nullkey values (null, 'first'), (null, 'second'), (3, 'third')"));
     }
     void TearDown() override
     {
         if (Conn.Connected())
-            Conn.Execute(QStringLiteral("drop table if exists wb_items, wb_other, wb_keyless"));
+            Conn.Execute(QStringLiteral("drop table if exists wb_items, wb_other, wb_keyless, wb_nullkey"));
     }
 
     void Open(TADODataSet& ds, const QString& sql)
@@ -129,6 +132,49 @@ TEST_F(ADOWriteBack, ARowThatIsGoneCannotBeLocatedAndTheEditStays)
     EXPECT_EQ(ds.RecordCount(), 2);
 }
 
+// A key moved onto a key the server finds taken, or an edit of a row that went behind the grid,
+// is refused by the server's own answer: the edit stays for the user and no other row changes.
+TEST_F(ADOWriteBack, AKeyChangeThatTheServerCannotApplyKeepsTheEdit)
+{
+    struct Case {
+        const char* What;
+        bool DeleteFirst; // the edited row is deleted behind the grid
+        int NewKey;
+        const char* Error;
+    };
+    const Case cases[] = {
+        {"onto a key another row holds", false, 2, "Duplicate entry '2'"},
+        {"of a row that is gone, onto a key another row holds", true, 2, "Row cannot be located for updating"},
+        {"of a row that is gone, onto a free key", true, 9, "Row cannot be located for updating"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TearDown();
+        SetUp();
+        TADODataSet ds;
+        Open(ds, QStringLiteral("select id, `we``ird 'col?` from wb_items order by id"));
+        ASSERT_TRUE(ds.CanModify());
+        if (c.DeleteFirst)
+            MariaDbClientRows(QStringLiteral("delete from tavlo_test.wb_items where id = 1"));
+        const QStringList before = Rows();
+        ds.First();
+        ds.Edit();
+        ds.Fields(0)->SetValue(c.NewKey);
+        ds.Fields(1)->SetValue(QStringLiteral("moved"));
+        try {
+            ds.Post();
+            ADD_FAILURE() << "the post went through";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.Error))) << e.Message().toStdString();
+        }
+        EXPECT_EQ(ds.State(), dsEdit);
+        EXPECT_EQ(ds.Fields(0)->AsInteger(), c.NewKey);
+        EXPECT_EQ(ds.Fields(1)->AsString(), QStringLiteral("moved"));
+        EXPECT_EQ(Rows(), before);
+        ds.Cancel();
+    }
+}
+
 TEST_F(ADOWriteBack, ResultsThatNoTableLocatesStayReadOnlyAndSayWhy)
 {
     struct Case {
@@ -138,6 +184,10 @@ TEST_F(ADOWriteBack, ResultsThatNoTableLocatesStayReadOnlyAndSayWhy)
     const Case cases[] = {
         {"select i.id, o.v from wb_items i join wb_other o on o.id = i.id", "several tables"},
         {"select a, b from wb_keyless", "no key"},
+        {"select u, v from wb_nullkey", "no key"},
+        // One table read twice: the key of the one reading does not locate the other's row.
+        {"select c.id, p.`we``ird 'col?` from wb_items c join wb_items p on p.id = c.id + 1", "several tables"},
+        {"select c.id, p.id as next from wb_items c join wb_items p on p.id = c.id + 1", "several tables"},
         {"select `we``ird 'col?` from wb_items", "no key"},
         {"select 1 as one, 'x' as two", "not from a table"},
         {"select id, n * 2 as twice from wb_items", "computed columns"},
