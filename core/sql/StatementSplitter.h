@@ -138,13 +138,13 @@ void SetUpQueryParser(TQueryParserComp& parser, TServerKind kind, const QString&
 // How the SQL text of a connection kind is read, for the splitter and the editor's highlighting
 // alike. dbmsName is the normalized DBMS name of an ODBC source ("MYSQL", "MSSQL", ...).
 struct TLexicalRules {
-    bool BacktickNames = false;     // `name` (MySQL)
-    bool BackslashEscapes = false;  // \' inside a string (MySQL)
-    bool HashComments = false;      // # to the line end (MySQL)
+    bool BacktickNames = false;         // `name` (MySQL)
+    bool BackslashEscapes = false;      // \' inside a string (MySQL)
+    bool HashComments = false;          // # to the line end (MySQL)
     bool DashCommentNeedsSpace = false; // "--" opens a comment only before a space (MySQL)
-    bool BracketNames = false;      // [name] (SQL Server, Access)
-    bool DoubleQuotedNames = false; // "name" is a name, not a string (all but MySQL)
-    bool ExecutableComments = false; // /*! */, /*M! */ and /*+ */ are statement text (MySQL)
+    bool BracketNames = false;          // [name] (SQL Server, Access)
+    bool DoubleQuotedNames = false;     // "name" is a name, not a string (all but MySQL)
+    bool ExecutableComments = false;    // /*! */, /*M! */ and /*+ */ are statement text (MySQL)
 };
 TLexicalRules LexicalRulesOf(TServerKind kind, const QString& dbmsName = QString());
 

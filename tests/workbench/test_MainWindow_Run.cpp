@@ -67,8 +67,10 @@ const char* const kScenario = R"json({
     {"sql": "select hello",
      "response": [{"info": {"number": 0, "message": "Hello from the server"}},
                   {"columns": [{"name": "x", "type": "INT"}], "rows": [[1]]}]},
-    {"regex": "(--[^\\n]*\\n)*select 1 as one", "response": [{"columns": [{"name": "one", "type": "INT"}], "rows": [[1]]}]},
-    {"regex": "(--[^\\n]*\\n)*select 5 as five", "response": [{"columns": [{"name": "five", "type": "INT"}], "rows": [[5]]}]},
+    {"regex": "(--[^\\n]*\\n)*select 1 as one",
+     "response": [{"columns": [{"name": "one", "type": "INT"}], "rows": [[1]]}]},
+    {"regex": "(--[^\\n]*\\n)*select 5 as five",
+     "response": [{"columns": [{"name": "five", "type": "INT"}], "rows": [[5]]}]},
     {"sql": "waitfor delay '00:00:30'", "response": [{"sleep": 30}, {"rowcount": 0}]},
     {"sql": "waitfor delay '00:00:05'", "response": [{"sleep": 5}, {"rowcount": 0}]},
     {"regex": "update slow set v = \\d+", "response": [{"sleep": 2}, {"rowcount": 1}]},
@@ -1109,8 +1111,8 @@ TEST_P(CommentPieces, AreNotSentNotCountedAndKeepTheLastResult)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, CommentPieces,
-                         ::testing::Values(TCommentServer::SQLite, TCommentServer::MariaDb,
-                                           TCommentServer::MariaDbOdbc, TCommentServer::Tds),
+                         ::testing::Values(TCommentServer::SQLite, TCommentServer::MariaDb, TCommentServer::MariaDbOdbc,
+                                           TCommentServer::Tds),
                          [](const auto& info) {
                              switch (info.param) {
                              case TCommentServer::SQLite: return std::string("SQLite3OverOdbc");
@@ -1195,8 +1197,9 @@ TEST_P(ExecutableComments, ReachTheServerAsStatementText)
     // A statement that is only an executable comment runs, alone and in a script.
     FForm->RunQuery(QStringLiteral("/*!40101 SET @om_exec = 7 */;"));
     EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
-    FForm->RunQuery(QStringLiteral("/*!40101 SET @om_exec2 = 'two;' */;\n"
-                                   "select @om_exec as v, cast(@om_exec2 as char(8)) as w, /*M!100000 'maria' */ 'db' as x"));
+    FForm->RunQuery(
+        QStringLiteral("/*!40101 SET @om_exec2 = 'two;' */;\n"
+                       "select @om_exec as v, cast(@om_exec2 as char(8)) as w, /*M!100000 'maria' */ 'db' as x"));
     EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
     ASSERT_EQ(FForm->DBResultsModel->rowCount(), 1);
     EXPECT_EQ(Cell(0), QStringLiteral("7"));
@@ -1272,8 +1275,9 @@ TEST_P(DumpReplay, GivesTheDatabaseTheServersClientGives)
     ASSERT_TRUE(dump.contains("/*!40101 SET NAMES utf8mb4 */;")) << dump.left(400).toStdString();
     ASSERT_TRUE(dump.contains("/*!50001 VIEW `v_main`")) << "mariadb-dump writes views in executable comments";
     for (const QString& db : {byClient, byWindow})
-        MariaDbTool(QStringLiteral("mariadb"),
-                    {QStringLiteral("--execute"), QStringLiteral("drop database if exists %1; create database %1").arg(db)});
+        MariaDbTool(
+            QStringLiteral("mariadb"),
+            {QStringLiteral("--execute"), QStringLiteral("drop database if exists %1; create database %1").arg(db)});
     MariaDbTool(QStringLiteral("mariadb"), {QStringLiteral("--database=") + byClient}, dump);
     const QStringList expected = DescribeDatabase(byClient);
     ASSERT_GE(expected.size(), 10) << expected.join('\n').toStdString();
