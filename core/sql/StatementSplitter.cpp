@@ -428,7 +428,7 @@ bool HoldsOnlyComments(QStringView piece, const TLexicalRules& rules)
     while (i < n) {
         const QChar c = piece[i];
         const QChar next = i + 1 < n ? piece[i + 1] : QChar();
-        if (IsBlankOrControl(c) || c.isSpace()) {
+        if (IsBlankOrControl(c)) {
             ++i;
         } else if (c == QLatin1Char('-') && next == QLatin1Char('-') &&
                    (!rules.DashCommentNeedsSpace || i + 2 >= n || piece[i + 2].unicode() <= u' ')) {

@@ -148,7 +148,7 @@ struct TLexicalRules {
 };
 TLexicalRules LexicalRulesOf(TServerKind kind, const QString& dbmsName = QString());
 
-// Whether a piece of a script holds nothing but white space and the comments that the server of
-// these rules reads as comments: such a piece is no statement and is not sent. An unclosed block
-// comment is left to the server to report.
+// Whether a piece of a script holds nothing but blanks, line breaks and other control characters
+// and the comments that the server of these rules reads as comments: such a piece is no statement
+// and is not sent. An unclosed block comment is left to the server to report.
 bool HoldsOnlyComments(QStringView piece, const TLexicalRules& rules);
