@@ -6,6 +6,7 @@
 #include "core/session/ServerKind.h"
 #include "core/session/StatementRunners.h"
 #include "core/session/StatementWorker.h"
+#include "core/sql/StatementSplitter.h"
 #include "core/sql/StatementText.h"
 #include "core/util/VersionNumbers.h"
 #include "export/PreviewPrinter.h"
@@ -1141,6 +1142,8 @@ private:
     QString FAutoReplaceFile;
 
     QStringList FStatements;
+    // How the server of the connection reads the text, as the splitter was set up for it.
+    TLexicalRules FLexicalRules;
     bool FQueryRunning = false;
     bool FRanInGuiThread = false;
     bool FDroppingRunRequests = false;

@@ -62,9 +62,11 @@ void TOveltForm::QueryParserComp1StatementDelimiter(TQueryParserComp* Sender, QS
 {
     Q_UNUSED(Sender);
     // The server must never see the batch separator: a statement loses its closing "GO" line as
-    // well as one ";", and one that was only a separator is dropped.
+    // well as one ";", and one that was only a separator is dropped. So is a piece that holds only
+    // comments (the comment behind a script's last ";"): it is no statement, and run as one it
+    // would replace the last result with nothing or fail as an empty query.
     const QString statement = WithoutTrailingSemicolon(StripTrailingGo(SQLStatement.trimmed()));
-    if (!statement.isEmpty())
+    if (!statement.isEmpty() && !HoldsOnlyComments(statement, FLexicalRules))
         FStatements << statement;
 }
 
@@ -72,6 +74,7 @@ void TOveltForm::SetUpQueryParserForConnection()
 {
     const QString dbms = OveltDM1 ? OveltDM1->MainADOConnection->NormalizedDbmsName() : QString();
     SetUpQueryParser(*QueryParserComp1, FServerKind, dbms);
+    FLexicalRules = LexicalRulesOf(FServerKind, dbms);
     std::vector<TSyntaxMemo*> editors = FTabMemos;
     editors.insert(editors.end(), {SyntaxMemo1, HistoryMemo});
     for (TSyntaxMemo* memo : editors)
@@ -146,7 +149,7 @@ void TOveltForm::RunQueryText(const QString& text)
         RunScript();
         return;
     }
-    // Only separators: nothing to run.
+    // Only separators and comments: nothing to run.
     if (FStatements.isEmpty())
         return;
     const QString statement = FStatements.takeFirst();

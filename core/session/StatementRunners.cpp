@@ -37,11 +37,12 @@ void ShowError(const Exception& e)
 }
 
 // The MySQL runner's text: without block comments and "#" comments, its line breaks as written
-// (joining the lines with CR LF would change the text of a literal that spans them).
+// (joining the lines with CR LF would change the text of a literal that spans them). The
+// executable comments stay: they are statement text to the server.
 QString StripForMySQL(const QString& text)
 {
     QString s = text;
-    StripBlockComments(s);
+    StripBlockComments(s, true);
     return StripHashCommentsKeepingBreaks(s);
 }
 
@@ -222,7 +223,8 @@ TQueryResultCode ExecuteMainQuery(const QString& SQLText, TQueryType QueryType)
         return rcOther;
     }
     QString text = SQLText;
-    StripBlockComments(text);
+    // A MySQL or MariaDB data source runs its executable comments as the native runner does.
+    StripBlockComments(text, OveltDM1->MainADOConnection->NormalizedDbmsName() == QLatin1String("MYSQL"));
     TADOQuery* q = OveltDM1->MainQuery;
     if (RefusesLeadingComments(OveltDM1->MainADOConnection))
         text = WithoutLeadingComments(text);

@@ -1,6 +1,7 @@
 #include "core/sql/StatementSplitter.h"
 
 #include "core/session/ServerKind.h"
+#include "core/sql/StatementText.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
@@ -182,7 +183,9 @@ bool TQueryParserComp::IsOpenerAt(qsizetype i) const
     const char16_t a = d[i].unicode(), b = d[i + 1].unicode();
     if (a == u'-')
         return b == u'-' && (!FDashCommentNeedsSpace || i + 2 >= FText.size() || d[i + 2].unicode() <= u' ');
-    return a == u'/' && (b == u'*' || b == u'/');
+    if (a == u'/' && b == u'*')
+        return !FExecutableComments || ExecutableCommentOpenerAt(FText, i) == 0;
+    return a == u'/' && b == u'/';
 }
 
 bool TQueryParserComp::IsHashCommentAt(qsizetype i) const
@@ -409,7 +412,41 @@ TLexicalRules LexicalRulesOf(TServerKind kind, const QString& dbmsName)
     rules.BracketNames = kind == skMSSQL || kind == skMSSQL7 || kind == skAccess ||
                          (standard && (dbmsName == QLatin1String("MSSQL") || dbmsName == QLatin1String("MDBTOOLS")));
     rules.DoubleQuotedNames = !mysql;
+    rules.ExecutableComments = mysql;
     return rules;
+}
+
+bool HoldsOnlyComments(QStringView piece, const TLexicalRules& rules)
+{
+    const qsizetype n = piece.size();
+    auto lineEnd = [&](qsizetype i) {
+        while (i < n && piece[i] != QLatin1Char('\r') && piece[i] != QLatin1Char('\n'))
+            ++i;
+        return i;
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = piece[i];
+        const QChar next = i + 1 < n ? piece[i + 1] : QChar();
+        if (IsBlankOrControl(c)) {
+            ++i;
+        } else if (c == QLatin1Char('-') && next == QLatin1Char('-') &&
+                   (!rules.DashCommentNeedsSpace || i + 2 >= n || piece[i + 2].unicode() <= u' ')) {
+            i = lineEnd(i);
+        } else if (c == QLatin1Char('#') && rules.HashComments) {
+            i = lineEnd(i);
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            if (rules.ExecutableComments && ExecutableCommentOpenerAt(piece, i) > 0)
+                return false;
+            const qsizetype close = piece.indexOf(u"*/", i + 2);
+            if (close < 0)
+                return false;
+            i = close + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 void SetUpQueryParser(TQueryParserComp& parser, TServerKind kind, const QString& dbmsName)
@@ -430,4 +467,5 @@ void SetUpQueryParser(TQueryParserComp& parser, TServerKind kind, const QString&
     parser.SetHashComments(rules.HashComments);
     parser.SetDashCommentNeedsSpace(rules.DashCommentNeedsSpace);
     parser.SetBracketIdentifiers(rules.BracketNames);
+    parser.SetExecutableComments(rules.ExecutableComments);
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
 #include <functional>
@@ -62,6 +63,10 @@ public:
     // of the text, so that MySQL's "1--1" stays an expression.
     bool DashCommentNeedsSpace() const { return FDashCommentNeedsSpace; }
     void SetDashCommentNeedsSpace(bool value) { FDashCommentNeedsSpace = value; }
+    // "/*!", "/*M!" and "/*+" open no comment: MySQL and MariaDB run what they hold as
+    // statement text, so a literal in them is a literal and a ";" there ends the statement.
+    bool ExecutableComments() const { return FExecutableComments; }
+    void SetExecutableComments(bool value) { FExecutableComments = value; }
     // "[" opens a name that runs to its "]", with "]]" inside it (SQL Server, Access).
     bool BracketIdentifiers() const { return FBracketIdentifiers; }
     void SetBracketIdentifiers(bool value);
@@ -106,6 +111,7 @@ private:
     bool FHashComments = false;
     bool FBracketIdentifiers = false;
     bool FDashCommentNeedsSpace = false;
+    bool FExecutableComments = false;
 
     // Scanner state.
     qsizetype FPos = 0;
@@ -132,11 +138,17 @@ void SetUpQueryParser(TQueryParserComp& parser, TServerKind kind, const QString&
 // How the SQL text of a connection kind is read, for the splitter and the editor's highlighting
 // alike. dbmsName is the normalized DBMS name of an ODBC source ("MYSQL", "MSSQL", ...).
 struct TLexicalRules {
-    bool BacktickNames = false;     // `name` (MySQL)
-    bool BackslashEscapes = false;  // \' inside a string (MySQL)
-    bool HashComments = false;      // # to the line end (MySQL)
+    bool BacktickNames = false;         // `name` (MySQL)
+    bool BackslashEscapes = false;      // \' inside a string (MySQL)
+    bool HashComments = false;          // # to the line end (MySQL)
     bool DashCommentNeedsSpace = false; // "--" opens a comment only before a space (MySQL)
-    bool BracketNames = false;      // [name] (SQL Server, Access)
-    bool DoubleQuotedNames = false; // "name" is a name, not a string (all but MySQL)
+    bool BracketNames = false;          // [name] (SQL Server, Access)
+    bool DoubleQuotedNames = false;     // "name" is a name, not a string (all but MySQL)
+    bool ExecutableComments = false;    // /*! */, /*M! */ and /*+ */ are statement text (MySQL)
 };
 TLexicalRules LexicalRulesOf(TServerKind kind, const QString& dbmsName = QString());
+
+// Whether a piece of a script holds nothing but blanks, line breaks and other control characters
+// and the comments that the server of these rules reads as comments: such a piece is no statement
+// and is not sent. An unclosed block comment is left to the server to report.
+bool HoldsOnlyComments(QStringView piece, const TLexicalRules& rules);

@@ -94,7 +94,19 @@ bool At(QStringView t, qsizetype i, char a, char b)
     return i + 1 < t.size() && t[i] == QLatin1Char(a) && t[i + 1] == QLatin1Char(b);
 }
 
-void StripBlockComments(QString& text)
+qsizetype ExecutableCommentOpenerAt(QStringView t, qsizetype i)
+{
+    if (!At(t, i, '/', '*') || i + 2 >= t.size())
+        return 0;
+    const QChar c = t[i + 2];
+    if (c == QLatin1Char('!') || c == QLatin1Char('+'))
+        return 3;
+    if (c == QLatin1Char('M') && i + 3 < t.size() && t[i + 3] == QLatin1Char('!'))
+        return 4;
+    return 0;
+}
+
+void StripBlockComments(QString& text, bool keepExecutable)
 {
     if (text.isEmpty())
         return;
@@ -103,15 +115,25 @@ void StripBlockComments(QString& text)
     QString out;
     out.reserve(n);
     bool unclosed = false;
+    // A kept executable comment is left as written up to the "*/" that closes it, outside its
+    // literals (the server reads them as literals).
+    bool inExecutable = false;
     qsizetype i = 0;
     while (i < n) {
         const QChar c = t[i];
         qsizetype j;
         if (IsQuote(c)) {
             j = SkipLiteral(t, i);
+        } else if (inExecutable) {
+            if (At(t, i, '*', '/'))
+                inExecutable = false;
+            j = i + (inExecutable ? 1 : 2);
         } else if (At(t, i, '-', '-')) {
             // A "/*" inside a line comment opens nothing.
             j = LineEnd(t, i);
+        } else if (const qsizetype opener = keepExecutable ? ExecutableCommentOpenerAt(t, i) : 0) {
+            inExecutable = true;
+            j = i + opener;
         } else if (At(t, i, '/', '*')) {
             const qsizetype close = t.indexOf(u"*/", i + 2);
             if (close < 0) {
@@ -148,8 +170,11 @@ namespace {
 // CR LF without breaks.
 QString JoinWithoutHashComments(const QStringList& lines, const QStringList* breaks)
 {
-    // Literals and block comments may span lines, so their state carries from line to line.
-    enum { Code, Literal, Block } state = Code;
+    // Literals and block comments may span lines, so their state carries from line to line. An
+    // executable comment is statement text to the server, so its literals are literals (a "*/"
+    // in them closes nothing), but it is left as written, "#" and all.
+    enum { Code, Literal, Block, Executable } state = Code;
+    bool inExecutable = false;
     QChar quote;
     QString joined;
     for (qsizetype l = 0; l < lines.size(); ++l) {
@@ -166,7 +191,7 @@ QString JoinWithoutHashComments(const QStringList& lines, const QStringList* bre
                     if (i + 1 < n && line[i + 1] == quote)
                         ++i;
                     else
-                        state = Code;
+                        state = inExecutable ? Executable : Code;
                 }
             } else if (state == Block) {
                 if (At(line, i, '*', '/')) {
@@ -176,6 +201,16 @@ QString JoinWithoutHashComments(const QStringList& lines, const QStringList* bre
             } else if (IsQuote(c)) {
                 state = Literal;
                 quote = c;
+            } else if (state == Executable) {
+                if (At(line, i, '*', '/')) {
+                    state = Code;
+                    inExecutable = false;
+                    ++i;
+                }
+            } else if (const qsizetype opener = ExecutableCommentOpenerAt(line, i)) {
+                state = Executable;
+                inExecutable = true;
+                i += opener - 1;
             } else if (At(line, i, '/', '*')) {
                 state = Block;
                 ++i;

@@ -43,7 +43,11 @@ QString QueryTypeName(TQueryType type);
 
 // Removes block comments outside string literals, then one trailing ";" (followed only by line
 // breaks). An unclosed block comment leaves the rest of the text, and its ";", as they are.
-void StripBlockComments(QString& text);
+// keepExecutable keeps the comments that MySQL and MariaDB run as statement text.
+void StripBlockComments(QString& text, bool keepExecutable = false);
+// Whether the "/*" at i opens a comment that MySQL and MariaDB run as statement text: "/*!" and
+// "/*M!" (run from a server version on) and the optimizer hints "/*+"; the length of its opener.
+qsizetype ExecutableCommentOpenerAt(QStringView text, qsizetype i);
 // Joins the lines, each ended by CR LF, without MySQL "#" comments (outside literals), trimmed.
 void StripHashComments(const QStringList& lines, QString& text);
 // The text without a closing "go" that stands alone on the text's last line.

@@ -1,6 +1,7 @@
 // Feeds arbitrary text to the statement splitter set up as the main window uses it for each
 // family of servers, and checks that no character of the text is lost: the statements, joined,
-// hold every non-blank character.
+// hold every non-blank character. Each statement also goes through the test for pieces that hold
+// only comments.
 #include "core/session/ServerKind.h"
 #include "core/sql/StatementSplitter.h"
 #include "platform/SysUtils.h"
@@ -31,8 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (TServerKind kind : {skStandard, skMySQL, skMSSQL7}) {
         TQueryParserComp parser;
         SetUpQueryParser(parser, kind);
+        const TLexicalRules rules = LexicalRulesOf(kind);
         QString joined;
-        parser.OnStatementDelimiter = [&](TQueryParserComp*, QString s) { joined += s; };
+        parser.OnStatementDelimiter = [&](TQueryParserComp*, QString s) {
+            joined += s;
+            // The main window drops the pieces that hold only comments: such a piece is blank or
+            // opens a comment.
+            if (HoldsOnlyComments(s, rules) && !Squeeze(s).isEmpty() && !s.contains(QLatin1String("--")) &&
+                !s.contains(QLatin1String("/*")) && !s.contains(QLatin1Char('#')))
+                std::abort();
+        };
         parser.SetTextToParse(text);
         parser.First();
         while (!parser.Eof())

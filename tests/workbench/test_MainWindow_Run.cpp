@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -66,6 +67,10 @@ const char* const kScenario = R"json({
     {"sql": "select hello",
      "response": [{"info": {"number": 0, "message": "Hello from the server"}},
                   {"columns": [{"name": "x", "type": "INT"}], "rows": [[1]]}]},
+    {"regex": "(--[^\\n]*\\n)*select 1 as one",
+     "response": [{"columns": [{"name": "one", "type": "INT"}], "rows": [[1]]}]},
+    {"regex": "(--[^\\n]*\\n)*select 5 as five",
+     "response": [{"columns": [{"name": "five", "type": "INT"}], "rows": [[5]]}]},
     {"sql": "waitfor delay '00:00:30'", "response": [{"sleep": 30}, {"rowcount": 0}]},
     {"sql": "waitfor delay '00:00:05'", "response": [{"sleep": 5}, {"rowcount": 0}]},
     {"regex": "update slow set v = \\d+", "response": [{"sleep": 2}, {"rowcount": 1}]},
@@ -85,7 +90,9 @@ protected:
         return true;
     }
 
-    bool ConnectMariaDbOdbc()
+    // By default as an ADO kind, which runs single statements on the worker; skStandard is the
+    // kind the connect dialog gives a MariaDB data source.
+    bool ConnectMariaDbOdbc(TServerKind kind = skAccess)
     {
         OveltDM1->MainADOConnection->SetConnectionString(
             MariaDbOdbcConnectionString(QStringLiteral(";CHARSET=utf8mb4")));
@@ -94,8 +101,7 @@ protected:
         } catch (const Exception&) {
             return false;
         }
-        // The ADO kinds run single statements on the worker.
-        FForm->UseConnection(skAccess);
+        FForm->UseConnection(kind);
         return true;
     }
 
@@ -1027,6 +1033,278 @@ TEST_F(Run, RequestsThatArriveWhileAStatementRunsAreNotRunAfterwards)
         MySqlExec(QStringLiteral("do release_all_locks()"));
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Pieces of a script that hold only comments
+
+enum class TCommentServer { SQLite, MariaDb, MariaDbOdbc, Tds };
+
+class CommentPieces : public Run, public ::testing::WithParamInterface<TCommentServer> {
+protected:
+    // Connects as the connect dialog would for the server; empty, or why it cannot here.
+    QString Connect()
+    {
+        switch (GetParam()) {
+        case TCommentServer::SQLite: ConnectSQLite(); return {};
+        case TCommentServer::MariaDb:
+            return ConnectMySQL() ? QString() : QStringLiteral("MariaDB test server not reachable");
+        case TCommentServer::MariaDbOdbc:
+            return ConnectMariaDbOdbc(skStandard) ? QString()
+                                                  : QStringLiteral("MariaDB test server not reachable through ODBC");
+        case TCommentServer::Tds: return ConnectTds({QStringLiteral("--log-file"), TdsLog()});
+        }
+        return {};
+    }
+
+    // The grid's first column as "title=first value".
+    QString FirstCell() const
+    {
+        const DataSetModel* m = FForm->DBResultsModel;
+        if (m->rowCount() < 1 || m->columnCount() < 1)
+            return QStringLiteral("(empty grid)");
+        return m->headerData(0, Qt::Horizontal).toString() + QLatin1Char('=') + m->index(0, 0).data().toString();
+    }
+};
+
+// Regression: the comment behind a script's last ";" ran as a statement of its own: the grid of
+// the statement before it went blank (MariaDB refused it as an empty query) and nothing said why.
+TEST_P(CommentPieces, AreNotSentNotCountedAndKeepTheLastResult)
+{
+    if (const QString problem = Connect(); !problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    const bool mysql = GetParam() == TCommentServer::MariaDb || GetParam() == TCommentServer::MariaDbOdbc;
+    // "#" is a comment where the server reads it as one.
+    const QString hash = mysql ? QStringLiteral("\n# MySQL's own; comment") : QString();
+    struct Case {
+        QString Text;
+        int Statements;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("select 5 as five; -- tail comment"), 1},
+        {QStringLiteral("select 1 as one;\n/* between; */;\n-- a note\nselect 5 as five;\n-- tail\n"
+                        "/* a block; 'quoted' */") +
+             hash,
+         2},
+        // Only comments: nothing runs, and the grid keeps the last result.
+        {QStringLiteral("-- nothing to run\n/* nor here */") + hash, 0},
+        {QStringLiteral("-- nothing; to run\n/* nor here */;\n-- tail;") + hash, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        const int before = FForm->SessionQueryCount();
+        FForm->PageControl1->setCurrentWidget(FForm->QueryTab);
+        FForm->SyntaxMemo1->SetText(c.Text);
+        FForm->RunButtonClick();
+        ASSERT_TRUE(WaitFor([&] { return !FForm->QueryRunning(); }));
+        EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+        FDialogs->Messages.clear();
+        EXPECT_EQ(FForm->SessionQueryCount() - before, c.Statements);
+        EXPECT_EQ(FirstCell(), QStringLiteral("five=5"));
+    }
+    if (GetParam() == TCommentServer::Tds) {
+        FTds.Stop();
+        // The words of the comments are nowhere in what the server received.
+        for (const QString& sql : TdsLogged("batch"))
+            for (const char* word : {"tail", "between", "nothing", "nor here"})
+                EXPECT_FALSE(sql.contains(QLatin1String(word))) << sql.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, CommentPieces,
+                         ::testing::Values(TCommentServer::SQLite, TCommentServer::MariaDb, TCommentServer::MariaDbOdbc,
+                                           TCommentServer::Tds),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case TCommentServer::SQLite: return std::string("SQLite3OverOdbc");
+                             case TCommentServer::MariaDb: return std::string("MariaDb");
+                             case TCommentServer::MariaDbOdbc: return std::string("MariaDbOverOdbc");
+                             case TCommentServer::Tds: return std::string("TdsTestServer");
+                             }
+                             return std::string();
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// MySQL's executable comments, natively and through MariaDB's ODBC driver
+
+// A command-line tool of the MariaDB test server (mariadb, mariadb-dump) with the test login and
+// the given arguments, reading input; its output. A failure fails the test.
+QByteArray MariaDbTool(const QString& program, const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess p;
+    p.start(program, QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--default-character-set=utf8mb4"),
+                                 QStringLiteral("--host=127.0.0.1"), QStringLiteral("--port=") + MySqlTestPort(),
+                                 QStringLiteral("--user=tavlo"), QStringLiteral("--password=tavlo-test")} +
+                         arguments);
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        ADD_FAILURE() << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput();
+}
+
+class ExecutableComments : public Run, public ::testing::WithParamInterface<bool> {
+protected:
+    bool Odbc() const { return GetParam(); }
+
+    // Connects the window to a database of the test server, natively or through the ODBC driver
+    // as the connect dialog does (a MariaDB data source is a standard connection).
+    bool ConnectTo(const QString& database)
+    {
+        CurrentDatabase = database;
+        if (Odbc()) {
+            OveltDM1->MainADOConnection->SetConnectionString(
+                MariaDbOdbcConnectionString(QStringLiteral(";CHARSET=utf8mb4"))
+                    .replace(QStringLiteral("Database=tavlo_test"), QStringLiteral("Database=") + database));
+            try {
+                OveltDM1->MainADOConnection->Open();
+            } catch (const Exception&) {
+                return false;
+            }
+            FForm->UseConnection(skStandard);
+            return true;
+        }
+        TZMySqlDatabase* db = OveltDM1->MySQLDatabase1;
+        if (!ConnectMySQLTestServer(db))
+            return false;
+        db->Disconnect();
+        db->SetDatabase(database);
+        db->Connect();
+        FForm->UseConnection(skMySQL);
+        return true;
+    }
+
+    QString Cell(int column) const { return FForm->DBResultsModel->index(0, column).data().toString(); }
+};
+
+// Regression: the runners removed "/*! ... */" and "/*M! ... */" with the other block comments, so
+// an index asked for as BTREE was built as HASH, a table comment was lost and a statement that was
+// only such a comment reached the server empty ("Query was empty").
+TEST_P(ExecutableComments, ReachTheServerAsStatementText)
+{
+    if (!ConnectTo(QStringLiteral("tavlo_test")))
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    FForm->RunQuery(QStringLiteral("drop table if exists om_exec;\n"
+                                   "create table om_exec (a int, key k_a (a) /*!50060 USING BTREE */) engine=MEMORY "
+                                   "/*!40101 COMMENT='kept; /* here */ # too' */;"));
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    EXPECT_EQ(MariaDbClientRows(QStringLiteral("select index_type from information_schema.statistics "
+                                               "where table_schema = 'tavlo_test' and table_name = 'om_exec'")),
+              QStringList{QStringLiteral("BTREE")});
+    EXPECT_EQ(MariaDbClientRows(QStringLiteral("select table_comment from information_schema.tables "
+                                               "where table_schema = 'tavlo_test' and table_name = 'om_exec'")),
+              QStringList{QStringLiteral("kept; /* here */ # too")});
+
+    // A statement that is only an executable comment runs, alone and in a script.
+    FForm->RunQuery(QStringLiteral("/*!40101 SET @om_exec = 7 */;"));
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    FForm->RunQuery(
+        QStringLiteral("/*!40101 SET @om_exec2 = 'two;' */;\n"
+                       "select @om_exec as v, cast(@om_exec2 as char(8)) as w, /*M!100000 'maria' */ 'db' as x"));
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    ASSERT_EQ(FForm->DBResultsModel->rowCount(), 1);
+    EXPECT_EQ(Cell(0), QStringLiteral("7"));
+    EXPECT_EQ(Cell(1), QStringLiteral("two;"));
+    EXPECT_EQ(Cell(2), QStringLiteral("mariadb"));
+}
+
+// The database a dump is made of: table and column comments, index types, character sets, a
+// view, an auto-increment key of 0, time stamps and text with every mark the splitter and the
+// comment clean-up look at. %1 is its name.
+const char* const kDumpedDatabase = R"sql(
+drop database if exists %1;
+create database %1 character set utf8mb4;
+use %1;
+set sql_mode = 'NO_AUTO_VALUE_ON_ZERO';
+create table t_main (id int auto_increment primary key,
+  name varchar(40) not null comment 'the name; with ''quote''', note text, ts timestamp null,
+  key k_name (name) using hash)
+  engine=InnoDB comment='Main table -- with /* tricky */ text; and # hash';
+create table t_mem (a int, b varchar(10), key k_a (a) using btree, key k_b (b) using hash)
+  engine=MEMORY comment='memory; table';
+create table t_latin (s varchar(20), u varchar(20) character set utf8mb3, key k_s (s))
+  engine=MyISAM default charset=latin1 comment='Größe';
+insert into t_main values (0, 'zero', 'id zero', '2020-01-01 12:00:00');
+insert into t_main (name, note, ts) values
+  ('Grüße 名', 'line1\nline2\r\n; select 1; -- x\n/* y */ # z\nGO\n', '2021-06-30 23:59:59'),
+  ('q''uote "dq" \\back', 'emoji 😀 tab\there nul\0byte', null),
+  ('semi;colon', '*/ closes? /*!50000 not */ ends \\', '1999-12-31 00:00:00');
+insert into t_mem values (1, 'x'), (2, 'y;');
+insert into t_latin values ('Größe', 'äö'), ('a;b', '*/');
+create view v_main as select id, concat(name, ';', '--', '*/') as label from t_main
+  where note <> '/* no */; #';
+)sql";
+
+// What the server says of a database: its tables, their definitions and checksums and the view's
+// rows, with the database's name as "<db>".
+QStringList DescribeDatabase(const QString& database)
+{
+    QStringList out;
+    const QStringList tables = MariaDbClientRows(QStringLiteral("show full tables from ") + database);
+    out << tables;
+    QStringList baseTables;
+    for (const QString& row : tables) {
+        const QStringList cells = row.split(QLatin1Char('\t'));
+        const QString name = database + QLatin1Char('.') + cells.value(0);
+        const bool view = cells.value(1) == QLatin1String("VIEW");
+        out << MariaDbClientRows((view ? QStringLiteral("show create view ") : QStringLiteral("show create table ")) +
+                                 name);
+        if (!view)
+            baseTables << name;
+    }
+    out << MariaDbClientRows(QStringLiteral("checksum table ") + baseTables.join(QLatin1String(", ")));
+    out << MariaDbClientRows(QStringLiteral("select * from %1.v_main order by id").arg(database));
+    out.replaceInStrings(database, QStringLiteral("<db>"));
+    return out;
+}
+
+class DumpReplay : public ExecutableComments {};
+
+// Regression: the runners removed the dump's executable comments, so its first statement reached
+// the server empty ("Query was empty") and the run stopped there; the views, the session's
+// character sets, time zone and SQL mode of the dump were lost with them, and the comment behind
+// the last statement ran as a statement of its own.
+TEST_P(DumpReplay, GivesTheDatabaseTheServersClientGives)
+{
+    if (!PortOpen(MySqlTestPort().toInt()))
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    const QString source = QStringLiteral("tavlo_dump_source");
+    const QString byClient = QStringLiteral("tavlo_dump_client");
+    const QString byWindow = QStringLiteral("tavlo_dump_window");
+    MariaDbTool(QStringLiteral("mariadb"), {}, QString::fromUtf8(kDumpedDatabase).arg(source).toUtf8());
+    const QByteArray dump = MariaDbTool(QStringLiteral("mariadb-dump"), {source});
+    ASSERT_TRUE(dump.contains("/*!40101 SET NAMES utf8mb4 */;")) << dump.left(400).toStdString();
+    ASSERT_TRUE(dump.contains("/*!50001 VIEW `v_main`")) << "mariadb-dump writes views in executable comments";
+    for (const QString& db : {byClient, byWindow})
+        MariaDbTool(
+            QStringLiteral("mariadb"),
+            {QStringLiteral("--execute"), QStringLiteral("drop database if exists %1; create database %1").arg(db)});
+    MariaDbTool(QStringLiteral("mariadb"), {QStringLiteral("--database=") + byClient}, dump);
+    const QStringList expected = DescribeDatabase(byClient);
+    ASSERT_GE(expected.size(), 10) << expected.join('\n').toStdString();
+
+    if (!ConnectTo(byWindow))
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    // The session's own time zone differs from the dump's: its time stamps still read back alike.
+    FForm->RunQuery(QStringLiteral("set time_zone = '+05:30'"));
+    // The dump as File Open puts it into the editor, run with the Run button.
+    FForm->SyntaxMemo1->SetText(QString::fromUtf8(dump));
+    FForm->RunButtonClick();
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    const QStringList got = DescribeDatabase(byWindow);
+    EXPECT_EQ(got, expected) << "window:\n"
+                             << got.join('\n').toStdString() << "\nclient:\n"
+                             << expected.join('\n').toStdString();
+
+    for (const QString& db : {source, byClient, byWindow})
+        MariaDbTool(QStringLiteral("mariadb"), {QStringLiteral("--execute"), QStringLiteral("drop database ") + db});
+}
+
+std::string OdbcOrNative(const ::testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "MariaDbOverOdbc" : "MariaDb";
+}
+INSTANTIATE_TEST_SUITE_P(Connections, ExecutableComments, ::testing::Bool(), OdbcOrNative);
+INSTANTIATE_TEST_SUITE_P(Connections, DumpReplay, ::testing::Bool(), OdbcOrNative);
 
 } // namespace
 

@@ -166,6 +166,25 @@ INSTANTIATE_TEST_SUITE_P(
                       "select 1 --\t;a\nselect 2 -- ;b\r\nselect 3 --\n;x --",
                       {"select 1 --\t;a\nselect 2 -- ;b\r\nselect 3 --\n;", "x --"}},
         KindSplitCase{"mysql_over_odbc_dashes_too", skStandard, "MYSQL", "select 1--1; x", {"select 1--1;", "x"}},
+        // MySQL runs "/*!", "/*M!" and "/*+" comments as statement text, as its own client reads
+        // them: a literal in them is a literal, and a ";" outside it ends the statement.
+        KindSplitCase{"mysql_executable_comments_are_statement_text",
+                      skMySQL,
+                      "",
+                      "/*!40101 SET NAMES utf8mb4 */;\n/*!50001 VIEW v AS select '*/;' AS x */;\n"
+                      "/*M!100000 select 1; */ select /*+ hint; */ 2",
+                      {"/*!40101 SET NAMES utf8mb4 */;", "/*!50001 VIEW v AS select '*/;' AS x */;",
+                       "/*M!100000 select 1;", "*/ select /*+ hint;", "*/ 2"}},
+        KindSplitCase{"mysql_over_odbc_executable_comments_too",
+                      skStandard,
+                      "MYSQL",
+                      "/*!50001 select '*/;' */; x",
+                      {"/*!50001 select '*/;' */;", "x"}},
+        KindSplitCase{"executable_marks_open_comments_elsewhere",
+                      skMSSQL7,
+                      "",
+                      "select 1 /*! a; */ /*+ b; */; x",
+                      {"select 1 /*! a; */ /*+ b; */;", "x"}},
         KindSplitCase{
             "dashes_always_comment_on_sql_server", skMSSQL7, "", "select 1--1; select 2", {"select 1--1; select 2"}},
         KindSplitCase{"sql_server_bracketed_names",
@@ -181,6 +200,41 @@ INSTANTIATE_TEST_SUITE_P(
         KindSplitCase{"sql_server_over_odbc_brackets", skStandard, "MSSQL", "select [a;b]; x", {"select [a;b];", "x"}},
         KindSplitCase{"brackets_are_plain_on_other_odbc", skStandard, "SQLITE", "select [a;b]", {"select [a;", "b]"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A piece that holds only comments, as the server of the connection reads them, is no statement.
+TEST(HoldsOnlyComments, AsTheServerReadsComments)
+{
+    struct Case {
+        const char* piece;
+        bool mysqlSays;
+        bool othersSay;
+    };
+    const Case cases[] = {
+        {"", true, true},
+        {" \r\n\t", true, true},
+        {"-- tail comment", true, true},
+        {"/* a; 'b' */\n-- c\n/* d */", true, true},
+        {"# hash", true, false},
+        {"-- a\n# b\n/* c */", true, false},
+        {"--x", false, true}, // MySQL's "--" needs white space behind it
+        {"--\tx\n--", true, true},
+        {"/*!40101 SET NAMES utf8mb4 */", false, true},
+        {"-- a\n/*M!100000 x */", false, true},
+        {"/*+ hint */", false, true},
+        {"/* unclosed", false, false}, // the server says what is wrong with it
+        {"/* a */ select 1", false, false},
+        {"-- a\nx", false, false},
+        {"// not a comment to any server", false, false},
+    };
+    for (const Case& c : cases) {
+        const QString piece = QString::fromUtf8(c.piece);
+        EXPECT_EQ(HoldsOnlyComments(piece, LexicalRulesOf(skMySQL)), c.mysqlSays) << c.piece;
+        EXPECT_EQ(HoldsOnlyComments(piece, LexicalRulesOf(skStandard, QStringLiteral("MYSQL"))), c.mysqlSays)
+            << c.piece;
+        for (TServerKind kind : {skMSSQL7, skAccess, skStandard})
+            EXPECT_EQ(HoldsOnlyComments(piece, LexicalRulesOf(kind)), c.othersSay) << c.piece << " on " << int(kind);
+    }
+}
 
 TEST(Splitter, SetUpForAnotherKindDropsTheRulesOfTheLast)
 {

@@ -190,6 +190,29 @@ TEST(StripBlockComments, RemovesCommentsOutsideLiteralsAndOneTrailingSemicolon)
     }
 }
 
+// MySQL and MariaDB run "/*!", "/*M!" and "/*+" comments as statement text: the MySQL runners
+// keep them as written, literals inside them included.
+TEST(StripBlockComments, KeepsExecutableCommentsWhenAsked)
+{
+    const StripCase cases[] = {
+        {"/*!40101 SET NAMES utf8mb4 */;", "/*!40101 SET NAMES utf8mb4 */"},
+        {"create index k on t (a) /*!50060 USING BTREE */ /* note */",
+         "create index k on t (a) /*!50060 USING BTREE */ "},
+        {"select /*M!100000 'maria' */ 'db'", "select /*M!100000 'maria' */ 'db'"},
+        {"select /*+ NO_ICP(t) */ a /* x */ from t", "select /*+ NO_ICP(t) */ a  from t"},
+        // A "*/" in a literal of an executable comment does not close it.
+        {"/*!50001 VIEW v AS select '*/' /* x */ */ /* y */;", "/*!50001 VIEW v AS select '*/' /* x */ */ "},
+        {"/*!40101 x */ /*! y */-- z /* */\n", "/*!40101 x */ /*! y */-- z /* */\n"},
+        {"/*M 1 */ /*m! 2 */ /* ! 3 */ x", "   x"}, // not executable
+        {"select '/*!50000 in a literal */' /* gone */", "select '/*!50000 in a literal */' "},
+    };
+    for (const StripCase& c : cases) {
+        QString text = QString::fromUtf8(c.in);
+        StripBlockComments(text, true);
+        EXPECT_EQ(text, QString::fromUtf8(c.out)) << c.in;
+    }
+}
+
 TEST(StripHashComments, DropsHashCommentsOutsideLiterals)
 {
     struct Case {
@@ -207,6 +230,9 @@ TEST(StripHashComments, DropsHashCommentsOutsideLiterals)
         {{"insert into t values ('x", "# kept", "y') # gone"}, "insert into t values ('x\r\n# kept\r\ny')"},
         {{"select /* don't", "# c */ 1 # gone"}, "select /* don't\r\n# c */ 1"},
         {{"select `a\\`, `#b` from t # gone"}, "select `a\\`, `#b` from t"},
+        // An executable comment is statement text, left as written; a "*/" in its literal closes nothing.
+        {{"/*!50001 VIEW v AS select '*/ # in', 'x' # kept */ # gone"},
+         "/*!50001 VIEW v AS select '*/ # in', 'x' # kept */"},
         {{}, ""},
     };
     for (const Case& c : cases) {
