@@ -21,9 +21,9 @@ struct TADOConnection::Impl {
     QString DbmsName, DbmsVersion, DriverName, Normalized, QuoteChar, PatternEscape;
     bool InTransaction = false;
     bool BindLongColumns = false;
-    bool Wide = false; // connected through the wide call: the driver takes names in UTF-16
+    bool Wide = false; // connected through the wide call: text goes to and comes from it in UTF-16
 
-    odbc::Diagnostics Diag() { return odbc::Diagnostics(Errors, Secret); }
+    odbc::Diagnostics Diag() { return odbc::Diagnostics(Errors, Secret, Wide); }
 
     // The lock for one operation: a statement running in another thread makes the call fail
     // at once instead of waiting for it unseen.

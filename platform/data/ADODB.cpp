@@ -23,6 +23,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------------
 // Statement guard: what a cancel or the time-out may do to a running statement. While the
@@ -430,6 +431,7 @@ odbc::TFetchOptions TADOConnection::Impl::FetchOptions() const
     options.SingleRow = mdb || DriverName.contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
     options.NoBigInt = mdb;
     options.BindLongColumns = BindLongColumns;
+    options.Wide = Wide;
     return options;
 }
 
@@ -504,7 +506,7 @@ void TADOConnection::Open()
         rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())),
                               static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     }
-    odbc::Diagnostics diag = d->Diag();
+    odbc::Diagnostics diag(d->Errors, d->Secret, t.Wide);
     diag.Collect(SQL_HANDLE_DBC, dbc, rc);
     if (!SQL_SUCCEEDED(rc)) {
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
@@ -571,8 +573,15 @@ QString TADOConnection::CurrentDatabase() const
     const auto lock = d->Take();
     if (d->Dbc == SQL_NULL_HDBC)
         return {};
-    char buf[1024] = {};
     SQLINTEGER len = 0;
+    if (d->Wide) {
+        SQLWCHAR buf[1024] = {};
+        if (!SQL_SUCCEEDED(
+                SQLGetConnectAttrW(d->Dbc, SQL_ATTR_CURRENT_CATALOG, buf, sizeof buf - sizeof(SQLWCHAR), &len)))
+            return {};
+        return odbc::WideText(buf, std::size(buf));
+    }
+    char buf[1024] = {};
     if (!SQL_SUCCEEDED(SQLGetConnectAttr(d->Dbc, SQL_ATTR_CURRENT_CATALOG, buf, sizeof buf - 1, &len)))
         return {};
     return QString::fromUtf8(buf, qstrnlen(buf, sizeof buf));
@@ -654,9 +663,18 @@ std::shared_ptr<TADORecordset> TADOConnection::RunStatement(const QString& comma
             stmt.Guard->LeaveServerCall();
             odbc::CheckStop(options);
         }
-        const QByteArray text = commandText.toUtf8();
-        SQLRETURN rc = SQLExecDirect(stmt.Handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())),
-                                     static_cast<SQLINTEGER>(text.size()));
+        SQLRETURN rc;
+        if (d->Wide) {
+            // As UTF-16 to the wide call: the driver manager's own conversion of narrow text
+            // garbles the whole statement once it holds a character beyond U+FFFF.
+            std::vector<SQLWCHAR> text(commandText.utf16(), commandText.utf16() + commandText.size());
+            text.push_back(0);
+            rc = SQLExecDirectW(stmt.Handle, text.data(), static_cast<SQLINTEGER>(commandText.size()));
+        } else {
+            const QByteArray text = commandText.toUtf8();
+            rc = SQLExecDirect(stmt.Handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())),
+                               static_cast<SQLINTEGER>(text.size()));
+        }
         stmt.Guard->LeaveServerCall();
         diag.Collect(SQL_HANDLE_STMT, stmt.Handle, rc);
         // A statement the server completed stands, even when a cancel came too late to stop it;
@@ -742,6 +760,7 @@ TRecordStorePtr TADOConnection::RunCatalog(const std::function<short(void* stmt)
         const bool mdb = d->Normalized == QLatin1String("MDBTOOLS");
         options.SingleRow = mdb || d->DriverName.contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
         options.NoBigInt = mdb;
+        options.Wide = d->Wide;
         SQLSMALLINT columns = 0;
         if (!SQL_SUCCEEDED(SQLNumResultCols(stmt.Handle, &columns)) || columns <= 0)
             return nullptr;

@@ -3,13 +3,21 @@
 #include "platform/data/DB.h"
 
 #include <sqlext.h>
+#include <sqlucode.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace odbc {
+
+QString WideText(const SQLWCHAR* text, std::size_t max)
+{
+    static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC's SQLWCHAR is UTF-16");
+    return QString(reinterpret_cast<const QChar*>(text), std::find(text, text + max, SQLWCHAR(0)) - text);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Diagnostics
@@ -18,7 +26,7 @@ namespace {
 
 constexpr int MaxMessages = 1000; // a runaway PRINT loop must not eat the memory
 
-TADOError MakeError(const QString& text, const char* state, SQLINTEGER native, bool informational)
+TADOError MakeError(const QString& text, const QString& state, SQLINTEGER native, bool informational)
 {
     TADOError e;
     QString rest = text;
@@ -31,12 +39,54 @@ TADOError MakeError(const QString& text, const char* state, SQLINTEGER native, b
         rest.remove(0, close + 1);
     }
     e.Description = rest.trimmed();
-    e.SQLState = QString::fromLatin1(state);
+    e.SQLState = state;
     if (e.SQLState.isEmpty())
         e.SQLState = QStringLiteral("HY000"); // a driver that gives no state: a general error
     e.NativeError = static_cast<int>(native);
     e.Informational = informational;
     return e;
+}
+
+// One diagnostic record, its text whole however long; false when there is none.
+bool ReadRecord(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT i, bool wide, QString& state, SQLINTEGER& native,
+                QString& text)
+{
+    SQLSMALLINT length = 0;
+    if (wide) {
+        std::vector<SQLWCHAR> message(1024);
+        SQLWCHAR code[6] = {};
+        SQLRETURN r = SQLGetDiagRecW(handleType, handle, i, code, &native, message.data(),
+                                     static_cast<SQLSMALLINT>(message.size()), &length);
+        if (!SQL_SUCCEEDED(r))
+            return false;
+        if (static_cast<std::size_t>(length) >= message.size()) {
+            message.resize(static_cast<std::size_t>(length) + 1);
+            r = SQLGetDiagRecW(handleType, handle, i, code, &native, message.data(),
+                               static_cast<SQLSMALLINT>(message.size()), &length);
+            if (!SQL_SUCCEEDED(r))
+                return false;
+        }
+        state = WideText(code, 5);
+        text = WideText(message.data(), message.size());
+        return true;
+    }
+    std::vector<SQLCHAR> message(1024);
+    SQLCHAR code[6] = {};
+    SQLRETURN r = SQLGetDiagRec(handleType, handle, i, code, &native, message.data(),
+                                static_cast<SQLSMALLINT>(message.size()), &length);
+    if (!SQL_SUCCEEDED(r))
+        return false;
+    if (static_cast<std::size_t>(length) >= message.size()) {
+        message.resize(static_cast<std::size_t>(length) + 1);
+        r = SQLGetDiagRec(handleType, handle, i, code, &native, message.data(),
+                          static_cast<SQLSMALLINT>(message.size()), &length);
+        if (!SQL_SUCCEEDED(r))
+            return false;
+    }
+    const char* chars = reinterpret_cast<const char*>(message.data());
+    state = QString::fromLatin1(reinterpret_cast<const char*>(code), qstrnlen(reinterpret_cast<const char*>(code), 5));
+    text = QString::fromUtf8(chars, qstrnlen(chars, message.size()));
+    return true;
 }
 
 } // namespace
@@ -45,30 +95,17 @@ void Diagnostics::Collect(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc
 {
     if (rc == SQL_SUCCESS || rc == SQL_INVALID_HANDLE || rc == SQL_STILL_EXECUTING || rc == SQL_NEED_DATA)
         return;
-    std::vector<SQLCHAR> message(1024);
     const qsizetype first = FOut.size();
     for (SQLSMALLINT i = 1; i <= MaxMessages; ++i) {
-        SQLCHAR state[6] = {};
+        QString state, description;
         SQLINTEGER native = 0;
-        SQLSMALLINT length = 0;
-        SQLRETURN r = SQLGetDiagRec(handleType, handle, i, state, &native, message.data(),
-                                    static_cast<SQLSMALLINT>(message.size()), &length);
-        if (r == SQL_NO_DATA || !SQL_SUCCEEDED(r))
+        if (!ReadRecord(handleType, handle, i, FWide, state, native, description))
             break;
-        if (static_cast<std::size_t>(length) >= message.size()) {
-            message.resize(static_cast<std::size_t>(length) + 1);
-            r = SQLGetDiagRec(handleType, handle, i, state, &native, message.data(),
-                              static_cast<SQLSMALLINT>(message.size()), &length);
-            if (!SQL_SUCCEEDED(r))
-                break;
-        }
-        const char* text = reinterpret_cast<const char*>(message.data());
-        QString description = QString::fromUtf8(text, qstrnlen(text, message.size()));
         if (FSecret.size() >= 3)
             description.replace(FSecret, QStringLiteral("***"));
-        const bool info = rc != SQL_ERROR || (state[0] == '0' && state[1] == '1');
+        const bool info = rc != SQL_ERROR || state.startsWith(QLatin1String("01"));
         if (FOut.size() < MaxMessages)
-            FOut.append(MakeError(description, reinterpret_cast<const char*>(state), native, info));
+            FOut.append(MakeError(description, state, native, info));
     }
     // A failed call whose records are all warnings (the driver manager's "Can't open lib" comes
     // as 01000) still failed: its records are its errors.
@@ -122,7 +159,7 @@ void Diagnostics::Raise(const QString& fallback) const
 void Diagnostics::Warn(const QString& text, const char* state)
 {
     if (FOut.size() < MaxMessages)
-        FOut.append(MakeError(text, state, 0, true));
+        FOut.append(MakeError(text, QString::fromLatin1(state), 0, true));
 }
 
 void CheckStop(const TFetchOptions& options)
@@ -190,10 +227,16 @@ constexpr std::size_t PieceSize = 256 * 1024;
 constexpr SQLULEN WholeLongLimit = 65535;       // declared size up to which a long column is bound whole (text, blob)
 constexpr std::size_t LongRowBytes = 16 * 1024; // what a long column bound whole counts per row in the budget
 
-QString AttrText(SQLHSTMT stmt, SQLUSMALLINT col, SQLUSMALLINT field)
+QString AttrText(SQLHSTMT stmt, SQLUSMALLINT col, SQLUSMALLINT field, bool wide)
 {
-    char buf[512] = {};
     SQLSMALLINT len = 0;
+    if (wide) {
+        SQLWCHAR buf[512] = {};
+        if (!SQL_SUCCEEDED(SQLColAttributeW(stmt, col, field, buf, sizeof buf - sizeof(SQLWCHAR), &len, nullptr)))
+            return {};
+        return WideText(buf, std::size(buf));
+    }
+    char buf[512] = {};
     if (!SQL_SUCCEEDED(SQLColAttribute(stmt, col, field, buf, sizeof buf - 1, &len, nullptr)))
         return {};
     return QString::fromUtf8(buf, qstrnlen(buf, sizeof buf));
@@ -529,27 +572,32 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
 
     for (std::size_t i = 0; i < count; ++i) {
         const auto col = static_cast<SQLUSMALLINT>(i + 1);
+        const bool wide = options.Wide;
         SQLCHAR name[1024] = {};
+        SQLWCHAR wideName[1024] = {};
         SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = SQL_NULLABLE_UNKNOWN;
         SQLULEN size = 0;
         const SQLRETURN rc =
-            SQLDescribeCol(stmt, col, name, sizeof name - 1, &nameLength, &sqlType, &size, &digits, &nullable);
+            wide ? SQLDescribeColW(stmt, col, wideName, static_cast<SQLSMALLINT>(std::size(wideName) - 1), &nameLength,
+                                   &sqlType, &size, &digits, &nullable)
+                 : SQLDescribeCol(stmt, col, name, sizeof name - 1, &nameLength, &sqlType, &size, &digits, &nullable);
         if (!SQL_SUCCEEDED(rc)) {
             diag.Collect(SQL_HANDLE_STMT, stmt, rc);
             CheckStop(options);
             diag.Raise();
         }
         TRecordStore::Column& c = columns[i];
-        c.Name = QString::fromUtf8(reinterpret_cast<const char*>(name),
-                                   qstrnlen(reinterpret_cast<const char*>(name), sizeof name));
-        c.TypeName = AttrText(stmt, col, SQL_DESC_TYPE_NAME);
-        c.TableName = AttrText(stmt, col, SQL_DESC_BASE_TABLE_NAME);
-        c.TableAlias = AttrText(stmt, col, SQL_DESC_TABLE_NAME);
+        c.Name = wide ? WideText(wideName, std::size(wideName))
+                      : QString::fromUtf8(reinterpret_cast<const char*>(name),
+                                          qstrnlen(reinterpret_cast<const char*>(name), sizeof name));
+        c.TypeName = AttrText(stmt, col, SQL_DESC_TYPE_NAME, wide);
+        c.TableName = AttrText(stmt, col, SQL_DESC_BASE_TABLE_NAME, wide);
+        c.TableAlias = AttrText(stmt, col, SQL_DESC_TABLE_NAME, wide);
         if (c.TableName.isEmpty())
             c.TableName = c.TableAlias;
-        c.BaseColumnName = AttrText(stmt, col, SQL_DESC_BASE_COLUMN_NAME);
-        c.CatalogName = AttrText(stmt, col, SQL_DESC_CATALOG_NAME);
-        c.SchemaName = AttrText(stmt, col, SQL_DESC_SCHEMA_NAME);
+        c.BaseColumnName = AttrText(stmt, col, SQL_DESC_BASE_COLUMN_NAME, wide);
+        c.CatalogName = AttrText(stmt, col, SQL_DESC_CATALOG_NAME, wide);
+        c.SchemaName = AttrText(stmt, col, SQL_DESC_SCHEMA_NAME, wide);
         c.AutoIncrement = AttrNumber(stmt, col, SQL_DESC_AUTO_UNIQUE_VALUE, SQL_FALSE) == SQL_TRUE;
         c.ReadOnly = AttrNumber(stmt, col, SQL_DESC_UPDATABLE, SQL_ATTR_READWRITE_UNKNOWN) == SQL_ATTR_READONLY;
         const bool isUnsigned = AttrNumber(stmt, col, SQL_DESC_UNSIGNED, SQL_FALSE) == SQL_TRUE;

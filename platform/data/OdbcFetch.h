@@ -28,12 +28,20 @@ struct TFetchOptions {
     // ones are read in pieces, a row at a time: positioning inside a block (SQLSetPos) makes the
     // MariaDB driver end the result early.
     bool BindLongColumns = false;
+    // The connection was made through the wide call: column names and facts are read through the
+    // wide functions, whose UTF-16 the driver manager leaves alone.
+    bool Wide = false;
 };
 
 // Gathers the driver's messages of one operation into the connection's list.
 class Diagnostics {
 public:
-    Diagnostics(QList<TADOError>& out, QString secret) : FOut(out), FSecret(std::move(secret)) {}
+    // wide: the connection was made through the wide call, and its messages are read through
+    // SQLGetDiagRecW; the driver manager's narrow copy of them keeps no character beyond ASCII.
+    Diagnostics(QList<TADOError>& out, QString secret, bool wide = false)
+        : FOut(out), FSecret(std::move(secret)), FWide(wide)
+    {
+    }
 
     // Reads every record of the handle after a call that returned rc (nothing on SQL_SUCCESS).
     void Collect(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc);
@@ -49,6 +57,7 @@ public:
 private:
     QList<TADOError>& FOut;
     QString FSecret;
+    bool FWide = false;
 };
 
 // Raises "Operation cancelled" (EOperationCancelled) or "Query timeout expired" once the
@@ -63,6 +72,9 @@ void CheckStop(const TFetchOptions& options);
 // reads as SQL_NO_TOTAL: a length it did not give.
 void ArmIndicators(SQLLEN* first, std::size_t count);
 SQLLEN ReadIndicator(const SQLLEN& slot);
+
+// The UTF-16 text a wide call wrote, up to its terminator or max units.
+QString WideText(const SQLWCHAR* text, std::size_t max);
 
 // Fetches the current result set of the statement whole.
 TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columns, const TFetchOptions& options, Diagnostics& diag);

@@ -1,5 +1,5 @@
-// The statement runners against real drivers: SQLite through its ODBC driver, and the MariaDB
-// test server through the native client and through ODBC.
+// The statement runners against real drivers: SQLite through its ODBC driver, the MariaDB test
+// server through the native client and through ODBC, and FreeTDS against the TDS test server.
 #include "core/session/StatementRunners.h"
 
 #include "core/session/DataModule.h"
@@ -14,6 +14,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +190,93 @@ TEST_F(DataModule, UseThroughODBCChangesTheDatabase)
     EXPECT_EQ(ExecuteADOQuery(QStringLiteral("use mysql;"), qtChangingDatabase), rcDatabaseChanged);
     EXPECT_EQ(CurrentDatabase, QStringLiteral("mysql"));
     EXPECT_TRUE(FDialogs->Messages.empty());
+}
+
+// SQL Server through FreeTDS: the statement text, the rows, the column names and the server's
+// messages keep every character, those beyond U+FFFF included. The server answers only the exact
+// text, and its request log shows what arrived.
+TEST_F(DataModule, FreeTdsStatementsResultsAndMessagesKeepEveryCharacter)
+{
+    const QString value = QStringLiteral("🔑 Grüße 名 𝄞");
+    const QString column = QStringLiteral("k🔑名");
+    const QString printed = QStringLiteral("printed 🔑 Grüße 名");
+    const QString failure = QStringLiteral("no 𝄞 here: Grüße");
+    const struct {
+        QString Sql;
+        TQueryType Kind;
+        TQueryResultCode Code;
+        QJsonArray Response;
+    } cases[] = {
+        {QStringLiteral("select N'%1' as [%2]").arg(value, column), qtQuery, rcRowsReturned,
+         QJsonArray{QJsonObject{{"info", printed}},
+                    QJsonObject{{"columns", QJsonArray{QJsonObject{{"name", column}, {"type", "NVARCHAR(40)"}}}},
+                                {"rows", QJsonArray{QJsonArray{value}}}}}},
+        {QStringLiteral("update [t🔑] set v = N'%1' where k = N'名'").arg(value), qtCommand, rcCommandExecuted,
+         QJsonArray{QJsonObject{{"info", printed}}, QJsonObject{{"rowcount", 1}}}},
+        {QStringLiteral("select * from [%1]").arg(value), qtQuery, rcQueryErrorShown,
+         QJsonArray{QJsonObject{
+             {"error", QJsonObject{{"number", 50001}, {"severity", 16}, {"state", 1}, {"message", failure}}}}}},
+    };
+    QJsonArray rules;
+    for (const auto& c : cases)
+        rules << QJsonObject{{"sql", c.Sql}, {"response", c.Response}};
+    const QString database = QStringLiteral("shop🔑名");
+    TdsServer tds;
+    const QString log = QDir(FEnv.WorkDir()).filePath(QStringLiteral("requests.jsonl"));
+    const QString reason = tds.Start(QJsonObject{{"statements", rules}, {"databases", QJsonArray{"master", database}}},
+                                     {QStringLiteral("--log-file"), log});
+    if (!reason.isEmpty())
+        GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
+    TADOConnection* conn = OveltDM1->MainADOConnection;
+    conn->SetConnectionString(tds.ConnectionString(QStringLiteral("sa"), QStringLiteral("secret")));
+    conn->Open();
+    OveltDM1->ServerKind = skMSSQL7;
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sql.toStdString());
+        FDialogs->Messages.clear();
+        EXPECT_EQ(ExecuteADOQuery(c.Sql, c.Kind), c.Code);
+        if (c.Code == rcQueryErrorShown) {
+            ASSERT_EQ(FDialogs->Messages.size(), 1u);
+            EXPECT_EQ(FDialogs->Messages[0].Text, failure);
+            continue;
+        }
+        EXPECT_TRUE(FDialogs->Messages.empty());
+        QStringList messages;
+        for (const TADOError& e : conn->Errors())
+            messages << e.Description;
+        EXPECT_TRUE(messages.contains(printed)) << messages.join(u'|').toStdString();
+        if (c.Kind == qtQuery) {
+            TADOQuery* q = OveltDM1->ADOQuery;
+            EXPECT_EQ(q->RecordCount(), 1);
+            if (q->RecordCount() == 1) {
+                EXPECT_EQ(q->Fields(0)->FieldName(), column);
+                EXPECT_EQ(q->Fields(0)->AsString(), value);
+            }
+        } else {
+            EXPECT_EQ(OveltDM1->ADOQuery->RowsAffected(), 1);
+        }
+    }
+
+    // The server's name of the database it switched to, as the driver reports it.
+    const QString use = QStringLiteral("use [%1]").arg(database);
+    EXPECT_EQ(ExecuteADOQuery(use, qtChangingDatabase), rcDatabaseChanged);
+    EXPECT_EQ(conn->CurrentDatabase(), database);
+
+    conn->Close();
+    tds.Stop();
+    QStringList batches;
+    for (const QByteArray& line : ReadFileBytes(log).split('\n')) {
+        const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        if (entry.value("kind").toString() == QLatin1String("batch"))
+            batches << entry.value("sql").toString();
+    }
+    QStringList sent{use};
+    for (const auto& c : cases)
+        sent << c.Sql;
+    for (const QString& sql : sent)
+        EXPECT_TRUE(batches.contains(sql)) << sql.toStdString() << "\nthe server got:\n"
+                                           << batches.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -1,8 +1,14 @@
 // Rows of an ADO data set written back to their table through the MariaDB ODBC driver: names and
 // values that break naive SQL, NULL and binary data, checked through the server's own client;
-// results that cannot be located in one table stay read-only and say why.
+// results that cannot be located in one table stay read-only and say why. Through FreeTDS, names
+// and values beyond U+FFFF reach the TDS test server whole.
 #include "platform/data/ADODB.h"
 #include "tests/support/TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +214,68 @@ TEST_F(ADOWriteBack, ResultsThatNoTableLocatesStayReadOnlyAndSayWhy)
     EXPECT_TRUE(plain.ReadOnlyReason().isEmpty());
     plain.SetWriteBack(true);
     EXPECT_TRUE(plain.CanModify());
+}
+
+// The table and its columns come from the driver's column facts, the key from the catalogue; the
+// update names them and binds the values. Every name and value holds a character beyond U+FFFF,
+// and the server answers only the whole names.
+TEST(ADOWriteBackTds, NamesAndValuesBeyondTheBasicPlaneReachTheServerWhole)
+{
+    const QString table = QStringLiteral("t🔑名"), column = QStringLiteral("v𝄞"), key = QStringLiteral("k🔑");
+    const QString before = QStringLiteral("old 🔑"), after = QStringLiteral("new 🔑 Grüße 名 𝄞");
+    const QString select = QStringLiteral("select %1, %2 from %3").arg(key, column, table);
+    const QString update =
+        QStringLiteral("UPDATE [shop].[dbo].[%1] SET [%2] = @P1 WHERE [%3] = @P2").arg(table, column, key);
+    auto result = [&](const QString& value) {
+        return QJsonArray{QJsonObject{
+            {"table", QJsonArray{"shop", "dbo", table}},
+            {"columns", QJsonArray{QJsonObject{{"name", key}, {"type", "INT"}, {"nullable", false}, {"key", true}},
+                                   QJsonObject{{"name", column}, {"type", "NVARCHAR(40)"}}}},
+            {"rows", QJsonArray{QJsonArray{1, value}}}}};
+    };
+    const QJsonObject scenario{
+        {"statements",
+         QJsonArray{QJsonObject{{"sql", select}, {"response", result(before)}},
+                    QJsonObject{{"sql", update}, {"response", QJsonObject{{"rowcount", 1}}}},
+                    QJsonObject{{"regex", QStringLiteral("SELECT \\[%1\\], \\[%2\\] FROM .*").arg(key, column)},
+                                {"response", result(after)}}}},
+        {"procedures", QJsonArray{QJsonObject{
+                           {"name", "sp_pkeys"},
+                           {"params", QJsonObject{{"@table_name", table}}},
+                           {"response", QJsonArray{QJsonObject{
+                                            {"rows", QJsonArray{QJsonArray{"shop", "dbo", table, key, 1, "PK"}}}}}}}}}};
+    TdsServer tds;
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("requests.jsonl"));
+    const QString reason = tds.Start(scenario, {QStringLiteral("--log-file"), log});
+    if (!reason.isEmpty())
+        GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
+    TADOConnection conn;
+    conn.SetConnectionString(tds.ConnectionString(QStringLiteral("sa"), QStringLiteral("secret")));
+    conn.Open();
+    TADODataSet ds;
+    ds.SetConnection(&conn);
+    ds.SetWriteBack(true);
+    ds.SetCommandText(select);
+    ds.Open();
+    ASSERT_TRUE(ds.CanModify()) << ds.ReadOnlyReason().toStdString();
+    EXPECT_EQ(ds.Fields(1)->FieldName(), column);
+    ds.Edit();
+    ds.Fields(1)->SetValue(after);
+    ds.Post();
+    EXPECT_EQ(ds.Fields(1)->AsString(), after);
+
+    conn.Close();
+    tds.Stop();
+    QStringList got;
+    for (const QByteArray& line : ReadFileBytes(log).split('\n')) {
+        const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        if (entry.value("kind").toString() != QLatin1String("statement") || entry.value("sql").toString() != update)
+            continue;
+        for (const QJsonValue& p : entry.value("params").toArray())
+            got << p.toArray().at(1).toVariant().toString();
+    }
+    EXPECT_EQ(got, (QStringList{after, QStringLiteral("1")}));
 }
 
 } // namespace
