@@ -1077,6 +1077,15 @@ QString ConnectionStringValue(const QString& connectionString, const QString& ke
     return odbc::ParseConnectionString(connectionString).Value(key.toLower());
 }
 
+QString SqlServerAddressOf(const QString& connectionString)
+{
+    try {
+        return odbc::SqlServerAddress(connectionString);
+    } catch (const EDatabaseError&) {
+        return {};
+    }
+}
+
 QString MaskConnectionString(const QString& connectionString)
 {
     try {

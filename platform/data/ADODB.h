@@ -55,6 +55,9 @@ QString TranslateConnectionString(const QString& oleDb);
 // The value of one key of an OLE DB or ODBC connection string (keys case-insensitive), empty
 // when missing; raises EDatabaseError for a malformed string.
 QString ConnectionStringValue(const QString& connectionString, const QString& key);
+// The SQL Server address a connection string gives, as an OLE DB "Data Source" value ("host",
+// "host,port", "host\instance"); empty when it gives none (an ODBC data source name) or is malformed.
+QString SqlServerAddressOf(const QString& connectionString);
 // The connection string with its password values replaced by "***", for logs and titles.
 QString MaskConnectionString(const QString& connectionString);
 

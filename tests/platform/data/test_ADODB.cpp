@@ -692,11 +692,34 @@ TEST(ADOConnectionString, TranslatesTheOleDbForms)
          "Driver=/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so;CHARSET=utf8mb4;Option=0"},
         {"DRIVER={SQLite3};Database=/tmp/b.db", "DRIVER={SQLite3};Database=/tmp/b.db"},
         {"DSN=Sales;UID=a", "DSN=Sales;UID=a"},
+        // A braced last value ends with its ";", or FreeTDS keeps the "}" (the login failed).
+        {"Provider=MSDASQL.1;Extended Properties=\"Driver={FreeTDS};Server=h;Port=1500\";User ID=sa;Password=pw",
+         "Driver={FreeTDS};Server=h;Port=1500;UID={sa};PWD={pw};"},
     };
     for (const TranslationCase& c : cases) {
         SCOPED_TRACE(c.OleDb);
         EXPECT_EQ(TranslateConnectionString(QString::fromUtf8(c.OleDb)), QString::fromUtf8(c.Odbc));
     }
+}
+
+// The address a management login can go to when the server's own name does not answer.
+TEST(ADOConnectionString, SqlServerAddressIsTheServerTheStringNames)
+{
+    const struct {
+        const char* Text;
+        const char* Address;
+    } cases[] = {
+        {"Provider=SQLOLEDB.1;Data Source=127.0.0.1,1500;User ID=sa", "127.0.0.1,1500"},
+        {"Provider=SQLNCLI11;Server=tcp:db1\\SQLEXPRESS;Trusted_Connection=yes", "db1\\SQLEXPRESS"},
+        {"Provider=MSDASQL.1;Extended Properties=\"Driver={FreeTDS};Server=h;Port=1500\";User ID=sa", "h,1500"},
+        {"Driver={FreeTDS};Server=h;UID=sa", "h"},
+        // A data source's server lies in its settings, and other providers name no SQL Server.
+        {"Provider=MSDASQL.1;Data Source=MyDsn;User ID=u", ""},
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/tmp/a.mdb", ""},
+        {"Provider=SQLOLEDB.1;Data Source=\"unclosed", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SqlServerAddressOf(QString::fromUtf8(c.Text)), QString::fromUtf8(c.Address)) << c.Text;
 }
 
 TEST(ADOConnectionString, JetBecomesMdbToolsOnAnExistingFile)
