@@ -696,8 +696,10 @@ bool TSQLConnectForm::CheckSQLServerLogin()
             DefaultDatabase = named;
             break;
         }
+    QString given; // the address the string reached the server at
     if (ServerName.trimmed().isEmpty()) {
         ServerName = GetServerName();
+        given = SqlServerAddressOf(connStr).trimmed();
         if (!cbxUseNTSecurity->isChecked()) {
             UserName = ConnectionStringValue(connStr, QStringLiteral("user id"));
             Password = ConnectionStringValue(connStr, QStringLiteral("password"));
@@ -705,7 +707,15 @@ bool TSQLConnectForm::CheckSQLServerLogin()
                 Password.clear();
         }
     }
-    return ConnectDMOServer(SQLServer, ServerName, UserName, Password);
+    try {
+        return ConnectDMOServer(SQLServer, ServerName, UserName, Password);
+    } catch (const EvhMSSQLError&) {
+        // The name the server gives itself need not answer from here (a name no resolver here
+        // knows, another network); the address the user gave reached the server just now.
+        if (given.isEmpty() || given.compare(ServerName.trimmed(), Qt::CaseInsensitive) == 0)
+            throw;
+    }
+    return ConnectDMOServer(SQLServer, given, UserName, Password);
 }
 
 void TSQLConnectForm::DecideServerKind()

@@ -22,6 +22,9 @@ struct TADOConnection::Impl {
     bool InTransaction = false;
     bool BindLongColumns = false;
     bool Wide = false; // connected through the wide call: text goes to and comes from it in UTF-16
+    // The database a session whose link went was in: the next Open goes back there rather than
+    // to the login's own, where the lists of the window would not be.
+    QString LostIn;
 
     odbc::Diagnostics Diag() { return odbc::Diagnostics(Errors, Secret, Wide); }
 
@@ -59,8 +62,11 @@ struct TADOConnection::Impl {
     // as the driver itself would do while it waits. Made in the thread that runs the statement.
     std::function<bool()> Interrupt(SQLHSTMT stmt) const;
 
-    // After a failure: forget a connection the driver reports as dead, so Open() starts afresh.
-    void CheckAlive(const EDatabaseError& error) noexcept;
+    // After a failure: forget a connection the driver reports as dead, so Open() starts afresh,
+    // noting the database it was in; true when it was dead.
+    bool CheckAlive(const EDatabaseError& error) noexcept;
+    // The session's current database as the driver knows it; empty when unknown.
+    QString Catalog() const;
 
     // How the rows of this driver are fetched.
     odbc::TFetchOptions FetchOptions() const;

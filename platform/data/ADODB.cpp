@@ -407,18 +407,41 @@ std::function<bool()> TADOConnection::Impl::Interrupt(SQLHSTMT stmt) const
     };
 }
 
-void TADOConnection::Impl::CheckAlive(const EDatabaseError& error) noexcept
+bool TADOConnection::Impl::CheckAlive(const EDatabaseError& error) noexcept
 {
     if (Dbc == SQL_NULL_HDBC)
-        return;
+        return false;
     bool dead = IsConnectionLost(error);
     if (!dead) {
         SQLUINTEGER state = SQL_CD_FALSE;
         if (SQLGetConnectAttr(Dbc, SQL_ATTR_CONNECTION_DEAD, &state, 0, nullptr) == SQL_SUCCESS)
             dead = state == SQL_CD_TRUE;
     }
-    if (dead)
-        Drop();
+    if (!dead)
+        return false;
+    // FreeTDS keeps the database of the last change it was told of, link or no link. A
+    // connection lost again before it was back keeps the database it should be in.
+    if (LostIn.isEmpty())
+        LostIn = Catalog();
+    Drop();
+    return true;
+}
+
+QString TADOConnection::Impl::Catalog() const
+{
+    if (Dbc == SQL_NULL_HDBC)
+        return {};
+    SQLINTEGER len = 0;
+    if (Wide) {
+        SQLWCHAR buf[1024] = {};
+        if (!SQL_SUCCEEDED(SQLGetConnectAttrW(Dbc, SQL_ATTR_CURRENT_CATALOG, buf, sizeof buf - sizeof(SQLWCHAR), &len)))
+            return {};
+        return odbc::WideText(buf, std::size(buf));
+    }
+    char buf[1024] = {};
+    if (!SQL_SUCCEEDED(SQLGetConnectAttr(Dbc, SQL_ATTR_CURRENT_CATALOG, buf, sizeof buf - 1, &len)))
+        return {};
+    return QString::fromUtf8(buf, qstrnlen(buf, sizeof buf));
 }
 
 odbc::TFetchOptions TADOConnection::Impl::FetchOptions() const
@@ -480,6 +503,16 @@ void TADOConnection::Open()
     const auto lock = d->Take();
     if (Connected())
         return;
+    OpenHandle();
+    try {
+        ReturnToLostDatabase();
+    } catch (const EConnectionLost& e) {
+        throw EConnectionLost(QStringLiteral("The connection to the server was lost. ") + e.Message(), e.Reopened());
+    }
+}
+
+void TADOConnection::OpenHandle()
+{
     d->Errors.clear();
     const odbc::TTranslation t = odbc::Translate(d->ConnectionString);
     d->Secret = t.Password;
@@ -541,6 +574,72 @@ void TADOConnection::Close()
 {
     const auto lock = d->Take();
     d->CloseNow();
+    d->LostIn.clear(); // opened again on purpose, it starts where its string says
+}
+
+void TADOConnection::ReturnToLostDatabase()
+{
+    const QString wanted = d->LostIn;
+    if (wanted.isEmpty())
+        return;
+    odbc::Diagnostics diag = d->Diag();
+    SQLRETURN rc = SQL_SUCCESS;
+    if (wanted != d->Catalog()) {
+        // Switched by statement, as a user's "use" is, where the server has one; other drivers
+        // are asked to switch themselves. Run directly: a link lost again here must not reopen.
+        if (d->Normalized == QLatin1String("MSSQL") || d->Normalized == QLatin1String("MYSQL")) {
+            SQLHSTMT stmt = SQL_NULL_HSTMT;
+            rc = SQLAllocHandle(SQL_HANDLE_STMT, d->Dbc, &stmt);
+            if (SQL_SUCCEEDED(rc)) {
+                const QByteArray text = (QStringLiteral("use ") + QuoteIdentifier(wanted)).toUtf8();
+                rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())),
+                                   static_cast<SQLINTEGER>(text.size()));
+                diag.Collect(SQL_HANDLE_STMT, stmt, rc);
+                while (SQL_SUCCEEDED(rc) && SQL_SUCCEEDED(SQLMoreResults(stmt))) {
+                }
+                SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            } else {
+                diag.Collect(SQL_HANDLE_DBC, d->Dbc, rc);
+            }
+        } else {
+            QByteArray name = wanted.toUtf8();
+            rc = SQLSetConnectAttr(d->Dbc, SQL_ATTR_CURRENT_CATALOG, name.data(), static_cast<SQLINTEGER>(name.size()));
+            diag.Collect(SQL_HANDLE_DBC, d->Dbc, rc);
+        }
+    }
+    if (SQL_SUCCEEDED(rc)) {
+        d->LostIn.clear();
+        return;
+    }
+    const EDatabaseError error = diag.Error();
+    if (d->CheckAlive(error))
+        throw EConnectionLost(QStringLiteral("It could not be opened again: ") + error.Message(), false);
+    // The server is there but refuses the database (dropped meanwhile): the session stays where
+    // it is, and says so once.
+    d->LostIn.clear();
+    throw EConnectionLost(QStringLiteral("It has been opened again, but not in the database \"%1\" (%2); it is in the "
+                                         "database \"%3\".")
+                              .arg(wanted, error.Message(), d->Catalog()),
+                          true);
+}
+
+void TADOConnection::ReopenAfterLoss()
+{
+    const QString lost = QStringLiteral("The connection to the server was lost, so the statement may not have run.");
+    try {
+        OpenHandle();
+    } catch (const Exception& e) {
+        throw EConnectionLost(lost + QStringLiteral(" It could not be opened again: ") + e.Message(), false);
+    }
+    try {
+        ReturnToLostDatabase();
+    } catch (const EConnectionLost& e) {
+        throw EConnectionLost(lost + QLatin1Char(' ') + e.Message(), e.Reopened());
+    }
+    const QString now = d->Catalog();
+    if (now.isEmpty())
+        throw EConnectionLost(lost + QStringLiteral(" It has been opened again."), true);
+    throw EConnectionLost(lost + QStringLiteral(" It has been opened again, in the database \"%1\".").arg(now), true);
 }
 
 QString TADOConnection::DbmsName() const
@@ -571,20 +670,7 @@ QString TADOConnection::NormalizedDbmsName() const
 QString TADOConnection::CurrentDatabase() const
 {
     const auto lock = d->Take();
-    if (d->Dbc == SQL_NULL_HDBC)
-        return {};
-    SQLINTEGER len = 0;
-    if (d->Wide) {
-        SQLWCHAR buf[1024] = {};
-        if (!SQL_SUCCEEDED(
-                SQLGetConnectAttrW(d->Dbc, SQL_ATTR_CURRENT_CATALOG, buf, sizeof buf - sizeof(SQLWCHAR), &len)))
-            return {};
-        return odbc::WideText(buf, std::size(buf));
-    }
-    char buf[1024] = {};
-    if (!SQL_SUCCEEDED(SQLGetConnectAttr(d->Dbc, SQL_ATTR_CURRENT_CATALOG, buf, sizeof buf - 1, &len)))
-        return {};
-    return QString::fromUtf8(buf, qstrnlen(buf, sizeof buf));
+    return d->Catalog();
 }
 
 QChar TADOConnection::IdentifierQuote() const
@@ -722,7 +808,8 @@ std::shared_ptr<TADORecordset> TADOConnection::RunStatement(const QString& comma
         for (const QString& failure : stmt.Guard->TakeFailures())
             diag.Warn(failure, "01000");
     } catch (const EDatabaseError& e) {
-        d->CheckAlive(e);
+        if (d->CheckAlive(e))
+            ReopenAfterLoss();
         throw;
     }
     // The driver kept a copy of its own of the rows until the statement was freed just now.
@@ -766,7 +853,8 @@ TRecordStorePtr TADOConnection::RunCatalog(const std::function<short(void* stmt)
             return nullptr;
         return odbc::FetchAll(stmt.Handle, columns, options, diag);
     } catch (const EDatabaseError& e) {
-        d->CheckAlive(e);
+        if (d->CheckAlive(e))
+            ReopenAfterLoss();
         throw;
     }
 }
@@ -1007,6 +1095,15 @@ QString TranslateConnectionString(const QString& oleDb)
 QString ConnectionStringValue(const QString& connectionString, const QString& key)
 {
     return odbc::ParseConnectionString(connectionString).Value(key.toLower());
+}
+
+QString SqlServerAddressOf(const QString& connectionString)
+{
+    try {
+        return odbc::SqlServerAddress(connectionString);
+    } catch (const EDatabaseError&) {
+        return {};
+    }
 }
 
 QString MaskConnectionString(const QString& connectionString)

@@ -55,10 +55,28 @@ QString TranslateConnectionString(const QString& oleDb);
 // The value of one key of an OLE DB or ODBC connection string (keys case-insensitive), empty
 // when missing; raises EDatabaseError for a malformed string.
 QString ConnectionStringValue(const QString& connectionString, const QString& key);
+// The SQL Server address a connection string gives, as an OLE DB "Data Source" value ("host",
+// "host,port", "host\instance"); empty when it gives none (an ODBC data source name) or is malformed.
+QString SqlServerAddressOf(const QString& connectionString);
 // The connection string with its password values replaced by "***", for logs and titles.
 QString MaskConnectionString(const QString& connectionString);
 
 class TADODataSet;
+
+// A failure that was the connection's link to the server going away. The connection was opened
+// again at once where it could be, in the database the session was in; the message says
+// whether, and where it is now.
+class EConnectionLost : public EDatabaseError {
+public:
+    EConnectionLost(QString message, bool reopened)
+        : EDatabaseError(std::move(message), QStringLiteral("08S01")), FReopened(reopened)
+    {
+    }
+    bool Reopened() const noexcept { return FReopened; }
+
+private:
+    bool FReopened = false;
+};
 
 // The schema rowsets a connection can give, with the OLE DB column names and type codes.
 enum TSchemaInfo : std::uint8_t { siColumns, siIndexes, siPrimaryKeys, siTables };
@@ -145,6 +163,14 @@ private:
                                                 const std::function<short(void* stmt)>& bind);
 
     void FinishTransaction(bool commit);
+    // Logs in through the driver (Open without the return to a lost session's database).
+    void OpenHandle();
+    // After a lost link: back into the database the session was in; raises EConnectionLost
+    // (its message a sentence to follow "The connection ... was lost.") when that fails.
+    void ReturnToLostDatabase();
+    // The link of a failing call went: opens the connection again in the session's database and
+    // raises EConnectionLost saying so (or why it could not).
+    [[noreturn]] void ReopenAfterLoss();
     // Runs one catalogue function on a fresh statement handle (passed as its void* handle; the
     // call returns the SQLRETURN) and fetches its rows; null when it gives no result set.
     TRecordStorePtr RunCatalog(const std::function<short(void* stmt)>& call);

@@ -457,6 +457,9 @@ TTranslation FromMsdaSql(const TConnectionParts& p)
     Add(out, "PWD", password, q, "password");
     Add(out, "DATABASE", database, q, "database name");
     t.Odbc = CompleteMariaDb(out.join(QLatin1Char(';')));
+    // As for SQLOLEDB: FreeTDS would keep the "}" of a braced last value without its ";".
+    if (q == TQuoting::FreeTds && t.Odbc.endsWith(QLatin1Char('}')))
+        t.Odbc += QLatin1Char(';');
     t.ConnectTimeout = TimeoutOf(p);
     t.Wide = q == TQuoting::FreeTds;
     return t;
@@ -486,6 +489,33 @@ TTranslation FromJet(const TConnectionParts& p)
 }
 
 } // namespace
+
+QString SqlServerAddress(const QString& connectionString)
+{
+    const TConnectionParts p = ParseConnectionString(connectionString);
+    TConnectionParts odbc = p;
+    if (p.OleDb) {
+        QString base = p.Value(QStringLiteral("provider")).trimmed().toLower();
+        static const QRegularExpression version(QStringLiteral("\\.\\d+$"));
+        base.remove(version);
+        if (base == QLatin1String("sqloledb") || base.startsWith(QLatin1String("sqlncli")) ||
+            base.startsWith(QLatin1String("msoledbsql"))) {
+            QString server = FirstOf(p, {"data source", "server", "address", "addr", "network address"}).trimmed();
+            if (server.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive))
+                server.remove(0, 4);
+            return server;
+        }
+        if (base != QLatin1String("msdasql"))
+            return {};
+        odbc = ParseSegments(p.Value(QStringLiteral("extended properties")), false);
+    }
+    // A driver's own string: its host and port (a data source's settings are not read here).
+    const QString server = odbc.Value(QStringLiteral("server")).trimmed();
+    const QString port = odbc.Value(QStringLiteral("port")).trimmed();
+    if (server.isEmpty() || port.isEmpty() || server.contains(QLatin1Char(',')))
+        return server;
+    return server + QLatin1Char(',') + port;
+}
 
 TTranslation Translate(const QString& connectionString)
 {

@@ -48,4 +48,9 @@ struct TTranslation {
 
 TTranslation Translate(const QString& connectionString);
 
+// The SQL Server a connection string names, as a "Data Source" value ("host", "host,port",
+// "host\instance"): of the SQL Server providers, or the Server and Port of a driver's string;
+// empty when it names none (a data source name). Raises EDatabaseError for a malformed string.
+QString SqlServerAddress(const QString& connectionString);
+
 } // namespace odbc

@@ -261,6 +261,9 @@ TRecordStorePtr TOdbcCatalog::Select(const QString& sql)
             Reopen();
         try {
             return run();
+        } catch (const EConnectionLost&) {
+            // Opened again in its database by the data layer where it could be; Reopen sees to
+            // the rest.
         } catch (const Exception&) {
             if (FConnection->Connected())
                 throw; // the server's own answer
@@ -277,13 +280,19 @@ void TOdbcCatalog::Reopen()
     try {
         FConnection->Open();
     } catch (const Exception& e) {
-        // The login is gone with its link: the server object says so from now on.
-        Disconnect();
-        throw EDMOError(QStringLiteral("[SQL-DMO]The connection to the server was lost and could not be opened "
-                                       "again: %1")
-                            .arg(e.Message()));
+        if (!FConnection->Connected()) {
+            // The login is gone with its link: the server object says so from now on.
+            Disconnect();
+            throw EDMOError(QStringLiteral("[SQL-DMO]The connection to the server was lost and could not be opened "
+                                           "again: %1")
+                                .arg(e.Message()));
+        }
+        // Open, but the data layer could not go back into the database: the "use" below says why.
     }
-    FDatabase = QStringLiteral("master");
+    // The data layer takes a session whose link went back into its database itself.
+    FDatabase = FConnection->CurrentDatabase();
+    if (FDatabase.isEmpty())
+        FDatabase = QStringLiteral("master");
     if (database.isEmpty() || database.compare(FDatabase, Qt::CaseInsensitive) == 0)
         return;
     try {

@@ -1294,7 +1294,7 @@ class Connection:
         if len(raw) % 2:
             raise ProtocolError("odd-length UTF-16 batch text")
         sql = raw.decode("utf-16-le", errors="replace")
-        self.server.record(conn=self.spid, kind="batch", sql=sql)
+        self.server.record(conn=self.spid, kind="batch", sql=sql, database=self.database)
         self.batch_sql = sql
         self.check_attention()
         self.run_statement(sql, sink, in_proc=False, final=True)
@@ -1555,7 +1555,7 @@ class Connection:
                 break
         for i, (name, params) in enumerate(calls):
             self.server.record(conn=self.spid, kind="rpc", proc=norm_proc(name),
-                               params=[[p[0], p[1]] for p in params])
+                               params=[[p[0], p[1]] for p in params], database=self.database)
             self.check_attention()
             self.run_rpc(norm_proc(name), params, sink, last=(i == len(calls) - 1))
 
@@ -1567,7 +1567,8 @@ class Connection:
             err = False
             if name == "sp_executesql":
                 sql = str(plain[0][1]) if plain else ""
-                self.server.record(conn=self.spid, kind="statement", sql=sql, params=plain[2:])
+                self.server.record(conn=self.spid, kind="statement", sql=sql, params=plain[2:],
+                                       database=self.database)
                 err = self.run_statement(sql, sink, in_proc=True, final=False)
             elif name in ("sp_prepexec", "sp_prepare"):
                 if len(plain) < 3:
@@ -1577,7 +1578,8 @@ class Connection:
                 sql = str(plain[2][1])
                 self.prepared[handle] = sql
                 if name == "sp_prepexec":
-                    self.server.record(conn=self.spid, kind="statement", sql=sql, params=plain[3:])
+                    self.server.record(conn=self.spid, kind="statement", sql=sql, params=plain[3:],
+                                       database=self.database)
                     err = self.run_statement(sql, sink, in_proc=True, final=False)
                 outputs.append((params[0][0] or "@handle", 0, SqlType("INT"), handle))
             elif name == "sp_execute":
@@ -1588,7 +1590,8 @@ class Connection:
                     err = True
                 else:
                     sql = self.prepared[handle]
-                    self.server.record(conn=self.spid, kind="statement", sql=sql, params=plain[1:])
+                    self.server.record(conn=self.spid, kind="statement", sql=sql, params=plain[1:],
+                                       database=self.database)
                     err = self.run_statement(sql, sink, in_proc=True, final=False)
             else:
                 self.prepared.pop(plain[0][1] if plain else None, None)

@@ -544,6 +544,10 @@ class LoginTests(ServerCase):
             self.assertEqual(c.execute("select db_name()").rows, [["master"]])
             c.execute("use [Odd ]]shop's]")
             self.assertEqual(c.execute("select db_name()").rows, [["Odd ]shop's"]])
+        # The log says in which database each batch ran.
+        ran = [(e["sql"], e["database"]) for e in self.server.requests("batch") if "db_name" in e["sql"]]
+        self.assertEqual(ran, [("select db_name()", "shop"), ("select db_name()", "master"),
+                               ("select db_name()", "master"), ("select db_name()", "Odd ]shop's")])
         with self.assertRaises(OdbcError) as ctx:
             self.server.odbc(DATABASE="nowhere")
         self.assertIn(4060, [d[1] for d in ctx.exception.diags])

@@ -861,11 +861,9 @@ TEST_F(Connect, PostgreSqlDataSourceByAliasAndFromTheCommandLine)
     admin.Execute(QStringLiteral("drop table pg_window_t"));
 }
 
-// Regression: "--connect" to SQL Server took the connection over without the management login,
-// so the Procs and UDFs pages stayed hidden, the status bar showed the driver's version and the
-// caption named nothing. Both ways in give the same session, managed through the real management
-// layer over FreeTDS.
-TEST_F(Connect, CommandLineSqlServerGetsTheDialogsSession)
+// A SQL Server 2019 whose session starts in Shop, answering the management layer's catalogue
+// queries (one procedure, one function) and the window's own questions.
+QJsonObject ManagedSqlServerScenario()
 {
     using namespace dmotds;
     TRules r;
@@ -877,25 +875,34 @@ TEST_F(Connect, CommandLineSqlServerGetsTheDialogsSession)
             ResultSet({"Index:INT", "Name:SYSNAME", "Internal_Value:INT", "Character_Value:NVARCHAR(128)"},
                       {QJsonArray{2, QStringLiteral("ProductVersion"), 15 << 16, QStringLiteral("15.0.2000.5")}}));
     QJsonArray rules = r.Rules();
-    rules.append(QJsonObject{
-        {QStringLiteral("sql"), QStringLiteral("select @@version")},
-        {QStringLiteral("response"),
-         ResultSet({QStringLiteral(":NVARCHAR(200)")},
-                   {QJsonArray{QStringLiteral("Microsoft SQL Server 2019 (RTM) - 15.0.2000.5 (X64)")}})}});
-    const QJsonObject scenario{
+    rules.append(
+        QJsonObject{{QStringLiteral("sql"), QStringLiteral("select @@version")},
+                    {QStringLiteral("response"),
+                     ResultSet({QStringLiteral(":NVARCHAR(200)")},
+                               {QJsonArray{QStringLiteral("Microsoft SQL Server 2019 (RTM) - 15.0.2000.5 (X64)")}})}});
+    return QJsonObject{
         {QStringLiteral("users"), QJsonObject{{QStringLiteral("sa"), QStringLiteral("pw")}}},
         {QStringLiteral("databases"), QJsonArray{QStringLiteral("master"), QStringLiteral("Shop")}},
         // The session starts in Shop, not in the master the management layer logs in to.
         {QStringLiteral("database"), QStringLiteral("Shop")},
         {QStringLiteral("procedures"),
-         QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("sp_tables")},
-                                {QStringLiteral("response"),
-                                 QJsonArray{QJsonObject{{QStringLiteral("rows"),
-                                                         QJsonArray{QJsonArray{QStringLiteral("Shop"),
-                                                                               QStringLiteral("dbo"),
-                                                                               QStringLiteral("orders"),
-                                                                               QStringLiteral("TABLE"), QJsonValue()}}}}}}}}},
+         QJsonArray{QJsonObject{
+             {QStringLiteral("name"), QStringLiteral("sp_tables")},
+             {QStringLiteral("response"),
+              QJsonArray{QJsonObject{
+                  {QStringLiteral("rows"),
+                   QJsonArray{QJsonArray{QStringLiteral("Shop"), QStringLiteral("dbo"), QStringLiteral("orders"),
+                                         QStringLiteral("TABLE"), QJsonValue()}}}}}}}}},
         {QStringLiteral("statements"), rules}};
+}
+
+// Regression: "--connect" to SQL Server took the connection over without the management login,
+// so the Procs and UDFs pages stayed hidden, the status bar showed the driver's version and the
+// caption named nothing. Both ways in give the same session, managed through the real management
+// layer over FreeTDS.
+TEST_F(Connect, CommandLineSqlServerGetsTheDialogsSession)
+{
+    const QJsonObject scenario = ManagedSqlServerScenario();
     TdsServer server;
     if (const QString why = server.Start(scenario); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
@@ -903,7 +910,8 @@ TEST_F(Connect, CommandLineSqlServerGetsTheDialogsSession)
     QJsonObject named = scenario;
     named.insert(QStringLiteral("server_name"), QStringLiteral("127.0.0.1,%1").arg(server.Port()));
     ASSERT_TRUE(server.Update(named));
-    const QString address = QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa").arg(server.Port());
+    const QString address =
+        QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa").arg(server.Port());
     WriteSavedConnections(QStringLiteral("[Shop]\r\ndriver=odbc/ado\r\nconn-str=%1;Password=pw\r\n").arg(address));
 
     const struct {
@@ -940,6 +948,76 @@ TEST_F(Connect, CommandLineSqlServerGetsTheDialogsSession)
         EXPECT_EQ(Items(FForm->UDFListBox), QStringList{QStringLiteral("fnTax")});
         EXPECT_EQ(Items(FForm->TablesListBox), QStringList{QStringLiteral("orders")});
         EXPECT_TRUE(Shown(FForm->FindColumn1) && Shown(FForm->BuildScripts1));
+        FForm->Disconnect1Click();
+        ExpectAllClosed();
+    }
+}
+
+// Regression: when the name the server gives itself (@@servername) did not answer, the management
+// login failed ("Error connecting to MSSQL via DMO. ... Unable to connect to data source"), so
+// "--connect" and a saved connection string ended without a connection, while the dialog's
+// "MSSQL Server" way, given the address, connected to the same server. The management login
+// now goes to the address the user gave.
+TEST_F(Connect, AServerNameThatDoesNotAnswerLogsInAtTheAddressGiven)
+{
+    QJsonObject scenario = ManagedSqlServerScenario();
+    scenario.insert(QStringLiteral("server_name"), QStringLiteral("NOSUCHHOST\\SQL"));
+    TdsServer server;
+    if (const QString why = server.Start(scenario); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString port = QString::number(server.Port());
+    const QString oleDb = QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa").arg(port);
+    const QString odbc = QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={FreeTDS};Server=127.0.0.1;"
+                                        "Port=%1;TDS_Version=7.4;Encryption=off\";User ID=sa")
+                             .arg(port);
+    WriteSavedConnections(QStringLiteral("[Shop]\r\ndriver=odbc/ado\r\nconn-str=%1;Password=pw\r\n").arg(oleDb));
+    auto fromCommandLine = [this](const QString& connectionString) {
+        return [this, connectionString] {
+            FConnectError.clear();
+            try {
+                FForm->ConnectFromCommandLine({QStringLiteral("tavlo"), QStringLiteral("--connect"), connectionString},
+                                              QStringLiteral("pw"));
+            } catch (const Exception& e) {
+                FConnectError = e.Message();
+            }
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> connect;
+        QString serverName; // what the caption and the source-control map are named after
+    } cases[] = {
+        {"the dialog's MSSQL Server way",
+         [&] {
+             RunConnect([&](TSQLConnectForm* d) {
+                 d->SetItemIndex(0);
+                 d->ServerEdit->setText(QStringLiteral("127.0.0.1,") + port);
+                 d->UserEdit->setText(QStringLiteral("sa"));
+                 d->PasswordEdit->setText(QStringLiteral("pw"));
+             });
+         },
+         QStringLiteral("127.0.0.1,") + port},
+        {"a saved connection string", [this] { ConnectSaved(QStringLiteral("Shop")); },
+         QStringLiteral("NOSUCHHOST\\SQL")},
+        {"--connect, OLE DB form", fromCommandLine(oleDb), QStringLiteral("NOSUCHHOST\\SQL")},
+        {"--connect, ODBC form", fromCommandLine(odbc), QStringLiteral("NOSUCHHOST\\SQL")},
+    };
+    ShowOffLine();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FDialogs->Messages.clear();
+        c.connect();
+        ASSERT_TRUE(FConnectError.isEmpty()) << FConnectError.toStdString();
+        EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join(u'|').toStdString();
+        ASSERT_TRUE(FForm->Connected());
+        EXPECT_EQ(FForm->ServerKind(), skMSSQL7);
+        ASSERT_TRUE(FForm->DMOServer());
+        EXPECT_EQ(FForm->DMOServer()->Status(), 1) << "the management connection is logged in";
+        // Listed through the management connection, from the server.
+        EXPECT_EQ(Items(FForm->StoredProcsListBox), QStringList{QStringLiteral("AddOrder")});
+        EXPECT_EQ(Items(FForm->UDFListBox), QStringList{QStringLiteral("fnTax")});
+        EXPECT_EQ(FForm->dbcombobox->currentText(), QStringLiteral("Shop"));
+        EXPECT_EQ(FForm->ServerName(), c.serverName);
         FForm->Disconnect1Click();
         ExpectAllClosed();
     }

@@ -770,6 +770,60 @@ TEST_F(Run, FailedUseOnTheWorkerKeepsTheCurrentDatabase)
     EXPECT_EQ(CurrentDatabase, QStringLiteral("shop"));
 }
 
+// Regression: after "use master" and the server dropping the idle session, the statement after
+// the drop failed with "Unknown error" and the ones after it ran in the login's own database
+// while the lists still showed master.
+TEST_F(Run, ASessionTheServerDroppedComesBackInItsDatabase)
+{
+    QJsonObject scenario = Json(kScenario);
+    scenario.insert(QStringLiteral("database"), QStringLiteral("shop")); // the login's own database
+    const QString problem = ConnectWindowToTds(
+        FForm, FTds, scenario, {QStringLiteral("--log-file"), TdsLog(), QStringLiteral("--idle-timeout"), "1"});
+    if (!problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    RunAndWait(QStringLiteral("use master"));
+    ASSERT_EQ(CurrentDatabase, QStringLiteral("master"));
+    ASSERT_EQ(FForm->dbcombobox->currentText(), QStringLiteral("master"));
+    // Longer than the server keeps an idle session.
+    QThread::msleep(2500);
+    ClearMessagesOf(FForm->QueryTab);
+
+    RunAndWait(QStringLiteral("select id, name from users"));
+    const QString said = MessageLines(FForm->QueryTab).join(u'|');
+    EXPECT_TRUE(said.contains(QLatin1String("The connection to the server was lost")) &&
+                said.contains(QLatin1String("opened again, in the database \"master\"")))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(QLatin1String("Unknown error"))) << said.toStdString();
+    EXPECT_TRUE(FForm->Connected());
+    EXPECT_EQ(FForm->dbcombobox->currentText(), QStringLiteral("master"));
+
+    // The next statements run where the lists say, as the server itself reports.
+    RunAndWait(QStringLiteral("select db_name()"));
+    ASSERT_TRUE(OveltDM1->ADOQuery->Active());
+    EXPECT_EQ(OveltDM1->ADOQuery->Fields(0)->AsString(), QStringLiteral("master"));
+    RunAndWait(QStringLiteral("select id, name from users"));
+    EXPECT_EQ(FForm->DBResultsModel->rowCount(), 2);
+    QFile f(TdsLog());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList ranIn;
+    int logins = 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QJsonObject e = QJsonDocument::fromJson(line).object();
+        const QString kind = e.value(QStringLiteral("kind")).toString();
+        logins += kind == QLatin1String("login");
+        const QString sql = e.value(QStringLiteral("sql")).toString();
+        // The new session's own switch runs before it is in the database.
+        if (logins == 2 && kind == QLatin1String("batch") &&
+            !sql.startsWith(QLatin1String("use "), Qt::CaseInsensitive))
+            ranIn << sql + QLatin1String(" @ ") + e.value(QStringLiteral("database")).toString();
+    }
+    EXPECT_EQ(logins, 2) << "one new session, opened once";
+    EXPECT_TRUE(ranIn.contains(QStringLiteral("select db_name() @ master"))) << ranIn.join(u'|').toStdString();
+    EXPECT_TRUE(ranIn.contains(QStringLiteral("select id, name from users @ master")))
+        << ranIn.join(u'|').toStdString();
+    EXPECT_FALSE(ranIn.join(u'|').contains(QLatin1String("@ shop"))) << ranIn.join(u'|').toStdString();
+}
+
 TEST_F(Run, BatchSeparatorNeverReachesSqlServer)
 {
     const QString log = QDir(FEnv.WorkDir()).filePath(QStringLiteral("requests.jsonl"));

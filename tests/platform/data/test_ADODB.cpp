@@ -697,11 +697,34 @@ TEST(ADOConnectionString, TranslatesTheOleDbForms)
          "Driver=/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so;CHARSET=utf8mb4;Option=0"},
         {"DRIVER={SQLite3};Database=/tmp/b.db", "DRIVER={SQLite3};Database=/tmp/b.db"},
         {"DSN=Sales;UID=a", "DSN=Sales;UID=a"},
+        // A braced last value ends with its ";", or FreeTDS keeps the "}" (the login failed).
+        {"Provider=MSDASQL.1;Extended Properties=\"Driver={FreeTDS};Server=h;Port=1500\";User ID=sa;Password=pw",
+         "Driver={FreeTDS};Server=h;Port=1500;UID={sa};PWD={pw};"},
     };
     for (const TranslationCase& c : cases) {
         SCOPED_TRACE(c.OleDb);
         EXPECT_EQ(TranslateConnectionString(QString::fromUtf8(c.OleDb)), QString::fromUtf8(c.Odbc));
     }
+}
+
+// The address a management login can go to when the server's own name does not answer.
+TEST(ADOConnectionString, SqlServerAddressIsTheServerTheStringNames)
+{
+    const struct {
+        const char* Text;
+        const char* Address;
+    } cases[] = {
+        {"Provider=SQLOLEDB.1;Data Source=127.0.0.1,1500;User ID=sa", "127.0.0.1,1500"},
+        {"Provider=SQLNCLI11;Server=tcp:db1\\SQLEXPRESS;Trusted_Connection=yes", "db1\\SQLEXPRESS"},
+        {"Provider=MSDASQL.1;Extended Properties=\"Driver={FreeTDS};Server=h;Port=1500\";User ID=sa", "h,1500"},
+        {"Driver={FreeTDS};Server=h;UID=sa", "h"},
+        // A data source's server lies in its settings, and other providers name no SQL Server.
+        {"Provider=MSDASQL.1;Data Source=MyDsn;User ID=u", ""},
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/tmp/a.mdb", ""},
+        {"Provider=SQLOLEDB.1;Data Source=\"unclosed", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SqlServerAddressOf(QString::fromUtf8(c.Text)), QString::fromUtf8(c.Address)) << c.Text;
 }
 
 TEST(ADOConnectionString, JetBecomesMdbToolsOnAnExistingFile)
@@ -987,6 +1010,8 @@ TEST_F(ADOMariaDb, CommandTimeoutIsEnforcedByTheLayer)
 
 TEST_F(ADOMariaDb, KilledConnectionIsReportedAndReopens)
 {
+    // Away from the string's database: the new session comes back here.
+    Conn.Execute(QStringLiteral("use mysql"));
     const qint64 id = Select(Conn, QStringLiteral("select connection_id()"))->Int64At(0, 0);
     TADOConnection killer;
     killer.SetConnectionString(MariaDbOdbcConnectionString());
@@ -998,11 +1023,11 @@ TEST_F(ADOMariaDb, KilledConnectionIsReportedAndReopens)
     killer.Execute(QStringLiteral("kill connection %1").arg(id));
     ASSERT_EQ(run.wait_for(15s), std::future_status::ready);
     const QString message = run.get();
-    EXPECT_NE(message, QLatin1String("<no error>"));
-    EXPECT_FALSE(message.startsWith(QLatin1Char('[')));
-    EXPECT_FALSE(Conn.Connected()) << message.toStdString();
-    Conn.Open();
-    EXPECT_EQ(Select(Conn, QStringLiteral("select 9"))->Int64At(0, 0), 9);
+    EXPECT_EQ(message, QStringLiteral("The connection to the server was lost, so the statement may not have run. It "
+                                      "has been opened again, in the database \"mysql\"."));
+    EXPECT_TRUE(Conn.Connected());
+    EXPECT_NE(Select(Conn, QStringLiteral("select connection_id()"))->Int64At(0, 0), id) << "a new session";
+    EXPECT_EQ(Select(Conn, QStringLiteral("select database()"))->TextAt(0, 0), QStringLiteral("mysql"));
 }
 
 TEST_F(ADOMariaDb, UnreachablePortFailsWithinTheTimeout)
@@ -1195,14 +1220,62 @@ TEST_F(ADOFreeTds, CancelAndTimeoutUseTheAttention)
     EXPECT_EQ(Select(Conn, Case.Rows)->RowCount(), 3);
 }
 
+// The session comes back at once, in the database it was in rather than the one its string
+// names, and the failed statement says so (FreeTDS itself says no more than "Unknown error").
 TEST_F(ADOFreeTds, ServerGoingAwayMidQueryIsReportedAndReopens)
 {
+    Conn.Execute(QStringLiteral("use pubs"));
     const QString message = ErrorText([&] { Select(Conn, QStringLiteral("select 'goes away'")); });
-    EXPECT_NE(message, QLatin1String("<no error>"));
-    EXPECT_FALSE(message.startsWith(QLatin1Char('[')));
-    EXPECT_FALSE(Conn.Connected()) << message.toStdString();
-    Conn.Open();
+    EXPECT_EQ(message, QStringLiteral("The connection to the server was lost, so the statement may not have run. It "
+                                      "has been opened again, in the database \"pubs\"."));
+    EXPECT_TRUE(Conn.Connected());
+    EXPECT_EQ(Select(Conn, QStringLiteral("select db_name()"))->TextAt(0, 0), QStringLiteral("pubs"));
     EXPECT_EQ(Select(Conn, Case.Rows)->RowCount(), 3);
+    // The server's log: a second login, into the string's database, then the switch back.
+    QStringList since;
+    QFile f(TdsLog);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QJsonObject e = QJsonDocument::fromJson(line).object();
+        const QString kind = e.value(QStringLiteral("kind")).toString();
+        if (kind == QLatin1String("login"))
+            since.clear();
+        if (kind == QLatin1String("login") || kind == QLatin1String("batch"))
+            since << kind + QLatin1Char(' ') + e.value(QStringLiteral("sql")).toString() + QLatin1String(" @ ") +
+                         e.value(QStringLiteral("database")).toString();
+    }
+    ASSERT_GE(since.size(), 2);
+    EXPECT_EQ(since.mid(0, 2),
+              (QStringList{QStringLiteral("login  @ master"), QStringLiteral("batch use [pubs] @ master")}));
+    EXPECT_EQ(since.value(2), QStringLiteral("batch select db_name() @ pubs"));
+}
+
+// A server that is gone for good: the statement says the connection could not be opened again,
+// it stays closed, and a later Open (the server back) goes back into the session's database.
+TEST_F(ADOFreeTds, ServerGoneForGoodLeavesTheConnectionClosed)
+{
+    TdsServer other;
+    const QJsonObject scenario{{QStringLiteral("databases"), QJsonArray{"master", "pubs"}}};
+    if (const QString reason = other.Start(scenario); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    TADOConnection c;
+    c.SetConnectionTimeout(5);
+    c.SetConnectionString(TdsConnection(other.Port()));
+    c.Open();
+    c.Execute(QStringLiteral("use pubs"));
+    const int port = other.Port();
+    other.Stop();
+    const QString message = ErrorText([&] { c.Execute(QStringLiteral("select 1")); });
+    EXPECT_TRUE(message.startsWith(QLatin1String("The connection to the server was lost, so the statement may not "
+                                                 "have run. It could not be opened again: ")))
+        << message.toStdString();
+    EXPECT_FALSE(c.Connected());
+    // The server back on its port: the next statement logs in and runs in the session's database.
+    TdsServer back;
+    if (const QString reason = back.Start(scenario, {QStringLiteral("--port"), QString::number(port)});
+        !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    EXPECT_EQ(Select(c, QStringLiteral("select db_name()"))->TextAt(0, 0), QStringLiteral("pubs"));
 }
 
 TEST_F(ADOFreeTds, ServerErrorCarriesTheServersMessageNumber)
