@@ -1283,7 +1283,8 @@ private:
     // Source-code control state.
     struct TSccProcedure {
         int Index = -1;
-        QString Name, Key, LocalPath;
+        // Name and schema as the server has them; Qualified names its map line and working file.
+        QString Name, Owner, Qualified, Key, LocalPath;
     };
     // The selected procedure; false when none is selected.
     bool SelectedSccProcedure(TSccProcedure& Proc) const;
