@@ -65,6 +65,7 @@ class QVBoxLayout;
 class QTabWidget;
 class QTableView;
 class QTextEdit;
+class QPlainTextEdit;
 class QTextBrowser;
 class QTimer;
 class QTreeWidgetItem;
@@ -562,6 +563,9 @@ public:
     QComboBox* AddressCombo;
     QComboBox* URLs; // hidden: the current address and the addresses typed
     QTextBrowser* WebBrowser1;
+    // Plain-text pages show here instead: it lays out only the lines in sight, so a page of any
+    // size or line length shows at once.
+    QPlainTextEdit* HelpTextView;
     QAction* ScriptEditorHelp1;
     QAction* TransactSQLHelp1;
     QAction* UserHelpSeparator;
