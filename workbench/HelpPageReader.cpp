@@ -27,18 +27,25 @@ QString HelpPlainTextBlocks(const QString& text)
     const QChar* const end = c + text.size();
     qsizetype inBlock = 0;
     for (; c < end; ++c) {
-        if (inBlock == MaxHelpTextBlock) {
-            out += QLatin1Char('\n');
-            inBlock = 0;
-        }
         const char16_t u = c->unicode();
         if (u == u'\r' || u == u'\n' || u == QChar::ParagraphSeparator || u == QChar::LineSeparator) {
             if (u == u'\r' && c + 1 < end && c[1] == QLatin1Char('\n'))
                 ++c;
-            out += QChar(QChar::LineSeparator);
-        } else {
-            out += *c;
+            // Where a block is full, its end breaks the line.
+            if (inBlock >= MaxHelpTextBlock) {
+                out += QLatin1Char('\n');
+                inBlock = 0;
+            } else {
+                out += QChar(QChar::LineSeparator);
+                ++inBlock;
+            }
+            continue;
         }
+        if (inBlock >= MaxHelpTextBlock) {
+            out += QLatin1Char('\n');
+            inBlock = 0;
+        }
+        out += *c;
         ++inBlock;
     }
     return out;
