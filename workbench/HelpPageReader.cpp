@@ -6,15 +6,55 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QStringConverter>
 #include <QStringDecoder>
+#include <QTextCursor>
 #include <QThread>
 
 QString HelpPageText(const QByteArray& bytes)
 {
     QStringDecoder decode(QStringConverter::encodingForHtml(bytes).value_or(QStringConverter::Utf8));
     return decode(bytes);
+}
+
+QString HelpPlainTextBlocks(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / MaxHelpTextBlock + 1);
+    const QChar* c = text.constData();
+    const QChar* const end = c + text.size();
+    qsizetype inBlock = 0;
+    for (; c < end; ++c) {
+        const char16_t u = c->unicode();
+        if (u == u'\r' || u == u'\n' || u == QChar::ParagraphSeparator || u == QChar::LineSeparator) {
+            if (u == u'\r' && c + 1 < end && c[1] == QLatin1Char('\n'))
+                ++c;
+            // Where a block is full, its end breaks the line.
+            if (inBlock >= MaxHelpTextBlock) {
+                out += QLatin1Char('\n');
+                inBlock = 0;
+            } else {
+                out += QChar(QChar::LineSeparator);
+                ++inBlock;
+            }
+            continue;
+        }
+        if (inBlock >= MaxHelpTextBlock) {
+            out += QLatin1Char('\n');
+            inBlock = 0;
+        }
+        out += *c;
+        ++inBlock;
+    }
+    return out;
+}
+
+void ShowHelpPlainText(QPlainTextEdit* viewer, const QString& text)
+{
+    viewer->setPlainText(HelpPlainTextBlocks(text));
+    viewer->moveCursor(QTextCursor::Start);
 }
 
 bool ReadLocalHelpPage(const QString& path, QString& text, QString* error)
@@ -96,7 +136,8 @@ public:
             }
             FBytes.clear();
             QMetaObject::invokeMethod(
-                FReader, [reader = FReader, id = FId, address, text, error] { reader->WorkerDone(id, address, text, error); },
+                FReader,
+                [reader = FReader, id = FId, address, text, error] { reader->WorkerDone(id, address, text, error); },
                 Qt::QueuedConnection);
         });
     }
@@ -142,7 +183,8 @@ THelpPageReader::THelpPageReader(QObject* parent) : QObject(parent)
 THelpPageReader::~THelpPageReader()
 {
     // The worker and its network objects belong to the thread: they go there, before it ends.
-    QMetaObject::invokeMethod(FWorker, [w = FWorker] { delete w; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        FWorker, [w = FWorker] { delete w; }, Qt::BlockingQueuedConnection);
     FThread->quit();
     FThread->wait();
 }
@@ -152,7 +194,8 @@ void THelpPageReader::Fetch(const QUrl& url, const QString& userAgent)
     const quint64 id = ++FCurrent;
     FBusy = true;
     QMetaObject::invokeMethod(
-        FWorker, [w = FWorker, id, url, userAgent, t = FTimeout] { w->Start(id, url, userAgent, t); }, Qt::QueuedConnection);
+        FWorker, [w = FWorker, id, url, userAgent, t = FTimeout] { w->Start(id, url, userAgent, t); },
+        Qt::QueuedConnection);
 }
 
 void THelpPageReader::Stop()
@@ -161,7 +204,8 @@ void THelpPageReader::Stop()
         return;
     FBusy = false;
     ++FCurrent;
-    QMetaObject::invokeMethod(FWorker, [w = FWorker] { w->Abort(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        FWorker, [w = FWorker] { w->Abort(); }, Qt::QueuedConnection);
 }
 
 void THelpPageReader::WorkerDone(quint64 id, const QString& url, const QString& text, const QString& error)

@@ -67,6 +67,7 @@ class QVBoxLayout;
 class QTabWidget;
 class QTableView;
 class QTextEdit;
+class QPlainTextEdit;
 class QTextBrowser;
 class QTimer;
 class QTreeWidgetItem;
@@ -567,6 +568,9 @@ public:
     QComboBox* AddressCombo;
     QComboBox* URLs; // hidden: the current address and the addresses typed
     QTextBrowser* WebBrowser1;
+    // Plain-text pages show here instead: it lays out only the lines in sight, so a page of any
+    // size or line length shows at once.
+    QPlainTextEdit* HelpTextView;
     QAction* ScriptEditorHelp1;
     QAction* TransactSQLHelp1;
     QAction* UserHelpSeparator;
@@ -1295,7 +1299,8 @@ private:
     // Source-code control state.
     struct TSccProcedure {
         int Index = -1;
-        QString Name, Key, LocalPath;
+        // Name and schema as the server has them; Qualified names its map line and working file.
+        QString Name, Owner, Qualified, Key, LocalPath;
     };
     // The selected procedure; false when none is selected.
     bool SelectedSccProcedure(TSccProcedure& Proc) const;

@@ -322,7 +322,8 @@ void TOveltForm::StoredProcsListBoxClick()
         return;
     FreeListBoxObjects(FieldsListBox);
     FieldsListBox->clear();
-    LoadProcedureParameters(FDMOServer.get(), CurrentDatabase, procedure, FieldsListBox);
+    LoadProcedureParameters(FDMOServer.get(), CurrentDatabase, procedure, FieldsListBox,
+                            ProcedureOwnerOf(StoredProcsListBox->currentItem()));
 }
 
 void TOveltForm::UDFListBoxClick()

@@ -15,19 +15,20 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QUrl>
-#include <QTextDocument>
-#include <QIcon>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -38,8 +39,8 @@ namespace {
 // that an action link carries where a host stands.
 class THelpBrowser : public QTextBrowser {
 public:
-    explicit THelpBrowser(QWidget* parent, std::function<void(const QString&)> follow)
-        : QTextBrowser(parent), FFollow(std::move(follow))
+    THelpBrowser(QWidget* parent, std::function<void(const QString&)> follow, std::function<bool()> remotePage)
+        : QTextBrowser(parent), FFollow(std::move(follow)), FRemotePage(std::move(remotePage))
     {
         setOpenLinks(false);
         setOpenExternalLinks(false);
@@ -52,14 +53,21 @@ public:
         });
     }
 
-    // Pictures of a page are read as the page is: local files only, and only up to the bound.
+    // Pictures and style sheets of a page are read as the page is: local files only, only regular
+    // ones and only up to the bound; a page from the web names no file of this machine. What is
+    // refused is answered with no bytes, never with nothing: the document would then read the
+    // file itself, without a bound (a FIFO waits for ever, /dev/zero grows without end).
     QVariant loadResource(int type, const QUrl& name) override
     {
-        if (type == QTextDocument::HtmlResource || !name.isLocalFile())
+        // The document decodes a "data:" picture from the page's own text.
+        if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0)
             return {};
+        const QVariant none = QByteArray();
+        if (type == QTextDocument::HtmlResource || !name.isLocalFile() || FRemotePage())
+            return none;
         QByteArray bytes;
         if (ReadRegularFile(name.toLocalFile(), bytes, nullptr, nullptr, MaxHelpPageSize) != TFileReadOutcome::Ok)
-            return {};
+            return none;
         return bytes;
     }
 
@@ -76,6 +84,7 @@ protected:
 
 private:
     std::function<void(const QString&)> FFollow;
+    std::function<bool()> FRemotePage;
     bool FFromMouse = false;
 };
 
@@ -169,17 +178,25 @@ void TOveltForm::CreateHelpControls()
     URLs->setEditable(true);
     URLs->setToolTip(QStringLiteral("URL"));
     URLs->hide();
-    WebBrowser1 = new THelpBrowser(HelpTab, [this](const QString& href) {
-        // Relative links are read against the page shown.
-        const QString target = ResolveHelpLink(href, FHelpPageAddress, FHelpPageRemote);
-        Guarded([&] { HelpNavigate(target); });
-    });
+    WebBrowser1 = new THelpBrowser(
+        HelpTab,
+        [this](const QString& href) {
+            // Relative links are read against the page shown.
+            const QString target = ResolveHelpLink(href, FHelpPageAddress, FHelpPageRemote);
+            Guarded([&] { HelpNavigate(target); });
+        },
+        [this] { return FHelpPageRemote; });
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     layout->addWidget(WebBrowser1, 1);
+    HelpTextView = new QPlainTextEdit(HelpTab);
+    HelpTextView->setObjectName(QStringLiteral("HelpTextView"));
+    HelpTextView->setReadOnly(true);
+    HelpTextView->hide();
+    layout->addWidget(HelpTextView, 1);
     connect(AddressCombo->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         Guarded([this] {
             HelpNavigate(AddressCombo->currentText());
-            WebBrowser1->setFocus();
+            (HelpTextView->isHidden() ? static_cast<QWidget*>(WebBrowser1) : HelpTextView)->setFocus();
         });
     });
     connect(URLs, &QComboBox::activated, this, [this] {
@@ -272,10 +289,17 @@ void TOveltForm::ShowHelpPage(const QString& URL, const QString& Text, bool Remo
     const QUrl base = Remote ? QUrl(WithoutFragment(URL))
                              : QUrl::fromLocalFile(QFileInfo(LocalFileOf(WithoutFragment(URL))).absoluteFilePath());
     WebBrowser1->document()->setBaseUrl(base);
-    if (!IsPage || Qt::mightBeRichText(Text))
+    if (!IsPage || Qt::mightBeRichText(Text)) {
+        HelpTextView->hide();
+        HelpTextView->clear();
         WebBrowser1->setHtml(Text);
-    else
-        WebBrowser1->setPlainText(Text);
+        WebBrowser1->show();
+    } else {
+        WebBrowser1->clear();
+        WebBrowser1->hide();
+        ShowHelpPlainText(HelpTextView, Text);
+        HelpTextView->show();
+    }
     if (!FragmentOf(URL).isEmpty())
         WebBrowser1->scrollToAnchor(FragmentOf(URL));
     WebBrowser1NavigateComplete2(URL);

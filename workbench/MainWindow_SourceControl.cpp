@@ -3,6 +3,7 @@
 // the procedures this run has checked out.
 #include "core/catalog/SqlServerCatalog.h"
 #include "core/session/SessionState.h"
+#include "core/sql/Quoting.h"
 #include "core/sql/StatementText.h"
 #include "core/util/JoinPath.h"
 #include "core/util/SafeFileName.h"
@@ -40,6 +41,18 @@ QPixmap CheckoutMark()
     p.setPen(QPen(QColor(0xC0, 0, 0), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
     return mark;
+}
+
+// The procedure as its map key and working file name it. A dbo procedure keeps its bare name, as
+// maps and files always had it; one of another schema is "[schema].[name]", which no bare name
+// can spell, since a bare name beginning with "[" is written that way too.
+QString SccProcedureName(const QString& Owner, const QString& Name)
+{
+    const bool dbo = Owner.isEmpty() || Owner.compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0;
+    if (dbo && !Name.startsWith(QLatin1Char('[')))
+        return Name;
+    return QuoteIdentifier(Owner.isEmpty() ? QStringLiteral("dbo") : Owner, skMSSQL7) + QLatin1Char('.') +
+           QuoteIdentifier(Name, skMSSQL7);
 }
 
 } // namespace
@@ -151,8 +164,9 @@ void TOveltForm::FindSccMapEntry(const QString& Key, QString& Project, QString& 
     case TFileReadOutcome::Missing: return;
     case TFileReadOutcome::Failed: throw Exception(error);
     }
-    const QString text = QString::fromUtf8(bytes);
-    for (QString line : text.split(QLatin1Char('\n'))) {
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = lines.at(i);
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
@@ -160,8 +174,14 @@ void TOveltForm::FindSccMapEntry(const QString& Key, QString& Project, QString& 
         const QStringList fields = line.split(QLatin1Char('|'));
         if (fields.size() < 2 || fields.at(0).compare(Key, Qt::CaseInsensitive) != 0)
             continue;
+        // Lines are written whole, with all three fields and their end. A line that lacks its
+        // folder or its end was cut short, and its project or folder may be cut too.
+        if (fields.size() < 3 || i == lines.size() - 1)
+            throw Exception(QStringLiteral("The map file \"%1\" holds a line that was cut short: \"%2\". "
+                                           "Complete or remove the line.")
+                                .arg(SccMapFile(), line));
         Project = fields.at(1);
-        LocalPath = fields.size() > 2 ? fields.at(2).trimmed() : QString();
+        LocalPath = fields.at(2).trimmed();
         return;
     }
 }
@@ -203,7 +223,9 @@ bool TOveltForm::SelectedSccProcedure(TSccProcedure& Proc) const
         return false;
     Proc.Index = StoredProcsListBox->currentRow();
     Proc.Name = item->text();
-    Proc.Key = QStringLiteral("%1.%2.%3").arg(FServerName, CurrentDatabase, Proc.Name);
+    Proc.Owner = ProcedureOwnerOf(item);
+    Proc.Qualified = SccProcedureName(Proc.Owner, Proc.Name);
+    Proc.Key = QStringLiteral("%1.%2.%3").arg(FServerName, CurrentDatabase, Proc.Qualified);
     return true;
 }
 
@@ -292,21 +314,22 @@ void TOveltForm::WriteSccWorkingFile(const TSccProcedure& Proc, const QString& F
     // when he says so, else the command goes on with the file as he saved it.
     if (IsProcCheckedOut(Proc.Index) && QFileInfo::exists(File)) {
         QString server;
-        GetProcedureText(FDMOServer.get(), CurrentDatabase, Proc.Name, server);
+        GetProcedureText(FDMOServer.get(), CurrentDatabase, Proc.Name, server, Proc.Owner);
         QByteArray own;
         QString error;
         if (ReadRegularFile(File, own, &error) == TFileReadOutcome::Failed)
             throw Exception(error);
+        // No is the default: Enter or Esc keeps the file.
         if (own != StripTrailingGo(server).toUtf8() &&
-            Dialogs().MessageDlg(QStringLiteral("\"%1\" is checked out and differs from the procedure on the server. "
+            Dialogs().MessageBox(QStringLiteral("\"%1\" is checked out and differs from the procedure on the server. "
                                                 "Replace it with the server's text?")
                                      .arg(File),
-                                 mtConfirmation, TMsgDlgButtons(mbYes | mbNo)) != mrYes) {
+                                 QStringLiteral("Confirm"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
             LogMessage(QStringLiteral("Kept the working file \"%1\" as saved.").arg(File), 2);
             return;
         }
     }
-    SaveProcedureText(FDMOServer.get(), CurrentDatabase, Proc.Name, Overwrite, File);
+    SaveProcedureText(FDMOServer.get(), CurrentDatabase, Proc.Name, Overwrite, File, Proc.Owner);
     ReloadEditorsOfFile(File);
 }
 
@@ -333,7 +356,7 @@ void TOveltForm::Get1Click()
 {
     RunSccProcedureCommand([this](const TSccProcedure& proc) {
         AddSccMapEntry(proc.Key, FCodeControl->ProjectName());
-        const QString file = SccWorkingFile(proc.LocalPath, proc.Name);
+        const QString file = SccWorkingFile(proc.LocalPath, proc.Qualified);
         if (file.isEmpty())
             return;
         const SccResult code = FCodeControl->Get({file}, 0);
@@ -349,7 +372,7 @@ void TOveltForm::Get1Click()
 void TOveltForm::Checkout1Click()
 {
     RunSccProcedureCommand([this](const TSccProcedure& proc) {
-        const QString file = SccWorkingFile(proc.LocalPath, proc.Name);
+        const QString file = SccWorkingFile(proc.LocalPath, proc.Qualified);
         if (file.isEmpty() || FCodeControl->Checkout({file}, QStringLiteral("Tavlo Checkout")) != SCC_OK)
             return;
         LogMessage(QStringLiteral("checkout() returned scc_ok"), 2);
@@ -362,7 +385,7 @@ void TOveltForm::Checkout1Click()
 void TOveltForm::Checkin1Click()
 {
     RunSccProcedureCommand([this](const TSccProcedure& proc) {
-        const QString file = SccWorkingFile(proc.LocalPath, proc.Name);
+        const QString file = SccWorkingFile(proc.LocalPath, proc.Qualified);
         if (file.isEmpty())
             return;
         WriteSccWorkingFile(proc, file, false);
@@ -381,7 +404,7 @@ void TOveltForm::ShowDifferences1Click()
     if (!SourceControlReady() || !OpenProcedureProject(proc))
         return;
     TSccProjectScope scope([this] { CloseSccProject(); });
-    const QString file = SccWorkingFile(FCodeControl->LocalPath(), proc.Name);
+    const QString file = SccWorkingFile(FCodeControl->LocalPath(), proc.Qualified);
     if (file.isEmpty())
         return;
     WriteSccWorkingFile(proc, file, true);
@@ -398,7 +421,7 @@ void TOveltForm::Add1Click()
             return;
         OpenSourceControlProject();
         TSccProjectScope scope([this] { CloseSccProject(); });
-        const QString file = SccWorkingFile(FCodeControl->LocalPath(), proc.Name);
+        const QString file = SccWorkingFile(FCodeControl->LocalPath(), proc.Qualified);
         if (file.isEmpty())
             return;
         WriteSccWorkingFile(proc, file, false);

@@ -1,6 +1,7 @@
 // The SQL templates of the object browser's menus: the names of the lists made into statements in
 // the active editor, and the four that run at once in auto-run mode.
 #include "core/catalog/ListItemObjects.h"
+#include "core/catalog/SqlServerCatalog.h"
 #include "core/session/DataModule.h"
 #include "platform/data/ADODB.h"
 #include "platform/ui/SyntaxMemo.h"
@@ -203,5 +204,7 @@ void TOveltForm::CreateProcedure1Click()
 
 void TOveltForm::Execute2Click()
 {
-    Write(*this, ExecuteProcedureTemplate(CurrentText(StoredProcsListBox), Fields(*this), Quoting(*this)));
+    const int row = StoredProcsListBox->currentRow();
+    Write(*this, ExecuteProcedureTemplate(CurrentText(StoredProcsListBox), Fields(*this), Quoting(*this),
+                                          row >= 0 ? ProcedureOwnerOf(StoredProcsListBox->item(row)) : QString()));
 }

@@ -290,7 +290,7 @@ TSqlTemplate CreateProcedureTemplate()
 }
 
 TSqlTemplate ExecuteProcedureTemplate(const QString& Procedure, const TTemplateFields& Parameters,
-                                      const TTemplateQuoting& Quoting)
+                                      const TTemplateQuoting& Quoting, const QString& Schema)
 {
     if (Procedure.isEmpty())
         return {};
@@ -305,7 +305,11 @@ TSqlTemplate ExecuteProcedureTemplate(const QString& Procedure, const TTemplateF
         lines.append(
             QStringLiteral("--set ") + p->Name +
             (IsQuotedFieldType(p->FieldType) ? QStringLiteral("_ = ") + EmptyValue(Quoting) : QStringLiteral("_ =")));
-    lines.append(QStringLiteral("exec @ReturnCode = ") + QuoteObjectName(Procedure, Quoting.Kind, Quoting.OdbcQuote));
+    // Schemas are SQL Server's, and so is the bracket quoting of the two parts.
+    const QString called =
+        Schema.isEmpty() ? QuoteObjectName(Procedure, Quoting.Kind, Quoting.OdbcQuote)
+                         : QuoteIdentifier(Schema, skMSSQL7) + QLatin1Char('.') + QuoteIdentifier(Procedure, skMSSQL7);
+    lines.append(QStringLiteral("exec @ReturnCode = ") + called);
     for (std::size_t i = 0; i < params.size(); ++i)
         lines.append(QStringLiteral("     ") + params[i]->Name + QStringLiteral(" = ") + params[i]->Name +
                      QLatin1Char('_') + (params[i]->IsOutputParameter() ? QStringLiteral(" output") : QString()) +

@@ -83,6 +83,7 @@ TSqlTemplate InsertIntoColumnsTemplate(const QString& Table, const TTemplateFiel
 // The procedure commands. The new procedure's skeleton, the caret behind "create procedure ".
 TSqlTemplate CreateProcedureTemplate();
 // A call of Procedure with its parameters (the described entries of the fields list) declared,
-// set and passed, and its return code; Procedure empty: nothing.
+// set and passed, and its return code; Procedure empty: nothing. With its schema the call names
+// both, "[schema].[name]", so the server does not look for it in the caller's schema.
 TSqlTemplate ExecuteProcedureTemplate(const QString& Procedure, const TTemplateFields& Parameters,
-                                      const TTemplateQuoting& Quoting);
+                                      const TTemplateQuoting& Quoting, const QString& Schema = QString());

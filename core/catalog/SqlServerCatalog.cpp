@@ -54,6 +54,20 @@ template <class T> T* Walk(dmo::TDMOCollection<T>& Items, const QString& Name)
     return nullptr;
 }
 
+// The procedure of that name, of that schema when one is given; null when none.
+dmo::TStoredProcedure* FindProcedure(TDatabase& Database, const QString& Name, const QString& Owner)
+{
+    auto& procedures = Database.StoredProcedures();
+    const int count = procedures.Count();
+    for (int i = 1; i <= count; ++i) {
+        dmo::TStoredProcedure& item = procedures.Item(i);
+        if (item.Name().compare(Name, Qt::CaseInsensitive) == 0 &&
+            (Owner.isEmpty() || item.Owner().compare(Owner, Qt::CaseInsensitive) == 0))
+            return &item;
+    }
+    return nullptr;
+}
+
 // The table found by walking, then fetched by its name in brackets; null when the walk finds none.
 dmo::TTable* FindTable(TDatabase& Database, const QString& TableName)
 {
@@ -233,10 +247,19 @@ void LoadDMOProcedures(TSQLServer* Server, const QString& DatabaseName, QListWid
     auto& procedures = DatabaseOf(Server, DatabaseName).StoredProcedures();
     const int count = procedures.Count();
     for (int i = 1; i <= count; ++i) {
-        const QString name = procedures.Item(i).Name();
-        if (MatchesMaskList(name, IncludeMasks, ExcludeMasks))
-            ListBox->addItem(name);
+        const dmo::TStoredProcedure& procedure = procedures.Item(i);
+        const QString name = procedure.Name();
+        if (!MatchesMaskList(name, IncludeMasks, ExcludeMasks))
+            continue;
+        auto* item = new QListWidgetItem(name);
+        item->setData(ProcedureOwnerRole, procedure.Owner());
+        ListBox->addItem(item);
     }
+}
+
+QString ProcedureOwnerOf(const QListWidgetItem* Item)
+{
+    return Item ? Item->data(ProcedureOwnerRole).toString() : QString();
 }
 
 void LoadDMOFunctions(TSQLServer* Server, const QString& DatabaseName, QListWidget* ListBox)
@@ -251,11 +274,11 @@ void LoadDMOFunctions(TSQLServer* Server, const QString& DatabaseName, QListWidg
 }
 
 void LoadProcedureParameters(TSQLServer* Server, const QString& DatabaseName, const QString& ProcedureName,
-                             QListWidget* ListBox)
+                             QListWidget* ListBox, const QString& Owner)
 {
     if (!ListBox)
         return;
-    dmo::TStoredProcedure* procedure = Walk(DatabaseOf(Server, DatabaseName).StoredProcedures(), ProcedureName);
+    dmo::TStoredProcedure* procedure = FindProcedure(DatabaseOf(Server, DatabaseName), ProcedureName, Owner);
     if (!procedure)
         return;
     const dmo::TQueryResults parameters = procedure->EnumParameters();
@@ -274,22 +297,24 @@ void LoadProcedureParameters(TSQLServer* Server, const QString& DatabaseName, co
     }
 }
 
-void GetProcedureText(TSQLServer* Server, const QString& DatabaseName, const QString& ProcedureName, QString& Text)
+void GetProcedureText(TSQLServer* Server, const QString& DatabaseName, const QString& ProcedureName, QString& Text,
+                      const QString& Owner)
 {
-    if (dmo::TStoredProcedure* procedure = Walk(DatabaseOf(Server, DatabaseName).StoredProcedures(), ProcedureName))
+    if (dmo::TStoredProcedure* procedure = FindProcedure(DatabaseOf(Server, DatabaseName), ProcedureName, Owner))
         Text = procedure->Text();
 }
 
 void SaveProcedureText(TSQLServer* Server, const QString& DatabaseName, const QString& ProcedureName, bool Overwrite,
-                       const QString& FileName)
+                       const QString& FileName, const QString& Owner)
 {
     // A procedure the server does not give (gone, or a session in another database) is an error:
     // an empty file would pass for its text, and be checked in as such.
-    if (!Walk(DatabaseOf(Server, DatabaseName).StoredProcedures(), ProcedureName))
-        throw Exception(QStringLiteral("The procedure \"%1\" was not found in the database \"%2\".")
-                            .arg(ProcedureName, DatabaseName));
+    if (!FindProcedure(DatabaseOf(Server, DatabaseName), ProcedureName, Owner))
+        throw Exception(
+            QStringLiteral("The procedure \"%1\" was not found in the database \"%2\".")
+                .arg(Owner.isEmpty() ? ProcedureName : Owner + QLatin1Char('.') + ProcedureName, DatabaseName));
     QString text;
-    GetProcedureText(Server, DatabaseName, ProcedureName, text);
+    GetProcedureText(Server, DatabaseName, ProcedureName, text, Owner);
     if (text.trimmed().isEmpty())
         throw Exception(QStringLiteral("The server gave no text for the procedure \"%1\" in the database \"%2\".")
                             .arg(ProcedureName, DatabaseName));

@@ -3,6 +3,7 @@
 
 #include "platform/dmo/SQLDMO.h"
 
+#include <QListWidgetItem>
 #include <QString>
 #include <QStringList>
 
@@ -23,20 +24,27 @@ void ShowDMOColumnGrid(dmo::TSQLServer* Server, const QString& DatabaseName, con
 // The index grid: identifier, "Name", "Type", "Keys", "FileGroup", one row per index.
 void ShowDMOIndexGrid(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& TableName,
                       TStringGrid* Grid);
-// The stored procedures whose names pass the ";"-separated masks.
+// A procedures list item's schema (owner), as LoadDMOProcedures keeps it beside the bare name.
+inline constexpr int ProcedureOwnerRole = Qt::UserRole + 1;
+QString ProcedureOwnerOf(const QListWidgetItem* Item);
+
+// The stored procedures whose names pass the ";"-separated masks; each item keeps its schema.
 void LoadDMOProcedures(dmo::TSQLServer* Server, const QString& DatabaseName, QListWidget* ListBox, QString IncludeMasks,
                        QString ExcludeMasks);
 void LoadDMOFunctions(dmo::TSQLServer* Server, const QString& DatabaseName, QListWidget* ListBox);
+// A procedure is named by its name and, where given, its schema: two procedures of one name in
+// two schemas are two procedures. Without a schema the first of that name is meant.
+
 // Adds the procedure's parameters ("name (output)" for output ones), each item owning its description.
 void LoadProcedureParameters(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& ProcedureName,
-                             QListWidget* ListBox);
+                             QListWidget* ListBox, const QString& Owner = QString());
 // The texts; a name that matches nothing leaves Text as it was.
-void GetProcedureText(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& ProcedureName,
-                      QString& Text);
+void GetProcedureText(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& ProcedureName, QString& Text,
+                      const QString& Owner = QString());
 // Writes the procedure's text, without a closing "go", to the file. Without Overwrite a file that
 // may not be written raises EFCreateError; a failed write leaves the old file as it was.
 void SaveProcedureText(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& ProcedureName,
-                       bool Overwrite, const QString& FileName);
+                       bool Overwrite, const QString& FileName, const QString& Owner = QString());
 void GetFunctionText(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& FunctionName, QString& Text);
 void GetViewText(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& ViewName, QString& Text);
 // The lines of the table information tree; Text gets them joined, each ended by CR LF.

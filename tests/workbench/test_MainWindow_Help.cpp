@@ -5,37 +5,47 @@
 #include "core/session/UserHelp.h"
 #include "core/util/SettingsKey.h"
 #include "platform/Registry.h"
-#include "tests/workbench/WorkbenchTestSupport.h"
-#include "workbench/HelpMenuForm.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/EditorPreferencesDialog.h"
 #include "platform/ui/SyntaxMemo.h"
+#include "tests/workbench/WorkbenchTestSupport.h"
+#include "workbench/HelpMenuForm.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
-#include <QFile>
-#include <QIcon>
-#include <QMouseEvent>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +55,38 @@ QString S(const char* text)
 {
     return QString::fromUtf8(text);
 }
+
+// Watches a FIFO from a thread of its own: a reader that opens it is let go at once (a writer
+// opens and closes it, so the read ends empty) and counted, so a test never hangs on it.
+class TFifoWatch {
+public:
+    explicit TFifoWatch(const QString& path) : FPath(QFile::encodeName(path))
+    {
+        ::mkfifo(FPath.constData(), 0600);
+        FThread = std::thread([this] {
+            while (!FStop) {
+                const int fd = ::open(FPath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    ++FOpened;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~TFifoWatch()
+    {
+        FStop = true;
+        FThread.join();
+    }
+    int Opened() const { return FOpened; }
+
+private:
+    QByteArray FPath;
+    std::atomic<bool> FStop{false};
+    std::atomic<int> FOpened{0};
+    std::thread FThread;
+};
 
 class HelpPage : public WorkbenchWindowTest {
 protected:
@@ -136,6 +178,25 @@ protected:
     bool StopBusy() const { return FForm->StopAction->icon().cacheKey() == FForm->StopBusyImage.cacheKey(); }
     bool StopNormal() const { return FForm->StopAction->icon().cacheKey() == FForm->StopNormalImage.cacheKey(); }
     QString Shown() const { return FForm->WebBrowser1->toPlainText(); }
+    // Lays the page shown out and paints it, which loads its pictures and style sheets.
+    void Paint() const
+    {
+        QTextBrowser* browser = FForm->WebBrowser1;
+        browser->document()->documentLayout()->documentSize();
+        browser->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+    // The size of the picture the page shows for the file.
+    QSize Picture(const QString& file) const
+    {
+        const QVariant v =
+            FForm->WebBrowser1->document()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(file));
+        if (v.typeId() == QMetaType::QImage)
+            return v.value<QImage>().size();
+        if (v.typeId() == QMetaType::QPixmap)
+            return v.value<QPixmap>().size();
+        return QImage::fromData(v.toByteArray()).size();
+    }
 
     TempEnvironment FEnv;
     QList<QProcess*> FServers;
@@ -261,11 +322,10 @@ TEST_F(HelpPage, ActionLinksOfAPageFromTheWebAreRefused)
 TEST_F(HelpPage, LinksClickedInThePageRunTheirCommandsAndFindTheirAnchors)
 {
     const QString other = Page("other.html", Lines(80) + "<p><a name=\"mid\">Middle</a></p>" + Lines(80));
-    const QString start =
-        Page("start.html", "<p><a href=\"tavlo://ShowFontDialog\">font</a> "
-                           "<a href=\"tavlo://ShowEditorSettings\">editor</a> "
-                           "<a href=\"#far\">down</a> <a href=\"other.html#mid\">other</a></p>" +
-                               Lines(120) + "<p><a name=\"far\">Far below</a></p>" + Lines(20));
+    const QString start = Page("start.html", "<p><a href=\"tavlo://ShowFontDialog\">font</a> "
+                                             "<a href=\"tavlo://ShowEditorSettings\">editor</a> "
+                                             "<a href=\"#far\">down</a> <a href=\"other.html#mid\">other</a></p>" +
+                                                 Lines(120) + "<p><a name=\"far\">Far below</a></p>" + Lines(20));
     FForm->PageControl1->setCurrentWidget(FForm->HelpTab);
     FForm->HelpNavigate(start);
     ASSERT_TRUE(Shown().contains(S("Far below")));
@@ -367,6 +427,98 @@ TEST_F(HelpPage, ASilentServerEndsInATimeOutWhileStopEndsQuietly)
     FForm->StopAction->trigger();
     EXPECT_TRUE(StopNormal());
     EXPECT_FALSE(WaitFor([&] { return !Shown().contains(S("the page before")); }, 1500));
+}
+
+// Regression: a resource the bounded reader refused was read by the browser itself, unbounded: a
+// picture from a FIFO hung the window and one from /dev/zero grew it until it aborted.
+TEST_F(HelpPage, APageCanNameNoResourceThatHoldsTheWindow)
+{
+    FForm->PageControl1->setCurrentWidget(FForm->HelpTab);
+    const QString picture = QDir(FEnv.WorkDir()).filePath(S("pic.png"));
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture, "PNG"));
+    const QString fifo = QDir(FEnv.WorkDir()).filePath(S("pipe"));
+    const TFifoWatch watch(fifo);
+    const QString page =
+        FEnv.WriteFile(S("page.html"), "<html><head><link rel=\"stylesheet\" href=\"/dev/zero\">"
+                                       "</head><body><p>local page</p><img src=\"pipe\">"
+                                       "<img src=\"file:///dev/zero\"><img src=\"pic.png\"></body></html>");
+    FForm->HelpNavigate(page);
+    Paint();
+    EXPECT_TRUE(Shown().contains(S("local page")));
+    EXPECT_EQ(watch.Opened(), 0);
+    // A picture beside the page is shown as always.
+    EXPECT_EQ(Picture(picture), QSize(4, 4));
+
+    // A link to a device is refused like any file that is none.
+    const QString links = Page("links.html", "<p><a href=\"/dev/zero\">zero</a></p>");
+    FForm->HelpNavigate(links);
+    ClickLink(S("/dev/zero"));
+    EXPECT_TRUE(Shown().contains(S("/dev/zero is not a regular file"))) << Shown().toStdString();
+}
+
+// Regression: a page from the web named files of this machine as its pictures, and they were read.
+TEST_F(HelpPage, APageFromTheWebReadsNoLocalFile)
+{
+    FForm->PageControl1->setCurrentWidget(FForm->HelpTab);
+    const QString picture = QDir(FEnv.WorkDir()).filePath(S("pic.png"));
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(picture, "PNG"));
+    const QString fifo = QDir(FEnv.WorkDir()).filePath(S("pipe"));
+    const TFifoWatch watch(fifo);
+    const QUrl pictureUrl = QUrl::fromLocalFile(picture);
+    const QUrl fifoUrl = QUrl::fromLocalFile(fifo);
+    FEnv.WriteFile(S("web.html"), "<html><head><link rel=\"stylesheet\" href=\"" + fifoUrl.toEncoded() +
+                                      "\"></head><body><p>web page</p><img src=\"" + pictureUrl.toEncoded() +
+                                      "\"><img src=\"" + fifoUrl.toEncoded() + "\"></body></html>");
+    const QString port = StartWebServer();
+    ASSERT_FALSE(port.isEmpty());
+    FForm->HelpNavigate(S("http://127.0.0.1:%1/web.html").arg(port));
+    ASSERT_TRUE(WaitFor([&] { return Shown().contains(S("web page")); }, 30000)) << Shown().toStdString();
+    Paint();
+    EXPECT_EQ(watch.Opened(), 0);
+    // The browser's stand-in for a missing picture is not the file's 4 by 4 one.
+    EXPECT_NE(Picture(picture), QSize(4, 4));
+}
+
+// Regression: a plain-text page went into the browser as it was, so a long line was laid out as
+// one block, in time that grows with the square of its length (a 1 MB line took minutes).
+TEST_F(HelpPage, APlainTextPageShowsInBlocksOfBoundedLength)
+{
+    FForm->PageControl1->setCurrentWidget(FForm->HelpTab);
+    QByteArray text(64 * 1024, 'x');
+    text += "\nsecond line\r\nthird line\n";
+    text += QByteArray(5000, '\n');
+    text += "last line";
+    const QString file = FEnv.WriteFile(S("notes.txt"), text);
+    FForm->HelpNavigate(file);
+    // Whichever view of the page shows it, its blocks are short.
+    QTextDocument* shown = nullptr;
+    for (QAbstractScrollArea* view : FForm->HelpTab->findChildren<QAbstractScrollArea*>())
+        if (view->isVisible()) {
+            if (auto* plain = qobject_cast<QPlainTextEdit*>(view))
+                shown = plain->document();
+            else if (auto* browser = qobject_cast<QTextBrowser*>(view))
+                shown = browser->document();
+        }
+    ASSERT_NE(shown, nullptr);
+    int longest = 0;
+    for (QTextBlock block = shown->begin(); block.isValid(); block = block.next())
+        longest = std::max(longest, block.length());
+    EXPECT_LE(longest, 4097);
+    // The text is the file's, its lines broken where the file breaks them and in the long one.
+    QString back = shown->toPlainText();
+    EXPECT_EQ(back.remove(QLatin1Char('\n')), QString::fromLatin1(text).remove(QLatin1Char('\r')).remove(u'\n'));
+    const QStringList lines = shown->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(S("second line")) && lines.contains(S("third line")) && lines.last() == S("last line"));
+    EXPECT_EQ(lines.size(), 64 * 1024 / 4096 + 5003);
+
+    // An HTML page after it shows in the browser again.
+    FForm->HelpNavigate(Page("after.html", "<p>a page again</p>"));
+    EXPECT_TRUE(FForm->WebBrowser1->isVisible());
+    EXPECT_TRUE(Shown().contains(S("a page again")));
 }
 
 class MySQLHelpPage : public HelpPage {

@@ -2,21 +2,27 @@
 // provider and the procedures of the TDS test server behind the management objects: the menu
 // and its switch, each command on the selected procedure, the map file, the check-out marks,
 // failing provider codes and procedure and server names that try to leave their folder.
+#include "core/catalog/SqlServerCatalog.h"
 #include "platform/dmo/SQLDMO.h"
 #include "platform/ui/SyntaxMemo.h"
 #include "tests/support/DmoTdsScenario.h"
 #include "tests/support/FakeScc.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyleOptionViewItem>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +54,27 @@ QJsonObject ProcedureScenario()
                        {S("statements"), r.Rules()}};
 }
 
+// Two procedures of one name in two schemas, besides AddOrder, each with a text of its own.
+const QString DboReport = S("create procedure report as\r\n  select 'dbo'\r\n");
+const QString SalesReport = S("create procedure sales.report as\r\n  select 'sales'\r\n");
+
+QJsonObject SchemasScenario()
+{
+    using namespace dmotds;
+    TRules r;
+    r.Server(S("15.0.2000.5"), 15 << 16, {S("master"), S("Shop")});
+    r.Objects(S("'U', 'S'"), {});
+    r.Objects(S("'P'"), {QJsonArray{S("AddOrder"), S("dbo"), 0}, QJsonArray{S("report"), S("sales"), 0},
+                         QJsonArray{S("report"), S("dbo"), 0}});
+    r.About(TextQuery, Ref(S("dbo"), S("AddOrder")), ResultSet(TextColumns, {QJsonArray{ServerText + S("GO")}}));
+    r.About(TextQuery, Ref(S("dbo"), S("report")), ResultSet(TextColumns, {QJsonArray{DboReport}}));
+    r.About(TextQuery, Ref(S("sales"), S("report")), ResultSet(TextColumns, {QJsonArray{SalesReport}}));
+    r.EmptyDetails();
+    return QJsonObject{{S("users"), QJsonObject{{S("sa"), S("secret")}}},
+                       {S("databases"), QJsonArray{S("master"), S("Shop")}},
+                       {S("statements"), r.Rules()}};
+}
+
 class SourceControl : public WorkbenchWindowTest {
 protected:
     SourceControl() { FArguments << S("-scc"); }
@@ -70,15 +97,35 @@ protected:
         WorkbenchWindowTest::TearDown();
     }
     // The management objects on the TDS test server; false when it cannot run here.
-    bool ConnectProcedures()
+    bool ConnectProcedures(const QJsonObject& scenario = ProcedureScenario())
     {
         qputenv("FREETDSCONF", (SourceDir() + S("/tests/tds/freetds.conf")).toUtf8());
-        if (!FTds.Start(ProcedureScenario()).isEmpty())
+        if (!FTds.Start(scenario).isEmpty())
             return false;
         FServer = std::make_shared<dmo::TSQLServer>(dmo::CreateOdbcCatalog());
         FServer->Connect(QStringLiteral("127.0.0.1,%1").arg(FTds.Port()), S("sa"), S("secret"));
         FForm->SetDMOServer(FServer);
         return true;
+    }
+    // The list as the connect step fills it from the management objects.
+    bool ListProceduresOfTwoSchemas()
+    {
+        if (!ConnectProcedures(SchemasScenario()))
+            return false;
+        LoadDMOProcedures(FServer.get(), CurrentDatabase, FForm->StoredProcsListBox, FForm->Options.ProcIncludeMasks,
+                          FForm->Options.ProcExcludeMasks);
+        return true;
+    }
+    // The listed procedure of that name and schema.
+    void Select(const QString& owner, const QString& name)
+    {
+        QListWidget* list = FForm->StoredProcsListBox;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text() == name && ProcedureOwnerOf(list->item(i)) == owner) {
+                list->setCurrentRow(i);
+                return;
+            }
+        FAIL() << "no procedure " << owner.toStdString() << "." << name.toStdString() << " is listed";
     }
     void Select(const QString& name)
     {
@@ -523,6 +570,148 @@ TEST_F(SourceControl, NamesStayInsideTheirFolders)
     EXPECT_EQ(FForm->SccMapFile(), FDataDir.path() + S("/HOST_INSTANCE.scc"));
     FForm->SetServerName(S(".."));
     EXPECT_THROW(FForm->SccMapFile(), Exception);
+}
+
+// Regression: [sales].[report] and [dbo].[report] shared the map line "srv.Shop.report" and the
+// working file "report", and the sales one's file got the dbo one's text.
+TEST_F(SourceControl, ProceduresOfOneNameInTwoSchemasKeepTheirOwnFilesAndMapLines)
+{
+    if (!ListProceduresOfTwoSchemas())
+        GTEST_SKIP() << "the TDS test server cannot run here";
+    TFakeScc::Register();
+    const QString dboFile = FWork + S("/report");
+    const QString salesFile = FWork + S("/[sales].[report]");
+    const struct {
+        const char* Owner;
+        QString File;
+        QString Text;
+    } cases[] = {{"dbo", dboFile, DboReport}, {"sales", salesFile, SalesReport}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Owner);
+        Select(S(c.Owner), S("report"));
+        FForm->Add1->trigger();
+        EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join(u'\n').toStdString();
+        EXPECT_TRUE(FScc.Calls().contains(S("SccAdd|") + c.File + S("|Testing SccAdd() from Tavlo|0")))
+            << FScc.Calls().join(u'\n').toStdString();
+        EXPECT_EQ(QString::fromUtf8(ReadFileBytes(c.File)), c.Text);
+    }
+    EXPECT_EQ(QDir(FWork).entryList(QDir::Files), (QStringList{S("[sales].[report]"), S("report")}));
+
+    // Get remembers each in a line of its own; the dbo one's line reads as it always did.
+    for (const auto& c : cases) {
+        Select(S(c.Owner), S("report"));
+        FForm->Get1->trigger();
+    }
+    EXPECT_EQ(MapLines(),
+              (QStringList{S("srv.Shop.report|$/Shop|") + FWork, S("srv.Shop.[sales].[report]|$/Shop|") + FWork}));
+
+    // A map written before for the dbo procedure is its map: its project opens without the
+    // dialog, while the sales one still has a line of its own.
+    const QString old = FDataDir.path() + S("/old");
+    QDir().mkpath(old);
+    QFile::remove(FForm->SccMapFile());
+    QFile map(FForm->SccMapFile());
+    ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+    map.write((S("srv.Shop.report|$/Old|") + old + S("\r\n")).toUtf8());
+    map.close();
+    Store(S("report"), "old dbo text");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Owner);
+        FScc.ClearCalls();
+        Select(S(c.Owner), S("report"));
+        FForm->Get1->trigger();
+        const bool dbo = QLatin1String(c.Owner) == QLatin1String("dbo");
+        EXPECT_EQ(FScc.CallNames().contains(S("SccGetProjPath")), !dbo);
+        EXPECT_TRUE(FScc.Calls().contains(S("SccGet|") + (dbo ? old + S("/report") : salesFile) + S("|0")))
+            << FScc.Calls().join(u'\n').toStdString();
+    }
+    EXPECT_EQ(ReadFileBytes(old + S("/report")), "old dbo text");
+}
+
+// Regression: the question had Yes as its default, so Enter threw the user's saved work away.
+TEST_F(SourceControl, TheReplaceQuestionKeepsTheFileOnEnterAndEsc)
+{
+    if (!ConnectProcedures())
+        GTEST_SKIP() << "the TDS test server cannot run here";
+    TFakeScc::Register();
+    const QString working = FWork + S("/AddOrder");
+    // The real message boxes, answered by keys as the user presses them.
+    std::unique_ptr<TDialogService> scripted = SetDialogService(CreateQtDialogService());
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape)}) {
+        SCOPED_TRACE(key);
+        Store(S("AddOrder"), ServerText.toUtf8());
+        Select(S("AddOrder"));
+        FForm->Checkout1->trigger();
+        ASSERT_TRUE(FForm->IsProcCheckedOut(0));
+        {
+            QFile f(working);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("my saved work");
+        }
+        FForm->SyntaxMemo1->SetText(S("my saved work"));
+        FForm->SyntaxMemo1->SetModified(false);
+        QString asked, defaultButton, escapeButton;
+        QTimer::singleShot(0, [&] {
+            WaitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            asked = box->text();
+            defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            escapeButton = box->escapeButton() ? box->escapeButton()->text() : QString();
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+            QApplication::sendEvent(target, &release);
+        });
+        FScc.ClearCalls();
+        FForm->Checkin1->trigger();
+        EXPECT_EQ(asked, S("\"%1\" is checked out and differs from the procedure on the server. "
+                           "Replace it with the server's text?")
+                             .arg(working));
+        EXPECT_EQ(defaultButton.remove(u'&'), S("No"));
+        EXPECT_EQ(escapeButton.remove(u'&'), S("No"));
+        EXPECT_EQ(QString::fromUtf8(ReadFileBytes(working)), S("my saved work"));
+        EXPECT_EQ(QString::fromUtf8(ReadFileBytes(FScc.Stored(S("AddOrder")))), S("my saved work"));
+        EXPECT_TRUE(FScc.CallNames().contains(S("SccCheckin")));
+    }
+    SetDialogService(std::move(scripted));
+}
+
+// Regression: a line cut short while it was written ("srv.Shop.AddOrder|$/Sh") opened the
+// project "$/Sh".
+TEST_F(SourceControl, AMapLineCutShortIsReportedNotRead)
+{
+    TFakeScc::Register();
+    Store(S("AddOrder"), "from the provider");
+    Select(S("AddOrder"));
+    const QString map = FForm->SccMapFile();
+    const char* const cut[] = {
+        "srv.Shop.AddOrder|$/Sh",                              // in the project, at the file's end
+        "srv.Shop.AddOrder|$/Shop|/ho",                        // in the folder, at the file's end
+        "srv.Shop.AddOrder|$/Sh\r\nsrv.Shop.other|$/X|/x\r\n", // its end lost, then a line after it
+    };
+    for (const char* content : cut) {
+        SCOPED_TRACE(content);
+        {
+            QFile f(map);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray("# the map\r\n") + content);
+        }
+        const QByteArray before = ReadFileBytes(map);
+        FDialogs->Messages.clear();
+        FScc.ClearCalls();
+        FForm->Get1->trigger();
+        ASSERT_EQ(FDialogs->Messages.size(), 1u) << FScc.Calls().join(u'\n').toStdString();
+        const QString line = QString::fromLatin1(content).section(S("\r\n"), 0, 0);
+        EXPECT_EQ(FDialogs->Messages[0].Text,
+                  S("The map file \"%1\" holds a line that was cut short: \"%2\". Complete or remove the line.")
+                      .arg(map, line));
+        EXPECT_FALSE(FScc.CallNames().contains(S("SccOpenProject"))) << FScc.Calls().join(u'\n').toStdString();
+        EXPECT_FALSE(FScc.CallNames().contains(S("SccGet")));
+        EXPECT_EQ(ReadFileBytes(map), before);
+    }
 }
 
 } // namespace

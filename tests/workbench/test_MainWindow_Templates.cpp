@@ -6,6 +6,7 @@
 
 #include "core/catalog/CatalogLists.h"
 #include "core/catalog/ListItemObjects.h"
+#include "core/catalog/SqlServerCatalog.h"
 #include "core/catalog/SqlServerLoginAndScripts.h"
 #include "core/connect/ConnectDialog.h"
 #include "core/session/DataModule.h"
@@ -14,7 +15,9 @@
 #include "platform/data/ADODB.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/ZMySql.h"
+#include "platform/dmo/SQLDMO.h"
 #include "platform/ui/SyntaxMemo.h"
+#include "tests/support/DmoTdsScenario.h"
 #include "tests/support/FakeDmo.h"
 #include "tests/support/TestSupport.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
@@ -325,6 +328,66 @@ TEST_F(Templates, SqlServerReceivesTheAutoRunTemplatesWithBracketedNames)
         EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
         EXPECT_EQ(FForm->DBResultsModel->rowCount(), 2);
     }
+}
+
+// Regression: the call named the procedure alone, "[usp Monthly Report]", which the server looks
+// up in the caller's schema. The procedures come from the management objects as the connect step
+// lists them; the server answers the call only by schema and name.
+TEST_F(Templates, ExecuteCallsTheProcedureInItsSchema)
+{
+    using namespace dmotds;
+    const QString procedure = S("usp Monthly Report");
+    TRules r;
+    r.Server(S("15.0.2000.5"), 15 << 16, {S("master"), S("Shop")});
+    r.Objects(S("'U', 'S'"), {});
+    r.Objects(S("'P'"), {QJsonArray{procedure, S("sales"), 0}, QJsonArray{S("spTotal"), S("dbo"), 0}});
+    r.About(ParametersQuery, Ref(S("sales"), procedure),
+            ResultSet(ParameterColumns, {QJsonArray{S("@month"), S("int"), 4, 0, 10, 0}}));
+    for (const QString& ref : {Ref(S("sales"), procedure), Ref(S("dbo"), S("spTotal"))})
+        r.About(TextQuery, ref, ResultSet(TextColumns, {QJsonArray{S("create procedure p as select 1")}}));
+    r.EmptyDetails();
+    // The server answers the calls of the procedures by schema and name, and nothing else.
+    r.Regex(S("declare @ReturnCode int\\s+declare @month_ int\\s+--set @month_ =\\s+"
+              "exec @ReturnCode = \\[sales\\]\\.\\[usp Monthly Report\\]\\s+@month = @month_\\s+--select .*"),
+            ResultSet({S("total:INT")}, {QJsonArray{42}}));
+    r.Regex(S("declare @ReturnCode int\\s+exec @ReturnCode = \\[dbo\\]\\.\\[spTotal\\]\\s+--select .*"),
+            ResultSet({S("total:INT")}, {QJsonArray{7}}));
+    qputenv("FREETDSCONF", (SourceDir() + S("/tests/tds/freetds.conf")).toUtf8());
+    TdsServer tds;
+    const QString reason = ConnectWindowToTds(FForm, tds, QJsonObject{{S("statements"), r.Rules()}});
+    if (!reason.isEmpty())
+        GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
+    auto server = std::make_shared<dmo::TSQLServer>(dmo::CreateOdbcCatalog());
+    server->Connect(QStringLiteral("127.0.0.1,%1").arg(tds.Port()), S("sa"), S("secret"));
+    ASSERT_EQ(server->Status(), 1);
+    FForm->SetDMOServer(server);
+    CurrentDatabase = S("Shop");
+    LoadDMOProcedures(server.get(), CurrentDatabase, FForm->StoredProcsListBox, FForm->Options.ProcIncludeMasks,
+                      FForm->Options.ProcExcludeMasks);
+    FForm->PageControl2->setTabVisible(FForm->PageControl2->indexOf(FForm->ProcsTab), true);
+    FForm->PageControl2->setCurrentWidget(FForm->ProcsTab);
+
+    const struct {
+        const char* Name;
+        const char* Exec;
+        int Total;
+    } cases[] = {{"usp Monthly Report", "exec @ReturnCode = [sales].[usp Monthly Report]", 42},
+                 {"spTotal", "exec @ReturnCode = [dbo].[spTotal]", 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto found = FForm->StoredProcsListBox->findItems(S(c.Name), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        FForm->StoredProcsListBox->setCurrentItem(found.first());
+        FForm->StoredProcsListBoxClick();
+        FForm->Execute2->trigger();
+        EXPECT_TRUE(Memo()->Lines().contains(S(c.Exec))) << Memo()->Text().toStdString();
+        FForm->RunQuery(Memo()->Text());
+        ASSERT_TRUE(WaitFor([&] { return !FForm->QueryRunning(); }));
+        EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+        ASSERT_EQ(FForm->DBResultsModel->rowCount(), 1);
+        EXPECT_EQ(FForm->DBResultsModel->index(0, 0).data().toInt(), c.Total);
+    }
+    server->DisConnect();
 }
 
 // ---- the editor ----------------------------------------------------------------------------

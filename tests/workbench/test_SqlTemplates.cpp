@@ -284,6 +284,9 @@ TEST(SqlTemplates, ExecuteDeclaresSetsAndPassesEachParameter)
     EXPECT_EQ(ExecuteProcedureTemplate(S("p"), TTemplateFields{}, q).Text,
               S("declare @ReturnCode int\rexec @ReturnCode = p\r--select 'Return code = ' + CAST(@ReturnCode as "
                 "char(10))"));
+    // With its schema both names are bracketed, a "]" in either doubled.
+    EXPECT_EQ(ExecuteProcedureTemplate(S("my]proc"), TTemplateFields{}, q, S("sa]les")).Text.section(u'\r', 1, 1),
+              S("exec @ReturnCode = [sa]]les].[my]]proc]"));
 }
 
 // Output parameters are passed as such, and decimal and numeric parameters are declared with

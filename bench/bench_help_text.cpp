@@ -1,0 +1,175 @@
+// Plain-text pages of up to the Help page's 16 MB bound, of every shape of line (one line, no
+// line at all but line ends, short, long, block-sized, non-ASCII), opened on the Help page of the
+// workbench window (offscreen): the time from the address to the painted page and then to the
+// painted last line (Ctrl+End). Prints each, the worst beside the anchor and the goal.
+#include "bench/BenchSupport.h"
+#include "core/session/DataModule.h"
+#include "core/session/SessionState.h"
+#include "platform/ui/Application.h"
+#include "workbench/HelpPageReader.h"
+#include "workbench/MainWindow.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Ms(const QElapsedTimer& t)
+{
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+// A text of exactly bytes bytes made of lines from the generator (the last one cut to fit).
+QByteArray Text(qsizetype bytes, const std::function<QByteArray(qsizetype)>& line)
+{
+    QByteArray text;
+    text.reserve(bytes + 4096);
+    for (qsizetype i = 0; text.size() < bytes; ++i)
+        text += line(i);
+    // Never inside a UTF-8 sequence.
+    qsizetype cut = bytes;
+    while (cut > 0 && (static_cast<unsigned char>(text.at(cut)) & 0xC0) == 0x80)
+        --cut;
+    text.truncate(cut);
+    return text;
+}
+
+struct Shape {
+    const char* Label;
+    QByteArray Bytes;
+};
+
+struct Figure {
+    double ShownMs = 0;
+    double EndMs = 0;
+};
+
+Figure Open(TOveltForm* form, const QString& file, const QByteArray& bytes)
+{
+    Figure f;
+    QElapsedTimer t;
+    t.start();
+    form->HelpNavigate(file);
+    form->HelpTextView->viewport()->repaint();
+    QCoreApplication::processEvents();
+    f.ShownMs = Ms(t);
+    if (form->HelpTextView->isHidden())
+        BenchFail(file.toStdString() +
+                  " did not show as a plain-text page: " + form->WebBrowser1->toPlainText().left(200).toStdString());
+    t.restart();
+    form->HelpTextView->moveCursor(QTextCursor::End);
+    form->HelpTextView->ensureCursorVisible();
+    form->HelpTextView->viewport()->repaint();
+    QCoreApplication::processEvents();
+    f.EndMs = Ms(t);
+    // The viewer holds the whole text: its characters, line breaks aside.
+    QString shown = form->HelpTextView->toPlainText();
+    QString expected = QString::fromUtf8(bytes);
+    shown.remove(QLatin1Char('\n'));
+    expected.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    if (shown != expected)
+        BenchFail(file.toStdString() + " was not shown whole");
+    return f;
+}
+
+// The anchor: a plain text put into the text browser as it is, as the page was shown before. A
+// line of 64 KB is enough to show the square growth; a 1 MB line takes minutes.
+double AnchorMs(qsizetype length)
+{
+    QTextBrowser browser;
+    browser.resize(1000, 700);
+    browser.show();
+    QCoreApplication::processEvents();
+    const QString line(length, QLatin1Char('x'));
+    QElapsedTimer t;
+    t.start();
+    browser.setPlainText(line);
+    browser.viewport()->repaint();
+    QCoreApplication::processEvents();
+    return Ms(t);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir config;
+    QTemporaryDir pages;
+    if (!config.isValid() || !pages.isValid())
+        BenchFail("no temporary folder");
+    qputenv("TAVLO_CONFIG_DIR", config.path().toUtf8());
+    InitOveltCommon();
+    // The window's own files go to the scratch folder.
+    InstallDir = config.path();
+    constexpr qsizetype bound = MaxHelpPageSize;
+    const std::vector<Shape> shapes = {
+        {"1 MB, one line", QByteArray(1024 * 1024, 'x')},
+        {"16 MB, one line", QByteArray(bound, 'x')},
+        {"16 MB, one line of words", Text(bound, [](qsizetype) { return QByteArray("lorem ipsum dolor "); })},
+        {"16 MB, line ends only", QByteArray(bound, '\n')},
+        {"16 MB, CR LF line ends only", Text(bound, [](qsizetype) { return QByteArray("\r\n"); })},
+        {"16 MB, lines of 80", Text(bound, [](qsizetype) { return QByteArray(79, 'y') + '\n'; })},
+        {"16 MB, lines of 4096", Text(bound, [](qsizetype) { return QByteArray(4096, 'y') + '\n'; })},
+        {"16 MB, lines of 1 to 9000",
+         Text(bound, [](qsizetype i) { return QByteArray(1 + (i * 7919) % 9000, 'z') + '\n'; })},
+        {"16 MB, lines of non-ASCII words",
+         Text(bound, [](qsizetype) { return QByteArray("Grüße 名前 Ελληνικά кириллица ") + '\n'; })},
+    };
+    std::vector<Figure> figures;
+    double anchor = 0;
+    {
+        TApplication app(argc, argv);
+        OveltDM1 = new TOveltDM1();
+        auto* form = new TOveltForm({QStringLiteral("bench_help_text")});
+        form->resize(1000, 700);
+        form->show();
+        form->FormActivate();
+        form->PageControl1->setCurrentWidget(form->HelpTab);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        try {
+            for (std::size_t i = 0; i < shapes.size(); ++i) {
+                const QString file = pages.filePath(QStringLiteral("page%1.txt").arg(i));
+                QFile out(file);
+                if (!out.open(QIODevice::WriteOnly) || out.write(shapes[i].Bytes) != shapes[i].Bytes.size())
+                    BenchFail("cannot write " + file.toStdString());
+                out.close();
+                figures.push_back(Open(form, file, shapes[i].Bytes));
+                QFile::remove(file);
+            }
+            anchor = AnchorMs(64 * 1024);
+        } catch (const std::exception& e) {
+            BenchFail(e.what());
+        }
+        delete form;
+        delete OveltDM1;
+        OveltDM1 = nullptr;
+    }
+    DoneOveltCommon();
+
+    std::printf("Help page, plain-text pages up to the 16 MB bound (ms)\n");
+    std::printf("  %-34s %12s %12s\n", "page", "shown", "to its end");
+    double worst = 0;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        std::printf("  %-34s %12.1f %12.1f\n", shapes[i].Label, figures[i].ShownMs, figures[i].EndMs);
+        worst = std::max({worst, figures[i].ShownMs, figures[i].EndMs});
+    }
+    std::printf("  worst case: %.3f s (anchor: a 64 KB line put into the browser as it is, %.3f s, growing with "
+                "the square of its length: about %.0f s for a 1 MB one; goal < 1 s: %s)\n",
+                worst / 1000, anchor / 1000, anchor / 1000 * 256, GoalVerdict(worst < 1000));
+    return 0;
+}
