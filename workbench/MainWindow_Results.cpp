@@ -6,6 +6,7 @@
 #include "export/GridExportSource.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/data/ZMySql.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/DBNavigator.h"
@@ -184,8 +185,13 @@ void TOveltForm::CreateResultsControls()
         TDataSet* shown = grid->DataSet();
         const bool readOnly = shown && !(grid->Model() && grid->Model()->Editable());
         QString why = QStringLiteral("This result cannot be written back to its table.");
-        if (auto* ado = qobject_cast<TCustomADODataSet*>(shown); ado && !ado->ReadOnlyReason().isEmpty())
-            why = QStringLiteral("This result cannot be written back: %1.").arg(ado->ReadOnlyReason());
+        QString reason;
+        if (auto* ado = qobject_cast<TCustomADODataSet*>(shown))
+            reason = ado->ReadOnlyReason();
+        else if (auto* mysql = qobject_cast<TZMySqlQuery*>(shown))
+            reason = mysql->ReadOnlyReason();
+        if (!reason.isEmpty())
+            why = QStringLiteral("This result cannot be written back: %1.").arg(reason);
         DBResultsStatusPanels[1]->setText(readOnly ? QStringLiteral("Read-only") : QString());
         DBResultsStatusPanels[1]->setToolTip(readOnly ? why : QString());
     };

@@ -255,7 +255,8 @@ int TZMySqlQuery::ExecSQL()
 namespace {
 
 // Finds the key that locates a row of a single-table result: the primary key, else a unique
-// key without nullable columns, else any unique key, as long as all its columns are in the result.
+// key without nullable columns, as long as all its columns are in the result. A unique key lets
+// NULL stand in many rows, so with a nullable column it locates none of them surely.
 std::vector<int> FindKey(mysqlimpl::Connection& c, const QByteArray& table, const std::vector<QString>& columns)
 {
     const mysqlimpl::RunResult keys = c.Run("SHOW KEYS FROM " + table, true);
@@ -298,9 +299,9 @@ std::vector<int> FindKey(mysqlimpl::Connection& c, const QByteArray& table, cons
             cand.HasNullable = true;
     }
     const Candidate* best = nullptr;
-    auto rank = [](const Candidate& c) { return c.Name == QLatin1String("PRIMARY") ? 0 : c.HasNullable ? 2 : 1; };
+    auto rank = [](const Candidate& c) { return c.Name == QLatin1String("PRIMARY") ? 0 : 1; };
     for (const Candidate& cand : candidates)
-        if (cand.Complete && !cand.Columns.empty() && (!best || rank(cand) < rank(*best)))
+        if (cand.Complete && !cand.Columns.empty() && !cand.HasNullable && (!best || rank(cand) < rank(*best)))
             best = &cand;
     return best ? best->Columns : std::vector<int>();
 }
@@ -311,6 +312,7 @@ TRecordStorePtr TZMySqlQuery::DoOpen()
 {
     TBusyCursor busy(FShowBusyCursor);
     FLive.reset();
+    FReadOnlyReason.clear();
     auto& c = CheckDatabase().Impl();
     mysqlimpl::RunResult r = c.Run(SQLText().toUtf8(), true);
     FRowsAffected = static_cast<int>(r.RowsAffected);
@@ -318,16 +320,30 @@ TRecordStorePtr TZMySqlQuery::DoOpen()
     if (!r.Rows)
         throw ENoResultSet(QStringLiteral("%1: Query does not return a result set").arg(Name()));
 
-    if (FRequestLive && !r.Sources.empty()) {
-        // Live only when every column comes from the same base table under the same alias.
-        const mysqlimpl::ColumnSource& first = r.Sources.front();
-        bool single = !first.OrgTable.isEmpty() && !first.Db.isEmpty();
-        for (const auto& s : r.Sources)
-            single = single && s.Db == first.Db && s.Table == first.Table && s.OrgTable == first.OrgTable &&
-                     !s.OrgName.isEmpty();
-        if (single) {
+    if (FRequestLive) {
+        // Live only when every column comes from the same base table under the same alias: a
+        // table read twice (a self-join) is two readings, and the key of the one does not
+        // locate the row the other's columns came from.
+        const mysqlimpl::ColumnSource* table = nullptr;
+        bool computed = false;
+        bool several = false;
+        for (const auto& s : r.Sources) {
+            if (s.OrgTable.isEmpty() || s.Db.isEmpty() || s.OrgName.isEmpty())
+                computed = true;
+            else if (!table)
+                table = &s;
+            else if (s.Db != table->Db || s.Table != table->Table || s.OrgTable != table->OrgTable)
+                several = true;
+        }
+        if (!table)
+            FReadOnlyReason = QStringLiteral("not from a table");
+        else if (several)
+            FReadOnlyReason = QStringLiteral("several tables");
+        else if (computed)
+            FReadOnlyReason = QStringLiteral("computed columns");
+        else {
             auto live = std::make_unique<LiveTable>();
-            live->Name = QuoteIdent(first.Db) + '.' + QuoteIdent(first.OrgTable);
+            live->Name = QuoteIdent(table->Db) + '.' + QuoteIdent(table->OrgTable);
             for (const auto& s : r.Sources)
                 live->Columns.push_back(s.OrgName);
             try {
@@ -338,6 +354,8 @@ TRecordStorePtr TZMySqlQuery::DoOpen()
             }
             if (!live->Key.empty())
                 FLive = std::move(live);
+            else
+                FReadOnlyReason = QStringLiteral("no key");
         }
     }
     return r.Rows;
@@ -346,6 +364,7 @@ TRecordStorePtr TZMySqlQuery::DoOpen()
 void TZMySqlQuery::DoClose()
 {
     FLive.reset();
+    FReadOnlyReason.clear();
 }
 
 namespace {
@@ -425,7 +444,7 @@ void TZMySqlQuery::ApplyUpdate(TUpdateKind kind, qsizetype row, std::vector<QVar
             const int col = live.Key[i];
             if (i)
                 w += " AND ";
-            // NULL-safe: a unique key may hold NULL.
+            // NULL-safe, though no key column may hold NULL.
             w += QuoteIdent(live.Columns[static_cast<std::size_t>(col)]) + "<=>" +
                  Literal(c, store.ColumnAt(col), valueOf(col));
         }

@@ -124,9 +124,12 @@ public:
     int RowsAffected() const { return FRowsAffected; }
     qint64 LastInsertId() const { return FLastInsertId; }
 
-    // RequestLive, and the result comes from one base table with a primary or unique key whose
-    // columns are all in the result.
+    // RequestLive, and the result comes from one reading of one base table with a primary key,
+    // or a unique key without nullable columns, whose columns are all in the result.
     bool CanModify() const override;
+    // Why a result asked for live is not ("several tables", "no key"), in the words of the ADO
+    // data sets; empty when it is live or was not asked to be.
+    QString ReadOnlyReason() const { return FReadOnlyReason; }
 
 protected:
     TRecordStorePtr DoOpen() override;
@@ -145,4 +148,5 @@ private:
     int FRowsAffected = 0;
     qint64 FLastInsertId = 0;
     std::unique_ptr<LiveTable> FLive; // set while open when the result can be written back
+    QString FReadOnlyReason;
 };

@@ -463,6 +463,62 @@ TEST_F(Results, LiveEditsGoBackToTheServerUnderAwkwardNames)
     MySqlExec(QStringLiteral("drop table `rg we``ird; tab`"));
 }
 
+// A live result is written back only where one row is surely meant: rows whose unique column is
+// NULL, or the two readings of a self-join, are not told apart, and the result says so; an edit
+// of a row deleted behind the grid is refused and stays on the user's screen.
+TEST_F(Results, LiveEditsActOnlyOnTheRowTheUserSees)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    MySqlExec(QStringLiteral("drop table if exists rg_nullkey, rg_pk"));
+    MySqlExec(QStringLiteral("create table rg_nullkey (u int unique, v varchar(10))"));
+    MySqlExec(QStringLiteral("insert into rg_nullkey values (null, 'first'), (null, 'second')"));
+    MySqlExec(QStringLiteral("create table rg_pk (id int primary key, v varchar(10))"));
+    MySqlExec(QStringLiteral("insert into rg_pk values (1, 'one'), (2, 'two')"));
+    DataSetModel* model = FForm->DBResultsModel;
+    auto nullKeyRows = [] { return MariaDbClientRows(QStringLiteral("select u, v from rg_nullkey order by v")); };
+    auto pkRows = [] { return MariaDbClientRows(QStringLiteral("select id, v from rg_pk order by id")); };
+
+    const struct {
+        const char* Sql;
+        const char* Reason;
+    } readOnly[] = {
+        {"select live u, v from rg_nullkey order by v", "no key"},
+        {"select live c.id, p.v from rg_pk c join rg_pk p on p.id = c.id + 1", "several tables"},
+    };
+    for (const auto& c : readOnly) {
+        SCOPED_TRACE(c.Sql);
+        Run(QString::fromUtf8(c.Sql));
+        EXPECT_FALSE(model->Editable());
+        EXPECT_FALSE(FForm->DBNavigator1->isEnabled());
+        EXPECT_EQ(FForm->DBResultsStatusPanels[1]->text(), QStringLiteral("Read-only"));
+        EXPECT_EQ(FForm->DBResultsStatusPanels[1]->toolTip(),
+                  QStringLiteral("This result cannot be written back: %1.").arg(QString::fromUtf8(c.Reason)));
+        // The user types into the last row and leaves it.
+        const int last = model->rowCount() - 1;
+        SelectCell(last, 1);
+        model->setData(model->index(last, 1), QStringLiteral("edited"));
+        SelectCell(0, 0);
+        EXPECT_EQ(nullKeyRows(), (QStringList{QStringLiteral("NULL\tfirst"), QStringLiteral("NULL\tsecond")}));
+        EXPECT_EQ(pkRows(), (QStringList{QStringLiteral("1\tone"), QStringLiteral("2\ttwo")}));
+    }
+
+    // The key moved onto another row's, of a row deleted behind the grid: our word, the row kept.
+    Run(QStringLiteral("select live id, v from rg_pk order by id"));
+    ASSERT_TRUE(model->Editable());
+    MariaDbClientRows(QStringLiteral("delete from tavlo_test.rg_pk where id = 1"));
+    FDialogs->Messages.clear();
+    SelectCell(0, 0);
+    ASSERT_TRUE(model->setData(model->index(0, 0), 2));
+    SelectCell(1, 0);
+    EXPECT_EQ(FForm->DBResultsGrid->currentIndex().row(), 0);
+    ASSERT_EQ(FDialogs->Messages.size(), 1u);
+    EXPECT_EQ(FDialogs->Messages[0].Text, QStringLiteral("Row cannot be located for updating"));
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("2"));
+    EXPECT_EQ(pkRows(), QStringList{QStringLiteral("2\ttwo")});
+    MySqlExec(QStringLiteral("drop table rg_nullkey, rg_pk"));
+}
+
 // "+" of the navigator opens a new row where the current one stands, the rows below moved down;
 // the cells typed fill it without posting, even with NOT NULL columns still empty, and the row
 // goes to the server once, when the user leaves it or posts it.

@@ -659,25 +659,35 @@ TEST_F(MySqlLive, ResultsThatCannotBeWrittenBackRefuseEdits)
     struct {
         const char* Sql;
         bool Live;
+        const char* Reason; // what a result asked for live says
     } cases[] = {
-        {"select * from `we``ird t`", false},                               // not requested
-        {"select `na``me x` from `we``ird t`", true},                       // key not in the result
-        {"select *, 1 as one from `we``ird t`", true},                      // an expression
-        {"select * from nokey", true},                                      // no key at all
-        {"select a, c from twokey", true},                                  // part of the key missing
-        {"select t.a, u.b from twokey t join twokey u using (a, b)", true}, // two tables
-        {"select count(*) from twokey", true},
+        {"select * from `we``ird t`", false, ""},                                             // not requested
+        {"select `na``me x` from `we``ird t`", true, "no key"},                               // key not in the result
+        {"select *, 1 as one from `we``ird t`", true, "computed columns"},                    // an expression
+        {"select * from nokey", true, "no key"},                                              // no key at all
+        {"select a, c from twokey", true, "no key"},                                          // part of the key missing
+        {"select t.a, u.b from twokey t join twokey u using (a, b)", true, "several tables"}, // two tables
+        // One table read twice: the key of the one reading does not locate the other's row.
+        {"select c.`i d`, p.`na``me x` from `we``ird t` c join `we``ird t` p on p.`i d` = c.`i d` + 1", true,
+         "several tables"},
+        {"select c.`i d`, p.`i d` as next from `we``ird t` c join `we``ird t` p on p.`i d` = c.`i d` + 1", true,
+         "several tables"},
+        {"select `i d`, `na``me x` from `we``ird t` union all select `i d`, `na``me x` from `we``ird t`", true,
+         "not from a table"},
+        {"select count(*) from twokey", true, "not from a table"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Sql);
         OpenQ(QString::fromUtf8(c.Sql), c.Live);
         EXPECT_FALSE(Q.CanModify());
+        EXPECT_EQ(Q.ReadOnlyReason(), QString::fromUtf8(c.Reason));
         EXPECT_THROW(Q.Edit(), EDatabaseError);
         EXPECT_THROW(Q.Delete(), EDatabaseError);
         EXPECT_EQ(Q.State(), dsBrowse);
     }
     OpenQ(QStringLiteral("select b, a, c from twokey"), true);
     EXPECT_TRUE(Q.CanModify()) << "the whole key, in any order";
+    EXPECT_TRUE(Q.ReadOnlyReason().isEmpty());
     Exec(QStringLiteral("drop table nokey, twokey"));
 }
 
@@ -707,6 +717,107 @@ TEST_F(MySqlLive, UniqueKeyLocatesRowsWithoutAPrimaryKey)
     Q.Post();
     EXPECT_EQ(Probe(QStringLiteral("select group_concat(v order by code) from uk")), QStringLiteral("1,20"));
     Exec(QStringLiteral("drop table uk"));
+}
+
+// A unique index lets NULL stand in many rows: with a nullable column it locates none of them
+// surely, and an edit of the second NULL row went to the first one the server met.
+TEST_F(MySqlLive, ANullableUniqueIndexIsNoKey)
+{
+    Exec(QStringLiteral("drop table if exists nk, nk2"));
+    Exec(QStringLiteral("create table nk (u int unique, a int not null, b int, v varchar(10), unique key (a, b))"));
+    const QStringList before = {QStringLiteral("NULL\t1\tNULL\tfirst"), QStringLiteral("NULL\t1\tNULL\tsecond"),
+                                QStringLiteral("3\t3\t3\tx")};
+    for (const char* sql : {"select u, v from nk order by v", "select a, b, v from nk order by v"}) {
+        SCOPED_TRACE(sql);
+        Exec(QStringLiteral("delete from nk"));
+        Exec(QStringLiteral(
+            "insert into nk values (null, 1, null, 'first'), (null, 1, null, 'second'), (3, 3, 3, 'x')"));
+        OpenQ(QString::fromUtf8(sql), true);
+        EXPECT_FALSE(Q.CanModify());
+        EXPECT_EQ(Q.ReadOnlyReason(), QStringLiteral("no key"));
+        Q.Next();
+        ASSERT_EQ(Q.FieldByName(QStringLiteral("v"))->AsString(), QStringLiteral("second"));
+        bool refused = false;
+        try {
+            Q.Edit();
+            Q.FieldByName(QStringLiteral("v"))->SetValue(QStringLiteral("edited"));
+            Q.Post();
+        } catch (const EDatabaseError&) {
+            refused = true;
+        }
+        EXPECT_TRUE(refused);
+        if (Q.State() != dsBrowse)
+            Q.Cancel();
+        EXPECT_THROW(Q.Delete(), EDatabaseError);
+        EXPECT_EQ(MariaDbClientRows(QStringLiteral("select u, a, b, v from nk order by v")), before);
+    }
+
+    // A unique index without nullable columns beside it locates the rows.
+    Exec(QStringLiteral("create table nk2 (u int unique, c varchar(5) not null unique, v varchar(10))"));
+    Exec(QStringLiteral("insert into nk2 values (null, 'a', 'first'), (null, 'b', 'second')"));
+    OpenQ(QStringLiteral("select u, c, v from nk2 order by c"), true);
+    ASSERT_TRUE(Q.CanModify());
+    Q.Next();
+    Q.Edit();
+    Q.FieldByName(QStringLiteral("v"))->SetValue(QStringLiteral("edited"));
+    Q.Post();
+    EXPECT_EQ(MariaDbClientRows(QStringLiteral("select c, v from nk2 order by c")),
+              (QStringList{QStringLiteral("a\tfirst"), QStringLiteral("b\tedited")}));
+    Exec(QStringLiteral("drop table nk, nk2"));
+}
+
+// A key moved onto one another row holds, or an edit of a row that went behind the grid, fails
+// with the server's word or ours: the edit stays for the user and no row changes.
+TEST_F(MySqlLive, AnEditTheServerCannotApplyToThatRowKeepsTheEdit)
+{
+    Exec(QStringLiteral("drop table if exists kc_pk, kc_uk"));
+    Exec(QStringLiteral("create table kc_pk (k int primary key, v varchar(10))"));
+    Exec(QStringLiteral("create table kc_uk (k int not null unique, v varchar(10))"));
+    struct Case {
+        const char* What;
+        bool DeleteFirst; // the edited row is deleted behind the grid
+        int NewKey;       // 1: the key stays
+        const char* Error;
+    };
+    const Case cases[] = {
+        {"onto a key another row holds", false, 2, "Duplicate entry '2'"},
+        {"of a row that is gone, onto a key another row holds", true, 2, "Row cannot be located for updating"},
+        {"of a row that is gone, onto a free key", true, 9, "Row cannot be located for updating"},
+        {"of a row that is gone, the key kept", true, 1, "Row cannot be located for updating"},
+    };
+    for (const char* table : {"kc_pk", "kc_uk"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(table) + ": " + c.What);
+            const QString t = QString::fromLatin1(table);
+            Exec(QStringLiteral("delete from %1").arg(t));
+            Exec(QStringLiteral("insert into %1 values (1, 'one'), (2, 'two')").arg(t));
+            OpenQ(QStringLiteral("select k, v from %1 order by k").arg(t), true);
+            ASSERT_TRUE(Q.CanModify());
+            if (c.DeleteFirst)
+                MariaDbClientRows(QStringLiteral("delete from %1 where k = 1").arg(t));
+            const QString rowsSql = QStringLiteral("select k, v from %1 order by k").arg(t);
+            const QStringList before = MariaDbClientRows(rowsSql);
+            Q.Edit();
+            Q.Fields(0)->SetValue(c.NewKey);
+            Q.Fields(1)->SetValue(QStringLiteral("moved"));
+            try {
+                Q.Post();
+                ADD_FAILURE() << "the post went through";
+            } catch (const EDatabaseError& e) {
+                EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.Error))) << S(e.Message());
+            }
+            EXPECT_EQ(Q.State(), dsEdit);
+            EXPECT_EQ(Q.Fields(0)->AsInteger(), c.NewKey);
+            EXPECT_EQ(Q.Fields(1)->AsString(), QStringLiteral("moved"));
+            EXPECT_EQ(MariaDbClientRows(rowsSql), before);
+            Q.Cancel();
+            if (c.DeleteFirst) {
+                EXPECT_THROW(Q.Delete(), EDatabaseError);
+                EXPECT_EQ(MariaDbClientRows(rowsSql), before);
+            }
+        }
+    }
+    Exec(QStringLiteral("drop table kc_pk, kc_uk"));
 }
 
 // --- stopping and losing the connection -----------------------------------------------------------
