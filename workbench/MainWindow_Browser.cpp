@@ -385,7 +385,8 @@ void TOveltForm::ShowProcedureSource(bool asAlter)
     if (!FActiveMemo || StoredProcsListBox->currentRow() < 0)
         return;
     QString text;
-    GetProcedureText(FDMOServer.get(), CurrentDatabase, SelectedText(StoredProcsListBox), text);
+    GetProcedureText(FDMOServer.get(), CurrentDatabase, SelectedText(StoredProcsListBox), text,
+                     ProcedureOwnerOf(StoredProcsListBox->currentItem()));
     ClearActiveMemo();
     if (asAlter) {
         int start = 0;

@@ -628,6 +628,29 @@ TEST_F(SourceControl, ProceduresOfOneNameInTwoSchemasKeepTheirOwnFilesAndMapLine
     EXPECT_EQ(ReadFileBytes(old + S("/report")), "old dbo text");
 }
 
+// Regression: Show Source and Alter took the first procedure of the name, so altering the sales
+// one put the dbo one's text into the editor.
+TEST_F(SourceControl, ShowSourceAndAlterOpenTheProcedureOfTheSchemaPicked)
+{
+    if (!ListProceduresOfTwoSchemas())
+        GTEST_SKIP() << "the TDS test server cannot run here";
+    TSyntaxMemo* memo = FForm->ActiveMemo();
+    ASSERT_NE(memo, nullptr);
+    const struct {
+        const char* Owner;
+        QString Text;
+    } cases[] = {{"sales", SalesReport}, {"dbo", DboReport}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Owner);
+        Select(S(c.Owner), S("report"));
+        FForm->ShowSource1->trigger();
+        EXPECT_EQ(memo->Text(), c.Text);
+        FForm->Alter1->trigger();
+        EXPECT_EQ(memo->Text(), QString(c.Text).replace(S("create procedure"), S("alter procedure")));
+    }
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join(u'\n').toStdString();
+}
+
 // Regression: the question had Yes as its default, so Enter threw the user's saved work away.
 TEST_F(SourceControl, TheReplaceQuestionKeepsTheFileOnEnterAndEsc)
 {
