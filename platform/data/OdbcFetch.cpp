@@ -47,42 +47,43 @@ TADOError MakeError(const QString& text, const QString& state, SQLINTEGER native
     return e;
 }
 
+// Fills code and message with record i, the message grown to the record's whole length.
+template <typename Char, typename GetDiagRec>
+bool GetRecord(GetDiagRec get, SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT i, Char (&code)[6],
+               SQLINTEGER& native, std::vector<Char>& message)
+{
+    SQLSMALLINT length = 0;
+    auto call = [&] {
+        return SQL_SUCCEEDED(get(handleType, handle, i, code, &native, message.data(),
+                                 static_cast<SQLSMALLINT>(message.size()), &length));
+    };
+    if (!call())
+        return false;
+    if (static_cast<std::size_t>(length) >= message.size()) {
+        message.resize(static_cast<std::size_t>(length) + 1);
+        if (!call())
+            return false;
+    }
+    return true;
+}
+
 // One diagnostic record, its text whole however long; false when there is none.
 bool ReadRecord(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT i, bool wide, QString& state, SQLINTEGER& native,
                 QString& text)
 {
-    SQLSMALLINT length = 0;
     if (wide) {
         std::vector<SQLWCHAR> message(1024);
         SQLWCHAR code[6] = {};
-        SQLRETURN r = SQLGetDiagRecW(handleType, handle, i, code, &native, message.data(),
-                                     static_cast<SQLSMALLINT>(message.size()), &length);
-        if (!SQL_SUCCEEDED(r))
+        if (!GetRecord(SQLGetDiagRecW, handleType, handle, i, code, native, message))
             return false;
-        if (static_cast<std::size_t>(length) >= message.size()) {
-            message.resize(static_cast<std::size_t>(length) + 1);
-            r = SQLGetDiagRecW(handleType, handle, i, code, &native, message.data(),
-                               static_cast<SQLSMALLINT>(message.size()), &length);
-            if (!SQL_SUCCEEDED(r))
-                return false;
-        }
         state = WideText(code, 5);
         text = WideText(message.data(), message.size());
         return true;
     }
     std::vector<SQLCHAR> message(1024);
     SQLCHAR code[6] = {};
-    SQLRETURN r = SQLGetDiagRec(handleType, handle, i, code, &native, message.data(),
-                                static_cast<SQLSMALLINT>(message.size()), &length);
-    if (!SQL_SUCCEEDED(r))
+    if (!GetRecord(SQLGetDiagRec, handleType, handle, i, code, native, message))
         return false;
-    if (static_cast<std::size_t>(length) >= message.size()) {
-        message.resize(static_cast<std::size_t>(length) + 1);
-        r = SQLGetDiagRec(handleType, handle, i, code, &native, message.data(),
-                          static_cast<SQLSMALLINT>(message.size()), &length);
-        if (!SQL_SUCCEEDED(r))
-            return false;
-    }
     const char* chars = reinterpret_cast<const char*>(message.data());
     state = QString::fromLatin1(reinterpret_cast<const char*>(code), qstrnlen(reinterpret_cast<const char*>(code), 5));
     text = QString::fromUtf8(chars, qstrnlen(chars, message.size()));

@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/Paths.h"
 #include "platform/ui/Dialogs.h"
 
 #include "platform/data/ZMySql.h"
@@ -500,6 +501,19 @@ QList<SpecialFileCase> SpecialFileCases()
          },
          " is larger than 64 MB"},
     };
+}
+
+SpecialFileCase DamagedFileCase(const char* cause)
+{
+    return {"Damaged",
+            [](const QString& path) {
+                WriteFileAtomic(path,
+                                QByteArray("\x7f"
+                                           "ELF\0\0\x01\xff\xfe",
+                                           9),
+                                0644);
+            },
+            cause};
 }
 
 void WithFileSizeLimit(long bytes, const std::function<void()>& f)

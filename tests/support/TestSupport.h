@@ -207,6 +207,8 @@ struct SpecialFileCase {
     const char* Cause;
 };
 QList<SpecialFileCase> SpecialFileCases();
+// Binary bytes where a text file should be; the error text then ends with cause.
+SpecialFileCase DamagedFileCase(const char* cause);
 inline void PrintTo(const SpecialFileCase& c, std::ostream* os)
 {
     *os << c.Label;

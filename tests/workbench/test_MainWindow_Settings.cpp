@@ -390,15 +390,7 @@ TEST_F(Settings, ASpecialOrDamagedKeywordFileIsReportedByName)
     FForm = nullptr;
     const QString keywords = SystemDir() + S("/tavlocq.ini");
     QList<SpecialFileCase> cases = SpecialFileCases();
-    cases.append({"Damaged",
-                  [](const QString& path) {
-                      WriteFileAtomic(path,
-                                      QByteArray("\x7f"
-                                                 "ELF\0\0\x01\xff\xfe",
-                                                 9),
-                                      0644);
-                  },
-                  " is damaged: it lists neither \"Commands\" nor \"Queries\""});
+    cases.append(DamagedFileCase(" is damaged: it lists neither \"Commands\" nor \"Queries\""));
     for (const SpecialFileCase& c : cases) {
         SCOPED_TRACE(c.Label);
         c.Make(keywords);

@@ -182,15 +182,7 @@ TEST_F(StartupFiles, ASpecialOversizedOrDamagedConnectionTypesFileIsReportedByNa
 {
     const QString types = Shipped(QStringLiteral("tavlodrv.conf"));
     QList<SpecialFileCase> cases = SpecialFileCases();
-    cases.append({"Damaged",
-                  [](const QString& path) {
-                      WriteFileAtomic(path,
-                                      QByteArray("\x7f"
-                                                 "ELF\0\0\x01\xff\xfe",
-                                                 9),
-                                      0644);
-                  },
-                  " is damaged: it lists no connection types"});
+    cases.append(DamagedFileCase(" is damaged: it lists no connection types"));
     cases.append({"OnlyTheDriverList",
                   [](const QString& path) { WriteFileAtomic(path, "[drivers]\nmysql=1\n[Global.All]\nhost=\n", 0644); },
                   " is damaged: it lists no connection types"});
