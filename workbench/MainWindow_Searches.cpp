@@ -193,14 +193,17 @@ void TOveltForm::OpenProcedureHit(const TProcSearchInfo& hit)
     PageControl2->setCurrentWidget(ProcsTab);
     // A procedure the list's masks leave out is still opened: the search found it.
     const auto found = StoredProcsListBox->findItems(hit.ProcedureName, Qt::MatchFixedString);
+    const auto inSchema = std::find_if(found.begin(), found.end(), [&hit](const QListWidgetItem* item) {
+        return ProcedureOwnerOf(item).compare(hit.ProcedureOwner, Qt::CaseInsensitive) == 0;
+    });
     if (!found.isEmpty()) {
-        StoredProcsListBox->setCurrentItem(found.first());
+        StoredProcsListBox->setCurrentItem(inSchema != found.end() ? *inSchema : found.first());
         StoredProcsListBoxClick();
     }
     if (!FActiveMemo)
         return;
     QString text;
-    GetProcedureText(FDMOServer.get(), CurrentDatabase, hit.ProcedureName, text);
+    GetProcedureText(FDMOServer.get(), CurrentDatabase, hit.ProcedureName, text, hit.ProcedureOwner);
     // Position - Line is the match's offset where each line break counts one character; in the
     // editor a break may take two (CR LF).
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
@@ -209,7 +212,8 @@ void TOveltForm::OpenProcedureHit(const TProcSearchInfo& hit)
     const int offset = std::clamp(hit.Position - hit.Line, 0, int(plain.size()));
     const int breaksBefore = int(QStringView(plain).left(offset).count(QLatin1Char('\n')));
     FActiveMemo->SetText(FActiveMemo->WithEditorLineBreaks(plain));
-    FActiveMemo->SetSelStart(offset + breaksBefore * (int(FActiveMemo->WithEditorLineBreaks(QStringLiteral("\n")).size()) - 1));
+    FActiveMemo->SetSelStart(offset +
+                             breaksBefore * (int(FActiveMemo->WithEditorLineBreaks(QStringLiteral("\n")).size()) - 1));
     FActiveMemo->SetSelLength(static_cast<int>(hit.SearchText.size()));
     FActiveMemo->setFocus();
 }

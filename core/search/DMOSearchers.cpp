@@ -109,7 +109,7 @@ void TMSSQLDMOProcSearcher::ListDatabases()
     OwnDatabaseList() = ServerDatabases(*SQLServer);
 }
 
-void TMSSQLDMOProcSearcher::ScanProcedureText(const QString& procedure, const QString& text)
+void TMSSQLDMOProcSearcher::ScanProcedureText(const QString& procedure, const QString& owner, const QString& text)
 {
     QStringList hits;
     try {
@@ -131,6 +131,7 @@ void TMSSQLDMOProcSearcher::ScanProcedureText(const QString& procedure, const QS
         info->Column = pieces.value(1).toInt();
         info->Position = pieces.value(2).toInt();
         info->ProcedureName = procedure;
+        info->ProcedureOwner = owner;
         info->SearchText = SearchText;
         info->DatabaseName = database;
         Results.push_back({QStringLiteral("[%1.%2] Line: %3  Character: %4   (%5)")
@@ -156,7 +157,7 @@ bool TMSSQLDMOProcSearcher::Search(const QString&, TSearchResults&)
             continue;
         }
         if (SearchProcedureText)
-            ScanProcedureText(procedure->Name(), text);
+            ScanProcedureText(procedure->Name(), procedure->Owner(), text);
         else if (NameMatches(procedure->Name()))
             Results.push_back({Database->Name() + QLatin1Char('.') + procedure->Name(), nullptr});
     }

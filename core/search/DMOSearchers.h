@@ -48,5 +48,5 @@ protected:
     void ListDatabases() override;
 
 private:
-    void ScanProcedureText(const QString& procedure, const QString& text);
+    void ScanProcedureText(const QString& procedure, const QString& owner, const QString& text);
 };

@@ -12,6 +12,7 @@ struct TProcSearchInfo : TSearchHit {
     std::int32_t Position = 0; // in the whole text, from 1, each line break counting two
     std::int32_t Column = 0;   // in its line, from 1
     QString ProcedureName;
+    QString ProcedureOwner; // its schema: one name may stand for a procedure in each of two schemas
     QString SearchText;
     QString DatabaseName;
 };

@@ -3,6 +3,7 @@
 // hit on MariaDB and a procedure-text hit on SQL Server (the TDS test server behind the
 // management layer) with the match selected.
 #include "core/catalog/CatalogLists.h"
+#include "core/catalog/SqlServerCatalog.h"
 #include "core/search/FindObjectDialog.h"
 #include "platform/data/ZMySql.h"
 #include "platform/dmo/SQLDMO.h"
@@ -238,6 +239,40 @@ TEST_F(Searches, AProcedureTextHitSelectsTheMatchInTheEditor)
     Hits()->SetCaretLine(0);
     FForm->MessagesFindMemoDoubleClick(Hits());
     EXPECT_EQ(editor->Text(), before);
+}
+
+// Regression: a hit in [sales].[report] opened [dbo].[report], the first procedure of the name,
+// and selected the match at the hit's place in the other text.
+TEST_F(Searches, AProcedureTextHitOpensTheProcedureOfItsSchema)
+{
+    using namespace dmotds;
+    const QString dbo = S("create procedure report as\r\n  select 'dbo'\r\n");
+    const QString sales = S("create procedure sales.report as\r\n  -- monthly\r\n  select 'sales'\r\n");
+    TRules r;
+    r.Server(S("15.0.2000.5"), 15 << 16, {S("master"), S("Shop")});
+    r.Objects(S("'U', 'S'"), {});
+    r.Objects(S("'P'"), {QJsonArray{S("report"), S("dbo"), 0}, QJsonArray{S("report"), S("sales"), 0}});
+    r.About(TextQuery, Ref(S("dbo"), S("report")), ResultSet(TextColumns, {QJsonArray{dbo}}));
+    r.About(TextQuery, Ref(S("sales"), S("report")), ResultSet(TextColumns, {QJsonArray{sales}}));
+    r.EmptyDetails();
+    const QJsonObject scenario{{S("users"), QJsonObject{{S("sa"), S("secret")}}},
+                               {S("databases"), QJsonArray{S("master"), S("Shop")}},
+                               {S("statements"), r.Rules()}};
+    if (const QString reason = ConnectSqlServer(scenario); !reason.isEmpty())
+        GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
+    LoadDMOProcedures(FForm->DMOServer().get(), CurrentDatabase, FForm->StoredProcsListBox,
+                      FForm->Options.ProcIncludeMasks, FForm->Options.ProcExcludeMasks);
+
+    FForm->SearchProcedureText(S("'sales'"), false, true, false);
+    ASSERT_EQ(Hits()->LineCount(), 1);
+    Hits()->SetCaretLine(0);
+    FForm->MessagesFindMemoDoubleClick(Hits());
+    TSyntaxMemo* editor = FForm->ActiveMemo();
+    // The editor keeps its own line breaks.
+    EXPECT_EQ(editor->Text().remove(u'\r'), QString(sales).remove(u'\r'));
+    EXPECT_EQ(editor->SelText(), S("'sales'"));
+    ASSERT_NE(FForm->StoredProcsListBox->currentItem(), nullptr);
+    EXPECT_EQ(ProcedureOwnerOf(FForm->StoredProcsListBox->currentItem()), S("sales"));
 }
 
 // Find Column on SQL Server through the dialog's boxes: "Include Type Info" adds each hit's type
