@@ -266,6 +266,8 @@ public:
     // The status bar counts the rows of the further result on show; the main one's count
     // comes back with its tab.
     void ShowFurtherResultsCount(TDBGrid* grid);
+    // "1 row" or "n rows", with the words given.
+    static QString RowsText(qint64 n, const char* one, const char* many);
     void Export1Click();
     void ExportDBGrid1BeginExport(TExportXComponent* Sender);
     // The in-query exporter's events, with what they read of the exporter.

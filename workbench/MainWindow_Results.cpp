@@ -6,7 +6,6 @@
 #include "export/GridExportSource.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/DataSetModel.h"
-#include "platform/data/ZMySql.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/DBNavigator.h"
@@ -185,11 +184,7 @@ void TOveltForm::CreateResultsControls()
         TDataSet* shown = grid->DataSet();
         const bool readOnly = shown && !(grid->Model() && grid->Model()->Editable());
         QString why = QStringLiteral("This result cannot be written back to its table.");
-        QString reason;
-        if (auto* ado = qobject_cast<TCustomADODataSet*>(shown))
-            reason = ado->ReadOnlyReason();
-        else if (auto* mysql = qobject_cast<TZMySqlQuery*>(shown))
-            reason = mysql->ReadOnlyReason();
+        const QString reason = shown ? shown->ReadOnlyReason() : QString();
         if (!reason.isEmpty())
             why = QStringLiteral("This result cannot be written back: %1.").arg(reason);
         DBResultsStatusPanels[1]->setText(readOnly ? QStringLiteral("Read-only") : QString());
@@ -620,8 +615,7 @@ void TOveltForm::ShowFurtherResultsCount(TDBGrid* grid)
         return;
     if (!FMainResultsCount)
         FMainResultsCount = StatusPanels[5]->text();
-    const qsizetype n = ds->RecordCount();
-    StatusPanels[5]->setText(QString::number(n) + (n == 1 ? QStringLiteral(" row") : QStringLiteral(" rows")));
+    StatusPanels[5]->setText(RowsText(ds->RecordCount(), " row", " rows"));
 }
 
 void TOveltForm::PrepareResultsForStatement()

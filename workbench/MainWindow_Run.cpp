@@ -40,11 +40,6 @@ QString WithoutTrailingSemicolon(const QString& text)
     return s.trimmed();
 }
 
-QString Rows(int n, const char* one, const char* many)
-{
-    return QString::number(n) + QLatin1String(n == 1 ? one : many);
-}
-
 // Clears the statement list however the script ends.
 struct TClearOnExit {
     QStringList& List;
@@ -73,8 +68,7 @@ void TOveltForm::QueryParserComp1StatementDelimiter(TQueryParserComp* Sender, QS
 void TOveltForm::SetUpQueryParserForConnection()
 {
     const QString dbms = OveltDM1 ? OveltDM1->MainADOConnection->NormalizedDbmsName() : QString();
-    SetUpQueryParser(*QueryParserComp1, FServerKind, dbms);
-    FLexicalRules = LexicalRulesOf(FServerKind, dbms);
+    FLexicalRules = SetUpQueryParser(*QueryParserComp1, FServerKind, dbms);
     std::vector<TSyntaxMemo*> editors = FTabMemos;
     editors.insert(editors.end(), {SyntaxMemo1, HistoryMemo});
     for (TSyntaxMemo* memo : editors)
@@ -415,6 +409,11 @@ void TOveltForm::ThreadedQueryTimerTimer()
 // ---------------------------------------------------------------------------------------------
 // Result texts
 
+QString TOveltForm::RowsText(qint64 n, const char* one, const char* many)
+{
+    return QString::number(n) + QLatin1String(n == 1 ? one : many);
+}
+
 void TOveltForm::ShowRowsAffected(TQueryType kind)
 {
     if (kind == qtExportQuery || !OveltDM1)
@@ -426,18 +425,18 @@ void TOveltForm::ShowRowsAffected(TQueryType kind)
         if (!OveltDM1->MySQLDatabase1->Connected())
             return;
         n = OveltDM1->MySQLQuery1->RowsAffected();
-        status = message = Rows(n, " row affected", " rows affected");
+        status = message = RowsText(n, " row affected", " rows affected");
     } else {
         if (!OveltDM1->MainADOConnection->Connected())
             return;
         TADOQuery* q = ado ? OveltDM1->ADOQuery : OveltDM1->MainQuery;
         if (kind == qtQuery) {
             n = q->Active() ? q->RecordCount() : 0;
-            status = Rows(n, " row", " rows");
-            message = ado ? Rows(n, " row affected.", " rows affected.") : status;
+            status = RowsText(n, " row", " rows");
+            message = ado ? RowsText(n, " row affected.", " rows affected.") : status;
         } else {
             n = q->RowsAffected();
-            status = message = Rows(n, " row affected", " rows affected");
+            status = message = RowsText(n, " row affected", " rows affected");
         }
     }
     StatusPanels[5]->setText(status);

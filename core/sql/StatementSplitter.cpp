@@ -449,7 +449,7 @@ bool HoldsOnlyComments(QStringView piece, const TLexicalRules& rules)
     return true;
 }
 
-void SetUpQueryParser(TQueryParserComp& parser, TServerKind kind, const QString& dbmsName)
+TLexicalRules SetUpQueryParser(TQueryParserComp& parser, TServerKind kind, const QString& dbmsName)
 {
     const TLexicalRules rules = LexicalRulesOf(kind, dbmsName);
     const bool mysql = rules.BacktickNames;
@@ -468,4 +468,5 @@ void SetUpQueryParser(TQueryParserComp& parser, TServerKind kind, const QString&
     parser.SetDashCommentNeedsSpace(rules.DashCommentNeedsSpace);
     parser.SetBracketIdentifiers(rules.BracketNames);
     parser.SetExecutableComments(rules.ExecutableComments);
+    return rules;
 }

@@ -128,13 +128,6 @@ private:
     std::uint8_t FClass[128] = {};
 };
 
-// Sets the splitter up as the workbench splits the texts it runs on a connection of the given
-// kind: delimiters "GO" and ";", literals in ' and ", the special characters ":=(.)", the end of
-// the text closing the last statement, and the literal, comment and name rules of the server
-// behind the connection. dbmsName is the normalised DBMS name of an ODBC connection
-// (TADOConnection::NormalizedDbmsName), which tells the server behind a standard connection.
-void SetUpQueryParser(TQueryParserComp& parser, TServerKind kind, const QString& dbmsName = QString());
-
 // How the SQL text of a connection kind is read, for the splitter and the editor's highlighting
 // alike. dbmsName is the normalized DBMS name of an ODBC source ("MYSQL", "MSSQL", ...).
 struct TLexicalRules {
@@ -147,6 +140,14 @@ struct TLexicalRules {
     bool ExecutableComments = false;    // /*! */, /*M! */ and /*+ */ are statement text (MySQL)
 };
 TLexicalRules LexicalRulesOf(TServerKind kind, const QString& dbmsName = QString());
+
+// Sets the splitter up as the workbench splits the texts it runs on a connection of the given
+// kind: delimiters "GO" and ";", literals in ' and ", the special characters ":=(.)", the end of
+// the text closing the last statement, and the literal, comment and name rules of the server
+// behind the connection. dbmsName is the normalised DBMS name of an ODBC connection
+// (TADOConnection::NormalizedDbmsName), which tells the server behind a standard connection.
+// Returns the rules it set the parser up with.
+TLexicalRules SetUpQueryParser(TQueryParserComp& parser, TServerKind kind, const QString& dbmsName = QString());
 
 // Whether a piece of a script holds nothing but blanks, line breaks and other control characters
 // and the comments that the server of these rules reads as comments: such a piece is no statement

@@ -407,6 +407,20 @@ std::function<bool()> TADOConnection::Impl::Interrupt(SQLHSTMT stmt) const
     };
 }
 
+SQLRETURN TADOConnection::Impl::ExecDirect(SQLHSTMT stmt, const QString& text) const
+{
+    if (Wide) {
+        // As UTF-16 to the wide call: the driver manager's own conversion of narrow text
+        // garbles the whole statement once it holds a character beyond U+FFFF.
+        std::vector<SQLWCHAR> wide(text.utf16(), text.utf16() + text.size());
+        wide.push_back(0);
+        return SQLExecDirectW(stmt, wide.data(), static_cast<SQLINTEGER>(text.size()));
+    }
+    const QByteArray utf8 = text.toUtf8();
+    return SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(utf8.constData())),
+                         static_cast<SQLINTEGER>(utf8.size()));
+}
+
 bool TADOConnection::Impl::CheckAlive(const EDatabaseError& error) noexcept
 {
     if (Dbc == SQL_NULL_HDBC)
@@ -591,9 +605,7 @@ void TADOConnection::ReturnToLostDatabase()
             SQLHSTMT stmt = SQL_NULL_HSTMT;
             rc = SQLAllocHandle(SQL_HANDLE_STMT, d->Dbc, &stmt);
             if (SQL_SUCCEEDED(rc)) {
-                const QByteArray text = (QStringLiteral("use ") + QuoteIdentifier(wanted)).toUtf8();
-                rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())),
-                                   static_cast<SQLINTEGER>(text.size()));
+                rc = d->ExecDirect(stmt, QStringLiteral("use ") + QuoteIdentifier(wanted));
                 diag.Collect(SQL_HANDLE_STMT, stmt, rc);
                 while (SQL_SUCCEEDED(rc) && SQL_SUCCEEDED(SQLMoreResults(stmt))) {
                 }
@@ -749,18 +761,7 @@ std::shared_ptr<TADORecordset> TADOConnection::RunStatement(const QString& comma
             stmt.Guard->LeaveServerCall();
             odbc::CheckStop(options);
         }
-        SQLRETURN rc;
-        if (d->Wide) {
-            // As UTF-16 to the wide call: the driver manager's own conversion of narrow text
-            // garbles the whole statement once it holds a character beyond U+FFFF.
-            std::vector<SQLWCHAR> text(commandText.utf16(), commandText.utf16() + commandText.size());
-            text.push_back(0);
-            rc = SQLExecDirectW(stmt.Handle, text.data(), static_cast<SQLINTEGER>(commandText.size()));
-        } else {
-            const QByteArray text = commandText.toUtf8();
-            rc = SQLExecDirect(stmt.Handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())),
-                               static_cast<SQLINTEGER>(text.size()));
-        }
+        SQLRETURN rc = d->ExecDirect(stmt.Handle, commandText);
         stmt.Guard->LeaveServerCall();
         diag.Collect(SQL_HANDLE_STMT, stmt.Handle, rc);
         // A statement the server completed stands, even when a cancel came too late to stop it;
@@ -842,12 +843,9 @@ TRecordStorePtr TADOConnection::RunCatalog(const std::function<short(void* stmt)
         diag.Collect(SQL_HANDLE_STMT, stmt.Handle, rc);
         if (!SQL_SUCCEEDED(rc))
             diag.Raise();
-        odbc::TFetchOptions options;
+        odbc::TFetchOptions options = d->FetchOptions();
         options.UnreliableSizes = true; // catalogue columns are short, but not every driver says so
-        const bool mdb = d->Normalized == QLatin1String("MDBTOOLS");
-        options.SingleRow = mdb || d->DriverName.contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
-        options.NoBigInt = mdb;
-        options.Wide = d->Wide;
+        options.BindLongColumns = false;
         SQLSMALLINT columns = 0;
         if (!SQL_SUCCEEDED(SQLNumResultCols(stmt.Handle, &columns)) || columns <= 0)
             return nullptr;

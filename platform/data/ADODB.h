@@ -214,7 +214,7 @@ public:
     void SetWriteBack(bool value);
     // Short and plain ("several tables", "no key"); empty when the rows can be written back or
     // write-back is off.
-    QString ReadOnlyReason() const { return FReadOnlyReason; }
+    QString ReadOnlyReason() const override { return FReadOnlyReason; }
     bool CanModify() const override;
 
 protected:

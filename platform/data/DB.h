@@ -180,6 +180,9 @@ public:
 
     // Editing. A component that can write rows back overrides CanModify and the Apply hooks.
     virtual bool CanModify() const { return false; }
+    // Why rows asked to be written back cannot be ("several tables", "no key"); empty when they
+    // can or were not asked to be.
+    virtual QString ReadOnlyReason() const { return {}; }
     void Edit();
     void Insert();
     void Append();

@@ -335,12 +335,33 @@ int TimeoutOf(const TConnectionParts& p)
     return ok && t >= 0 ? t : -1;
 }
 
-TTranslation FromSqlOleDb(const TConnectionParts& p)
+// The provider's name without its version ("sqloledb" of "SQLOLEDB.1"), in lower case.
+QString ProviderBase(const TConnectionParts& p)
 {
-    TTranslation t;
+    QString base = p.Value(QStringLiteral("provider")).trimmed().toLower();
+    static const QRegularExpression version(QStringLiteral("\\.\\d+$"));
+    return base.remove(version);
+}
+
+bool IsSqlServerProvider(const QString& base)
+{
+    return base == QLatin1String("sqloledb") || base.startsWith(QLatin1String("sqlncli")) ||
+           base.startsWith(QLatin1String("msoledbsql"));
+}
+
+// The server a SQL Server provider's string names, as its Data Source gives it.
+QString SqlServerDataSource(const TConnectionParts& p)
+{
     QString server = FirstOf(p, {"data source", "server", "address", "addr", "network address"}).trimmed();
     if (server.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive))
         server.remove(0, 4);
+    return server;
+}
+
+TTranslation FromSqlOleDb(const TConnectionParts& p)
+{
+    TTranslation t;
+    QString server = SqlServerDataSource(p);
     QString port;
     const qsizetype comma = server.indexOf(QLatin1Char(','));
     if (comma >= 0) {
@@ -495,16 +516,9 @@ QString SqlServerAddress(const QString& connectionString)
     const TConnectionParts p = ParseConnectionString(connectionString);
     TConnectionParts odbc = p;
     if (p.OleDb) {
-        QString base = p.Value(QStringLiteral("provider")).trimmed().toLower();
-        static const QRegularExpression version(QStringLiteral("\\.\\d+$"));
-        base.remove(version);
-        if (base == QLatin1String("sqloledb") || base.startsWith(QLatin1String("sqlncli")) ||
-            base.startsWith(QLatin1String("msoledbsql"))) {
-            QString server = FirstOf(p, {"data source", "server", "address", "addr", "network address"}).trimmed();
-            if (server.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive))
-                server.remove(0, 4);
-            return server;
-        }
+        const QString base = ProviderBase(p);
+        if (IsSqlServerProvider(base))
+            return SqlServerDataSource(p);
         if (base != QLatin1String("msdasql"))
             return {};
         odbc = ParseSegments(p.Value(QStringLiteral("extended properties")), false);
@@ -533,20 +547,17 @@ TTranslation Translate(const QString& connectionString)
         t.Target = TargetOf(p);
         return t;
     }
-    const QString provider = p.Value(QStringLiteral("provider")).trimmed();
-    QString base = provider.toLower();
-    static const QRegularExpression version(QStringLiteral("\\.\\d+$"));
-    base.remove(version);
+    const QString base = ProviderBase(p);
     if (base.isEmpty())
         throw EDatabaseError(QStringLiteral("The connection string names no provider."));
-    if (base == QLatin1String("sqloledb") || base.startsWith(QLatin1String("sqlncli")) ||
-        base.startsWith(QLatin1String("msoledbsql")))
+    if (IsSqlServerProvider(base))
         return FromSqlOleDb(p);
     if (base == QLatin1String("msdasql"))
         return FromMsdaSql(p);
     if (base.startsWith(QLatin1String("microsoft.jet.oledb")) || base.startsWith(QLatin1String("microsoft.ace.oledb")))
         return FromJet(p);
-    throw EDatabaseError(QStringLiteral("Provider \"%1\" is not supported on this platform.").arg(provider.left(60)));
+    throw EDatabaseError(QStringLiteral("Provider \"%1\" is not supported on this platform.")
+                             .arg(p.Value(QStringLiteral("provider")).trimmed().left(60)));
 }
 
 } // namespace odbc

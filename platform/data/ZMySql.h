@@ -129,7 +129,7 @@ public:
     bool CanModify() const override;
     // Why a result asked for live is not ("several tables", "no key"), in the words of the ADO
     // data sets; empty when it is live or was not asked to be.
-    QString ReadOnlyReason() const { return FReadOnlyReason; }
+    QString ReadOnlyReason() const override { return FReadOnlyReason; }
 
 protected:
     TRecordStorePtr DoOpen() override;

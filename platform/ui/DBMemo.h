@@ -25,8 +25,6 @@ public:
     TField* Field() const;
     // Reads the field of the current record again; the same text keeps the caret and scroll.
     void LoadMemo();
-    // The field's text as the memo holds it, with the user's edits, character for character.
-    const QString& StoredText() const { return FStored; }
 
 signals:
     // The memo shows a field it cannot write (read-only) or one it can.
