@@ -577,7 +577,7 @@ void TOveltForm::FormCreate(const QStringList& arguments)
     FBusy = false;
     // The connection types are read only when a dialog offers them; a file that gives none is
     // named now, as the keyword file is, with the data folder settled.
-    if (const QString problem = ConnectionTypesProblem(DriversFileFor(SavedConnectionsFile())); !problem.isEmpty())
+    if (const QString problem = ReadConnectionTypes(DriversFileFor(SavedConnectionsFile())).Problem; !problem.isEmpty())
         ReportException(Exception(problem));
     FFirstActivation = true;
 

@@ -42,28 +42,20 @@ TDatabase& DatabaseOf(TSQLServer* Server, const QString& DatabaseName)
     return RequireDMOServer(Server).Databases().Item(Bracketed(DatabaseName), QString());
 }
 
-// The first item of the collection whose name equals Name without regard to case; null when none.
-template <class T> T* Walk(dmo::TDMOCollection<T>& Items, const QString& Name)
+// The first item of the collection whose name equals Name without regard to case, and whose
+// schema equals Owner where one is given; null when none.
+template <class T> T* Walk(dmo::TDMOCollection<T>& Items, const QString& Name, const QString& Owner = QString())
 {
     const int count = Items.Count();
     for (int i = 1; i <= count; ++i) {
         T& item = Items.Item(i);
-        if (item.Name().compare(Name, Qt::CaseInsensitive) == 0)
-            return &item;
-    }
-    return nullptr;
-}
-
-// The procedure of that name, of that schema when one is given; null when none.
-dmo::TStoredProcedure* FindProcedure(TDatabase& Database, const QString& Name, const QString& Owner)
-{
-    auto& procedures = Database.StoredProcedures();
-    const int count = procedures.Count();
-    for (int i = 1; i <= count; ++i) {
-        dmo::TStoredProcedure& item = procedures.Item(i);
-        if (item.Name().compare(Name, Qt::CaseInsensitive) == 0 &&
-            (Owner.isEmpty() || item.Owner().compare(Owner, Qt::CaseInsensitive) == 0))
-            return &item;
+        if (item.Name().compare(Name, Qt::CaseInsensitive) != 0)
+            continue;
+        if constexpr (requires { item.Owner(); }) {
+            if (!Owner.isEmpty() && item.Owner().compare(Owner, Qt::CaseInsensitive) != 0)
+                continue;
+        }
+        return &item;
     }
     return nullptr;
 }
@@ -278,7 +270,7 @@ void LoadProcedureParameters(TSQLServer* Server, const QString& DatabaseName, co
 {
     if (!ListBox)
         return;
-    dmo::TStoredProcedure* procedure = FindProcedure(DatabaseOf(Server, DatabaseName), ProcedureName, Owner);
+    dmo::TStoredProcedure* procedure = Walk(DatabaseOf(Server, DatabaseName).StoredProcedures(), ProcedureName, Owner);
     if (!procedure)
         return;
     const dmo::TQueryResults parameters = procedure->EnumParameters();
@@ -300,7 +292,8 @@ void LoadProcedureParameters(TSQLServer* Server, const QString& DatabaseName, co
 void GetProcedureText(TSQLServer* Server, const QString& DatabaseName, const QString& ProcedureName, QString& Text,
                       const QString& Owner)
 {
-    if (dmo::TStoredProcedure* procedure = FindProcedure(DatabaseOf(Server, DatabaseName), ProcedureName, Owner))
+    if (dmo::TStoredProcedure* procedure =
+            Walk(DatabaseOf(Server, DatabaseName).StoredProcedures(), ProcedureName, Owner))
         Text = procedure->Text();
 }
 
@@ -309,7 +302,7 @@ void SaveProcedureText(TSQLServer* Server, const QString& DatabaseName, const QS
 {
     // A procedure the server does not give (gone, or a session in another database) is an error:
     // an empty file would pass for its text, and be checked in as such.
-    if (!FindProcedure(DatabaseOf(Server, DatabaseName), ProcedureName, Owner))
+    if (!Walk(DatabaseOf(Server, DatabaseName).StoredProcedures(), ProcedureName, Owner))
         throw Exception(
             QStringLiteral("The procedure \"%1\" was not found in the database \"%2\".")
                 .arg(Owner.isEmpty() ? ProcedureName : Owner + QLatin1Char('.') + ProcedureName, DatabaseName));

@@ -34,7 +34,6 @@ void LoadDMOProcedures(dmo::TSQLServer* Server, const QString& DatabaseName, QLi
 void LoadDMOFunctions(dmo::TSQLServer* Server, const QString& DatabaseName, QListWidget* ListBox);
 // A procedure is named by its name and, where given, its schema: two procedures of one name in
 // two schemas are two procedures. Without a schema the first of that name is meant.
-
 // Adds the procedure's parameters ("name (output)" for output ones), each item owning its description.
 void LoadProcedureParameters(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& ProcedureName,
                              QListWidget* ListBox, const QString& Owner = QString());

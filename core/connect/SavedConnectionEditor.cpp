@@ -282,10 +282,11 @@ void TNewConnectionForm::LoadConnectionTypes()
     const QSignalBlocker quiet(ConnectionTypeCombo);
     ConnectionTypeCombo->clear();
     if (!DriversFile.isEmpty()) {
-        for (const auto& [section, keys] : ReadConnectionTypes(DriversFile))
+        const TConnectionTypes types = ReadConnectionTypes(DriversFile);
+        for (const auto& [section, keys] : types.Types)
             ConnectionTypeCombo->addItem(section, keys);
-        if (const QString problem = ConnectionTypesProblem(DriversFile); !problem.isEmpty())
-            Dialogs().MessageDlg(problem, mtError, mbOK);
+        if (!types.Problem.isEmpty())
+            Dialogs().MessageDlg(types.Problem, mtError, mbOK);
     }
     ConnectionTypeCombo->addItem(ClearTypeItem);
     ConnectionTypeCombo->setCurrentIndex(-1);

@@ -202,10 +202,12 @@ QString DriversFileFor(const QString& confFile)
     return QFileInfo::exists(shipped) ? shipped : beside;
 }
 
-QList<QPair<QString, QStringList>> ReadConnectionTypes(const QString& driversFile)
+TConnectionTypes ReadConnectionTypes(const QString& driversFile)
 {
-    QList<QPair<QString, QStringList>> types;
+    TConnectionTypes out;
     TIniFile ini(driversFile);
+    if (!QFileInfo::exists(ini.FileName()))
+        return out;
     QStringList sections;
     ini.ReadSections(sections);
     for (const QString& section : sections) {
@@ -214,22 +216,13 @@ QList<QPair<QString, QStringList>> ReadConnectionTypes(const QString& driversFil
             continue;
         QStringList keys;
         ini.ReadSection(section, keys);
-        types.append({section, keys});
+        out.Types.append({section, keys});
     }
-    return types;
-}
-
-QString ConnectionTypesProblem(const QString& driversFile)
-{
-    TIniFile ini(driversFile);
-    if (!QFileInfo::exists(ini.FileName()))
-        return {};
-    if (QString problem = ini.ReadError(); !problem.isEmpty())
-        return problem;
+    out.Problem = ini.ReadError();
     // An empty list of types needs its reason, or the user cannot tell what went wrong.
-    if (ReadConnectionTypes(driversFile).isEmpty())
-        return QStringLiteral("%1 is damaged: it lists no connection types").arg(ini.FileName());
-    return {};
+    if (out.Problem.isEmpty() && out.Types.isEmpty())
+        out.Problem = QStringLiteral("%1 is damaged: it lists no connection types").arg(ini.FileName());
+    return out;
 }
 
 void TGenericDriverInfo::Init(const QString& sectionName, const QString& confFile)

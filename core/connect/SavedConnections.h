@@ -32,12 +32,15 @@ TDriverKind LookUpDriverKind(const QString& driverName, const QString& driversFi
 // the user's data folder, the connection types are shipped). A bare name stays bare.
 QString DriversFileFor(const QString& confFile);
 
-// The connection types of a connection-types file: its section names but "drivers" and
-// "global.all" (any case), each with its keys, in file order.
-QList<QPair<QString, QStringList>> ReadConnectionTypes(const QString& driversFile);
-// Why a connection-types file that is there offers no connection types (a special, oversized or
-// damaged file), naming it; empty when it gives types or is not there.
-QString ConnectionTypesProblem(const QString& driversFile);
+// The connection types of a connection-types file, read once: its section names but "drivers"
+// and "global.all" (any case), each with its keys, in file order; and Problem, why a file that is
+// there offers none (a special, oversized or damaged file), naming it, empty when it gives types
+// or is not there.
+struct TConnectionTypes {
+    QList<QPair<QString, QStringList>> Types;
+    QString Problem;
+};
+TConnectionTypes ReadConnectionTypes(const QString& driversFile);
 
 // The tag that marks a protected password value.
 inline constexpr const char* ProtectedPasswordTag = "enc1:";
