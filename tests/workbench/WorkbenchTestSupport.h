@@ -7,6 +7,7 @@
 #include "core/session/SessionState.h"
 #include "core/sql/StatementText.h"
 #include "platform/data/ADODB.h"
+#include "platform/dmo/SQLDMO.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/TestSupport.h"
 #include "workbench/MainWindow.h"
@@ -54,6 +55,16 @@ inline QString ConnectWindowToTds(TOveltForm* form, TdsServer& tds, const QJsonO
     OveltDM1->MainADOConnection->Open();
     form->UseConnection(skMSSQL7);
     return {};
+}
+
+// Logs the management layer in to the running TDS test server (sa / secret), as the connect
+// dialog does, and hands it to the window.
+inline dmo::TSQLServerPtr ManageWindowOverTds(TOveltForm* form, const TdsServer& tds)
+{
+    auto server = std::make_shared<dmo::TSQLServer>(dmo::CreateOdbcCatalog());
+    server->Connect(QStringLiteral("127.0.0.1,%1").arg(tds.Port()), QStringLiteral("sa"), QStringLiteral("secret"));
+    form->SetDMOServer(server);
+    return server;
 }
 
 // A data module and a shown main window with scripted dialogs, made anew for each test; a

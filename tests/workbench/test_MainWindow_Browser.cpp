@@ -590,8 +590,21 @@ QJsonObject SalesBrowserScenario(const QString& versionText = S("15.0.2000.5"), 
     using namespace dmotds;
     const QJsonValue null{QJsonValue::Null};
     auto column = [&](const char* name, const char* type, int length, int nullable, int identity) {
-        return QJsonArray{S(name), S(type), S(type), length, 0, 0, nullable, identity, identity ? QJsonValue(1) : null,
-                          identity ? QJsonValue(1) : null, 0, null, 0, null, 0};
+        return QJsonArray{S(name),
+                          S(type),
+                          S(type),
+                          length,
+                          0,
+                          0,
+                          nullable,
+                          identity,
+                          identity ? QJsonValue(1) : null,
+                          identity ? QJsonValue(1) : null,
+                          0,
+                          null,
+                          0,
+                          null,
+                          0};
     };
     TRules r;
     r.Server(versionText, version, {S("master"), S("Sales")});
@@ -609,7 +622,8 @@ QJsonObject SalesBrowserScenario(const QString& versionText = S("15.0.2000.5"), 
     r.About(IndexesQuery, orders,
             ResultSet(IndexColumns, {QJsonArray{1, S("PK_Orders"), 2048, 1, 0, 0, S("PRIMARY"), 0, 1234}}));
     r.About(IndexKeysQuery, orders, ResultSet(IndexKeyColumns, {QJsonArray{1, S("ID"), 0}}));
-    r.About(DependentsQuery, orders, ResultSet(DependentColumns, {QJsonArray{7, S("CK_Note"), S("C "), S("([Note] <> '')")}}));
+    r.About(DependentsQuery, orders,
+            ResultSet(DependentColumns, {QJsonArray{7, S("CK_Note"), S("C "), S("([Note] <> '')")}}));
     const QString view = Ref(S("reports"), S("vOrders"));
     r.About(ColumnsQuery, view, ResultSet(ColumnColumns, {column("ID", "int", 4, 0, 0)}));
     r.About(TextQuery, view, ResultSet(TextColumns, {QJsonArray{S("create view vOrders as select ID from Orders")}}));
@@ -659,10 +673,8 @@ protected:
     // A new management login, which reads the server's version as it is now.
     void ConnectManagement()
     {
-        FServer = std::make_shared<dmo::TSQLServer>(dmo::CreateOdbcCatalog());
-        FServer->Connect(QStringLiteral("127.0.0.1,%1").arg(FTds.Port()), S("sa"), S("secret"));
+        FServer = ManageWindowOverTds(FForm, FTds);
         ASSERT_EQ(FServer->Status(), 1);
-        FForm->SetDMOServer(FServer);
     }
     TdsServer FTds;
     dmo::TSQLServerPtr FServer;
@@ -890,19 +902,17 @@ TEST_F(Browser, AlterProcedureFromTheTdsServerTurnsTheRealHeader)
                  {S("regex"), S("(?=.*m\\.number < 2).*")},
                  {S("response"), rows({column("text", "NVARCHAR(4000)")}, {QJsonArray{text1}, QJsonArray{text2}})}},
              QJsonObject{{S("regex"), S("(?=.*c\\.number < 2).*")},
-                         {S("response"), rows({column("name", "SYSNAME"), column("type", "SYSNAME"),
-                                               column("length", "SMALLINT"), column("output", "INT"),
-                                               column("xprec", "TINYINT"), column("xscale", "TINYINT")},
-                                              {QJsonArray{S("@id"), S("int"), 4, 0, 10, 0}})}},
+                         {S("response"),
+                          rows({column("name", "SYSNAME"), column("type", "SYSNAME"), column("length", "SMALLINT"),
+                                column("output", "INT"), column("xprec", "TINYINT"), column("xscale", "TINYINT")},
+                               {QJsonArray{S("@id"), S("int"), 4, 0, 10, 0}})}},
          }}};
     TdsServer tds;
     const QString reason = tds.Start(scenario);
     if (!reason.isEmpty())
         GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
-    auto server = std::make_shared<dmo::TSQLServer>(dmo::CreateOdbcCatalog());
-    server->Connect(QStringLiteral("127.0.0.1,%1").arg(tds.Port()), S("sa"), S("secret"));
+    const dmo::TSQLServerPtr server = ManageWindowOverTds(FForm, tds);
     ASSERT_EQ(server->Status(), 1);
-    FForm->SetDMOServer(server);
     CurrentDatabase = S("Shop");
     FForm->StoredProcsListBox->addItem(S("spGrüße"));
     Pick(FForm->StoredProcsListBox, S("spGrüße"));

@@ -60,9 +60,7 @@ protected:
     {
         if (const QString reason = FTds.Start(scenario); !reason.isEmpty())
             return reason;
-        auto server = std::make_shared<dmo::TSQLServer>(dmo::CreateOdbcCatalog());
-        server->Connect(QStringLiteral("127.0.0.1,%1").arg(FTds.Port()), "sa", "secret");
-        FForm->SetDMOServer(server);
+        ManageWindowOverTds(FForm, FTds);
         FForm->UseConnection(skMSSQL7);
         CurrentDatabase = S("Shop");
         return {};

@@ -102,9 +102,7 @@ protected:
         qputenv("FREETDSCONF", (SourceDir() + S("/tests/tds/freetds.conf")).toUtf8());
         if (!FTds.Start(scenario).isEmpty())
             return false;
-        FServer = std::make_shared<dmo::TSQLServer>(dmo::CreateOdbcCatalog());
-        FServer->Connect(QStringLiteral("127.0.0.1,%1").arg(FTds.Port()), S("sa"), S("secret"));
-        FForm->SetDMOServer(FServer);
+        FServer = ManageWindowOverTds(FForm, FTds);
         return true;
     }
     // The list as the connect step fills it from the management objects.

@@ -357,10 +357,8 @@ TEST_F(Templates, ExecuteCallsTheProcedureInItsSchema)
     const QString reason = ConnectWindowToTds(FForm, tds, QJsonObject{{S("statements"), r.Rules()}});
     if (!reason.isEmpty())
         GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
-    auto server = std::make_shared<dmo::TSQLServer>(dmo::CreateOdbcCatalog());
-    server->Connect(QStringLiteral("127.0.0.1,%1").arg(tds.Port()), S("sa"), S("secret"));
+    const dmo::TSQLServerPtr server = ManageWindowOverTds(FForm, tds);
     ASSERT_EQ(server->Status(), 1);
-    FForm->SetDMOServer(server);
     CurrentDatabase = S("Shop");
     LoadDMOProcedures(server.get(), CurrentDatabase, FForm->StoredProcsListBox, FForm->Options.ProcIncludeMasks,
                       FForm->Options.ProcExcludeMasks);
