@@ -6,9 +6,9 @@
 #include "core/sql/StatementText.h"
 #include "core/util/NumericText.h"
 #include "platform/Locale.h"
-#include "platform/Utf8Text.h"
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
+#include "platform/Utf8Text.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 
@@ -27,6 +27,8 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 // Stands for the line count of the comment until the comment is complete.
 const QString kIgnoreLinesMark = QStringLiteral("\uE000ignore\uE000");
+// Stands for the columns and conversions the load needs, known once the query has run.
+const QString kLoadColumnsMark = QStringLiteral("\uE000columns\uE000");
 // Rows are written in blocks of about this size rather than one by one.
 constexpr qsizetype kWriteBlock = qsizetype(1) << 18;
 // How often the window gets to handle its events while rows are written.
@@ -158,6 +160,10 @@ struct TColumnPlan {
     TValueKind Kind = TValueKind::Text;
     bool Quoted = true; // every type that is not a number
     bool Date = false;  // a null date may stay empty
+    // A MySQL BIT column read as a number: its value is a bit pattern, written unsigned.
+    bool Bit = false;
+    // A SQL Server Unicode text column (nchar, nvarchar, ntext): its literals are N'...'.
+    bool National = false;
 };
 
 bool IsNumericFieldType(TFieldType t)
@@ -190,6 +196,10 @@ std::vector<TColumnPlan> PlanColumns(const TRecordStore& store)
         TColumnPlan& p = plan[static_cast<std::size_t>(i)];
         p.Quoted = !IsNumericFieldType(c.Type);
         p.Date = IsDateFieldType(c.Type);
+        const QString type = c.TypeName.toLower();
+        p.Bit = type == QLatin1String("bit") && c.Kind == TRecordStore::Storage::Int64;
+        p.National = c.Type == ftWideString || type == QLatin1String("ntext") || type == QLatin1String("sysname") ||
+                     (type.startsWith(u'n') && type.contains(QLatin1String("char")));
         switch (c.Kind) {
         case TRecordStore::Storage::Int64:
             p.Kind = c.Type == ftBoolean ? TValueKind::Boolean : TValueKind::Integer;
@@ -222,7 +232,12 @@ QByteArrayView ValueText(const TRecordStore& store, qsizetype row, int col, cons
         }
         return v;
     }
-    case TValueKind::Integer: r = std::to_chars(digits, digits + sizeof digits, store.Int64At(row, col)); break;
+    case TValueKind::Integer:
+        if (p.Bit)
+            r = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(store.Int64At(row, col)));
+        else
+            r = std::to_chars(digits, digits + sizeof digits, store.Int64At(row, col));
+        break;
     case TValueKind::Boolean: return store.Int64At(row, col) ? QByteArrayView("1") : QByteArrayView("0");
     // The shortest text that reads back as the same double.
     case TValueKind::Double: r = std::to_chars(digits, digits + sizeof digits, store.DoubleAt(row, col)); break;
@@ -285,12 +300,12 @@ void AppendLiteral(QByteArray& out, QByteArrayView v, bool mysql)
     AppendBytes(out, v.sliced(from));
 }
 
-// The bytes as the target's binary literal, unquoted: 0x4142 for SQL Server, X'4142' (the
-// standard's form, which MySQL, MariaDB and SQLite read) for every other server.
-void AppendBinaryLiteral(QByteArray& out, QByteArrayView bytes, bool sqlServer)
+// The servers whose literals differ from the standard's.
+enum class TTarget : std::uint8_t { Other, MySql, SqlServer, PostgreSql };
+
+void AppendHex(QByteArray& out, QByteArrayView bytes)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    out += sqlServer ? "0x" : "X'";
     const qsizetype at = out.size();
     out.resize(at + 2 * bytes.size());
     char* p = out.data() + at;
@@ -299,8 +314,38 @@ void AppendBinaryLiteral(QByteArray& out, QByteArrayView bytes, bool sqlServer)
         *p++ = kHex[b >> 4];
         *p++ = kHex[b & 15];
     }
-    if (!sqlServer)
+}
+
+// The bytes as the target's binary literal: 0x4142 for SQL Server, '\x4142' (bytea's hex input;
+// PostgreSQL reads X'4142' as a bit string) for PostgreSQL, X'4142' (the standard's form, which
+// MySQL, MariaDB and SQLite read) for every other server.
+void AppendBinaryLiteral(QByteArray& out, QByteArrayView bytes, TTarget target)
+{
+    out += target == TTarget::SqlServer ? "0x" : target == TTarget::PostgreSql ? "'\\x" : "X'";
+    AppendHex(out, bytes);
+    if (target != TTarget::SqlServer)
         out += '\'';
+}
+
+// A number PostgreSQL holds that is no numeric literal (float Infinity, -Infinity and NaN,
+// numeric NaN): as text in quotes, which the column's type reads. to_chars writes inf and nan.
+QByteArrayView PostgreSqlSpecialNumber(QByteArrayView v)
+{
+    auto is = [&](const char* word) { return v.compare(QByteArrayView(word), Qt::CaseInsensitive) == 0; };
+    if (is("inf") || is("infinity"))
+        return "'Infinity'";
+    if (is("-inf") || is("-infinity"))
+        return "'-Infinity'";
+    if (is("nan") || is("-nan"))
+        return "'NaN'";
+    return {};
+}
+
+// Whether SQL Server needs the text as N'...' to keep it: a plain literal is read in the
+// database's code page, which holds no more than ASCII for certain.
+bool HasNonAscii(QByteArrayView v)
+{
+    return std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 // A date "yyyy-mm-dd" or date-time "yyyy-mm-dd hh:mm:ss[.f]" in a form that SQL Server reads the
@@ -640,7 +685,7 @@ QString TQueryExporter::MySqlLoadStatement() const
         QStringLiteral("  FIELDS TERMINATED BY '%1' ").arg(MySqlLiteralText(FieldDelimiter)),
         QStringLiteral("  ENCLOSED BY '%1' ESCAPED BY '' ").arg(MySqlLiteralText(QString(LoadEnclosure()))),
         QStringLiteral("  LINES TERMINATED BY '%1' ").arg(MySqlLiteralText(RowDelimiter)),
-        QStringLiteral("  IGNORE %1 LINES").arg(kIgnoreLinesMark),
+        QStringLiteral("  IGNORE %1 LINES%2").arg(kIgnoreLinesMark, kLoadColumnsMark),
     };
     return lines.join(kCrLf);
 }
@@ -674,30 +719,38 @@ void TQueryExporter::ExpandUserVariables()
         }
     }
     if (Comment.contains(kIgnoreLinesMark)) {
-        // The lines the load statement must skip, as the server counts them: pieces ended by the
-        // row delimiter, found from the left. When the comment's own line break does not end on
-        // one, a row delimiter follows it, so the first row is neither skipped nor joined to the
-        // comment's tail. The count's own digits could hold the delimiter: settled in a few rounds.
         FForMySqlLoad = true;
-        qsizetype lines = 1;
-        QString done;
-        for (int round = 0; round < 8; ++round) {
-            done = Comment;
-            done.replace(kIgnoreLinesMark, QString::number(lines));
-            const QString text = done + kCrLf;
-            FCommentTail.clear();
-            bool ends = false;
-            qsizetype found = TerminatedLines(text, RowDelimiter, &ends);
-            for (int more = 0; !ends && more < 3; ++more) {
-                FCommentTail += RowDelimiter;
-                found = TerminatedLines(text + FCommentTail, RowDelimiter, &ends);
-            }
-            if (found == lines)
-                break;
-            lines = found;
-        }
-        Comment = done;
+        FLoadComment = Comment;
+        SettleLoadComment(QString());
     }
+}
+
+void TQueryExporter::SettleLoadComment(const QString& columns)
+{
+    // The lines the load statement must skip, as the server counts them: pieces ended by the
+    // row delimiter, found from the left. When the comment's own line break does not end on
+    // one, a row delimiter follows it, so the first row is neither skipped nor joined to the
+    // comment's tail. The count's own digits could hold the delimiter: settled in a few rounds.
+    QString comment = FLoadComment;
+    comment.replace(kLoadColumnsMark, columns);
+    qsizetype lines = 1;
+    QString done;
+    for (int round = 0; round < 8; ++round) {
+        done = comment;
+        done.replace(kIgnoreLinesMark, QString::number(lines));
+        const QString text = done + kCrLf;
+        FCommentTail.clear();
+        bool ends = false;
+        qsizetype found = TerminatedLines(text, RowDelimiter, &ends);
+        for (int more = 0; !ends && more < 3; ++more) {
+            FCommentTail += RowDelimiter;
+            found = TerminatedLines(text + FCommentTail, RowDelimiter, &ends);
+        }
+        if (found == lines)
+            break;
+        lines = found;
+    }
+    Comment = done;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -779,6 +832,11 @@ bool TQueryExporter::TargetIsSqlServer() const
     return FSourceIsADO && FADOQuery->Connection()->NormalizedDbmsName() == QLatin1String("MSSQL");
 }
 
+bool TQueryExporter::TargetIsPostgreSql() const
+{
+    return FSourceIsADO && FADOQuery->Connection()->NormalizedDbmsName() == QLatin1String("POSTGRESQL");
+}
+
 QString TQueryExporter::QuoteTargetName(const QString& Name) const
 {
     return FSourceIsADO ? FADOQuery->Connection()->QuoteIdentifier(Name) : QuoteIdentifier(Name, skMySQL);
@@ -854,11 +912,38 @@ void TQueryExporter::WriteRows(bool inserts)
             throw Exception(QStringLiteral("The file %1 could not be written: %2").arg(OutFile, file.Error()));
         block.clear();
     };
+    const std::vector<TColumnPlan> plan = PlanColumns(*store);
+    const int n = store->ColumnCount();
+    // A file for the load statement: a null is the bare word NULL, which the server reads as a
+    // null beside an enclosure; an enclosure of one character encloses every value alone.
+    // Bytes go as hexadecimal text and BIT values as numbers, which the statement converts as
+    // it stores them: the load itself would store their texts' characters.
+    const bool load = FForMySqlLoad && !inserts;
+    if (load) {
+        QStringList targets, conversions;
+        for (int i = 0; i < n; ++i) {
+            const TColumnPlan& p = plan[static_cast<std::size_t>(i)];
+            const QString name = QuoteIdentifier(store->ColumnAt(i).Name, skMySQL);
+            const bool bytes = p.Kind == TValueKind::Bytes;
+            const bool bit =
+                !bytes && store->ColumnAt(i).TypeName.compare(QLatin1String("bit"), Qt::CaseInsensitive) == 0;
+            if (!bytes && !bit) {
+                targets << name;
+                continue;
+            }
+            const QString variable = QStringLiteral("@v%1").arg(i + 1);
+            targets << variable;
+            conversions << QStringLiteral("%1 = %2").arg(name,
+                                                         bytes ? QStringLiteral("UNHEX(%1)").arg(variable)
+                                                               : QStringLiteral("CAST(%1 AS UNSIGNED)").arg(variable));
+        }
+        if (!conversions.isEmpty())
+            SettleLoadComment(QStringLiteral(" (%1) SET %2")
+                                  .arg(targets.join(QLatin1Char(',')), conversions.join(QStringLiteral(", "))));
+    }
     if (!Comment.isEmpty())
         block += (Comment + kCrLf + FCommentTail).toUtf8();
 
-    const std::vector<TColumnPlan> plan = PlanColumns(*store);
-    const int n = store->ColumnCount();
     const QByteArray delimiter = FieldDelimiter.toUtf8();
     const QByteArray rowDelimiter = RowDelimiter.toUtf8();
     const QByteArray left = EncloseLeft.toUtf8();
@@ -866,9 +951,10 @@ void TQueryExporter::WriteRows(bool inserts)
     const char quote = QuoteChar.toLatin1();
     const bool mysql = TargetReadsBackslashes();
     const bool sqlServer = TargetIsSqlServer();
-    // A file for the load statement: a null is the bare word NULL, which the server reads as a
-    // null beside an enclosure; an enclosure of one character encloses every value alone.
-    const bool load = FForMySqlLoad && !inserts;
+    const TTarget target = sqlServer              ? TTarget::SqlServer
+                           : TargetIsPostgreSql() ? TTarget::PostgreSql
+                           : mysql                ? TTarget::MySql
+                                                  : TTarget::Other;
     const char enclosure = LoadEnclosure().toLatin1();
     const bool ownEnclosure = load && EnclosureLoads();
     QByteArray head;
@@ -896,21 +982,35 @@ void TQueryExporter::WriteRows(bool inserts)
         for (int i = 0; i < n; ++i) {
             const TColumnPlan& p = plan[static_cast<std::size_t>(i)];
             const bool null = store->IsNull(row, i);
-            const QByteArrayView value = null ? QByteArrayView() : ValueText(*store, row, i, p, scratch);
+            QByteArrayView value;
+            if (null) {
+            } else if (load && p.Kind == TValueKind::Bytes) {
+                scratch.truncate(0);
+                AppendHex(scratch, store->BytesAt(row, i));
+                value = scratch;
+            } else {
+                value = ValueText(*store, row, i, p, scratch);
+            }
             if (inserts) {
                 if (i > 0)
                     block += ',';
                 if (null) {
                     block += "null";
                 } else if (p.Kind == TValueKind::Bytes) {
-                    AppendBinaryLiteral(block, store->BytesAt(row, i), sqlServer);
+                    AppendBinaryLiteral(block, store->BytesAt(row, i), target);
                 } else if (p.Quoted) {
+                    if (sqlServer && !p.Date && (p.National || HasNonAscii(value)))
+                        block += 'N';
                     block += '\'';
                     if (sqlServer && p.Date)
                         AppendSqlServerDate(block, value);
                     else
                         AppendLiteral(block, value, mysql);
                     block += '\'';
+                } else if (const QByteArrayView special =
+                               target == TTarget::PostgreSql ? PostgreSqlSpecialNumber(value) : QByteArrayView();
+                           !special.isEmpty()) {
+                    AppendBytes(block, special);
                 } else {
                     AppendBytes(block, value);
                 }
