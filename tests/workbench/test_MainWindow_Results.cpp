@@ -996,7 +996,8 @@ TEST_F(ExportRoad, BinaryColumnsLeftOutAreReportedOnceWithTheirNames)
         if (c.Type == xClipboard) {
             EXPECT_EQ(FDialogs->Texts().first(), S("Successfully Exported to Clipboard"));
             const QString text = QGuiApplication::clipboard()->text();
-            EXPECT_TRUE(text.contains(S("Grüße")) && !text.contains(S("img")) && !text.contains(S("0x"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(S("Grüße")) && !text.contains(S("img")) && !text.contains(S("0x")))
+                << text.toStdString();
         }
     }
     // The file as Python's csv module reads it: the rows without the binary columns.
