@@ -59,9 +59,14 @@ bool TExportDataSet::IsExportedType(TFieldType type)
     }
 }
 
+bool TExportDataSet::IsFieldShown(TField* field)
+{
+    return Options().Contains(ExportInvisibleCols) || field->Visible();
+}
+
 bool TExportDataSet::IsFieldExported(TField* field)
 {
-    return field && IsExportedType(field->DataType()) && (Options().Contains(ExportInvisibleCols) || field->Visible());
+    return field && IsExportedType(field->DataType()) && IsFieldShown(field);
 }
 
 std::uint8_t TExportDataSet::DateTimeKind(const QString& displayFormat)
@@ -154,6 +159,16 @@ void TExportDataSet::GetColumns(TExportColumnList& list)
         TField* f = GetField(i);
         if (IsFieldExported(f))
             list.push_back(TExportColumn{GetColumnCaption(i), TExportColumnInfo{FieldKind(f)}});
+    }
+}
+
+void TExportDataSet::GetLeftOutColumns(QStringList& captions)
+{
+    captions.clear();
+    for (int i = 0, n = GetFieldCount(); i < n; ++i) {
+        TField* f = GetField(i);
+        if (f && !IsExportedType(f->DataType()) && IsFieldShown(f))
+            captions << GetColumnCaption(i);
     }
 }
 

@@ -23,10 +23,13 @@ public:
     virtual int GetFieldCount() = 0;
     virtual TField* GetField(int i) = 0;
     virtual bool IsFieldExported(TField* field);
+    // Whether the user's settings show the field, whatever its type.
+    virtual bool IsFieldShown(TField* field);
 
     void OpenSource() override;
     void CloseSource() override;
     void GetColumns(TExportColumnList& list) override;
+    void GetLeftOutColumns(QStringList& captions) override;
     void ReadItemValues(TAutoCleanupStringList& values) override;
     bool HasMoreItems() override;
     bool EndOfSource() override;

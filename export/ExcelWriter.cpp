@@ -108,8 +108,7 @@ void TBIFFExport::EndOutput()
         warnings << Format(rsExcelLimits, {FDroppedRows, FDroppedColumns});
     if (const QString cells = AlteredCellsText(rsExcelCellLimits); !cells.isEmpty())
         warnings << cells;
-    if (!warnings.isEmpty())
-        Dialogs().MessageDlg(warnings.join(QStringLiteral("\r\n\r\n")), mtWarning, mbOK);
+    ReportLosses(warnings);
 }
 
 void TBIFFExport::Flush()

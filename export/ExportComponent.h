@@ -286,6 +286,9 @@ public:
     virtual int GetItemCount() = 0;
     virtual bool IsItemSelected() { return true; }
     virtual void GetColumns(TExportColumnList& list) { list.clear(); }
+    // The captions of the columns that would be exported but hold values no writer can write
+    // (binary ones): the writers report them after the export.
+    virtual void GetLeftOutColumns(QStringList& captions) { captions.clear(); }
     virtual void ResetCounters();
     virtual void SkipItem() { ++ItemsRead; }
     // Fills values with the next item. The entries of the item before are filled again in

@@ -32,6 +32,9 @@ inline const QString rsSylkCellLimits =
 inline const QString rsDifCellLimits =
     QStringLiteral("A DIF file holds only characters of the Windows-1252 code page. Cells with characters shown as "
                    "\"?\": %d, in the columns %s.");
+// The format's name, then the columns' captions.
+inline const QString rsBinaryColumnsLeftOut =
+    QStringLiteral("%s holds no binary values: the columns %s were left out.");
 inline const QString rsExportFailed = QStringLiteral("Export Failed.");
 inline const QString rsTextExportFailed = QStringLiteral(
     "Export failed. Try again with a different file name. Please ensure that there is enough room on the "

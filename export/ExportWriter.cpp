@@ -449,6 +449,7 @@ bool TCustomExport::Run()
     if (!Source->ValidateSource())
         return false;
     Source->GetColumns(Source->Columns);
+    Source->GetLeftOutColumns(FLeftOutColumns);
     if (Source->Options().Contains(NumberRows))
         Source->Columns.insert(Source->Columns.begin(), TExportColumn{rsItem, std::nullopt});
 
@@ -517,28 +518,42 @@ void TCustomExport::NoteAlteredCell(int column)
     FAlteredColumns[static_cast<std::size_t>(column)] = true;
 }
 
+namespace {
+// The first few columns by caption; a long list helps nobody.
+QString ColumnNamesText(const QStringList& captions)
+{
+    constexpr qsizetype kNamed = 10;
+    QStringList names;
+    for (qsizetype i = 0; i < std::min(captions.size(), kNamed); ++i)
+        names << QLatin1Char('"') + captions[i] + QLatin1Char('"');
+    QString columns = names.join(QStringLiteral(", "));
+    if (captions.size() > kNamed)
+        columns += Format(QStringLiteral(" and %d more"), {static_cast<int>(captions.size() - kNamed)});
+    return columns;
+}
+} // namespace
+
 QString TCustomExport::AlteredCellsText(const QString& pattern) const
 {
     if (FAlteredCells == 0)
         return {};
-    // The first few columns by caption; a long list helps nobody.
-    constexpr int kNamed = 10;
-    QStringList names;
-    int more = 0;
-    for (std::size_t i = 0; i < FAlteredColumns.size(); ++i) {
-        if (!FAlteredColumns[i])
-            continue;
-        if (names.size() == kNamed) {
-            ++more;
-            continue;
-        }
-        const QString caption = i < Source->Columns.size() ? Source->Columns[i].Caption : QString::number(i + 1);
-        names << QLatin1Char('"') + caption + QLatin1Char('"');
-    }
-    QString columns = names.join(QStringLiteral(", "));
-    if (more > 0)
-        columns += Format(QStringLiteral(" and %d more"), {more});
-    return Format(pattern, {FAlteredCells, columns});
+    QStringList captions;
+    for (std::size_t i = 0; i < FAlteredColumns.size(); ++i)
+        if (FAlteredColumns[i])
+            captions << (i < Source->Columns.size() ? Source->Columns[i].Caption : QString::number(i + 1));
+    return Format(pattern, {FAlteredCells, ColumnNamesText(captions)});
+}
+
+void TCustomExport::ReportLosses(const QStringList& writerLosses) const
+{
+    QStringList warnings;
+    if (!FLeftOutColumns.isEmpty())
+        warnings << Format(rsBinaryColumnsLeftOut, {ExportTypeNames[WriterType], ColumnNamesText(FLeftOutColumns)});
+    for (const QString& loss : writerLosses)
+        if (!loss.isEmpty())
+            warnings << loss;
+    if (!warnings.isEmpty())
+        Dialogs().MessageDlg(warnings.join(QStringLiteral("\r\n\r\n")), mtWarning, mbOK);
 }
 
 const QString& TCustomExport::CellText(const TAutoCleanupStringList& values, int i)
@@ -1051,8 +1066,7 @@ void TCustomTextExport::EndOutput()
     FlushBuffer();
     FileClosed = true;
     CommitTarget(TextFile, TargetFile);
-    if (const QString warning = AlteredCellsText(AlteredCellsPattern); !warning.isEmpty())
-        Dialogs().MessageDlg(warning, mtWarning, mbOK);
+    ReportLosses({AlteredCellsText(AlteredCellsPattern)});
 }
 
 void TCustomTextExport::Write(QStringView text)

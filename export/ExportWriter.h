@@ -80,6 +80,9 @@ public:
     // The warning for the cells noted: the pattern's "%d" is their number, its "%s" the columns'
     // captions; empty when there were none.
     QString AlteredCellsText(const QString& pattern) const;
+    // Shows, in one warning after the export, the columns the source left out and the writer's
+    // own losses (empty texts are none); nothing when there are none.
+    void ReportLosses(const QStringList& writerLosses) const;
 
     // With ShowProgress, the progress window of the run (none when no window is installed).
     std::unique_ptr<TExportProgress> ProgressForm;
@@ -96,6 +99,8 @@ private:
     QPointer<QWidget> FDisabledOwner;
     int FAlteredCells = 0;
     std::vector<bool> FAlteredColumns;
+    // The captions of the columns the source could not give, taken when the run starts.
+    QStringList FLeftOutColumns;
 };
 
 class TCustomShellViewExport : public TCustomExport {

@@ -133,9 +133,9 @@ bool TExportDBGrid::HasMoreItems()
     return std::lower_bound(FSelected.begin(), FSelected.end(), current) != FSelected.end();
 }
 
-bool TExportDBGrid::IsFieldExported(TField* field)
+bool TExportDBGrid::IsFieldShown(TField* field)
 {
-    if (!TExportDataSet::IsFieldExported(field))
+    if (!TExportDataSet::IsFieldShown(field))
         return false;
     if (Options().Contains(ExportInvisibleCols) || !FDBGrid)
         return true;

@@ -30,7 +30,7 @@ public:
     bool IsItemSelected() override;
     void SkipItem() override;
     bool HasMoreItems() override;
-    bool IsFieldExported(TField* field) override;
+    bool IsFieldShown(TField* field) override;
     bool ValidateSource() override;
 
 private:

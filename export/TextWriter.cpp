@@ -234,6 +234,7 @@ TCustomClipboardExport::~TCustomClipboardExport()
                 ProgressForm->Hide();
             Dialogs().MessageDlg(rsClipboardDone, mtInformation, mbOK);
         }
+        ReportLosses({});
     } catch (...) {
     }
 }

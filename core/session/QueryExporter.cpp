@@ -2,13 +2,15 @@
 // module's ADO or MySQL query and writes its rows as delimited text or INSERT statements.
 #include "core/session/QueryExporter.h"
 
+#include "core/session/QueryExporterValues.h"
+
 #include "core/sql/Quoting.h"
 #include "core/sql/StatementText.h"
 #include "core/util/NumericText.h"
 #include "platform/Locale.h"
-#include "platform/Utf8Text.h"
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
+#include "platform/Utf8Text.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 
@@ -27,6 +29,8 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 // Stands for the line count of the comment until the comment is complete.
 const QString kIgnoreLinesMark = QStringLiteral("\uE000ignore\uE000");
+// Stands for the columns and conversions the load needs, known once the query has run.
+const QString kLoadColumnsMark = QStringLiteral("\uE000columns\uE000");
 // Rows are written in blocks of about this size rather than one by one.
 constexpr qsizetype kWriteBlock = qsizetype(1) << 18;
 // How often the window gets to handle its events while rows are written.
@@ -147,185 +151,7 @@ QString MySqlLiteralText(const QString& s)
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------------
-// Values as the writers put them: from the data, never from display texts.
-
-namespace {
-
-enum class TValueKind : std::uint8_t { Integer, Boolean, Double, Text, Bytes };
-
-struct TColumnPlan {
-    TValueKind Kind = TValueKind::Text;
-    bool Quoted = true; // every type that is not a number
-    bool Date = false;  // a null date may stay empty
-};
-
-bool IsNumericFieldType(TFieldType t)
-{
-    switch (t) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftBoolean:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftFMTBcd: return true;
-    default: return false;
-    }
-}
-
-bool IsDateFieldType(TFieldType t)
-{
-    return t == ftDate || t == ftDateTime || t == ftTime || t == ftTimeStamp;
-}
-
-std::vector<TColumnPlan> PlanColumns(const TRecordStore& store)
-{
-    std::vector<TColumnPlan> plan(static_cast<std::size_t>(store.ColumnCount()));
-    for (int i = 0; i < store.ColumnCount(); ++i) {
-        const TRecordStore::Column& c = store.ColumnAt(i);
-        TColumnPlan& p = plan[static_cast<std::size_t>(i)];
-        p.Quoted = !IsNumericFieldType(c.Type);
-        p.Date = IsDateFieldType(c.Type);
-        switch (c.Kind) {
-        case TRecordStore::Storage::Int64:
-            p.Kind = c.Type == ftBoolean ? TValueKind::Boolean : TValueKind::Integer;
-            break;
-        case TRecordStore::Storage::Double: p.Kind = TValueKind::Double; break;
-        case TRecordStore::Storage::Text: p.Kind = TValueKind::Text; break;
-        case TRecordStore::Storage::Bytes: p.Kind = TValueKind::Bytes; break;
-        }
-    }
-    return plan;
-}
-
-// The value's text in UTF-8: numbers in C notation, texts as stored (dates as
-// "yyyy-mm-dd hh:mm:ss"), bytes in hexadecimal. Texts are read in place; other values are
-// written to scratch.
-QByteArrayView ValueText(const TRecordStore& store, qsizetype row, int col, const TColumnPlan& p, QByteArray& scratch)
-{
-    char digits[40];
-    std::to_chars_result r{digits, std::errc()};
-    switch (p.Kind) {
-    case TValueKind::Text: {
-        QByteArrayView v = store.BytesAt(row, col);
-        if (p.Date) {
-            // "yyyy-mm-dd hh:mm:ss": a fraction of zeros only is left out, a real one stays.
-            qsizetype end = v.size();
-            while (end > 0 && v[end - 1] == '0')
-                --end;
-            if (end > 0 && v[end - 1] == '.')
-                v = v.first(end - 1);
-        }
-        return v;
-    }
-    case TValueKind::Integer: r = std::to_chars(digits, digits + sizeof digits, store.Int64At(row, col)); break;
-    case TValueKind::Boolean: return store.Int64At(row, col) ? QByteArrayView("1") : QByteArrayView("0");
-    // The shortest text that reads back as the same double.
-    case TValueKind::Double: r = std::to_chars(digits, digits + sizeof digits, store.DoubleAt(row, col)); break;
-    case TValueKind::Bytes: scratch = "0x" + store.BytesAt(row, col).toByteArray().toHex().toUpper(); return scratch;
-    }
-    scratch.truncate(0);
-    scratch.append(digits, r.ptr - digits);
-    return scratch;
-}
-
-// Appends bytes to a block that keeps its capacity: cheaper than QByteArray's general append
-// for the many short values of a row.
-inline void AppendBytes(QByteArray& out, QByteArrayView v)
-{
-    if (v.isEmpty())
-        return;
-    const qsizetype at = out.size();
-    out.resize(at + v.size());
-    std::memcpy(out.data() + at, v.data(), static_cast<std::size_t>(v.size()));
-}
-
-// Inside quote characters only the quote character itself is doubled.
-void AppendDoubled(QByteArray& out, QByteArrayView v, char quote)
-{
-    const qsizetype at = out.size();
-    out.resize(at + 2 * v.size());
-    char* p = out.data() + at;
-    for (const char c : v) {
-        *p++ = c;
-        if (c == quote)
-            *p++ = quote;
-    }
-    out.resize(p - out.constData());
-}
-
-// The contents of an SQL string literal in apostrophes; for MySQL the backslash is an escape
-// character, and line breaks go as escapes so that every statement stays on one line.
-void AppendLiteral(QByteArray& out, QByteArrayView v, bool mysql)
-{
-    if (!mysql) {
-        AppendDoubled(out, v, '\'');
-        return;
-    }
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        const char* escape = nullptr;
-        switch (v[i]) {
-        case '\'': escape = "''"; break;
-        case '\\': escape = "\\\\"; break;
-        case '\n': escape = "\\n"; break;
-        case '\r': escape = "\\r"; break;
-        case '\0': escape = "\\0"; break;
-        case '\x1a': escape = "\\Z"; break;
-        default: continue;
-        }
-        AppendBytes(out, v.sliced(from, i - from));
-        AppendBytes(out, escape);
-        from = i + 1;
-    }
-    AppendBytes(out, v.sliced(from));
-}
-
-// The bytes as the target's binary literal, unquoted: 0x4142 for SQL Server, X'4142' (the
-// standard's form, which MySQL, MariaDB and SQLite read) for every other server.
-void AppendBinaryLiteral(QByteArray& out, QByteArrayView bytes, bool sqlServer)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    out += sqlServer ? "0x" : "X'";
-    const qsizetype at = out.size();
-    out.resize(at + 2 * bytes.size());
-    char* p = out.data() + at;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        *p++ = kHex[b >> 4];
-        *p++ = kHex[b & 15];
-    }
-    if (!sqlServer)
-        out += '\'';
-}
-
-// A date "yyyy-mm-dd" or date-time "yyyy-mm-dd hh:mm:ss[.f]" in a form that SQL Server reads the
-// same under every login language and date format: "yyyymmdd" and ISO 8601 with its "T".
-// (With a language such as British, "2024-02-01 10:00" is a datetime in January.) Other texts,
-// times among them, need no change.
-void AppendSqlServerDate(QByteArray& out, QByteArrayView v)
-{
-    const bool isoDate =
-        v.size() >= 10 && v[4] == '-' && v[7] == '-' &&
-        std::all_of(v.begin(), v.begin() + 10, [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
-    if (isoDate && v.size() == 10) {
-        AppendBytes(out, v.first(4));
-        AppendBytes(out, v.sliced(5, 2));
-        AppendBytes(out, v.sliced(8, 2));
-    } else if (isoDate && v[10] == ' ') {
-        AppendBytes(out, v.first(10));
-        out += 'T';
-        AppendBytes(out, v.sliced(11));
-    } else {
-        AppendDoubled(out, v, '\'');
-    }
-}
-
-} // namespace
+using namespace queryexportimpl;
 
 QString EscapeQuotes(const QString& Value)
 {
@@ -640,7 +466,7 @@ QString TQueryExporter::MySqlLoadStatement() const
         QStringLiteral("  FIELDS TERMINATED BY '%1' ").arg(MySqlLiteralText(FieldDelimiter)),
         QStringLiteral("  ENCLOSED BY '%1' ESCAPED BY '' ").arg(MySqlLiteralText(QString(LoadEnclosure()))),
         QStringLiteral("  LINES TERMINATED BY '%1' ").arg(MySqlLiteralText(RowDelimiter)),
-        QStringLiteral("  IGNORE %1 LINES").arg(kIgnoreLinesMark),
+        QStringLiteral("  IGNORE %1 LINES%2").arg(kIgnoreLinesMark, kLoadColumnsMark),
     };
     return lines.join(kCrLf);
 }
@@ -674,30 +500,38 @@ void TQueryExporter::ExpandUserVariables()
         }
     }
     if (Comment.contains(kIgnoreLinesMark)) {
-        // The lines the load statement must skip, as the server counts them: pieces ended by the
-        // row delimiter, found from the left. When the comment's own line break does not end on
-        // one, a row delimiter follows it, so the first row is neither skipped nor joined to the
-        // comment's tail. The count's own digits could hold the delimiter: settled in a few rounds.
         FForMySqlLoad = true;
-        qsizetype lines = 1;
-        QString done;
-        for (int round = 0; round < 8; ++round) {
-            done = Comment;
-            done.replace(kIgnoreLinesMark, QString::number(lines));
-            const QString text = done + kCrLf;
-            FCommentTail.clear();
-            bool ends = false;
-            qsizetype found = TerminatedLines(text, RowDelimiter, &ends);
-            for (int more = 0; !ends && more < 3; ++more) {
-                FCommentTail += RowDelimiter;
-                found = TerminatedLines(text + FCommentTail, RowDelimiter, &ends);
-            }
-            if (found == lines)
-                break;
-            lines = found;
-        }
-        Comment = done;
+        FLoadComment = Comment;
+        SettleLoadComment(QString());
     }
+}
+
+void TQueryExporter::SettleLoadComment(const QString& columns)
+{
+    // The lines the load statement must skip, as the server counts them: pieces ended by the
+    // row delimiter, found from the left. When the comment's own line break does not end on
+    // one, a row delimiter follows it, so the first row is neither skipped nor joined to the
+    // comment's tail. The count's own digits could hold the delimiter: settled in a few rounds.
+    QString comment = FLoadComment;
+    comment.replace(kLoadColumnsMark, columns);
+    qsizetype lines = 1;
+    QString done;
+    for (int round = 0; round < 8; ++round) {
+        done = comment;
+        done.replace(kIgnoreLinesMark, QString::number(lines));
+        const QString text = done + kCrLf;
+        FCommentTail.clear();
+        bool ends = false;
+        qsizetype found = TerminatedLines(text, RowDelimiter, &ends);
+        for (int more = 0; !ends && more < 3; ++more) {
+            FCommentTail += RowDelimiter;
+            found = TerminatedLines(text + FCommentTail, RowDelimiter, &ends);
+        }
+        if (found == lines)
+            break;
+        lines = found;
+    }
+    Comment = done;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -779,6 +613,11 @@ bool TQueryExporter::TargetIsSqlServer() const
     return FSourceIsADO && FADOQuery->Connection()->NormalizedDbmsName() == QLatin1String("MSSQL");
 }
 
+bool TQueryExporter::TargetIsPostgreSql() const
+{
+    return FSourceIsADO && FADOQuery->Connection()->NormalizedDbmsName() == QLatin1String("POSTGRESQL");
+}
+
 QString TQueryExporter::QuoteTargetName(const QString& Name) const
 {
     return FSourceIsADO ? FADOQuery->Connection()->QuoteIdentifier(Name) : QuoteIdentifier(Name, skMySQL);
@@ -854,11 +693,38 @@ void TQueryExporter::WriteRows(bool inserts)
             throw Exception(QStringLiteral("The file %1 could not be written: %2").arg(OutFile, file.Error()));
         block.clear();
     };
+    const std::vector<TColumnPlan> plan = PlanColumns(*store);
+    const int n = store->ColumnCount();
+    // A file for the load statement: a null is the bare word NULL, which the server reads as a
+    // null beside an enclosure; an enclosure of one character encloses every value alone.
+    // Bytes go as hexadecimal text and BIT values as numbers, which the statement converts as
+    // it stores them: the load itself would store their texts' characters.
+    const bool load = FForMySqlLoad && !inserts;
+    if (load) {
+        QStringList targets, conversions;
+        for (int i = 0; i < n; ++i) {
+            const TColumnPlan& p = plan[static_cast<std::size_t>(i)];
+            const QString name = QuoteIdentifier(store->ColumnAt(i).Name, skMySQL);
+            const bool bytes = p.Kind == TValueKind::Bytes;
+            const bool bit =
+                !bytes && store->ColumnAt(i).TypeName.compare(QLatin1String("bit"), Qt::CaseInsensitive) == 0;
+            if (!bytes && !bit) {
+                targets << name;
+                continue;
+            }
+            const QString variable = QStringLiteral("@v%1").arg(i + 1);
+            targets << variable;
+            conversions << QStringLiteral("%1 = %2").arg(name,
+                                                         bytes ? QStringLiteral("UNHEX(%1)").arg(variable)
+                                                               : QStringLiteral("CAST(%1 AS UNSIGNED)").arg(variable));
+        }
+        if (!conversions.isEmpty())
+            SettleLoadComment(QStringLiteral(" (%1) SET %2")
+                                  .arg(targets.join(QLatin1Char(',')), conversions.join(QStringLiteral(", "))));
+    }
     if (!Comment.isEmpty())
         block += (Comment + kCrLf + FCommentTail).toUtf8();
 
-    const std::vector<TColumnPlan> plan = PlanColumns(*store);
-    const int n = store->ColumnCount();
     const QByteArray delimiter = FieldDelimiter.toUtf8();
     const QByteArray rowDelimiter = RowDelimiter.toUtf8();
     const QByteArray left = EncloseLeft.toUtf8();
@@ -866,9 +732,10 @@ void TQueryExporter::WriteRows(bool inserts)
     const char quote = QuoteChar.toLatin1();
     const bool mysql = TargetReadsBackslashes();
     const bool sqlServer = TargetIsSqlServer();
-    // A file for the load statement: a null is the bare word NULL, which the server reads as a
-    // null beside an enclosure; an enclosure of one character encloses every value alone.
-    const bool load = FForMySqlLoad && !inserts;
+    const TTarget target = sqlServer              ? TTarget::SqlServer
+                           : TargetIsPostgreSql() ? TTarget::PostgreSql
+                           : mysql                ? TTarget::MySql
+                                                  : TTarget::Other;
     const char enclosure = LoadEnclosure().toLatin1();
     const bool ownEnclosure = load && EnclosureLoads();
     QByteArray head;
@@ -896,21 +763,35 @@ void TQueryExporter::WriteRows(bool inserts)
         for (int i = 0; i < n; ++i) {
             const TColumnPlan& p = plan[static_cast<std::size_t>(i)];
             const bool null = store->IsNull(row, i);
-            const QByteArrayView value = null ? QByteArrayView() : ValueText(*store, row, i, p, scratch);
+            QByteArrayView value;
+            if (null) {
+            } else if (load && p.Kind == TValueKind::Bytes) {
+                scratch.truncate(0);
+                AppendHex(scratch, store->BytesAt(row, i));
+                value = scratch;
+            } else {
+                value = ValueText(*store, row, i, p, scratch);
+            }
             if (inserts) {
                 if (i > 0)
                     block += ',';
                 if (null) {
                     block += "null";
                 } else if (p.Kind == TValueKind::Bytes) {
-                    AppendBinaryLiteral(block, store->BytesAt(row, i), sqlServer);
+                    AppendBinaryLiteral(block, store->BytesAt(row, i), target);
                 } else if (p.Quoted) {
+                    if (sqlServer && !p.Date && (p.National || HasNonAscii(value)))
+                        block += 'N';
                     block += '\'';
                     if (sqlServer && p.Date)
                         AppendSqlServerDate(block, value);
                     else
                         AppendLiteral(block, value, mysql);
                     block += '\'';
+                } else if (const QByteArrayView special =
+                               target == TTarget::PostgreSql ? PostgreSqlSpecialNumber(value) : QByteArrayView();
+                           !special.isEmpty()) {
+                    AppendBytes(block, special);
                 } else {
                     AppendBytes(block, value);
                 }

@@ -94,6 +94,9 @@ private:
     void VariableValue(const QString& Name, const QString& Args, QString& Value);
     QString BasicInfo() const;
     QString MySqlLoadStatement() const;
+    // Comment := the comment with its load statement complete: the columns clause given and
+    // the number of lines to skip counted.
+    void SettleLoadComment(const QString& columns);
     // The one character that encloses values in a file made for the comment's load statement:
     // the enclosure when the server can read it as one, else the quote character.
     bool EnclosureLoads() const;
@@ -103,6 +106,8 @@ private:
     bool TargetReadsBackslashes() const;
     // SQL Server writes binary values as 0x..., reads dates by the login's language.
     bool TargetIsSqlServer() const;
+    // PostgreSQL reads bytea as '\x...' and its non-finite numbers only as quoted texts.
+    bool TargetIsPostgreSql() const;
     QString QuoteTargetName(const QString& Name) const;
     // The two formats Execute chooses between, over whichever source was set; one writer body
     // serves both formats and both sources.
@@ -116,6 +121,8 @@ private:
     bool FSourceIsADO = false;
     // The comment holds the load statement: the file is written so that it loads back.
     bool FForMySqlLoad = false;
+    // The comment with the load statement's marks, before they are filled in.
+    QString FLoadComment;
     // Written after the comment's line break, so that the comment ends on a row delimiter.
     QString FCommentTail;
 };

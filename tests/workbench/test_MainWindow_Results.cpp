@@ -959,6 +959,53 @@ TEST_F(ExportRoad, CancelInEitherDialogExportsNothing)
     EXPECT_FALSE(QFileInfo::exists(file));
 }
 
+// Regression: binary columns, which the grid shows as 0x..., were left out of every export
+// without a word.
+TEST_F(ExportRoad, BinaryColumnsLeftOutAreReportedOnceWithTheirNames)
+{
+    MariaDbClientRows(S("drop table if exists grid_bin;"
+                        "create table grid_bin (id int, img blob, name varchar(20), code varbinary(8));"
+                        "insert into grid_bin values (1, 0x00FF41, 'Grüße', 0x0102), (2, null, 'plain', '');"));
+    Run(S("select * from grid_bin order by id"));
+    ASSERT_EQ(FForm->DBResultsModel->rowCount(), 2);
+    struct Case {
+        TExportType Type;
+        const char* File; // saved to it; none: viewed (the clipboard)
+    };
+    const Case cases[] = {
+        {xText_Comma_Delimited, "bin.csv"},
+        {xText_Tab_Delimited, "bin.tab.txt"},
+        {xMicrosoft_Excel, "bin.xls"},
+        {xHTML, "bin.htm"},
+        {xClipboard, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ExportTypeNames[c.Type].toStdString());
+        const QString file = c.File ? QDir(FEnv.WorkDir()).filePath(QLatin1String(c.File)) : QString();
+        if (c.File)
+            FDialogs->FileAnswers.push_back(file);
+        FDialogs->Messages.clear();
+        EXPECT_TRUE(Export(c.Type, !c.File, S("Bin")));
+        QStringList warnings;
+        for (const auto& m : FDialogs->Messages)
+            if (m.Type == mtWarning)
+                warnings << m.Text;
+        EXPECT_EQ(warnings, QStringList{ExportTypeNames[c.Type] +
+                                        S(" holds no binary values: the columns \"img\", \"code\" were left out.")})
+            << FDialogs->Texts().join('|').toStdString();
+        if (c.Type == xClipboard) {
+            EXPECT_EQ(FDialogs->Texts().first(), S("Successfully Exported to Clipboard"));
+            const QString text = QGuiApplication::clipboard()->text();
+            EXPECT_TRUE(text.contains(S("Grüße")) && !text.contains(S("img")) && !text.contains(S("0x")))
+                << text.toStdString();
+        }
+    }
+    // The file as Python's csv module reads it: the rows without the binary columns.
+    EXPECT_EQ(PythonReads("import csv,sys\nprint(list(csv.reader(open(sys.argv[1],encoding='utf-8',newline=''))))",
+                          QDir(FEnv.WorkDir()).filePath(QStringLiteral("bin.csv"))),
+              S("[['id', 'name'], ['1', 'Grüße'], ['2', 'plain']]"));
+}
+
 } // namespace
 
 namespace {
