@@ -31,6 +31,12 @@ QString S(const char* text)
     return QString::fromUtf8(text);
 }
 
+// Bytes as hex text, which a failed check prints readably.
+std::string Hex(const QByteArray& bytes)
+{
+    return bytes.toHex(' ').toStdString();
+}
+
 class FileEncodings : public WorkbenchWindowTest {
 protected:
     // The messages of the window on the page that holds the editor.
@@ -88,11 +94,11 @@ TEST_F(FileEncodings, AnOpenedFileIsSavedInItsOwnEncodingAndTheUserIsToldHowItWa
         }
 
         FForm->Save1->trigger();
-        EXPECT_EQ(ReadFileBytes(path).toHex(), c.bytes.toHex());
+        EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(c.bytes));
         memo->SetCaretPos(memo->LineCount(), 0);
         memo->SetSelText(S("-- ü\r\n"));
         FForm->Save1->trigger();
-        EXPECT_EQ(ReadFileBytes(path).toHex(), (c.bytes + c.added).toHex());
+        EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(c.bytes + c.added));
         EXPECT_FALSE(memo->Modified());
         EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
     }
@@ -118,20 +124,20 @@ TEST_F(FileEncodings, ACharacterWindows1252CannotHoldIsSavedAsUtf8OnlyWhenTheUse
     EXPECT_TRUE(question.contains(path) && question.contains(S("\"名\" on line 2")) && question.contains(S("UTF-8")))
         << question.toStdString();
     EXPECT_EQ(FDialogs->Messages[0].Buttons, TMsgDlgButtons(mbYes | mbNo));
-    EXPECT_EQ(ReadFileBytes(path), bytes);
+    EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(bytes));
     EXPECT_TRUE(memo->Modified());
 
     FDialogs->Messages.clear();
     FDialogs->Answers.assign({mrYes});
     EXPECT_TRUE(FForm->SaveMemoToFile(memo));
     EXPECT_EQ(FDialogs->Messages.size(), 1u);
-    EXPECT_EQ(ReadFileBytes(path), S("select 'café';\r\n-- 名\r\n").toUtf8());
+    EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(S("select 'café';\r\n-- 名\r\n").toUtf8()));
     // From now on the file is UTF-8: saving asks nothing more.
     FDialogs->Messages.clear();
     memo->SetSelText(S("-- ž"));
     EXPECT_TRUE(FForm->SaveMemoToFile(memo));
     EXPECT_TRUE(FDialogs->Messages.empty());
-    EXPECT_EQ(ReadFileBytes(path), S("select 'café';\r\n-- 名\r\n-- ž").toUtf8());
+    EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(S("select 'café';\r\n-- 名\r\n-- ž").toUtf8()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -194,7 +200,8 @@ QStringList Contents(const QString& database)
     return out;
 }
 
-QString Hex(const char* utf8)
+// The UTF-8 bytes of a text as the server's hex() writes them.
+QString ServerHex(const char* utf8)
 {
     return QString::fromLatin1(QByteArray(utf8).toHex().toUpper());
 }
@@ -263,11 +270,11 @@ TEST_F(RawByteDump, RunsNativelyAsTheServersClientLoadsIt)
     MariaDbCommand(QStringLiteral("mariadb"), {QStringLiteral("--database=") + FByClient}, FDump);
     const QStringList expected = Contents(FByClient);
     const QStringList known = {
-        Hex("ünïcode tåble"), Hex("Россия"),
+        ServerHex("ünïcode tåble"), ServerHex("Россия"),
         QStringLiteral("1\t%1\t00FF80C3A900\t%2\t%3")
             .arg(EveryByteHex(), ClientRows(QStringLiteral("select hex(ST_GeomFromText('POINT(1.5 -2)'))")).value(0),
-                 Hex("Россия 中文 日本語")),
-        QStringLiteral("2\tC3A9FF\tNULL\tNULL\t") + Hex("ünï"), Hex("日本")};
+                 ServerHex("Россия 中文 日本語")),
+        QStringLiteral("2\tC3A9FF\tNULL\tNULL\t") + ServerHex("ünï"), ServerHex("日本")};
     ASSERT_EQ(expected, known);
 
     CurrentDatabase = FByWindow;
