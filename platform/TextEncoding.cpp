@@ -1,5 +1,7 @@
 #include "platform/TextEncoding.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <array>
 
@@ -88,6 +90,19 @@ int Cp1252Byte(char16_t c)
 TDecodedFileText DecodeFileText(const QByteArray& bytes)
 {
     TDecodedFileText result;
+    result.Format.ByteOrderMark = bytes.startsWith("\xEF\xBB\xBF");
+    {
+        // Most files are plain UTF-8: Qt's decoder reads them at its speed.
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QString text = utf8.decode(bytes);
+        if (!utf8.hasError() && FirstRawByte(text) < 0) {
+            if (result.Format.ByteOrderMark)
+                text.remove(0, 1);
+            result.Text = std::move(text);
+            return result;
+        }
+    }
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
     QString text;
@@ -123,14 +138,13 @@ TDecodedFileText DecodeFileText(const QByteArray& bytes)
     }
     if (result.FirstBadLine == 0 || multiByte || binary || literalRange) {
         result.RawBytes = result.FirstBadLine != 0;
-        result.Format.ByteOrderMark = bytes.startsWith("\xEF\xBB\xBF");
         if (result.Format.ByteOrderMark)
             text.remove(0, 1);
         result.Text = std::move(text);
         return result;
     }
     // A file of a one-byte code page.
-    result.Format.Encoding = TFileEncoding::Windows1252;
+    result.Format = {TFileEncoding::Windows1252, false};
     result.Text.resize(n);
     for (qsizetype i = 0; i < n; ++i)
         result.Text[i] = QChar(p[i] >= 0x80 && p[i] < 0xA0 ? kCp1252High[p[i] - 0x80] : char16_t(p[i]));

@@ -12,6 +12,12 @@
 
 namespace {
 
+// Bytes as hex text, which a failed check prints readably.
+std::string Hex(const QByteArray& bytes)
+{
+    return bytes.toHex(' ').toStdString();
+}
+
 // The code points of text in hex, a raw-byte code point written as Python writes an escaped byte
 // (U+DC00 + the byte).
 QString CodePoints(const QString& text)
@@ -120,16 +126,16 @@ TEST(FileText, EveryFileComesBackByteForByte)
         EXPECT_FALSE(read.Text.startsWith(QChar(0xFEFF)));
         QByteArray back;
         EXPECT_TRUE(EncodeFileText(read.Text, read.Format, back));
-        EXPECT_EQ(back.toHex(), c.bytes.toHex());
+        EXPECT_EQ(Hex(back), Hex(c.bytes));
         if (c.encoding == TFileEncoding::Utf8) {
-            EXPECT_EQ(Utf8WithRawBytes(read.Text).toHex(), c.bytes.mid(c.bom ? 3 : 0).toHex());
+            EXPECT_EQ(Hex(Utf8WithRawBytes(read.Text)), Hex(c.bytes.mid(c.bom ? 3 : 0)));
         }
     }
     for (const QByteArray& bytes : MixedByteStrings(2000)) {
         const TDecodedFileText read = DecodeFileText(bytes);
         QByteArray back;
         ASSERT_TRUE(EncodeFileText(read.Text, read.Format, back));
-        ASSERT_EQ(back.toHex(), bytes.toHex());
+        ASSERT_EQ(Hex(back), Hex(bytes));
     }
 }
 
