@@ -11,6 +11,7 @@
 #include "core/util/VersionNumbers.h"
 #include "export/PreviewPrinter.h"
 #include "platform/SysUtils.h"
+#include "platform/TextEncoding.h"
 #include "platform/dmo/SQLDMO.h"
 #include "platform/scc/CodeControl.h"
 #include "platform/ui/DBGrid.h"
@@ -1109,7 +1110,13 @@ private:
     QString MemoDisplayName(TSyntaxMemo* memo) const;
     // Asks "Save changes to" name with the given buttons.
     int AskSaveChanges(TSyntaxMemo* memo, TMsgDlgButtons buttons);
-    void WriteMemo(TSyntaxMemo* memo, const QString& path);
+    // Writes an editor in the format its file was read in; a character that format cannot hold is
+    // named and the file written as UTF-8 only when the user agrees. False when nothing was written.
+    bool WriteMemo(TSyntaxMemo* memo, const QString& path);
+    // Tells the messages window of the editor's page how a file that is not plain UTF-8 was read.
+    void ReportFileRead(TSyntaxMemo* memo, const QString& path, const TDecodedFileText& read);
+    // A text with raw bytes on a connection that would change them: says so; true when refused.
+    bool RefuseRawBytes(const QString& text);
     void SetFileCaption(const QString& path);
     // Loads a file into an editor (asking first when the editor is modified), or into a new tab.
     // False when the file was not loaded (the user kept the modified text).

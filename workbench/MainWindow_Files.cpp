@@ -6,6 +6,7 @@
 #include "workbench/MainWindow.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPrinter>
@@ -155,12 +156,72 @@ void TOveltForm::FindFileTab(TSyntaxMemo* Memo)
 // ---------------------------------------------------------------------------------------------
 // Saving
 
-void TOveltForm::WriteMemo(TSyntaxMemo* memo, const QString& path)
+bool TOveltForm::WriteMemo(TSyntaxMemo* memo, const QString& path)
 {
-    // The text keeps its own line breaks, so CR LF and LF files stay as they were.
-    WriteFileAtomically(path, memo->Text().toUtf8());
+    // The text keeps its own line breaks and its file's encoding, so the bytes nobody edited stay
+    // as they were.
+    const QString text = memo->Text();
+    TFileTextFormat format = memo->FileFormat();
+    QByteArray bytes;
+    qsizetype bad = -1;
+    if (!EncodeFileText(text, format, bytes, &bad)) {
+        const QString character = text.mid(bad, text.at(bad).isHighSurrogate() ? 2 : 1);
+        const int line = memo->PosToCaret(static_cast<int>(bad)).Line + 1;
+        if (Dialogs().MessageDlg(QStringLiteral("\"%1\" is kept in Windows-1252, which cannot hold the character "
+                                                "\"%2\" on line %3. Save the file as UTF-8 instead?\r\r"
+                                                "No saves nothing.")
+                                     .arg(QDir::toNativeSeparators(path), character, QString::number(line)),
+                                 mtConfirmation, mbYes | mbNo) != mrYes)
+            return false;
+        format = TFileTextFormat{};
+        EncodeFileText(text, format, bytes);
+    }
+    WriteFileAtomically(path, bytes);
+    memo->SetFileFormat(format);
     memo->SetModified(false);
     memo->SetFileTitle(QFileInfo(path).fileName());
+    return true;
+}
+
+void TOveltForm::ReportFileRead(TSyntaxMemo* memo, const QString& path, const TDecodedFileText& read)
+{
+    if (read.FirstBadLine == 0)
+        return;
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString text =
+        read.RawBytes
+            ? QStringLiteral("The file \"%1\" is UTF-8 with bytes that are not (the first on line %2), such as the "
+                             "BLOB values of a dump. They are kept as they are and saved unchanged; a native MySQL "
+                             "connection runs them unchanged, other connections refuse to run them.")
+                  .arg(shown, QString::number(read.FirstBadLine))
+            : QStringLiteral("The file \"%1\" is not UTF-8 (line %2 is the first line that is not). It was read as "
+                             "Windows-1252 and is saved in Windows-1252.")
+                  .arg(shown, QString::number(read.FirstBadLine));
+    // Into the messages window of the page the file went to.
+    QWidget* page = PageOfMemo(memo);
+    const QPointer<QWidget> last = FRouter.LastPage();
+    FRouter.SetLastPage(page ? page : QueryTab);
+    FRouter.AddMessage(text);
+    FRouter.ShowMessagesWindow();
+    FRouter.SetLastPage(last);
+}
+
+bool TOveltForm::RefuseRawBytes(const QString& text)
+{
+    // Only the native MySQL client sends a statement's bytes as they are; every other route
+    // would change them, so none of the text runs.
+    if (!FConnected || FServerKind == skMySQL)
+        return false;
+    const qsizetype raw = FirstRawByte(text);
+    if (raw < 0)
+        return false;
+    Dialogs().MessageDlg(QStringLiteral("Line %1 holds bytes that are not UTF-8, such as the BLOB values of a dump "
+                                        "made without --hex-blob. Only a native MySQL connection sends them "
+                                        "unchanged; this connection would change them, so nothing was run. Make "
+                                        "the dump with --hex-blob to run it here.")
+                             .arg(LineOfPosition(text, raw)),
+                         mtError, mbOK);
+    return true;
 }
 
 bool TOveltForm::SaveMemoToFile(TSyntaxMemo* Memo)
@@ -171,9 +232,10 @@ bool TOveltForm::SaveMemoToFile(TSyntaxMemo* Memo)
     if (path.isEmpty())
         return SaveMemoAs(Memo);
     try {
-        WriteMemo(Memo, path);
+        // "Modified" stays when nothing was written.
+        if (!WriteMemo(Memo, path))
+            return false;
     } catch (const Exception& e) {
-        // "Modified" stays: nothing was written.
         Dialogs().MessageDlg(e.Message(), mtError, mbOK);
         return false;
     }
@@ -199,7 +261,8 @@ bool TOveltForm::SaveMemoAs(TSyntaxMemo* Memo)
                              mtConfirmation, mbYes | mbNo) != mrYes)
         return false;
     try {
-        WriteMemo(Memo, path);
+        if (!WriteMemo(Memo, path))
+            return false;
     } catch (const Exception& e) {
         Dialogs().MessageDlg(e.Message(), mtError, mbOK);
         return false;
@@ -251,6 +314,7 @@ void TOveltForm::ClearQueryMemo(TSyntaxMemo* Memo)
     Memo->Clear();
     Memo->setToolTip(QString());
     Memo->SetFileTitle(QString());
+    Memo->SetFileFormat({});
     Memo->SetModified(false);
     StatusPanels[1]->clear();
     UpdateCaption(QString());

@@ -200,6 +200,9 @@ void TOveltForm::CreateQueryTabCommands()
     for (TSyntaxMemo* memo : {SyntaxMemo1, HistoryMemo}) {
         memo->UseQueryEditorSettings();
         memo->OnDropFiles = [this, memo](const QStringList& paths) { Guarded([&] { OpenDroppedFiles(memo, paths); }); };
+        memo->OnFileRead = [this, memo](const QString& path, const TDecodedFileText& read) {
+            ReportFileRead(memo, path, read);
+        };
     }
     SyntaxMemo1->OnKeyDown = [this](QKeyEvent& key) {
         bool drop = false;
@@ -287,6 +290,9 @@ void TOveltForm::BindQueryMemo(TSyntaxMemo* memo)
     };
     memo->OnChange = [this, memo] { Guarded([&] { QueryMemoChange(memo); }); };
     memo->OnDropFiles = [this, memo](const QStringList& paths) { Guarded([&] { OpenDroppedFiles(memo, paths); }); };
+    memo->OnFileRead = [this, memo](const QString& path, const TDecodedFileText& read) {
+        ReportFileRead(memo, path, read);
+    };
     memo->OnCaretMove = [this, memo](int line, int column) {
         if (FActiveMemo == memo)
             StatusPanels[0]->setText(CaretPanelText({line, column}));
@@ -308,6 +314,7 @@ void TOveltForm::CloseQueryTab(QWidget* Sheet)
     memo->OnChange = nullptr;
     memo->OnCaretMove = nullptr;
     memo->OnDropFiles = nullptr;
+    memo->OnFileRead = nullptr;
     --FAddedTabCount;
     FTabMemos.erase(found);
     // The page change below names the editor of the page that follows, when it has one.

@@ -124,7 +124,7 @@ void TOveltForm::RunQueryText(const QString& text)
     OveltDM1->ADOQuery->SetCommandTimeout(Options.CommandTimeout);
 
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
+    if (trimmed.isEmpty() || RefuseRawBytes(text))
         return;
     FStatements.clear();
     QueryParserComp1->SetTextToParse(trimmed);

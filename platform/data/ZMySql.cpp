@@ -1,5 +1,6 @@
 #include "platform/data/ZMySql.h"
 
+#include "platform/TextEncoding.h"
 #include "platform/data/BusyCursor.h"
 #include "platform/data/MySqlConnection.h"
 
@@ -246,7 +247,7 @@ int TZMySqlQuery::ExecSQL()
 {
     TBusyCursor busy(FShowBusyCursor);
     auto& c = CheckDatabase().Impl();
-    const mysqlimpl::RunResult r = c.Run(SQLText().toUtf8(), false);
+    const mysqlimpl::RunResult r = c.Run(Utf8WithRawBytes(SQLText()), false);
     FRowsAffected = static_cast<int>(r.RowsAffected);
     FLastInsertId = r.LastInsertId;
     return FRowsAffected;
@@ -314,7 +315,7 @@ TRecordStorePtr TZMySqlQuery::DoOpen()
     FLive.reset();
     FReadOnlyReason.clear();
     auto& c = CheckDatabase().Impl();
-    mysqlimpl::RunResult r = c.Run(SQLText().toUtf8(), true);
+    mysqlimpl::RunResult r = c.Run(Utf8WithRawBytes(SQLText()), true);
     FRowsAffected = static_cast<int>(r.RowsAffected);
     FLastInsertId = r.LastInsertId;
     if (!r.Rows)

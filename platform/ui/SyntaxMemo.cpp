@@ -632,7 +632,8 @@ void TSyntaxMemo::LoadFromFile(const QString& path)
                                                                      ? QStringLiteral("The file does not exist.")
                                                                      : error));
 
-    QString text = TextFromFileBytes(bytes);
+    const TDecodedFileText decoded = DecodeFileText(bytes);
+    const QString& text = decoded.Text;
 
     // New lines follow the file's own line breaks.
     const qsizetype lf = text.indexOf(QLatin1Char('\n'));
@@ -652,6 +653,9 @@ void TSyntaxMemo::LoadFromFile(const QString& path)
     SetModified(false);
     SetSelStart(0);
     FFileTitle = QFileInfo(path).fileName();
+    FFileFormat = decoded.Format;
+    if (OnFileRead)
+        OnFileRead(path, decoded);
 }
 
 void TSyntaxMemo::SaveToFile(const QString& path)
@@ -663,10 +667,16 @@ void TSyntaxMemo::SaveToFile(const QString& path)
         throw Exception(
             QStringLiteral("Cannot create file \"%1\". %2")
                 .arg(shown, path.isEmpty() ? QStringLiteral("No file name") : QStringLiteral("Not a file")));
+    QByteArray bytes;
+    qsizetype bad = -1;
+    if (!EncodeFileText(Text(), FFileFormat, bytes, &bad))
+        throw Exception(QStringLiteral("Cannot write file \"%1\". Line %2 holds a character that Windows-1252 "
+                                       "cannot hold.")
+                            .arg(shown, QString::number(PosToCaret(static_cast<int>(bad)).Line + 1)));
     TAtomicFileWriter file;
     if (!file.Open(path, ReplacedFileMode(path)))
         throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(shown, file.Error()));
-    if (!file.Write(Text().toUtf8()) || !file.Commit())
+    if (!file.Write(bytes) || !file.Commit())
         throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(shown, file.Error()));
     SetModified(false);
     FFileTitle = QFileInfo(path).fileName();

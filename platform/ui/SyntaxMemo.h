@@ -7,6 +7,8 @@
 // Lines and columns count from 0.
 #pragma once
 
+#include "platform/TextEncoding.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QColor>
@@ -144,14 +146,21 @@ public:
     void BlockIndent();
     void BlockUnindent();
 
-    // Files, UTF-8 (a file that is not valid UTF-8 is read as Latin-1). Loading replaces the text,
-    // forgets the undo steps and the bookmarks and marks the editor not modified; saving replaces
-    // the file only once the new one is complete and marks the editor not modified. Both set the
-    // file title (the file's name) and raise Exception on failure, the text left as it was.
+    // Files, read and written byte for byte by platform/TextEncoding (UTF-8, a byte-order mark kept;
+    // a one-byte code page file as Windows-1252; bytes that are not UTF-8 kept as raw bytes).
+    // Loading replaces the text, forgets the undo steps and the bookmarks, remembers the file's
+    // format, marks the editor not modified and tells OnFileRead; saving writes in the remembered
+    // format and replaces the file only once the new one is complete and marks the editor not
+    // modified. Both set the file title (the file's name) and raise Exception on failure (saving:
+    // also for a character the format cannot hold), the text left as it was.
     void LoadFromFile(const QString& path);
     void SaveToFile(const QString& path);
     QString FileTitle() const { return FFileTitle; }
     void SetFileTitle(const QString& title) { FFileTitle = title; }
+    TFileTextFormat FileFormat() const { return FFileFormat; }
+    void SetFileFormat(TFileTextFormat format) { FFileFormat = format; }
+    // Told of each file loaded, with how it read (its text already in the editor).
+    std::function<void(const QString& path, const TDecodedFileText& read)> OnFileRead;
 
     // Bookmarks 0 to 9, each at a line and column, shown by its digit in the margin; a bookmark's
     // line follows edits above it. Numbers out of range are ignored.
@@ -339,6 +348,7 @@ private:
     std::array<int, BookmarkCount> FBookmarkHandles;
     std::array<int, BookmarkCount> FBookmarkColumns;
     QString FFileTitle;
+    TFileTextFormat FFileFormat;
     bool FDoubleQuotedNames = false;
     bool FForcedModified = false;
     bool FHideSelection = true;

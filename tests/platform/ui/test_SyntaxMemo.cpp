@@ -406,6 +406,33 @@ TEST_F(SyntaxMemo, LoadDecodesBomAndNonUtf8Files)
     }
 }
 
+// Regression: the editor's own save wrote UTF-8 whatever the file was, without its byte-order mark.
+TEST_F(SyntaxMemo, SaveWritesTheFormatTheFileWasReadInAndRefusesWhatItCannotHold)
+{
+    const QByteArray cases[] = {"\xEF\xBB\xBFselect 'Grüße'\r\n", "select 'Gr\xFC\xDF\x65 \x80'\n",
+                                "select '\x80\xFF' -- Россия\n"};
+    int i = 0;
+    for (const QByteArray& bytes : cases) {
+        const QString path = FEnv.WriteFile(QStringLiteral("own%1.sql").arg(i++), bytes);
+        FMemo->LoadFromFile(path);
+        FMemo->SaveToFile(path);
+        EXPECT_EQ(ReadAll(path).toHex(' ').toStdString(), bytes.toHex(' ').toStdString());
+    }
+    // The Windows-1252 file takes no CJK: the save raises, naming the line, and writes nothing.
+    const QString path = FEnv.WriteFile(QStringLiteral("own1.sql"), cases[1]);
+    FMemo->LoadFromFile(path);
+    FMemo->SetCaretPos(1, 0);
+    FMemo->SetSelText(QStringLiteral("名"));
+    try {
+        FMemo->SaveToFile(path);
+        ADD_FAILURE() << "saved what Windows-1252 cannot hold";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Line 2 "))) << e.what();
+    }
+    EXPECT_EQ(ReadAll(path), cases[1]);
+    EXPECT_TRUE(FMemo->Modified());
+}
+
 TEST_F(SyntaxMemo, LoadOfAMissingFileRaisesAndKeepsTheText)
 {
     FMemo->SetText(QStringLiteral("keep me"));
