@@ -29,15 +29,12 @@ QString StatementPreview(const QString& statement)
 
 QString TOveltForm::LostLinkMessage(const EConnectionLost& e, const QString& statement, int number, int line)
 {
-    QString text = number > 0 ? QStringLiteral("The connection to the server was lost at statement %1 of the script "
-                                               "(line %2): %3\nThe statement may not have run, and the statements "
-                                               "after it were not run.")
-                                    .arg(number)
-                                    .arg(line)
-                                    .arg(StatementPreview(statement))
-                              : QStringLiteral("The connection to the server was lost at the statement: %1\nThe "
-                                               "statement may not have run.")
-                                    .arg(StatementPreview(statement));
+    const QString where = number <= 0 ? QStringLiteral("the statement")
+                          : line > 0  ? QStringLiteral("statement %1 of the script (line %2)").arg(number).arg(line)
+                                      : QStringLiteral("statement %1 of the script").arg(number);
+    QString text = QStringLiteral("The connection to the server was lost at %1: %2\nThe statement may not have run")
+                       .arg(where, StatementPreview(statement));
+    text += number > 0 ? QStringLiteral(", and the statements after it were not run.") : QStringLiteral(".");
     text += QStringLiteral(" Any open transaction was rolled back by the server, and the session's temporary tables "
                            "and settings are gone.");
     // Where the session is now, as the connection found it when it opened it again.
