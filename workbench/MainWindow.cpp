@@ -972,6 +972,10 @@ void TOveltForm::CancelButtonClick()
 
 void TOveltForm::ReportException(const Exception& e)
 {
+    // Whatever found the link gone (a statement, a switch of the database), the window shows
+    // where the reopened session is before the box says what happened.
+    if (const auto* lost = dynamic_cast<const EConnectionLost*>(&e); lost && lost->Reopened())
+        FollowReopenedSession();
     if (TApplication* app = Application())
         app->HandleException(e);
     else

@@ -38,6 +38,7 @@
 #include <vector>
 
 class DataSetModel;
+class EConnectionLost;
 class QCheckBox;
 class QLineEdit;
 class QStatusBar;
@@ -837,7 +838,8 @@ public:
     void RunButtonClick();
     void Execute1Click();
     void RunQuery(const QString& text);
-    void RunScript();
+    // Runs FStatements, split from text (which gives the line of each).
+    void RunScript(const QString& text);
     void QueryParserComp1StatementDelimiter(TQueryParserComp* Sender, QString SQLStatement);
     void ThreadedQueryDone(TSimpleQueryThread* Sender);
     void ThreadedQueryCancelled(TSimpleQueryThread* Sender);
@@ -1033,6 +1035,18 @@ private:
     // The worker's callback belongs to the statement now running.
     bool IsCurrentWorker(TSimpleQueryThread* Sender) const;
     void CompleteThreadedQuery(TSimpleQueryThread* Sender);
+    // A lost link: the message naming the statement that found it gone (number 0: a single
+    // statement) and what the session lost; the 1-based line of a script's statement, searched
+    // from `from`, which moves behind it; the database box and CurrentDatabase set from where the
+    // reopened session really is; the page of the statement's messages shown.
+    static QString LostLinkMessage(const EConnectionLost& e, const QString& statement, int number, int line);
+    static int LineOfStatement(const QString& script, const QString& statement, qsizetype& from);
+    void FollowReopenedSession();
+    void ShowLostLinkOnThisPage();
+    // The statements of a text as a run splits them, without the workbench's own commands.
+    QStringList StatementsOf(const QString& text);
+    // What the program ran on the session when it opened it, for a reopened session to run again.
+    void KeepSessionSetUp(const QString& command);
     // RunQuery's road for one text, behind its guard against requests made while it runs.
     void RunQueryText(const QString& text);
     TQueryResultCode RunStatement(const QString& statement, TQueryType kind);

@@ -343,6 +343,7 @@ void TOveltForm::TakeOverConnection(TSQLConnectForm* dialog, int connectWay)
     }
 
     const QString command = dialog->OnConnectCommand;
+    KeepSessionSetUp(command);
     if (!command.trimmed().isEmpty()) {
         LogMessage(QStringLiteral("OnConnectCommand: ") + command, 4);
         RunQuery(command);

@@ -140,7 +140,7 @@ void TOveltForm::RunQueryText(const QString& text)
                                  mtInformation, mbOK);
             return;
         }
-        RunScript();
+        RunScript(text);
         return;
     }
     // Only separators and comments: nothing to run.
@@ -188,7 +188,12 @@ void TOveltForm::RunQueryText(const QString& text)
         return;
     }
 
-    const TQueryResultCode result = RunStatement(statement, kind);
+    TQueryResultCode result;
+    try {
+        result = RunStatement(statement, kind);
+    } catch (const EConnectionLost& e) {
+        throw EConnectionLost(LostLinkMessage(e, statement, 0, 0), e.Reopened(), e.Outcome());
+    }
     if (FServerKind == skMSSQL7 && (result == rcRowsReturned || result == rcOther))
         ShowExtraResultSets();
     FQueryEnd = ClockNow();
@@ -250,18 +255,28 @@ void TOveltForm::AddToHistory(const QString& statement)
     AddHistoryLine(HistoryListBox, entry, statement);
 }
 
-void TOveltForm::RunScript()
+void TOveltForm::RunScript(const QString& text)
 {
     // A failure a runner passes on ends the script at that statement and reaches the caller's
-    // error box; the statements after it do not run.
+    // error box; the statements after it do not run. So does a lost link, on every runner: the
+    // rest of the script must not run on the new session, outside the transaction it was in.
     const QStringList statements = FStatements;
     TClearOnExit clear{FStatements};
     PrepareResultsForStatement();
-    for (const QString& statement : statements) {
+    qsizetype searchFrom = 0;
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        const QString& statement = statements[i];
+        const int line = LineOfStatement(text, statement, searchFrom);
         const TQueryType kind = GetQueryType(statement);
         FQueryStart = ClockNow();
         // In-editor commands are not interpreted in a script: the runners report rcOther.
-        const TQueryResultCode result = RunStatement(statement, kind);
+        TQueryResultCode result;
+        try {
+            result = RunStatement(statement, kind);
+        } catch (const EConnectionLost& e) {
+            throw EConnectionLost(LostLinkMessage(e, statement, static_cast<int>(i) + 1, line), e.Reopened(),
+                                  e.Outcome());
+        }
         FQueryEnd = ClockNow();
         FQueryHash = QueryHash(statement.toLower());
         AddToHistory(statement);
@@ -365,11 +380,18 @@ void TOveltForm::ThreadedQueryFailed(TSimpleQueryThread* Sender)
             ThreadedQueryTimer->start();
         return;
     }
+    const bool lost = Sender && Sender->LinkLost;
     if (Sender && Sender->Cancelled)
         AddMessage(QStringLiteral("Query cancelled by user."));
+    else if (lost)
+        AddMessage(LostLinkMessage(*Sender->LinkLost, Sender->SQLText, 0, 0));
     else if (Sender && Sender->LastError)
         AddMessage(Sender->LastError->Message());
     CompleteThreadedQuery(Sender);
+    if (lost) {
+        FollowReopenedSession();
+        ShowLostLinkOnThisPage();
+    }
 }
 
 void TOveltForm::SetQueryRunning(bool running)

@@ -31,8 +31,12 @@ bool WordAt(QStringView t, qsizetype i, QLatin1StringView word)
            (i + n == t.size() || !IsWordChar(t[i + n]));
 }
 
+// Called in a handler only. A lost link is no failure of the statement alone: it passes to the
+// caller, which stops a script there and says what the session lost.
 void ShowError(const Exception& e)
 {
+    if (dynamic_cast<const EConnectionLost*>(&e))
+        throw;
     Dialogs().MessageDlg(e.Message(), mtError, mbOK);
 }
 

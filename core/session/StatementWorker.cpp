@@ -99,6 +99,9 @@ void TSimpleQueryThread::run()
         } catch (const EOperationCancelled& e) {
             Cancelled = true;
             error = e;
+        } catch (const EConnectionLost& e) {
+            LinkLost = e;
+            error = e;
         } catch (const Exception& e) {
             error = e;
         }

@@ -5,6 +5,7 @@
 
 #include "core/sql/StatementText.h"
 #include "platform/SysUtils.h"
+#include "platform/data/DB.h"
 
 #include <QThread>
 
@@ -50,6 +51,9 @@ public:
     std::atomic<bool> Succeeded{false};
     // The statement stopped because it was cancelled: it did not complete.
     std::atomic<bool> Cancelled{false};
+    // The statement found the connection's link gone: what the connection said of it. Set in the
+    // worker before its final callback, read in the GUI thread from that callback on.
+    std::optional<EConnectionLost> LinkLost;
     // The statement has returned in the worker; its done or error callback is the last one.
     std::atomic<bool> StatementEnded{false};
     std::atomic<int> PendingCallbacks{0};

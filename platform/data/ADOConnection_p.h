@@ -25,6 +25,8 @@ struct TADOConnection::Impl {
     // The database a session whose link went was in: the next Open goes back there rather than
     // to the login's own, where the lists of the window would not be.
     QString LostIn;
+    // What the program ran on the session when it opened it, run again on a reopened one.
+    QStringList SetUp;
 
     odbc::Diagnostics Diag() { return odbc::Diagnostics(Errors, Secret, Wide); }
 

@@ -521,7 +521,8 @@ void TADOConnection::Open()
     try {
         ReturnToLostDatabase();
     } catch (const EConnectionLost& e) {
-        throw EConnectionLost(QStringLiteral("The connection to the server was lost. ") + e.Message(), e.Reopened());
+        throw EConnectionLost(QStringLiteral("The connection to the server was lost. ") + e.Message(), e.Reopened(),
+                              e.Message());
     }
 }
 
@@ -635,23 +636,67 @@ void TADOConnection::ReturnToLostDatabase()
                           true);
 }
 
+void TADOConnection::SetSessionSetUp(const QStringList& statements)
+{
+    const auto lock = d->Take();
+    d->SetUp = statements;
+}
+
+QString TADOConnection::RunSessionSetUp()
+{
+    if (d->SetUp.isEmpty())
+        return {};
+    odbc::Diagnostics diag = d->Diag();
+    for (const QString& statement : d->SetUp) {
+        // Run directly, as the return to the database is: a link lost again here must not reopen.
+        SQLHSTMT stmt = SQL_NULL_HSTMT;
+        SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, d->Dbc, &stmt);
+        if (SQL_SUCCEEDED(rc)) {
+            rc = d->ExecDirect(stmt, statement);
+            diag.Collect(SQL_HANDLE_STMT, stmt, rc);
+            while (SQL_SUCCEEDED(rc) && SQL_SUCCEEDED(SQLMoreResults(stmt))) {
+            }
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        } else {
+            diag.Collect(SQL_HANDLE_DBC, d->Dbc, rc);
+        }
+        if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
+            continue;
+        const EDatabaseError error = diag.Error();
+        if (d->CheckAlive(error))
+            throw EConnectionLost(QStringLiteral("It could not be opened again: ") + error.Message(), false);
+        return QStringLiteral(" Its set-up statement \"%1\" failed: %2").arg(statement, error.Message());
+    }
+    return QStringLiteral(" Its set-up statements have been run again.");
+}
+
 void TADOConnection::ReopenAfterLoss()
 {
-    const QString lost = QStringLiteral("The connection to the server was lost, so the statement may not have run.");
+    QString outcome;
+    bool reopened = false;
     try {
         OpenHandle();
+        reopened = true;
     } catch (const Exception& e) {
-        throw EConnectionLost(lost + QStringLiteral(" It could not be opened again: ") + e.Message(), false);
+        outcome = QStringLiteral("It could not be opened again: ") + e.Message();
     }
-    try {
-        ReturnToLostDatabase();
-    } catch (const EConnectionLost& e) {
-        throw EConnectionLost(lost + QLatin1Char(' ') + e.Message(), e.Reopened());
+    if (reopened) {
+        QString replayed;
+        try {
+            replayed = RunSessionSetUp();
+            ReturnToLostDatabase();
+            const QString now = d->Catalog();
+            outcome = now.isEmpty() ? QStringLiteral("It has been opened again.")
+                                    : QStringLiteral("It has been opened again, in the database \"%1\".").arg(now);
+        } catch (const EConnectionLost& e) {
+            outcome = e.Message();
+            reopened = e.Reopened();
+        }
+        outcome += replayed;
     }
-    const QString now = d->Catalog();
-    if (now.isEmpty())
-        throw EConnectionLost(lost + QStringLiteral(" It has been opened again."), true);
-    throw EConnectionLost(lost + QStringLiteral(" It has been opened again, in the database \"%1\".").arg(now), true);
+    throw EConnectionLost(QStringLiteral("The connection to the server was lost, so the statement may not have run. ") +
+                              outcome,
+                          reopened, outcome);
 }
 
 QString TADOConnection::DbmsName() const

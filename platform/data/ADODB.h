@@ -63,21 +63,6 @@ QString MaskConnectionString(const QString& connectionString);
 
 class TADODataSet;
 
-// A failure that was the connection's link to the server going away. The connection was opened
-// again at once where it could be, in the database the session was in; the message says
-// whether, and where it is now.
-class EConnectionLost : public EDatabaseError {
-public:
-    EConnectionLost(QString message, bool reopened)
-        : EDatabaseError(std::move(message), QStringLiteral("08S01")), FReopened(reopened)
-    {
-    }
-    bool Reopened() const noexcept { return FReopened; }
-
-private:
-    bool FReopened = false;
-};
-
 // The schema rowsets a connection can give, with the OLE DB column names and type codes.
 enum TSchemaInfo : std::uint8_t { siColumns, siIndexes, siPrimaryKeys, siTables };
 
@@ -127,6 +112,10 @@ public:
     void OpenSchema(TSchemaInfo Schema, const QVariantList& Restrictions, TADODataSet* DataSet);
     // Runs a statement and returns its rows affected (-1 when unknown).
     int Execute(const QString& commandText);
+    // The statements the program ran on the session when it opened it (a saved connection's own
+    // command): a session opened again after a lost link runs them again, in order, before it
+    // returns to its database. Cleared by nothing but the next call.
+    void SetSessionSetUp(const QStringList& statements);
 
     void BeginTrans();
     void CommitTrans();
@@ -171,6 +160,9 @@ private:
     // The link of a failing call went: opens the connection again in the session's database and
     // raises EConnectionLost saying so (or why it could not).
     [[noreturn]] void ReopenAfterLoss();
+    // Runs the session's set-up statements on a handle just opened; the sentence to add to the
+    // message (what ran, or which failed); raises EConnectionLost when the link went again.
+    QString RunSessionSetUp();
     // Runs one catalogue function on a fresh statement handle (passed as its void* handle; the
     // call returns the SQLRETURN) and fetches its rows; null when it gives no result set.
     TRecordStorePtr RunCatalog(const std::function<short(void* stmt)>& call);

@@ -38,6 +38,24 @@ private:
     int FNativeError = 0;
 };
 
+// A failure that was the connection's link to the server going away. The connection was opened
+// again at once where it could be, in the database the session was in; the message says
+// whether, and where it is now. Outcome is that last part alone ("It has been opened again, in
+// the database ..."), for a caller that words the loss itself.
+class EConnectionLost : public EDatabaseError {
+public:
+    EConnectionLost(QString message, bool reopened, QString outcome = {})
+        : EDatabaseError(std::move(message), QStringLiteral("08S01")), FReopened(reopened), FOutcome(std::move(outcome))
+    {
+    }
+    bool Reopened() const noexcept { return FReopened; }
+    const QString& Outcome() const noexcept { return FOutcome; }
+
+private:
+    bool FReopened = false;
+    QString FOutcome;
+};
+
 // Raised when a statement that was opened returns no rows.
 class ENoResultSet : public EDatabaseError {
 public:

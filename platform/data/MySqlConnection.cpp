@@ -221,11 +221,67 @@ void Connection::Fail()
 
 void Connection::Raise(const EDatabaseError& error)
 {
-    if (IsConnectionLost(static_cast<unsigned>(error.NativeError()))) {
+    if (!IsConnectionLost(static_cast<unsigned>(error.NativeError())))
+        throw error;
+    {
         std::lock_guard lock(FMutex);
         Close();
     }
-    throw error;
+    // Reopened here, once, and said so: the client library's own reconnect would let the next
+    // statement run on the fresh session as if nothing had happened.
+    QString outcome;
+    bool reopened = false;
+    try {
+        Connect();
+        reopened = true;
+        outcome = RunSessionSetUp();
+    } catch (const EDatabaseError& e) {
+        if (reopened && IsConnectionLost(static_cast<unsigned>(e.NativeError()))) {
+            std::lock_guard lock(FMutex);
+            Close();
+            reopened = false;
+        }
+        outcome = reopened ? QStringLiteral(" Its set-up statement failed: ") + e.Message()
+                           : QStringLiteral("It could not be opened again: ") + e.Message();
+    }
+    if (reopened) {
+        const QString database = Wanted().Database;
+        outcome =
+            (database.isEmpty() ? QStringLiteral("It has been opened again.")
+                                : QStringLiteral("It has been opened again, in the database \"%1\".").arg(database)) +
+            outcome;
+    }
+    throw EConnectionLost(
+        QStringLiteral("The connection to the server was lost, so the statement may not have run (%1). ")
+                .arg(error.Message()) +
+            outcome,
+        reopened, outcome);
+}
+
+QString Connection::RunSessionSetUp()
+{
+    if (FSetUp.isEmpty())
+        return {};
+    for (const QString& statement : FSetUp) {
+        const QByteArray sql = statement.toUtf8();
+        if (mysql_real_query(FHandle, sql.constData(), static_cast<unsigned long>(sql.size())))
+            throw ErrorOf(FHandle);
+        // Rows it may give are read and dropped, so the session is free for the next one.
+        do {
+            if (MYSQL_RES* r = mysql_use_result(FHandle)) {
+                while (mysql_fetch_row(r)) {
+                }
+                mysql_free_result(r);
+            }
+        } while (mysql_next_result(FHandle) == 0);
+        if (mysql_errno(FHandle))
+            throw ErrorOf(FHandle);
+    }
+    // A "use" among them must not move the session away from the database it was in.
+    const QByteArray database = Wanted().Database.toUtf8();
+    if (!database.isEmpty() && mysql_select_db(FHandle, database.constData()))
+        throw ErrorOf(FHandle);
+    return QStringLiteral(" Its set-up statements have been run again.");
 }
 
 void Connection::KillQuery()

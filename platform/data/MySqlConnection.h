@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <mutex>
@@ -63,6 +64,9 @@ public:
 
     // Session autocommit, applied now when connected and at every connect.
     void SetAutoCommit(bool on);
+    // What the program ran on the session when it opened it, run again, in order, on the session
+    // opened after a lost link.
+    void SetSessionSetUp(const QStringList& statements) { FSetUp = statements; }
 
     // The handle for a statement: connects, reconnects or selects the database as pending.
     st_mysql* Use();
@@ -72,14 +76,16 @@ public:
     // Text literal for the session's character set and escaping mode.
     QByteArray Escape(QByteArrayView text);
 
-    // Raises the handle's last error; a lost connection is closed first, so that the next use
-    // connects anew instead of failing again.
+    // Raises the handle's last error. A lost link is opened again at once, in the database the
+    // session was in and with its set-up statements, and raises EConnectionLost saying so.
     [[noreturn]] void Fail();
     [[noreturn]] void Raise(const EDatabaseError& error);
 
 private:
     void Close();
     void ReadRest(st_mysql* m) noexcept;
+    // Runs the set-up statements on a session just opened; the sentence to add to the message.
+    QString RunSessionSetUp();
     // Takes the database the server says the session moved to as the one to be in.
     void FollowSessionDatabase(st_mysql* m);
 
@@ -89,6 +95,7 @@ private:
     bool FReconnect = false;
     bool FSelectDb = false;
     bool FAutoCommit = true;
+    QStringList FSetUp;
     st_mysql* FHandle = nullptr;
     std::atomic<unsigned long> FThreadId{0};
     QString FServerVersion;

@@ -124,6 +124,11 @@ unsigned long TZMySqlDatabase::ConnectionId() const
     return d->ThreadId();
 }
 
+void TZMySqlDatabase::SetSessionSetUp(const QStringList& statements)
+{
+    d->SetSessionSetUp(statements);
+}
+
 // ---------------------------------------------------------------------------------------------
 // TZMySqlTransact
 
@@ -349,6 +354,8 @@ TRecordStorePtr TZMySqlQuery::DoOpen()
                 live->Columns.push_back(s.OrgName);
             try {
                 live->Key = FindKey(c, live->Name, live->Columns);
+            } catch (const EConnectionLost&) {
+                throw; // the session it ran in is gone: the caller must hear it
             } catch (const EDatabaseError&) {
                 // A view or a table we may not inspect: the rows stay read-only.
                 live->Key.clear();

@@ -42,7 +42,9 @@ public:
     // Raises EDatabaseError with the server's message when the connection fails.
     void Connect();
     void Disconnect();
-    // False once the component has noticed that the server closed the connection.
+    // False once the component has noticed that the server closed the connection and could not
+    // open it again. A statement that finds the link gone opens it again at once, in the
+    // session's database, and raises EConnectionLost saying so: it never runs on the new session.
     bool Connected() const;
     void SetConnected(bool connected);
     // The server's version text, e.g. "10.11.6-MariaDB-0+deb12u1"; empty when not connected.
@@ -53,6 +55,9 @@ public:
 
     // The server's id of this session (CONNECTION_ID()); 0 when not connected.
     unsigned long ConnectionId() const;
+    // The statements the program ran on the session when it opened it (a saved connection's own
+    // command): a session opened again after a lost link runs them again, in order.
+    void SetSessionSetUp(const QStringList& statements);
 
     // Internal: the connection the queries and the transaction run on.
     mysqlimpl::Connection& Impl() const { return *d; }

@@ -1250,6 +1250,29 @@ TEST_F(ADOFreeTds, ServerGoingAwayMidQueryIsReportedAndReopens)
     EXPECT_EQ(since.value(2), QStringLiteral("batch select db_name() @ pubs"));
 }
 
+// What the program set on the session when it opened it is set again on the new one, before it
+// goes back to the database it was in (a "use" among the set-up does not keep it elsewhere).
+TEST_F(ADOFreeTds, AReopenedSessionRunsItsSetUpAgainBeforeItsDatabase)
+{
+    Conn.SetSessionSetUp({QStringLiteral("set textsize 2048"), QStringLiteral("use master")});
+    Conn.Execute(QStringLiteral("use pubs"));
+    const QString message = ErrorText([&] { Select(Conn, QStringLiteral("select 'goes away'")); });
+    EXPECT_TRUE(message.endsWith(QLatin1String("It has been opened again, in the database \"pubs\". Its set-up "
+                                               "statements have been run again.")))
+        << message.toStdString();
+    QStringList since;
+    for (const QByteArray& line : ReadFileBytes(TdsLog).split('\n')) {
+        const QJsonObject e = QJsonDocument::fromJson(line).object();
+        const QString kind = e.value(QStringLiteral("kind")).toString();
+        if (kind == QLatin1String("login"))
+            since.clear();
+        else if (kind == QLatin1String("batch"))
+            since << e.value(QStringLiteral("sql")).toString();
+    }
+    EXPECT_EQ(since, (QStringList{QStringLiteral("set textsize 2048"), QStringLiteral("use master"),
+                                  QStringLiteral("use [pubs]")}));
+}
+
 // A server that is gone for good: the statement says the connection could not be opened again,
 // it stays closed, and a later Open (the server back) goes back into the session's database.
 TEST_F(ADOFreeTds, ServerGoneForGoodLeavesTheConnectionClosed)

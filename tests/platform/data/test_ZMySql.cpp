@@ -938,27 +938,32 @@ TEST_F(MySql, ConnectionKilledByTheServerFailsClearlyThenConnectsAgain)
 {
     const unsigned long id = Db.ConnectionId();
     ProbeCommand(QStringLiteral("kill connection %1").arg(id));
-    // The next statement fails: it is not re-run silently on a new session.
+    // The next statement fails: it is not re-run silently on a new session. The session is
+    // opened again at once, and the failure says so.
     try {
         OpenQ(QStringLiteral("select 1"));
         ADD_FAILURE() << "opened on a killed connection";
-    } catch (const EDatabaseError& e) {
-        EXPECT_FALSE(e.Message().isEmpty());
+    } catch (const EConnectionLost& e) {
+        EXPECT_TRUE(e.Reopened());
+        EXPECT_TRUE(e.Message().startsWith(QLatin1String("The connection to the server was lost, so the statement "
+                                                         "may not have run")))
+            << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().endsWith(
+            QStringLiteral("It has been opened again, in the database \"%1\".").arg(Db.Database())))
+            << e.Message().toStdString();
         EXPECT_FALSE(e.Message().contains(QString::fromLatin1(TestPassword)));
     }
-    EXPECT_FALSE(Db.Connected());
-    Db.Connect();
     EXPECT_TRUE(Db.Connected());
     EXPECT_NE(Db.ConnectionId(), id);
     OpenQ(QStringLiteral("select 2"));
     EXPECT_EQ(Q.Fields(0)->AsInteger(), 2);
 
-    // Noticed by a use without an explicit Connect: the use after the failure connects.
+    // Noticed by a statement that gives no rows: the same, and the next one runs on the new session.
     ProbeCommand(QStringLiteral("kill connection %1").arg(Db.ConnectionId()));
     Q.SQL().clear();
     Q.SQL() << QStringLiteral("do 1");
-    EXPECT_THROW(Q.ExecSQL(), EDatabaseError);
-    EXPECT_FALSE(Db.Connected());
+    EXPECT_THROW(Q.ExecSQL(), EConnectionLost);
+    EXPECT_TRUE(Db.Connected());
     EXPECT_EQ(Q.ExecSQL(), 0);
     EXPECT_TRUE(Db.Connected());
 }

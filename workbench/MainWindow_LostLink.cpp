@@ -1,0 +1,117 @@
+// The main window after a statement found the connection's link gone: what the user is told
+// (the statement, what the session lost), where the session is now, and what the program sends
+// again on the reopened session.
+#include "core/session/DataModule.h"
+#include "core/session/SessionState.h"
+#include "core/session/StatementWorker.h"
+#include "core/sql/StatementSplitter.h"
+#include "core/sql/StatementText.h"
+#include "platform/data/ADODB.h"
+#include "platform/data/ZMySql.h"
+#include "workbench/MainWindow.h"
+
+#include <QComboBox>
+#include <QTabWidget>
+
+namespace {
+
+// The statement as one short line for a message.
+QString StatementPreview(const QString& statement)
+{
+    constexpr qsizetype kLongest = 100;
+    QString line = statement.simplified();
+    if (line.size() > kLongest)
+        line = line.left(kLongest - 3) + QStringLiteral("...");
+    return line;
+}
+
+} // namespace
+
+QString TOveltForm::LostLinkMessage(const EConnectionLost& e, const QString& statement, int number, int line)
+{
+    const QString where = number <= 0 ? QStringLiteral("the statement")
+                          : line > 0  ? QStringLiteral("statement %1 of the script (line %2)").arg(number).arg(line)
+                                      : QStringLiteral("statement %1 of the script").arg(number);
+    QString text = QStringLiteral("The connection to the server was lost at %1: %2\nThe statement may not have run")
+                       .arg(where, StatementPreview(statement));
+    text += number > 0 ? QStringLiteral(", and the statements after it were not run.") : QStringLiteral(".");
+    text += QStringLiteral(" Any open transaction was rolled back by the server, and the session's temporary tables "
+                           "and settings are gone.");
+    // Where the session is now, as the connection found it when it opened it again.
+    const QString outcome = e.Outcome().isEmpty() ? e.Message() : e.Outcome();
+    return text + QLatin1Char(' ') + outcome;
+}
+
+int TOveltForm::LineOfStatement(const QString& script, const QString& statement, qsizetype& from)
+{
+    // The statements are pieces of the script in order, each trimmed and without its closing
+    // separator: each is found behind the one before.
+    const qsizetype at = script.indexOf(statement, from);
+    if (at < 0)
+        return 0;
+    from = at + statement.size();
+    return static_cast<int>(QStringView(script).left(at).count(QLatin1Char('\n'))) + 1;
+}
+
+void TOveltForm::FollowReopenedSession()
+{
+    if (!FConnected || !OveltDM1)
+        return;
+    // The database the server has the session in: the one it came back to, or the one it stayed
+    // in when a switch was what found the link gone.
+    QString now;
+    try {
+        if (FServerKind == skMySQL) {
+            if (!OveltDM1->MySQLDatabase1->Connected())
+                return;
+            TZMySqlQuery* q = OveltDM1->MySQLInfoQuery;
+            q->Close();
+            q->SQL() = QStringList{QStringLiteral("select database()")};
+            q->Open();
+            now = q->Fields(0)->AsString();
+            q->Close();
+        } else {
+            if (!OveltDM1->MainADOConnection->Connected())
+                return;
+            now = OveltDM1->MainADOConnection->CurrentDatabase();
+        }
+    } catch (const Exception&) {
+        return; // gone again: the message already says it could not be kept
+    }
+    if (now.isEmpty())
+        return;
+    const bool moved = now != CurrentDatabase;
+    CurrentDatabase = now;
+    if (moved)
+        RebindCurrentDatabase();
+    dbcombobox->setEditText(now);
+}
+
+void TOveltForm::ShowLostLinkOnThisPage()
+{
+    // From the Results page the grid only goes blank: the message is on the page the statement
+    // came from.
+    if (FQueryPage && PageControl1->currentWidget() != FQueryPage && PageControl1->indexOf(FQueryPage) >= 0)
+        ShowPage(FQueryPage);
+    ShowMessagesWindow();
+}
+
+QStringList TOveltForm::StatementsOf(const QString& text)
+{
+    const QStringList running = std::exchange(FStatements, QStringList());
+    QueryParserComp1->SetTextToParse(text.trimmed());
+    QueryParserComp1->First();
+    while (!QueryParserComp1->Eof())
+        QueryParserComp1->Next();
+    QStringList out = std::exchange(FStatements, running);
+    // The workbench's own commands are the window's, never the server's.
+    out.removeIf([this](const QString& s) { return GetQueryType(s) == qtVarnholtCommand; });
+    return out;
+}
+
+void TOveltForm::KeepSessionSetUp(const QString& command)
+{
+    const QStringList statements = command.trimmed().isEmpty() ? QStringList() : StatementsOf(command);
+    OveltDM1->MainADOConnection->SetSessionSetUp(FServerKind == skMySQL ? QStringList() : statements);
+    OveltDM1->MySQLDatabase1->SetSessionSetUp(FServerKind == skMySQL ? statements : QStringList());
+}
