@@ -131,6 +131,13 @@ TEST_F(MemoEdits, EditsStoreWhatTheViewerShowsAndKeepUntouchedBreaks)
     auto undo = [](TDBMemo* m) { Press(m, Qt::Key_Z, QString(QChar(26)), Qt::ControlModifier); };
     auto redo = [](TDBMemo* m) { Press(m, Qt::Key_Z, QString(QChar(26)), Qt::ControlModifier | Qt::ShiftModifier); };
     const std::vector<EditCase> cases = {
+        {"typing into an empty value", "",
+         [](TDBMemo* m) {
+             Type(m, QStringLiteral("ab"));
+             Press(m, Qt::Key_Return, QStringLiteral("\r"));
+             Type(m, QStringLiteral("c"));
+         },
+         "ab\nc"},
         {"typing into a line", mixed,
          [](TDBMemo* m) {
              Place(m, 2, 1);
@@ -243,7 +250,8 @@ TEST_F(MemoEdits, EditsStoreWhatTheViewerShowsAndKeepUntouchedBreaks)
 }
 
 // 16 MB on one line (characters of one and three bytes) opens in the viewer, and one typed
-// character deep inside it stores the old bytes with that character and nothing else.
+// character deep inside it, and one taken by Backspace, store the old bytes with just that
+// change.
 TEST_F(MemoEdits, AValueOfSixteenMegabytesOnOneLineOpensAndTakesOneCharacter)
 {
     if (!ConnectMySQL())
@@ -269,9 +277,14 @@ TEST_F(MemoEdits, AValueOfSixteenMegabytesOnOneLineOpensAndTakesOneCharacter)
     cursor.setPosition(int(at + at / MaxTextBlock));
     memo->setTextCursor(cursor);
     Type(memo, QStringLiteral("Z"));
+    // Where the viewer's blocks part the line, Backspace takes the character before.
+    const int block = 2000;
+    Place(memo, block, 0);
+    Press(memo, Qt::Key_Backspace);
     SelectCell(1, 1);
     QString expected = unit.repeated(repeat);
     expected.insert(at, QLatin1Char('Z'));
+    expected.remove(qsizetype(block) * MaxTextBlock, 1); // the block before holds the Z
     const QByteArray bytes = expected.toUtf8();
     EXPECT_EQ(
         MariaDbClientRows(QStringLiteral("select concat(length(body), ' ', md5(body)) from me_memo where id = 1")),
