@@ -152,11 +152,12 @@ TTextBreak TDBMemo::BreakAt(qsizetype pos) const
 // A line break the user types or pastes follows the text's first line break.
 TTextBreak TDBMemo::TypedBreak() const
 {
-    for (const TTextBreak kind : FBreaks)
+    for (const TTextBreak kind : FBreaks) {
         if (kind == TTextBreak::CrLf || kind == TTextBreak::Cr || kind == TTextBreak::Lf)
             return kind;
-        else if (kind == TTextBreak::CrBeforeLf)
+        if (kind == TTextBreak::CrBeforeLf)
             return TTextBreak::Cr;
+    }
     return TTextBreak::Lf;
 }
 
@@ -483,10 +484,13 @@ void TDBMemo::contextMenuEvent(QContextMenuEvent* event)
 void TDBMemo::dropEvent(QDropEvent* event)
 {
     // A drag of the memo's own selection, dropped inside it, is a move of that text.
-    if (Writable() && !FDiverged && event->source() == viewport() && event->dropAction() == Qt::MoveAction &&
-        textCursor().hasSelection()) {
+    if (Writable() && !FDiverged && (event->source() == viewport() || event->source() == this) &&
+        event->dropAction() == Qt::MoveAction && textCursor().hasSelection()) {
         const int position = cursorForPosition(event->position().toPoint()).position();
         event->acceptProposedAction();
+        // The editor's drop caret goes as after its own drop.
+        QDragLeaveEvent leave;
+        QPlainTextEdit::dragLeaveEvent(&leave);
         MoveSelection(position);
         return;
     }
