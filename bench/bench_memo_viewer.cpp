@@ -167,12 +167,14 @@ int main(int argc, char** argv)
     };
     std::vector<Figure> figures;
     double anchor = 0;
+    qint64 packet = 0;
     {
         TApplication app(argc, argv);
         TZMySqlDatabase admin;
         ConnectBenchServer(admin);
         try {
             // The statement that writes 16 MB back is larger than the server's default packet.
+            packet = BenchScalar(admin, QStringLiteral("select @@global.max_allowed_packet"));
             BenchExec(admin, QStringLiteral("set global max_allowed_packet = 67108864"));
             BenchExec(admin, QStringLiteral("create database if not exists tavlo_bench"));
             BenchExec(admin, QStringLiteral("drop table if exists tavlo_bench.memo"));
@@ -198,6 +200,7 @@ int main(int argc, char** argv)
                 figures.push_back(Measure(form, admin, shape));
             anchor = AnchorMs(64 * 1024);
             BenchExec(admin, QStringLiteral("drop table memo"));
+            BenchExec(admin, QStringLiteral("set global max_allowed_packet = %1").arg(packet));
         } catch (const std::exception& e) {
             BenchFail(e.what());
         }

@@ -257,6 +257,8 @@ TEST_F(MemoEdits, AValueOfSixteenMegabytesOnOneLineOpensAndTakesOneCharacter)
     if (!ConnectMySQL())
         GTEST_SKIP() << "MariaDB test server not reachable";
     // The statement that writes it back is larger than the server's default packet.
+    const QString packet =
+        MariaDbClientRows(QStringLiteral("select @@global.max_allowed_packet")).value(0, QStringLiteral("16777216"));
     MySqlExec(QStringLiteral("set global max_allowed_packet = 67108864"));
     FForm->DisconnectFromDatabase();
     ASSERT_TRUE(ConnectMySQL());
@@ -293,7 +295,7 @@ TEST_F(MemoEdits, AValueOfSixteenMegabytesOnOneLineOpensAndTakesOneCharacter)
                         .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()))});
     EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
     MySqlExec(QStringLiteral("drop table me_memo"));
-    MySqlExec(QStringLiteral("set global max_allowed_packet = 16777216"));
+    MySqlExec(QStringLiteral("set global max_allowed_packet = %1").arg(packet));
 }
 
 // The viewer left open when a new statement replaces the rows shows the new rows' cell: the
