@@ -1,6 +1,7 @@
 #include "workbench/HelpPageReader.h"
 
 #include "platform/Paths.h"
+#include "platform/ui/PlainTextBlocks.h"
 
 #include <QMetaObject>
 #include <QNetworkAccessManager>
@@ -21,34 +22,7 @@ QString HelpPageText(const QByteArray& bytes)
 
 QString HelpPlainTextBlocks(const QString& text)
 {
-    QString out;
-    out.reserve(text.size() + text.size() / MaxHelpTextBlock + 1);
-    const QChar* c = text.constData();
-    const QChar* const end = c + text.size();
-    qsizetype inBlock = 0;
-    for (; c < end; ++c) {
-        const char16_t u = c->unicode();
-        if (u == u'\r' || u == u'\n' || u == QChar::ParagraphSeparator || u == QChar::LineSeparator) {
-            if (u == u'\r' && c + 1 < end && c[1] == QLatin1Char('\n'))
-                ++c;
-            // Where a block is full, its end breaks the line.
-            if (inBlock >= MaxHelpTextBlock) {
-                out += QLatin1Char('\n');
-                inBlock = 0;
-            } else {
-                out += QChar(QChar::LineSeparator);
-                ++inBlock;
-            }
-            continue;
-        }
-        if (inBlock >= MaxHelpTextBlock) {
-            out += QLatin1Char('\n');
-            inBlock = 0;
-        }
-        out += *c;
-        ++inBlock;
-    }
-    return out;
+    return PlainTextBlocks(text);
 }
 
 void ShowHelpPlainText(QPlainTextEdit* viewer, const QString& text)

@@ -3,6 +3,8 @@
 // the window.
 #pragma once
 
+#include "platform/ui/PlainTextBlocks.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -18,11 +20,11 @@ inline constexpr qint64 MaxHelpPageSize = 16 * 1024 * 1024;
 // The text of a page's bytes, in the encoding its HTML names (UTF-8 when it names none).
 QString HelpPageText(const QByteArray& bytes);
 
-// A plain text laid out as a viewer shows it quickly: its lines, each a line break inside blocks
-// of at most MaxHelpTextBlock characters, and a longer line cut into blocks of that length. A
-// block per line would make a text of many short lines take minutes, and one long block is laid
-// out in time that grows with the square of its length.
-inline constexpr qsizetype MaxHelpTextBlock = 4096;
+// A plain text laid out as a viewer shows it quickly (PlainTextBlocks): its lines, each a line
+// break inside blocks of about MaxHelpTextBlock characters, and a longer line cut into blocks of
+// that length. A block per line would make a text of many short lines take minutes, and one
+// long block is laid out in time that grows with the square of its length.
+inline constexpr qsizetype MaxHelpTextBlock = MaxTextBlock;
 QString HelpPlainTextBlocks(const QString& text);
 // Shows a plain-text page in the viewer, from its first line.
 void ShowHelpPlainText(QPlainTextEdit* viewer, const QString& text);

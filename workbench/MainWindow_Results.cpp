@@ -72,6 +72,32 @@ bool IsMemoField(const TField* field)
     return field && field->DataType() == ftMemo;
 }
 
+// The memo viewer is open and a new statement took its rows away.
+bool MemoViewerAwaitsResult()
+{
+    return DBMemoFrm && DBMemoFrm->isVisible() && !DBMemoFrm->DBMemo1->DataSource();
+}
+
+// The viewer left open shows a field of the new rows: the current cell's where it is a text,
+// else the one of the name it showed, else the first text, else the current cell's.
+void FollowNewResult(TDBMemo* memo, TDBGrid* grid, int column)
+{
+    TDataSet* ds = grid->DataSet();
+    TField* field = grid->ColumnField(column);
+    if (!ds || !field)
+        return;
+    if (!IsMemoField(field)) {
+        TField* named = memo->DataField().isEmpty() ? nullptr : ds->FindField(memo->DataField());
+        TField* text = nullptr;
+        for (int i = 0; i < ds->FieldCount() && !text; ++i)
+            text = IsMemoField(ds->Fields(i)) ? ds->Fields(i) : nullptr;
+        field = named ? named : text ? text : field;
+    }
+    memo->SetDataSource(grid->DataSource());
+    memo->SetDataField(field->FieldName());
+    memo->setEnabled(true);
+}
+
 // A layout's name as a menu caption shows it: its own "&" stay "&", none becomes a mnemonic.
 QString LayoutCaption(QString name)
 {
@@ -350,7 +376,8 @@ void TOveltForm::DBResultsGridDrawColumnCell(QPainter* painter, const QStyleOpti
     if (!field || !store || row >= store->RowCount())
         return;
     PaintNullCell(painter, option, *store, row, *field);
-    if (row < 0 || !selected || FAutoShowPending || (!IsPictureField(field) && !IsMemoField(field)))
+    if (row < 0 || !selected || FAutoShowPending ||
+        (!IsPictureField(field) && !IsMemoField(field) && !MemoViewerAwaitsResult()))
         return;
     // Windows are shown after the paint, not from inside it.
     FAutoShowPending = true;
@@ -367,6 +394,8 @@ void TOveltForm::AutoShowViewers(TDBGrid* grid, int column)
     TField* field = grid->ColumnField(column);
     if (!FConnected || !field || grid->SelectedIndex() != column)
         return;
+    if (MemoViewerAwaitsResult())
+        FollowNewResult(DBMemoFrm->DBMemo1, grid, column);
     if (IsPictureField(field) && DBImageFrm && Options.AutoShowBlobs) {
         if (ViewerStaysClosed(OveltDM1->ImageViewClosedByUser, FImageClosedAt, grid, column))
             return;
@@ -621,8 +650,8 @@ void TOveltForm::ShowFurtherResultsCount(TDBGrid* grid)
 void TOveltForm::PrepareResultsForStatement()
 {
     if (DBMemoFrm) {
+        // The field's name stays: a viewer left open shows that field of the next rows.
         DBMemoFrm->DBMemo1->SetDataSource(nullptr);
-        DBMemoFrm->DBMemo1->SetDataField(QString());
         DBMemoFrm->DBMemo1->setEnabled(false);
     }
     if (DBImageFrm) {

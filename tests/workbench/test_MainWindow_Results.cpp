@@ -286,9 +286,11 @@ TEST_F(Results, MemoViewerShowsTheTextOfTheCurrentRow)
         EXPECT_TRUE(FForm->MemoViewerWasVisible());
         FForm->PageControl1->setCurrentWidget(FForm->ResultsTab);
         EXPECT_TRUE(DBMemoFrm->isVisible());
-        // A new statement detaches it from the old rows.
+        // A new statement detaches it from the old rows; left open, it shows the new rows' cell.
         Run(QStringLiteral("select 5 as other"));
-        EXPECT_FALSE(DBMemoFrm->DBMemo1->DataSource());
+        FForm->DBResultsGrid->viewport()->repaint();
+        EXPECT_TRUE(WaitFor([] { return DBMemoFrm->DBMemo1->toPlainText() == QStringLiteral("5"); }, 5000));
+        EXPECT_EQ(DBMemoFrm->DBMemo1->DataSource(), FForm->DBResultsGrid->DataSource());
         if (mariadb)
             MySqlExec(QStringLiteral("drop table rg_memo"));
     }
