@@ -488,7 +488,7 @@ bool TOveltForm::SyntaxMemo1KeyDown(QKeyEvent& Key)
     }
     if (!FWorkOffLine && IsEnterKey(Key) && FRunMode == 0) {
         QString text;
-        StripHashComments(SyntaxMemo1->Lines(), text);
+        StripHashComments(SyntaxMemo1->Lines(), text, FLexicalRules);
         RunQuery(text);
         // Dropped here, not by its text: keypad Enter and Shift+Enter must not type a line break either.
         drop = true;
