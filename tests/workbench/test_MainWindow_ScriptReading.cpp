@@ -100,7 +100,7 @@ TEST_P(ClientScripts, GiveTheRowsAndErrorsTheMariaDbClientGives)
                                        "/*!40101 insert into r (v) values ('b'); insert into r (v) values ('c') */;\n"},
         {"MariaDB's own comment, a quote",
          "insert into r (v) values ('a' /*M!100000 ' it''s' */);\ninsert into r (v) values ('b' /*M! '; x' */);\n"},
-        {"hint banner with an apostrophe", "/*+ it's the banner; don't split here */\n"
+        {"hint banner with an apostrophe", "/*+ it's the banner; do not split here */\n"
                                            "insert into r (v) values ('a');\ninsert into r (v) values ('b');\n"},
         {"nested-looking comments", "/* a comment's /* inner */\ninsert into r (v) values ('a' /* '*/);\n"
                                     "insert into r (v) values (concat('b' /*!40101 , '/*' */));\n"},

@@ -250,17 +250,19 @@ TEST(StripHashComments, DropsHashCommentsOutsideLiterals)
     }
 }
 
-// Regression: the "#" stripping read every text as MySQL's, so the Enter-key run cut SQL Server's
-// temporary tables, and it took an apostrophe in a comment the server skips for a literal.
-TEST(StripHashComments, ReadsTheTextAsTheConnectionsServer)
+// Regression: the "#" stripping read every literal as MySQL's, so behind 'D:\' on SQL Server it
+// found no comment, and it took an apostrophe in a comment the server skips for a literal.
+TEST(StripHashComments, ReadsLiteralsAsTheConnectionsServer)
 {
+    TLexicalRules sqlServer = LexicalRulesOf(skMSSQL7);
+    sqlServer.HashComments = true; // as the Enter-key run asks on every connection
     const struct {
         TLexicalRules rules;
         QStringList lines;
         const char* out;
     } cases[] = {
-        {LexicalRulesOf(skMSSQL7), {"select * from #temp # x", "-- it's"}, "select * from #temp # x\r\n-- it's"},
-        {LexicalRulesOf(skStandard, QStringLiteral("SQLITE")), {"select 'a\\' # x"}, "select 'a\\' # x"},
+        {sqlServer, {"select 'D:\\' # x", "select 2"}, "select 'D:\\' \r\nselect 2"},
+        {LexicalRulesOf(skMySQL), {"select 'D:\\' # x", "select 2'"}, "select 'D:\\' # x\r\nselect 2'"},
         {LexicalRulesOf(skMySQL, QString(), QStringLiteral("10.11.6-MariaDB")),
          {"select 1 /*!99999 it's */ # gone", "# gone too", "/*+ don't */ select 2 # gone"},
          "select 1 /*!99999 it's */ \r\n/*+ don't */ select 2"},
