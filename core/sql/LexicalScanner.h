@@ -83,8 +83,6 @@ public:
     bool Unclosed() const { return FUnclosed; }
     // Inside an executable comment (the piece read last belongs to it).
     bool InExecutable() const { return FInExecutable; }
-    // For ExecutableOpen: the server skips the comment.
-    bool Skipped() const { return FSkipLimit >= 0; }
 
 private:
     QStringView FText;
