@@ -1170,7 +1170,7 @@ private:
 
     QStringList FStatements;
     // How the server of the connection reads the text, as the splitter was set up for it.
-    TLexicalRules FLexicalRules;
+    TLexicalRules FLexicalRules = LexicalRulesOf(skUnknown);
     bool FQueryRunning = false;
     bool FRanInGuiThread = false;
     bool FDroppingRunRequests = false;

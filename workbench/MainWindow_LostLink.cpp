@@ -105,7 +105,7 @@ QStringList TOveltForm::StatementsOf(const QString& text)
         QueryParserComp1->Next();
     QStringList out = std::exchange(FStatements, running);
     // The workbench's own commands are the window's, never the server's.
-    out.removeIf([this](const QString& s) { return GetQueryType(s) == qtVarnholtCommand; });
+    out.removeIf([this](const QString& s) { return GetQueryType(s, FLexicalRules) == qtVarnholtCommand; });
     return out;
 }
 

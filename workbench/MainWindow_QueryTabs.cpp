@@ -495,7 +495,10 @@ bool TOveltForm::SyntaxMemo1KeyDown(QKeyEvent& Key)
     }
     if (!FWorkOffLine && IsEnterKey(Key) && FRunMode == 0) {
         QString text;
-        StripHashComments(SyntaxMemo1->Lines(), text);
+        // "#" lines go on every connection; literals read as the connection's server reads them.
+        TLexicalRules rules = FLexicalRules;
+        rules.HashComments = true;
+        StripHashComments(SyntaxMemo1->Lines(), text, rules);
         RunQuery(text);
         // Dropped here, not by its text: keypad Enter and Shift+Enter must not type a line break either.
         drop = true;

@@ -67,8 +67,9 @@ void TOveltForm::QueryParserComp1StatementDelimiter(TQueryParserComp* Sender, QS
 
 void TOveltForm::SetUpQueryParserForConnection()
 {
-    const QString dbms = OveltDM1 ? OveltDM1->MainADOConnection->NormalizedDbmsName() : QString();
-    FLexicalRules = SetUpQueryParser(*QueryParserComp1, FServerKind, dbms);
+    // Read as the server behind the connection reads it, its version included.
+    FLexicalRules = ConnectionLexicalRules(FServerKind);
+    SetUpQueryParser(*QueryParserComp1, FLexicalRules);
     std::vector<TSyntaxMemo*> editors = FTabMemos;
     editors.insert(editors.end(), {SyntaxMemo1, HistoryMemo});
     for (TSyntaxMemo* memo : editors)
@@ -78,9 +79,7 @@ void TOveltForm::SetUpQueryParserForConnection()
 void TOveltForm::ApplyLexicalRules(TSyntaxMemo* memo)
 {
     // The editors highlight the text as the splitter reads it.
-    const QString dbms = OveltDM1 ? OveltDM1->MainADOConnection->NormalizedDbmsName() : QString();
-    const TLexicalRules rules = LexicalRulesOf(FServerKind, dbms);
-    memo->SetLexicalRules(rules.BackslashEscapes, rules.HashComments, rules.DoubleQuotedNames);
+    memo->SetLexicalRules(FLexicalRules.BackslashEscapes, FLexicalRules.HashComments, FLexicalRules.DoubleQuotedNames);
 }
 
 void TOveltForm::RunQuery(const QString& text)
@@ -148,7 +147,7 @@ void TOveltForm::RunQueryText(const QString& text)
         return;
     const QString statement = FStatements.takeFirst();
     LogMessage(QStringLiteral("Examining query type..."), 4);
-    const TQueryType kind = GetQueryType(statement);
+    const TQueryType kind = GetQueryType(statement, FLexicalRules);
     LogMessage(QStringLiteral("Query type: ") + QueryTypeName(kind), 4);
     if (kind == qtVarnholtCommand) {
         RunUtilityCommand(statement);
@@ -267,7 +266,7 @@ void TOveltForm::RunScript(const QString& text)
     for (qsizetype i = 0; i < statements.size(); ++i) {
         const QString& statement = statements[i];
         const int line = LineOfStatement(text, statement, searchFrom);
-        const TQueryType kind = GetQueryType(statement);
+        const TQueryType kind = GetQueryType(statement, FLexicalRules);
         FQueryStart = ClockNow();
         // In-editor commands are not interpreted in a script: the runners report rcOther.
         TQueryResultCode result;

@@ -45,9 +45,10 @@ void ShowError(const Exception& e)
 // executable comments stay: they are statement text to the server.
 QString StripForMySQL(const QString& text)
 {
+    const TLexicalRules rules = ConnectionLexicalRules(skMySQL);
     QString s = text;
-    StripBlockComments(s, true);
-    return StripHashCommentsKeepingBreaks(s);
+    StripBlockComments(s, rules, true);
+    return StripHashCommentsKeepingBreaks(s, rules);
 }
 
 // The SQLite driver takes a ";" in a leading line comment for a second statement and refuses
@@ -58,27 +59,35 @@ bool RefusesLeadingComments(const TADOConnection* connection)
     return connection->NormalizedDbmsName() == QLatin1String("SQLITE");
 }
 
-QString WithoutLeadingComments(const QString& text)
+QString WithoutLeadingComments(const QString& text, const TLexicalRules& rules)
 {
-    const QStringView t(text);
-    qsizetype i = 0;
-    while (i < t.size()) {
-        if (IsWhite(t[i]))
-            ++i;
-        else if (At(t, i, '-', '-'))
-            i = LineEnd(t, i);
-        else if (At(t, i, '/', '*')) {
-            const qsizetype close = t.indexOf(u"*/", i + 2);
-            if (close < 0)
-                break; // unclosed: the server reports it
-            i = close + 2;
-        } else
+    TLexicalScanner scan(text, rules);
+    qsizetype start = 0;
+    while (scan.Next()) {
+        const bool skip =
+            (scan.Piece() == TLexicalScanner::Code && IsWhite(text[scan.Start()])) ||
+            scan.Piece() == TLexicalScanner::LineComment ||
+            (scan.Piece() == TLexicalScanner::BlockComment && !scan.Unclosed()); // else the server reports it
+        if (!skip)
             break;
+        start = scan.End();
     }
-    return text.mid(i);
+    return text.mid(start);
 }
 
 } // namespace
+
+TLexicalRules ConnectionLexicalRules(TServerKind kind)
+{
+    if (!OveltDM1)
+        return LexicalRulesOf(kind);
+    if (kind == skMySQL)
+        return LexicalRulesOf(kind, QString(), OveltDM1->MySQLDatabase1->ServerVersion());
+    const TADOConnection* connection = OveltDM1->MainADOConnection;
+    if (!connection->Connected())
+        return LexicalRulesOf(kind, connection->NormalizedDbmsName());
+    return LexicalRulesOf(kind, connection->NormalizedDbmsName(), connection->DbmsVersion());
+}
 
 QString RemoveSelectLive(const QString& text, bool* found)
 {
@@ -227,11 +236,13 @@ TQueryResultCode ExecuteMainQuery(const QString& SQLText, TQueryType QueryType)
         return rcOther;
     }
     QString text = SQLText;
-    // A MySQL or MariaDB data source runs its executable comments as the native runner does.
-    StripBlockComments(text, OveltDM1->MainADOConnection->NormalizedDbmsName() == QLatin1String("MYSQL"));
+    // Every kind this runner serves reads as its ODBC source says; a MySQL or MariaDB source
+    // runs its executable comments as the native runner does.
+    const TLexicalRules rules = ConnectionLexicalRules(skStandard);
+    StripBlockComments(text, rules, rules.ExecutableComments);
     TADOQuery* q = OveltDM1->MainQuery;
     if (RefusesLeadingComments(OveltDM1->MainADOConnection))
-        text = WithoutLeadingComments(text);
+        text = WithoutLeadingComments(text, rules);
     q->Close();
     return RunPassingFailures(q, RemoveSelectLive(text), QueryType);
 }

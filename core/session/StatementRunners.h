@@ -4,6 +4,7 @@
 
 #include "core/session/QueryExporter.h"
 #include "core/session/ServerKind.h"
+#include "core/sql/LexicalScanner.h"
 #include "core/sql/StatementText.h"
 
 #include <QString>
@@ -20,6 +21,10 @@ enum TQueryResultCode : std::uint16_t {
     rcNoResultSet = 1006,
     rcOther = 1010,
 };
+
+// How the server behind the data module's connection of this kind reads a text: the connection
+// kind's rules with the server's version.
+TLexicalRules ConnectionLexicalRules(TServerKind kind);
 
 // Removes the word "live" that directly follows a leading "select" (outside literals and
 // comments), the request for an editable result; says whether it was there.

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+struct TLexicalRules;
+
 bool IsWhite(QChar c);
 bool IsQuote(QChar c);
 // Index just behind the literal whose opening quote is at i.
@@ -15,4 +17,4 @@ bool At(QStringView t, qsizetype i, char a, char b);
 qsizetype SkipWhiteAndComments(QStringView t, qsizetype i);
 // StripHashComments over a whole text that keeps the text's own line breaks, so that a literal
 // spanning lines reaches the server as written.
-QString StripHashCommentsKeepingBreaks(const QString& text);
+QString StripHashCommentsKeepingBreaks(const QString& text, const TLexicalRules& rules);

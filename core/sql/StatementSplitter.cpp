@@ -16,6 +16,7 @@ enum : std::uint8_t {
     kCommentChar = 16, // "/" or "-", which may open a comment
     kHash = 32,        // "#", with hash comments on
     kBracket = 64,     // "[", with bracketed names on
+    kStar = 128,       // "*", which may close an executable comment
 };
 
 constexpr char16_t kSeparators[] = {u'\t', u'\n', u'\r', u' ', u','};
@@ -91,15 +92,21 @@ void TQueryParserComp::SetSpecialCharacters(const QString& characters)
     RebuildClassTable();
 }
 
+void TQueryParserComp::SetLexicalRules(const TLexicalRules& rules)
+{
+    FRules = rules;
+    RebuildClassTable();
+}
+
 void TQueryParserComp::SetHashComments(bool value)
 {
-    FHashComments = value;
+    FRules.HashComments = value;
     RebuildClassTable();
 }
 
 void TQueryParserComp::SetBracketIdentifiers(bool value)
 {
-    FBracketIdentifiers = value;
+    FRules.BracketNames = value;
     RebuildClassTable();
 }
 
@@ -111,9 +118,10 @@ void TQueryParserComp::RebuildClassTable()
     FClass[u';'] |= kSemicolon;
     FClass[u'/'] |= kCommentChar;
     FClass[u'-'] |= kCommentChar;
-    if (FHashComments)
+    FClass[u'*'] |= kStar;
+    if (FRules.HashComments)
         FClass[u'#'] |= kHash;
-    if (FBracketIdentifiers)
+    if (FRules.BracketNames)
         FClass[u'['] |= kBracket;
     // Characters beyond ASCII are looked up in the setting strings themselves.
     for (QChar c : FSpecialCharacters)
@@ -134,6 +142,7 @@ void TQueryParserComp::Reset()
     FWordCount = 0;
     FInComment = false;
     FLineComment = false;
+    FExecutable = {};
     FStatementStart = 0;
 }
 
@@ -177,21 +186,18 @@ void TQueryParserComp::Next()
 
 bool TQueryParserComp::IsOpenerAt(qsizetype i) const
 {
-    const QChar* d = FText.constData();
     if (i + 1 >= FText.size())
         return false;
-    const char16_t a = d[i].unicode(), b = d[i + 1].unicode();
-    if (a == u'-')
-        return b == u'-' && (!FDashCommentNeedsSpace || i + 2 >= FText.size() || d[i + 2].unicode() <= u' ');
-    if (a == u'/' && b == u'*')
-        return !FExecutableComments || ExecutableCommentOpenerAt(FText, i) == 0;
-    return a == u'/' && b == u'/';
+    // "//" is a comment to the splitter alone; the rest as the server reads them.
+    if (FText.at(i) == QLatin1Char('/') && FText.at(i + 1) == QLatin1Char('/'))
+        return true;
+    const TLexicalOpening kind = LexicalOpenerAt(FText, i, FRules).Kind;
+    return kind == loLineComment || kind == loBlockComment;
 }
 
 bool TQueryParserComp::IsHashCommentAt(qsizetype i) const
 {
-    // "\#" is no comment, as the MySQL runner's "#" stripping reads it.
-    return i == 0 || FText.at(i - 1) != QLatin1Char('\\');
+    return LexicalOpenerAt(FText, i, FRules).Kind == loLineComment;
 }
 
 void TQueryParserComp::ScanToken()
@@ -286,12 +292,26 @@ void TQueryParserComp::ScanWordOrString()
             ++i;
             continue;
         }
+        if ((cls & kStar) && FExecutable.ClosesAt(FText, i)) {
+            FExecutable.Inside = false;
+            i += 2;
+            continue;
+        }
         if (cls & kSeparator)
             break;
         if (cls & kSpecial)
             break;
         if ((cls & kCommentChar) && IsOpenerAt(i))
             break;
+        if ((cls & kCommentChar) && !FExecutable.Inside) {
+            // An executable comment is statement text; its "*/" and, for a version the server
+            // skips, the literals that cross that "*/" are read as the server reads them.
+            const TLexicalOpener opener = LexicalOpenerAt(FText, i, FRules);
+            if (opener.Kind == loExecutable || opener.Kind == loSkippedExecutable) {
+                i = FExecutable.Enter(FText, i, opener);
+                continue;
+            }
+        }
         if ((cls & kHash) && IsHashCommentAt(i))
             break;
         if ((cls & kSemicolon) && i > FPos && d[i - 1] == QLatin1Char('\\')) {
@@ -309,38 +329,19 @@ void TQueryParserComp::ScanWordOrString()
         }
         if (cls & kQuote) {
             // A literal runs to its closing quote, across lines; a doubled quote stays inside.
-            FTokenType = ptString;
-            const bool escapes = FBackslashEscapes && c != u'`';
-            ++i;
-            for (;;) {
-                while (i < n && d[i].unicode() != c)
-                    i += escapes && d[i] == QLatin1Char('\\') ? 2 : 1;
-                if (i >= n) {
-                    i = n;
-                    break;
-                }
-                if (i + 1 < n && d[i + 1].unicode() == c) {
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                break;
+            const qsizetype end = QuotedEnd(FText, i, FRules, FExecutable.Inside ? FExecutable.SkipLimit : -1);
+            if (end < 0 && FExecutable.Inside && FExecutable.SkipLimit >= 0) {
+                ++i; // a quote that does not close inside a skipped comment is none to the server
+                continue;
             }
+            FTokenType = ptString;
+            i = end < 0 ? n : end;
             break; // a closed string completes the token
         }
         if (cls & kBracket) {
             // A bracketed name runs to its "]", across lines; "]]" stays inside; the word goes on.
-            ++i;
-            for (;;) {
-                while (i < n && d[i] != QLatin1Char(']'))
-                    ++i;
-                if (i + 1 < n && d[i + 1] == QLatin1Char(']')) {
-                    i += 2;
-                    continue;
-                }
-                i = std::min(i + 1, n);
-                break;
-            }
+            const qsizetype end = QuotedEnd(FText, i, FRules);
+            i = end < 0 ? n : end;
             continue;
         }
         ++i;
@@ -400,50 +401,21 @@ void TQueryParserComp::DoStatementDelimiter()
     OnStatementDelimiter(this, std::move(statement));
 }
 
-TLexicalRules LexicalRulesOf(TServerKind kind, const QString& dbmsName)
-{
-    const bool standard = kind == skStandard;
-    const bool mysql = kind == skMySQL || (standard && dbmsName == QLatin1String("MYSQL"));
-    TLexicalRules rules;
-    rules.BacktickNames = mysql;
-    rules.BackslashEscapes = mysql;
-    rules.HashComments = mysql;
-    rules.DashCommentNeedsSpace = mysql;
-    rules.BracketNames = kind == skMSSQL || kind == skMSSQL7 || kind == skAccess ||
-                         (standard && (dbmsName == QLatin1String("MSSQL") || dbmsName == QLatin1String("MDBTOOLS")));
-    rules.DoubleQuotedNames = !mysql;
-    rules.ExecutableComments = mysql;
-    return rules;
-}
-
 bool HoldsOnlyComments(QStringView piece, const TLexicalRules& rules)
 {
-    const qsizetype n = piece.size();
-    auto lineEnd = [&](qsizetype i) {
-        while (i < n && piece[i] != QLatin1Char('\r') && piece[i] != QLatin1Char('\n'))
-            ++i;
-        return i;
-    };
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = piece[i];
-        const QChar next = i + 1 < n ? piece[i + 1] : QChar();
-        if (IsBlankOrControl(c)) {
-            ++i;
-        } else if (c == QLatin1Char('-') && next == QLatin1Char('-') &&
-                   (!rules.DashCommentNeedsSpace || i + 2 >= n || piece[i + 2].unicode() <= u' ')) {
-            i = lineEnd(i);
-        } else if (c == QLatin1Char('#') && rules.HashComments) {
-            i = lineEnd(i);
-        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-            if (rules.ExecutableComments && ExecutableCommentOpenerAt(piece, i) > 0)
+    TLexicalScanner scan(piece, rules);
+    while (scan.Next()) {
+        switch (scan.Piece()) {
+        case TLexicalScanner::Code:
+            if (!IsBlankOrControl(piece[scan.Start()]))
                 return false;
-            const qsizetype close = piece.indexOf(u"*/", i + 2);
-            if (close < 0)
+            break;
+        case TLexicalScanner::LineComment: break;
+        case TLexicalScanner::BlockComment:
+            if (scan.Unclosed())
                 return false;
-            i = close + 2;
-        } else {
-            return false;
+            break;
+        default: return false;
         }
     }
     return true;
@@ -452,6 +424,12 @@ bool HoldsOnlyComments(QStringView piece, const TLexicalRules& rules)
 TLexicalRules SetUpQueryParser(TQueryParserComp& parser, TServerKind kind, const QString& dbmsName)
 {
     const TLexicalRules rules = LexicalRulesOf(kind, dbmsName);
+    SetUpQueryParser(parser, rules);
+    return rules;
+}
+
+void SetUpQueryParser(TQueryParserComp& parser, const TLexicalRules& rules)
+{
     const bool mysql = rules.BacktickNames;
     parser.SetStatementDelimiters({QStringLiteral("GO"), QStringLiteral(";")});
     // Cleared first: the setters check each new value against the others.
@@ -463,10 +441,5 @@ TLexicalRules SetUpQueryParser(TQueryParserComp& parser, TServerKind kind, const
     parser.SetCountFromStatement(true);
     // The last statement of a text needs no delimiter of its own.
     parser.SetIsEOFStmtDelimiter(true);
-    parser.SetBackslashEscapes(rules.BackslashEscapes);
-    parser.SetHashComments(rules.HashComments);
-    parser.SetDashCommentNeedsSpace(rules.DashCommentNeedsSpace);
-    parser.SetBracketIdentifiers(rules.BracketNames);
-    parser.SetExecutableComments(rules.ExecutableComments);
-    return rules;
+    parser.SetLexicalRules(rules);
 }

@@ -2,6 +2,8 @@
 // delimiter tokens ("GO", ";"), never inside a string literal or a comment.
 #pragma once
 
+#include "core/sql/LexicalScanner.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -9,8 +11,6 @@
 
 #include <cstdint>
 #include <functional>
-
-enum TServerKind : std::uint8_t;
 
 enum TParserTokenType : std::uint8_t {
     ptString,      // a string literal with its quotes and any characters glued in front (N'x')
@@ -51,24 +51,27 @@ public:
     bool IsEOFStmtDelimiter() const { return FIsEOFStmtDelimiter; }
     void SetIsEOFStmtDelimiter(bool value) { FIsEOFStmtDelimiter = value; }
 
-    // Lexical rules that differ between servers, all off at creation.
+    // Lexical rules that differ between servers (LexicalScanner.h), all off at creation.
+    const TLexicalRules& LexicalRules() const { return FRules; }
+    void SetLexicalRules(const TLexicalRules& rules);
     // Inside a literal a backslash takes the next character with it, as MySQL reads 'don\'t';
     // inside a back-ticked name it is an ordinary character.
-    bool BackslashEscapes() const { return FBackslashEscapes; }
-    void SetBackslashEscapes(bool value) { FBackslashEscapes = value; }
+    bool BackslashEscapes() const { return FRules.BackslashEscapes; }
+    void SetBackslashEscapes(bool value) { FRules.BackslashEscapes = value; }
     // "#" opens a comment to the end of its line (MySQL), except right behind a backslash.
-    bool HashComments() const { return FHashComments; }
+    bool HashComments() const { return FRules.HashComments; }
     void SetHashComments(bool value);
     // "--" opens a comment only before a blank, a control character (tab, line break) or the end
     // of the text, so that MySQL's "1--1" stays an expression.
-    bool DashCommentNeedsSpace() const { return FDashCommentNeedsSpace; }
-    void SetDashCommentNeedsSpace(bool value) { FDashCommentNeedsSpace = value; }
-    // "/*!", "/*M!" and "/*+" open no comment: MySQL and MariaDB run what they hold as
-    // statement text, so a literal in them is a literal and a ";" there ends the statement.
-    bool ExecutableComments() const { return FExecutableComments; }
-    void SetExecutableComments(bool value) { FExecutableComments = value; }
+    bool DashCommentNeedsSpace() const { return FRules.DashCommentNeedsSpace; }
+    void SetDashCommentNeedsSpace(bool value) { FRules.DashCommentNeedsSpace = value; }
+    // "/*!" and "/*M!" open no comment: MySQL and MariaDB run what they hold as statement text,
+    // so a literal in them is a literal and a ";" there ends the statement, as the mysql client
+    // cuts it. Hints ("/*+") are comments.
+    bool ExecutableComments() const { return FRules.ExecutableComments; }
+    void SetExecutableComments(bool value) { FRules.ExecutableComments = value; }
     // "[" opens a name that runs to its "]", with "]]" inside it (SQL Server, Access).
-    bool BracketIdentifiers() const { return FBracketIdentifiers; }
+    bool BracketIdentifiers() const { return FRules.BracketNames; }
     void SetBracketIdentifiers(bool value);
 
     // Fired once per statement, the statement trimmed of blanks and control characters.
@@ -107,11 +110,7 @@ private:
     bool FRemoveStrDelimiter = false;
     bool FCountFromStatement = true;
     bool FIsEOFStmtDelimiter = false;
-    bool FBackslashEscapes = false;
-    bool FHashComments = false;
-    bool FBracketIdentifiers = false;
-    bool FDashCommentNeedsSpace = false;
-    bool FExecutableComments = false;
+    TLexicalRules FRules;
 
     // Scanner state.
     qsizetype FPos = 0;
@@ -122,24 +121,12 @@ private:
     int FWordCount = 0;
     bool FInComment = false;
     bool FLineComment = false;
+    TExecutableState FExecutable;
     qsizetype FStatementStart = 0;
 
     // Per-character classes of the ASCII range, rebuilt when the settings change.
     std::uint8_t FClass[128] = {};
 };
-
-// How the SQL text of a connection kind is read, for the splitter and the editor's highlighting
-// alike. dbmsName is the normalized DBMS name of an ODBC source ("MYSQL", "MSSQL", ...).
-struct TLexicalRules {
-    bool BacktickNames = false;         // `name` (MySQL)
-    bool BackslashEscapes = false;      // \' inside a string (MySQL)
-    bool HashComments = false;          // # to the line end (MySQL)
-    bool DashCommentNeedsSpace = false; // "--" opens a comment only before a space (MySQL)
-    bool BracketNames = false;          // [name] (SQL Server, Access)
-    bool DoubleQuotedNames = false;     // "name" is a name, not a string (all but MySQL)
-    bool ExecutableComments = false;    // /*! */, /*M! */ and /*+ */ are statement text (MySQL)
-};
-TLexicalRules LexicalRulesOf(TServerKind kind, const QString& dbmsName = QString());
 
 // Sets the splitter up as the workbench splits the texts it runs on a connection of the given
 // kind: delimiters "GO" and ";", literals in ' and ", the special characters ":=(.)", the end of
@@ -148,6 +135,8 @@ TLexicalRules LexicalRulesOf(TServerKind kind, const QString& dbmsName = QString
 // (TADOConnection::NormalizedDbmsName), which tells the server behind a standard connection.
 // Returns the rules it set the parser up with.
 TLexicalRules SetUpQueryParser(TQueryParserComp& parser, TServerKind kind, const QString& dbmsName = QString());
+// The same with the rules of the connection (LexicalRulesOf with the server's version).
+void SetUpQueryParser(TQueryParserComp& parser, const TLexicalRules& rules);
 
 // Whether a piece of a script holds nothing but blanks, line breaks and other control characters
 // and the comments that the server of these rules reads as comments: such a piece is no statement

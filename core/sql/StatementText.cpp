@@ -1,6 +1,7 @@
 #include "core/sql/StatementText.h"
 
 #include "core/session/SessionState.h"
+#include "core/sql/LexicalScanner.h"
 #include "core/sql/StatementScan_p.h"
 #include "core/util/JoinPath.h"
 #include "platform/IniFile.h"
@@ -94,62 +95,34 @@ bool At(QStringView t, qsizetype i, char a, char b)
     return i + 1 < t.size() && t[i] == QLatin1Char(a) && t[i + 1] == QLatin1Char(b);
 }
 
-qsizetype ExecutableCommentOpenerAt(QStringView t, qsizetype i)
-{
-    if (!At(t, i, '/', '*') || i + 2 >= t.size())
-        return 0;
-    const QChar c = t[i + 2];
-    if (c == QLatin1Char('!') || c == QLatin1Char('+'))
-        return 3;
-    if (c == QLatin1Char('M') && i + 3 < t.size() && t[i + 3] == QLatin1Char('!'))
-        return 4;
-    return 0;
-}
-
-void StripBlockComments(QString& text, bool keepExecutable)
+void StripBlockComments(QString& text, const TLexicalRules& rules, bool keepExecutable)
 {
     if (text.isEmpty())
         return;
     const QStringView t(text);
-    const qsizetype n = t.size();
     QString out;
-    out.reserve(n);
+    out.reserve(t.size());
     bool unclosed = false;
-    // A kept executable comment is left as written up to the "*/" that closes it, outside its
-    // literals (the server reads them as literals).
-    bool inExecutable = false;
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = t[i];
-        qsizetype j;
-        if (IsQuote(c)) {
-            j = SkipLiteral(t, i);
-        } else if (inExecutable) {
-            if (At(t, i, '*', '/'))
-                inExecutable = false;
-            j = i + (inExecutable ? 1 : 2);
-        } else if (At(t, i, '-', '-')) {
-            // A "/*" inside a line comment opens nothing.
-            j = LineEnd(t, i);
-        } else if (const qsizetype opener = keepExecutable ? ExecutableCommentOpenerAt(t, i) : 0) {
-            inExecutable = true;
-            j = i + opener;
-        } else if (At(t, i, '/', '*')) {
-            const qsizetype close = t.indexOf(u"*/", i + 2);
-            if (close < 0) {
-                out += t.mid(i);
+    TLexicalScanner scan(t, rules);
+    while (scan.Next()) {
+        if (scan.Piece() == TLexicalScanner::BlockComment) {
+            if (scan.Unclosed()) {
+                // Left to the server to report, as written from its "/*".
+                out += scan.Text();
                 unclosed = true;
                 break;
             }
-            i = close + 2;
-            continue;
-        } else {
-            out += c;
-            ++i;
+            // Hints are statement text to MySQL and comments to MariaDB: kept with the
+            // executable comments, and so is a comment inside one, which is the server's to read.
+            if (!(keepExecutable && (scan.InExecutable() || At(t, scan.Start() + 1, '*', '+'))))
+                continue;
+        } else if (!keepExecutable && scan.Piece() == TLexicalScanner::ExecutableOpen) {
+            // Its text goes with it, up to the "*/" that closes it.
+            while (scan.Next() && scan.Piece() != TLexicalScanner::ExecutableClose) {
+            }
             continue;
         }
-        out += t.mid(i, j - i);
-        i = j;
+        out += scan.Text();
     }
     text = std::move(out);
     if (unclosed || text.isEmpty())
@@ -166,84 +139,56 @@ void StripBlockComments(QString& text, bool keepExecutable)
 
 namespace {
 
-// The lines without MySQL "#" comments, each kept line followed by its entry of breaks, or by
-// CR LF without breaks.
-QString JoinWithoutHashComments(const QStringList& lines, const QStringList* breaks)
+// The lines without "#" comments (outside literals and executable comments, which are left as
+// written, "#" and all), each kept line followed by its entry of breaks, or by CR LF without
+// breaks. A line that begins with "#" goes with its break; behind a "\#" its line stays whole.
+QString JoinWithoutHashComments(const QStringList& lines, const QStringList* breaks, const TLexicalRules& rules)
 {
-    // Literals and block comments may span lines, so their state carries from line to line. An
-    // executable comment is statement text to the server, so its literals are literals (a "*/"
-    // in them closes nothing), but it is left as written, "#" and all.
-    enum { Code, Literal, Block, Executable } state = Code;
-    bool inExecutable = false;
-    QChar quote;
-    QString joined;
+    QString text;
     for (qsizetype l = 0; l < lines.size(); ++l) {
-        const QString& line = lines[l];
-        const qsizetype n = line.size();
-        qsizetype cut = -1;
-        bool whole = false;
-        for (qsizetype i = 0; i < n; ++i) {
-            const QChar c = line[i];
-            if (state == Literal) {
-                if (c == QLatin1Char('\\') && quote != QLatin1Char('`'))
-                    ++i;
-                else if (c == quote) {
-                    if (i + 1 < n && line[i + 1] == quote)
-                        ++i;
-                    else
-                        state = inExecutable ? Executable : Code;
-                }
-            } else if (state == Block) {
-                if (At(line, i, '*', '/')) {
-                    state = Code;
-                    ++i;
-                }
-            } else if (IsQuote(c)) {
-                state = Literal;
-                quote = c;
-            } else if (state == Executable) {
-                if (At(line, i, '*', '/')) {
-                    state = Code;
-                    inExecutable = false;
-                    ++i;
-                }
-            } else if (const qsizetype opener = ExecutableCommentOpenerAt(line, i)) {
-                state = Executable;
-                inExecutable = true;
-                i += opener - 1;
-            } else if (At(line, i, '/', '*')) {
-                state = Block;
-                ++i;
-            } else if (At(line, i, '-', '-') && (i + 2 >= n || IsWhite(line[i + 2]))) {
-                break; // the rest of the line is a comment of its own kind
-            } else if (c == QLatin1Char('#') && !whole) {
-                if (i > 0 && line[i - 1] == QLatin1Char('\\')) {
-                    whole = true;
-                } else {
-                    cut = i;
-                    break;
+        text += lines[l];
+        text += breaks ? breaks->value(l) : QStringLiteral("\r\n");
+    }
+    const QStringView t(text);
+    QString joined;
+    joined.reserve(text.size());
+    bool whole = false; // behind a "\#" on this line
+    TLexicalScanner scan(t, rules);
+    while (scan.Next()) {
+        const QChar first = t[scan.Start()];
+        if (scan.Piece() == TLexicalScanner::Code) {
+            if (first == QLatin1Char('\r') || first == QLatin1Char('\n'))
+                whole = false;
+            else if (first == QLatin1Char('#') && scan.Start() > 0 && t[scan.Start() - 1] == QLatin1Char('\\'))
+                whole = true;
+        } else if (scan.Piece() == TLexicalScanner::LineComment && first == QLatin1Char('#') && !whole &&
+                   !scan.InExecutable()) {
+            const qsizetype s = scan.Start();
+            if (s == 0 || t[s - 1] == QLatin1Char('\r') || t[s - 1] == QLatin1Char('\n')) {
+                // The whole line goes, with its break.
+                qsizetype e = scan.End();
+                if (e < t.size() && t[e] == QLatin1Char('\r'))
+                    ++e;
+                if (e < t.size() && t[e] == QLatin1Char('\n') && (e == scan.End() || t[e - 1] == QLatin1Char('\r')))
+                    ++e;
+                while (scan.End() < e && scan.Next()) {
                 }
             }
-        }
-        if (cut == 0)
             continue;
-        joined += cut < 0 ? line : line.left(cut);
-        if (breaks)
-            joined += breaks->value(l);
-        else
-            joined += QLatin1String("\r\n");
+        }
+        joined += scan.Text();
     }
     return Trim(joined);
 }
 
 } // namespace
 
-void StripHashComments(const QStringList& lines, QString& text)
+void StripHashComments(const QStringList& lines, QString& text, const TLexicalRules& rules)
 {
-    text = JoinWithoutHashComments(lines, nullptr);
+    text = JoinWithoutHashComments(lines, nullptr, rules);
 }
 
-QString StripHashCommentsKeepingBreaks(const QString& text)
+QString StripHashCommentsKeepingBreaks(const QString& text, const TLexicalRules& rules)
 {
     QStringList lines, breaks;
     qsizetype start = 0;
@@ -258,7 +203,7 @@ QString StripHashCommentsKeepingBreaks(const QString& text)
         start = i + 1;
     }
     lines << text.mid(start);
-    return JoinWithoutHashComments(lines, &breaks);
+    return JoinWithoutHashComments(lines, &breaks, rules);
 }
 
 QString StripTrailingGo(const QString& text)
@@ -365,10 +310,10 @@ qsizetype ExportDirectiveAt(QStringView t)
     return -1;
 }
 
-TQueryType GetQueryType(const QString& statement)
+TQueryType GetQueryType(const QString& statement, const TLexicalRules& rules)
 {
     QString s = statement;
-    StripBlockComments(s);
+    StripBlockComments(s, rules, false);
     // Line comments in front say nothing of the kind: "-- note" then a select is a query.
     s = Trim(s.mid(SkipWhiteAndComments(s, 0)));
 

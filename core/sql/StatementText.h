@@ -10,6 +10,7 @@
 #include <memory>
 
 class TIniFile;
+struct TLexicalRules;
 
 // The kind of a statement.
 enum TQueryType : std::uint8_t {
@@ -35,7 +36,8 @@ void DoneOveltCommon();
 // naming it; empty when it read or is not there.
 QString KeywordFileProblem();
 
-TQueryType GetQueryType(const QString& statement);
+// The statement read with the rules of the connection it runs on.
+TQueryType GetQueryType(const QString& statement, const TLexicalRules& rules);
 // Where the export directive " :>>" starts (its blank): the first one outside literals, quoted
 // and bracketed names and "--" and block comments; -1 when the statement has none.
 qsizetype ExportDirectiveAt(QStringView statement);
@@ -43,13 +45,12 @@ QString QueryTypeName(TQueryType type);
 
 // Removes block comments outside string literals, then one trailing ";" (followed only by line
 // breaks). An unclosed block comment leaves the rest of the text, and its ";", as they are.
-// keepExecutable keeps the comments that MySQL and MariaDB run as statement text.
-void StripBlockComments(QString& text, bool keepExecutable = false);
-// Whether the "/*" at i opens a comment that MySQL and MariaDB run as statement text: "/*!" and
-// "/*M!" (run from a server version on) and the optimizer hints "/*+"; the length of its opener.
-qsizetype ExecutableCommentOpenerAt(QStringView text, qsizetype i);
-// Joins the lines, each ended by CR LF, without MySQL "#" comments (outside literals), trimmed.
-void StripHashComments(const QStringList& lines, QString& text);
+// The text is read with the rules of the server it goes to; keepExecutable keeps the comments
+// that MySQL and MariaDB run as statement text (and the hints, which MySQL reads).
+void StripBlockComments(QString& text, const TLexicalRules& rules, bool keepExecutable);
+// Joins the lines, each ended by CR LF, without "#" comments (outside literals, as the rules
+// read them; no comments at all where the rules know none), trimmed.
+void StripHashComments(const QStringList& lines, QString& text, const TLexicalRules& rules);
 // The text without a closing "go" that stands alone on the text's last line.
 QString StripTrailingGo(const QString& text);
 // The database named by a "use" statement, without quotes, brackets, ";" or blanks.

@@ -1,9 +1,10 @@
 // Feeds arbitrary text to the statement splitter set up as the main window uses it for each
 // family of servers, and checks that no character of the text is lost: the statements, joined,
 // hold every non-blank character. Each statement also goes through the test for pieces that hold
-// only comments.
+// only comments and through the comment clean-up.
 #include "core/session/ServerKind.h"
 #include "core/sql/StatementSplitter.h"
+#include "core/sql/StatementText.h"
 #include "platform/SysUtils.h"
 
 #include <cstdint>
@@ -28,11 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     if (text.isEmpty())
         return 0;
-    // The Part's rules, MySQL's (backslashes, "#", back-ticks) and SQL Server's (brackets).
-    for (TServerKind kind : {skStandard, skMySQL, skMSSQL7}) {
+    // The standard rules, MySQL's (backslashes, "#", back-ticks, executable comments, for a
+    // server of unknown version and for MariaDB 10.11, which skips some of them) and SQL
+    // Server's (brackets).
+    const TLexicalRules kinds[] = {LexicalRulesOf(skStandard), LexicalRulesOf(skMySQL),
+                                   LexicalRulesOf(skMySQL, QString(), QStringLiteral("10.11.6-MariaDB")),
+                                   LexicalRulesOf(skMSSQL7)};
+    for (const TLexicalRules& rules : kinds) {
         TQueryParserComp parser;
-        SetUpQueryParser(parser, kind);
-        const TLexicalRules rules = LexicalRulesOf(kind);
+        SetUpQueryParser(parser, rules);
         QString joined;
         parser.OnStatementDelimiter = [&](TQueryParserComp*, QString s) {
             joined += s;
@@ -40,6 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // opens a comment.
             if (HoldsOnlyComments(s, rules) && !Squeeze(s).isEmpty() && !s.contains(QLatin1String("--")) &&
                 !s.contains(QLatin1String("/*")) && !s.contains(QLatin1Char('#')))
+                std::abort();
+            // The clean-up reads the statement with the same rules; what it removes is comments,
+            // so it never makes a text longer.
+            QString stripped = s;
+            StripBlockComments(stripped, rules, rules.ExecutableComments);
+            if (stripped.size() > s.size())
                 std::abort();
         };
         parser.SetTextToParse(text);

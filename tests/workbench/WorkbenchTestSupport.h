@@ -7,6 +7,7 @@
 #include "core/session/SessionState.h"
 #include "core/sql/StatementText.h"
 #include "platform/data/ADODB.h"
+#include "platform/data/ZMySql.h"
 #include "platform/dmo/SQLDMO.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/TestSupport.h"
@@ -41,6 +42,34 @@ inline void UseSQLiteFile(TOveltForm* form, const QString& path)
         QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1\"").arg(path));
     OveltDM1->MainADOConnection->Open();
     form->UseConnection(skStandard);
+}
+
+// Connects the window to a database of the MariaDB test server, natively or through the ODBC
+// driver as the connect dialog does (a MariaDB data source is a standard connection); false when
+// the server cannot be reached.
+inline bool ConnectWindowToMariaDb(TOveltForm* form, const QString& database, bool odbc)
+{
+    CurrentDatabase = database;
+    if (odbc) {
+        OveltDM1->MainADOConnection->SetConnectionString(
+            MariaDbOdbcConnectionString(QStringLiteral(";CHARSET=utf8mb4"))
+                .replace(QStringLiteral("Database=tavlo_test"), QStringLiteral("Database=") + database));
+        try {
+            OveltDM1->MainADOConnection->Open();
+        } catch (const Exception&) {
+            return false;
+        }
+        form->UseConnection(skStandard);
+        return true;
+    }
+    TZMySqlDatabase* db = OveltDM1->MySQLDatabase1;
+    if (!ConnectMySQLTestServer(db))
+        return false;
+    db->Disconnect();
+    db->SetDatabase(database);
+    db->Connect();
+    form->UseConnection(skMySQL);
+    return true;
 }
 
 // Starts the TDS test server and connects the window to it as SQL Server 7 or later; empty, or

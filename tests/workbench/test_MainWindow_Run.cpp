@@ -1200,32 +1200,7 @@ class ExecutableComments : public Run, public ::testing::WithParamInterface<bool
 protected:
     bool Odbc() const { return GetParam(); }
 
-    // Connects the window to a database of the test server, natively or through the ODBC driver
-    // as the connect dialog does (a MariaDB data source is a standard connection).
-    bool ConnectTo(const QString& database)
-    {
-        CurrentDatabase = database;
-        if (Odbc()) {
-            OveltDM1->MainADOConnection->SetConnectionString(
-                MariaDbOdbcConnectionString(QStringLiteral(";CHARSET=utf8mb4"))
-                    .replace(QStringLiteral("Database=tavlo_test"), QStringLiteral("Database=") + database));
-            try {
-                OveltDM1->MainADOConnection->Open();
-            } catch (const Exception&) {
-                return false;
-            }
-            FForm->UseConnection(skStandard);
-            return true;
-        }
-        TZMySqlDatabase* db = OveltDM1->MySQLDatabase1;
-        if (!ConnectMySQLTestServer(db))
-            return false;
-        db->Disconnect();
-        db->SetDatabase(database);
-        db->Connect();
-        FForm->UseConnection(skMySQL);
-        return true;
-    }
+    bool ConnectTo(const QString& database) { return ConnectWindowToMariaDb(FForm, database, Odbc()); }
 
     QString Cell(int column) const { return FForm->DBResultsModel->index(0, column).data().toString(); }
 };

@@ -99,7 +99,8 @@ TEST_F(DataModule, LeadingCommentsReachTheSQLiteDriverAsItTakesThem)
         SCOPED_TRACE(c.Text);
         const QString text = QString::fromUtf8(c.Text);
         // Without the keyword file only "select" is known; the comments in front hide it no more.
-        const TQueryType kind = c.Code == rcCommandExecuted ? qtCommand : GetQueryType(text);
+        const TQueryType kind =
+            c.Code == rcCommandExecuted ? qtCommand : GetQueryType(text, ConnectionLexicalRules(skStandard));
         EXPECT_EQ(kind, c.Code == rcCommandExecuted ? qtCommand : qtQuery);
         EXPECT_EQ(ExecuteMainQuery(text, kind), c.Code);
         if (c.Code == rcCommandExecuted) {

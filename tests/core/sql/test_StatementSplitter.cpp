@@ -1,6 +1,7 @@
 #include "core/sql/StatementSplitter.h"
 
 #include "core/session/ServerKind.h"
+#include "core/sql/StatementText.h"
 #include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -166,15 +167,16 @@ INSTANTIATE_TEST_SUITE_P(
                       "select 1 --\t;a\nselect 2 -- ;b\r\nselect 3 --\n;x --",
                       {"select 1 --\t;a\nselect 2 -- ;b\r\nselect 3 --\n;", "x --"}},
         KindSplitCase{"mysql_over_odbc_dashes_too", skStandard, "MYSQL", "select 1--1; x", {"select 1--1;", "x"}},
-        // MySQL runs "/*!", "/*M!" and "/*+" comments as statement text, as its own client reads
-        // them: a literal in them is a literal, and a ";" outside it ends the statement.
+        // MySQL runs "/*!" and "/*M!" comments as statement text, as its own client reads them: a
+        // literal in them is a literal, and a ";" outside it ends the statement. A hint "/*+" is
+        // a comment to the client.
         KindSplitCase{"mysql_executable_comments_are_statement_text",
                       skMySQL,
                       "",
                       "/*!40101 SET NAMES utf8mb4 */;\n/*!50001 VIEW v AS select '*/;' AS x */;\n"
                       "/*M!100000 select 1; */ select /*+ hint; */ 2",
                       {"/*!40101 SET NAMES utf8mb4 */;", "/*!50001 VIEW v AS select '*/;' AS x */;",
-                       "/*M!100000 select 1;", "*/ select /*+ hint;", "*/ 2"}},
+                       "/*M!100000 select 1;", "*/ select /*+ hint; */ 2"}},
         KindSplitCase{"mysql_over_odbc_executable_comments_too",
                       skStandard,
                       "MYSQL",
@@ -220,7 +222,8 @@ TEST(HoldsOnlyComments, AsTheServerReadsComments)
         {"--\tx\n--", true, true},
         {"/*!40101 SET NAMES utf8mb4 */", false, true},
         {"-- a\n/*M!100000 x */", false, true},
-        {"/*+ hint */", false, true},
+        {"/*+ hint; it's */", true, true},
+        {"/*! x */ -- a", false, true},
         {"/* unclosed", false, false}, // the server says what is wrong with it
         {"/* a */ select 1", false, false},
         {"-- a\nx", false, false},
@@ -233,6 +236,74 @@ TEST(HoldsOnlyComments, AsTheServerReadsComments)
             << c.piece;
         for (TServerKind kind : {skMSSQL7, skAccess, skStandard})
             EXPECT_EQ(HoldsOnlyComments(piece, LexicalRulesOf(kind)), c.othersSay) << c.piece << " on " << int(kind);
+    }
+}
+
+// The splitter, the clean-up and the comment-only test read one text alike, with the rules of the
+// server: a backslash escapes only in MySQL's literals, and MariaDB reads an executable comment for
+// a later version as a comment, whose quotes do not open a literal unless they close in it.
+TEST(Splitter, CleanUpAndCommentTestReadTheTextAsTheServerDoes)
+{
+    const QString mariaDb = QStringLiteral("10.11.6-MariaDB-0+deb12u1");
+    const struct {
+        const char* name;
+        TLexicalRules rules;
+        const char* text;
+        std::vector<const char*> stripped; // each statement after StripBlockComments
+    } cases[] = {
+        {"sqlite",
+         LexicalRulesOf(skStandard, QStringLiteral("SQLITE")),
+         "update t set a = 'D:\\backup\\', b = 'see /* here */ and more'; /* c */ select 'x\\' /* d */",
+         {"update t set a = 'D:\\backup\\', b = 'see /* here */ and more'", " select 'x\\' "}},
+        {"postgresql",
+         LexicalRulesOf(skStandard, QStringLiteral("POSTGRESQL")),
+         "select 'C:\\' /* a */, \"n\\\" /* b */; x",
+         {"select 'C:\\' , \"n\\\" ", "x"}},
+        {"sql_server",
+         LexicalRulesOf(skMSSQL7),
+         "select 'C:\\', [a\\] /* x */, '/* y */'",
+         {"select 'C:\\', [a\\] , '/* y */'"}},
+        {"access", LexicalRulesOf(skAccess), "select 'D:\\' /* x */ & '/* y */'", {"select 'D:\\'  & '/* y */'"}},
+        {"mysql_escapes",
+         LexicalRulesOf(skMySQL),
+         "select 'it\\'s /* no */' /* x */; select 'a\\\\' /* z */",
+         {"select 'it\\'s /* no */' ", "select 'a\\\\' "}},
+        {"mariadb_later_version_comment",
+         LexicalRulesOf(skMySQL, QString(), mariaDb),
+         "select 1 /*!99999 it's */ as a; select 2 /*M!999999 it's */ /* x */; select /*!100000 'it''s' */ 3",
+         {"select 1 /*!99999 it's */ as a", "select 2 /*M!999999 it's */ ", "select /*!100000 'it''s' */ 3"}},
+        {"mariadb_later_version_comment_over_odbc",
+         LexicalRulesOf(skStandard, QStringLiteral("MYSQL"), QStringLiteral("10.11.000006")),
+         "select 1 /*!50700 it's */ as a; select 2",
+         {"select 1 /*!50700 it's */ as a", "select 2"}},
+        {"mariadb_later_version_comment_keeps_a_closed_literal",
+         LexicalRulesOf(skMySQL, QString(), mariaDb),
+         "select 1 /*!99999 ';' */ as a; select 2",
+         {"select 1 /*!99999 ';' */ as a", "select 2"}},
+        {"mariadb_hint_banner",
+         LexicalRulesOf(skMySQL, QString(), mariaDb),
+         "/*+ it's a banner; */ select 1; select 2",
+         {"/*+ it's a banner; */ select 1", "select 2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TQueryParserComp parser;
+        SetUpQueryParser(parser, c.rules);
+        QStringList stripped;
+        parser.OnStatementDelimiter = [&](TQueryParserComp*, QString statement) {
+            if (statement.isEmpty() || HoldsOnlyComments(statement, c.rules))
+                return;
+            StripBlockComments(statement, c.rules, c.rules.ExecutableComments);
+            stripped << statement;
+        };
+        parser.SetTextToParse(QString::fromUtf8(c.text));
+        parser.First();
+        while (!parser.Eof())
+            parser.Next();
+        QStringList expected;
+        for (const char* e : c.stripped)
+            expected << QString::fromUtf8(e);
+        EXPECT_EQ(stripped, expected);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/session/ServerKind.h"
 #include "core/session/SessionState.h"
+#include "core/sql/LexicalScanner.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -10,6 +11,11 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+TLexicalRules StandardRules()
+{
+    return LexicalRulesOf(skStandard);
+}
 
 // Loads the keyword lists from a keyword file written into a fresh working directory.
 class Keywords : public ::testing::Test {
@@ -77,15 +83,15 @@ TEST_F(Keywords, ClassifiesStatements)
         {"-- only a comment", qtUnknown},
     };
     for (const TypeCase& c : cases)
-        EXPECT_EQ(GetQueryType(QString::fromUtf8(c.statement)), c.type) << c.statement;
+        EXPECT_EQ(GetQueryType(QString::fromUtf8(c.statement), StandardRules()), c.type) << c.statement;
 }
 
 TEST_F(Keywords, FewerThanTwoQueryKeywordsKnowOnlySelect)
 {
     Load("[Commands]\nuse=\n[Queries]\nshow=\n");
     EXPECT_EQ(QueryKeywords, QStringList{QStringLiteral("show")});
-    EXPECT_EQ(GetQueryType(QStringLiteral("select * from t")), qtQuery);
-    EXPECT_EQ(GetQueryType(QStringLiteral("show tables")), qtUnknown);
+    EXPECT_EQ(GetQueryType(QStringLiteral("select * from t"), StandardRules()), qtQuery);
+    EXPECT_EQ(GetQueryType(QStringLiteral("show tables"), StandardRules()), qtUnknown);
 }
 
 TEST_F(Keywords, MissingFileGivesEmptyLists)
@@ -93,9 +99,9 @@ TEST_F(Keywords, MissingFileGivesEmptyLists)
     Load(QByteArray());
     EXPECT_TRUE(CommandKeywords.isEmpty());
     EXPECT_TRUE(QueryKeywords.isEmpty());
-    EXPECT_EQ(GetQueryType(QStringLiteral("select 1")), qtQuery);
-    EXPECT_EQ(GetQueryType(QStringLiteral("use pubs")), qtUnknown);
-    EXPECT_EQ(GetQueryType(QStringLiteral("delete from t")), qtUnknown);
+    EXPECT_EQ(GetQueryType(QStringLiteral("select 1"), StandardRules()), qtQuery);
+    EXPECT_EQ(GetQueryType(QStringLiteral("use pubs"), StandardRules()), qtUnknown);
+    EXPECT_EQ(GetQueryType(QStringLiteral("delete from t"), StandardRules()), qtUnknown);
 }
 
 TEST_F(Keywords, WorkingDirectoryFileIsUsedByFullPath)
@@ -115,8 +121,8 @@ TEST_F(Keywords, ShippedKeywordFileFoundInSystemFolder)
         EXPECT_TRUE(QueryKeywords.contains(QLatin1String(k))) << k;
     for (const QString& k : CommandKeywords + QueryKeywords)
         EXPECT_EQ(k, k.toLower()) << "keywords are compared with lower-cased words";
-    EXPECT_EQ(GetQueryType(QStringLiteral("USE pubs")), qtChangingDatabase);
-    EXPECT_EQ(GetQueryType(QStringLiteral("exec sp_x")), qtUnknown);
+    EXPECT_EQ(GetQueryType(QStringLiteral("USE pubs"), StandardRules()), qtChangingDatabase);
+    EXPECT_EQ(GetQueryType(QStringLiteral("exec sp_x"), StandardRules()), qtUnknown);
 }
 
 TEST_F(Keywords, ShutDownClearsModuleState)
@@ -185,7 +191,7 @@ TEST(StripBlockComments, RemovesCommentsOutsideLiteralsAndOneTrailingSemicolon)
     };
     for (const StripCase& c : cases) {
         QString text = QString::fromUtf8(c.in);
-        StripBlockComments(text);
+        StripBlockComments(text, LexicalRulesOf(skMySQL), false);
         EXPECT_EQ(text, QString::fromUtf8(c.out)) << c.in;
     }
 }
@@ -208,7 +214,7 @@ TEST(StripBlockComments, KeepsExecutableCommentsWhenAsked)
     };
     for (const StripCase& c : cases) {
         QString text = QString::fromUtf8(c.in);
-        StripBlockComments(text, true);
+        StripBlockComments(text, LexicalRulesOf(skMySQL), true);
         EXPECT_EQ(text, QString::fromUtf8(c.out)) << c.in;
     }
 }
@@ -231,13 +237,39 @@ TEST(StripHashComments, DropsHashCommentsOutsideLiterals)
         {{"select /* don't", "# c */ 1 # gone"}, "select /* don't\r\n# c */ 1"},
         {{"select `a\\`, `#b` from t # gone"}, "select `a\\`, `#b` from t"},
         // An executable comment is statement text, left as written; a "*/" in its literal closes nothing.
-        {{"/*!50001 VIEW v AS select '*/ # in', 'x' # kept */ # gone"},
-         "/*!50001 VIEW v AS select '*/ # in', 'x' # kept */"},
+        {{"/*!50001 VIEW v AS select '*/ # in', 'x' */ # gone"}, "/*!50001 VIEW v AS select '*/ # in', 'x' */"},
+        // In it "#" opens a comment to the line's end, as the server reads it, "*/" and all.
+        {{"/*!50001 VIEW v AS select 'x' # kept */ # too", "*/ # gone"},
+         "/*!50001 VIEW v AS select 'x' # kept */ # too\r\n*/"},
         {{}, ""},
     };
     for (const Case& c : cases) {
         QString text = QStringLiteral("old");
-        StripHashComments(c.lines, text);
+        StripHashComments(c.lines, text, LexicalRulesOf(skMySQL));
+        EXPECT_EQ(text, QString::fromUtf8(c.out)) << c.lines.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+// Regression: the "#" stripping read every literal as MySQL's, so behind 'D:\' on SQL Server it
+// found no comment, and it took an apostrophe in a comment the server skips for a literal.
+TEST(StripHashComments, ReadsLiteralsAsTheConnectionsServer)
+{
+    TLexicalRules sqlServer = LexicalRulesOf(skMSSQL7);
+    sqlServer.HashComments = true; // as the Enter-key run asks on every connection
+    const struct {
+        TLexicalRules rules;
+        QStringList lines;
+        const char* out;
+    } cases[] = {
+        {sqlServer, {"select 'D:\\' # x", "select 2"}, "select 'D:\\' \r\nselect 2"},
+        {LexicalRulesOf(skMySQL), {"select 'D:\\' # x", "select 2'"}, "select 'D:\\' # x\r\nselect 2'"},
+        {LexicalRulesOf(skMySQL, QString(), QStringLiteral("10.11.6-MariaDB")),
+         {"select 1 /*!99999 it's */ # gone", "# gone too", "/*+ don't */ select 2 # gone"},
+         "select 1 /*!99999 it's */ \r\n/*+ don't */ select 2"},
+    };
+    for (const auto& c : cases) {
+        QString text;
+        StripHashComments(c.lines, text, c.rules);
         EXPECT_EQ(text, QString::fromUtf8(c.out)) << c.lines.join(QLatin1Char('|')).toStdString();
     }
 }
