@@ -168,9 +168,10 @@ bool Diagnostics::OnlyValueErrorsFrom(qsizetype first) const
     bool any = false;
     for (qsizetype i = first; i < FOut.size(); ++i) {
         const QString& state = FOut[i].SQLState;
-        if (FOut[i].Informational)
-            continue;
-        if (!state.startsWith(QLatin1String("22")) && state != QLatin1String("07006"))
+        // A value cut short fails the row too on MariaDB (a fraction of a second a time struct
+        // cannot hold).
+        if (!state.startsWith(QLatin1String("22")) && state != QLatin1String("07006") &&
+            state != QLatin1String("01004") && state != QLatin1String("01S07"))
             return false;
         any = true;
     }

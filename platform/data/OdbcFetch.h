@@ -59,8 +59,8 @@ public:
     void Warn(const QString& text, const char* state = "01004");
     // Records gathered so far; the records from first on may be taken back.
     qsizetype Count() const { return FOut.size(); }
-    // Whether the records from first on are all about a value the driver could not convert
-    // (SQLSTATE class 22, or 07006), so that the row, not the result, failed.
+    // Whether the records from first on (one at least) are all about values: one the driver could
+    // not convert (SQLSTATE class 22, or 07006) or cut short. The row, not the result, failed.
     bool OnlyValueErrorsFrom(qsizetype first) const;
     // The text of the first record from first on; the records from first on are dropped.
     QString TakeFrom(qsizetype first);
