@@ -462,6 +462,7 @@ odbc::TFetchOptions TADOConnection::Impl::FetchOptions() const
 {
     odbc::TFetchOptions options;
     options.UnreliableSizes = Normalized == QLatin1String("SQLITE");
+    options.LooseTypes = options.UnreliableSizes;
     // MDB Tools has no block fetch; FreeTDS's block fetch swallows the row count that follows
     // a result set in the same batch.
     const bool mdb = Normalized == QLatin1String("MDBTOOLS");
@@ -891,6 +892,7 @@ TRecordStorePtr TADOConnection::RunCatalog(const std::function<short(void* stmt)
         odbc::TFetchOptions options = d->FetchOptions();
         options.UnreliableSizes = true; // catalogue columns are short, but not every driver says so
         options.BindLongColumns = false;
+        options.LooseTypes = false; // the driver's own rowsets are typed as it says
         SQLSMALLINT columns = 0;
         if (!SQL_SUCCEEDED(SQLNumResultCols(stmt.Handle, &columns)) || columns <= 0)
             return nullptr;

@@ -163,6 +163,31 @@ void Diagnostics::Warn(const QString& text, const char* state)
         FOut.append(MakeError(text, QString::fromLatin1(state), 0, true));
 }
 
+bool Diagnostics::OnlyValueErrorsFrom(qsizetype first) const
+{
+    bool any = false;
+    for (qsizetype i = first; i < FOut.size(); ++i) {
+        const QString& state = FOut[i].SQLState;
+        // A value cut short fails the row too on MariaDB (a fraction of a second a time struct
+        // cannot hold).
+        if (!state.startsWith(QLatin1String("22")) && state != QLatin1String("07006") &&
+            state != QLatin1String("01004") && state != QLatin1String("01S07"))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+QString Diagnostics::TakeFrom(qsizetype first)
+{
+    QString text;
+    for (qsizetype i = first; i < FOut.size() && text.isEmpty(); ++i)
+        text = FOut[i].Description;
+    if (first < FOut.size())
+        FOut.remove(first, FOut.size() - first);
+    return text;
+}
+
 void CheckStop(const TFetchOptions& options)
 {
     if (!options.Stop)
@@ -207,7 +232,7 @@ SQLLEN ReadIndicator(const SQLLEN& slot)
 namespace {
 
 // How a column travels from the driver into the store.
-enum class Bind : std::uint8_t { Int64, Double, Bit, Date, Time, Timestamp, Char, Binary, LongChar, LongBinary };
+enum class Bind : std::uint8_t { Int64, Double, Bit, Date, Timestamp, Char, Binary, LongChar, LongBinary };
 
 struct TColumnBuffer {
     Bind Kind = Bind::Char;
@@ -287,7 +312,7 @@ TTypeChoice ChooseType(SQLSMALLINT sqlType, bool isUnsigned, bool autoIncrement,
     case SQL_TYPE_DATE:
     case SQL_DATE: return {ftDate, Bind::Date};
     case SQL_TYPE_TIME:
-    case SQL_TIME: return {ftTime, Bind::Time};
+    case SQL_TIME: return {ftTime, Bind::Char}; // as text: a MySQL time runs to +-838 hours, with fractions
     case SQL_TYPE_TIMESTAMP:
     case SQL_TIMESTAMP: return {ftDateTime, Bind::Timestamp};
     case SQL_BINARY: return {ftBytes, Bind::Binary};
@@ -399,6 +424,35 @@ bool ReadLong(SQLHSTMT stmt, SQLUSMALLINT col, bool binary, std::string& value, 
     }
 }
 
+// A bound column's value of the current row read again as text: false when the driver will not
+// give it (some refuse SQLGetData on a bound column).
+bool ReadAgainAsText(SQLHSTMT stmt, SQLUSMALLINT col, std::string& value, std::vector<char>& piece, bool& null)
+{
+    value.clear();
+    null = false;
+    const std::size_t room = piece.size() - 1;
+    for (bool first = true;; first = false) {
+        SQLLEN slot = 0;
+        ArmIndicators(&slot, 1);
+        const SQLRETURN rc = SQLGetData(stmt, col, SQL_C_CHAR, piece.data(), static_cast<SQLLEN>(piece.size()), &slot);
+        if (rc == SQL_NO_DATA)
+            return !first;
+        if (!SQL_SUCCEEDED(rc))
+            return false;
+        const SQLLEN ind = ReadIndicator(slot);
+        if (ind == SQL_NULL_DATA) {
+            null = true;
+            return true;
+        }
+        const bool more = rc == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || static_cast<std::size_t>(ind) > room);
+        const std::size_t got =
+            more || ind == SQL_NO_TOTAL ? qstrnlen(piece.data(), room) : std::min(static_cast<std::size_t>(ind), room);
+        value.append(piece.data(), got);
+        if (!more)
+            return true;
+    }
+}
+
 // Leaves the statement without pointers into this function's buffers, on every path.
 struct TBindingReset {
     SQLHSTMT Stmt;
@@ -444,17 +498,25 @@ public:
     {
     }
 
-    // The rows of one block (status: null, or each row's state).
-    void Store(const char* arena, SQLULEN rows, const SQLUSMALLINT* status)
+    // The rows of one block (status: null, or each row's state). current: the block is the one
+    // row the cursor stands on, whose values SQLGetData can read again.
+    void Store(const char* arena, SQLULEN rows, const SQLUSMALLINT* status, bool current)
     {
         char text[64];
         const std::size_t count = FBuffers.size();
         for (SQLULEN r = 0; r < rows; ++r) {
-            if (Skipped(status, r))
+            if (status && status[r] == SQL_ROW_NOROW)
                 continue;
+            // A row the driver marks as failed is kept with what it could read: a value whose
+            // indicator it left unwritten was not read.
+            const bool failed = status && status[r] == SQL_ROW_ERROR;
             for (std::size_t i = 0; i < FBound; ++i) {
                 TColumnBuffer& b = FBuffers[i];
                 const SQLLEN ind = ReadIndicator(Indicators(arena, b)[r]);
+                if (failed && ind == SQL_NO_TOTAL) {
+                    StoreUnread(i, current && rows == 1);
+                    continue;
+                }
                 if (ind == SQL_NULL_DATA) {
                     FStore.AddNull();
                     continue;
@@ -484,12 +546,6 @@ public:
                     SQL_DATE_STRUCT v;
                     std::memcpy(&v, p, sizeof v);
                     FStore.AddText(text, FormatDate(text, v.year, v.month, v.day));
-                    break;
-                }
-                case Bind::Time: {
-                    SQL_TIME_STRUCT v;
-                    std::memcpy(&v, p, sizeof v);
-                    FStore.AddText(text, FormatTime(text, v.hour, v.minute, v.second));
                     break;
                 }
                 case Bind::Timestamp: {
@@ -534,14 +590,76 @@ public:
         }
     }
 
+    // What the driver said of a row it could not read, for the report.
+    void NoteDriverText(const QString& text)
+    {
+        if (FDriverText.isEmpty())
+            FDriverText = text;
+    }
+
+    // Says once which values of which rows could not be read.
+    void ReportUnread()
+    {
+        if (FUnread.empty())
+            return;
+        constexpr int ShownRows = 20;
+        QStringList rows;
+        qsizetype rowCount = 0;
+        for (std::size_t k = 0; k < FUnread.size();) {
+            const qsizetype row = FUnread[k].Row;
+            QStringList names;
+            for (; k < FUnread.size() && FUnread[k].Row == row; ++k)
+                names << QLatin1Char('"') + FStore.ColumnAt(FUnread[k].Column).Name + QLatin1Char('"');
+            if (++rowCount <= ShownRows)
+                rows << QStringLiteral("row %1 (%2)").arg(row).arg(names.join(QLatin1String(", ")));
+        }
+        QString text = QStringLiteral("The driver could not read %1 %2; %3 shown as NULL: %4")
+                           .arg(FUnread.size())
+                           .arg(FUnread.size() == 1 ? QStringLiteral("value") : QStringLiteral("values"))
+                           .arg(FUnread.size() == 1 ? QStringLiteral("it is") : QStringLiteral("they are"))
+                           .arg(rows.join(QLatin1String(", ")));
+        if (rowCount > ShownRows)
+            text += QStringLiteral(" and %1 more rows").arg(rowCount - ShownRows);
+        text += QLatin1Char('.');
+        if (!FDriverText.isEmpty())
+            text += QStringLiteral(" The driver said: ") + FDriverText;
+        FDiag.Warn(text, "01S01");
+    }
+
 private:
+    struct TUnread {
+        qsizetype Row; // as the grid counts, from 1
+        int Column;
+    };
+
     static const SQLLEN* Indicators(const char* arena, const TColumnBuffer& b)
     {
         return reinterpret_cast<const SQLLEN*>(arena + b.IndicatorAt);
     }
-    static bool Skipped(const SQLUSMALLINT* status, SQLULEN r)
+    // A bound value the driver could not convert: read again as text where the cursor allows and
+    // the column can hold that text, else NULL and reported.
+    void StoreUnread(std::size_t i, bool current)
     {
-        return status && (status[r] == SQL_ROW_NOROW || status[r] == SQL_ROW_ERROR);
+        bool null = false;
+        if (current && ReadAgainAsText(FStmt, static_cast<SQLUSMALLINT>(i + 1), FLongValue, FPiece, null)) {
+            if (null) {
+                FStore.AddNull();
+                return;
+            }
+            const QByteArrayView t(FLongValue.data(), static_cast<qsizetype>(FLongValue.size()));
+            bool fits = true;
+            switch (FStore.ColumnAt(static_cast<int>(i)).Kind) {
+            case TRecordStore::Storage::Int64: (void)t.toLongLong(&fits); break;
+            case TRecordStore::Storage::Double: (void)t.toDouble(&fits); break;
+            default: break;
+            }
+            if (fits) {
+                FStore.AddText(t);
+                return;
+            }
+        }
+        FUnread.push_back({FStore.RowCount() + 1, static_cast<int>(i)});
+        FStore.AddNull();
     }
     void StoreLong(SQLUSMALLINT col, bool binary)
     {
@@ -559,6 +677,8 @@ private:
     Diagnostics& FDiag;
     std::string FLongValue;
     std::vector<char> FPiece = std::vector<char>(PieceSize);
+    std::vector<TUnread> FUnread;
+    QString FDriverText;
 };
 
 } // namespace
@@ -568,6 +688,7 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
     const auto count = static_cast<std::size_t>(columnCount);
     std::vector<TRecordStore::Column> columns(count);
     std::vector<TColumnBuffer> buffers(count);
+    std::vector<TFieldType> loose(count, ftUnknown); // the type a loosely typed column was given
     std::size_t firstLong = count;
     std::size_t rowBytes = 0;
 
@@ -640,10 +761,6 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
             b.CType = SQL_C_TYPE_DATE;
             b.Element = sizeof(SQL_DATE_STRUCT);
             break;
-        case Bind::Time:
-            b.CType = SQL_C_TYPE_TIME;
-            b.Element = sizeof(SQL_TIME_STRUCT);
-            break;
         case Bind::Timestamp:
             b.CType = SQL_C_TYPE_TIMESTAMP;
             b.Element = sizeof(SQL_TIMESTAMP_STRUCT);
@@ -675,6 +792,14 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
         c.Kind = TRecordStore::StorageFor(c.Type);
         if (options.UnreliableSizes) { // the driver's declared types do not bound the values
             b.Kind = (b.Kind == Bind::Binary || b.Kind == Bind::LongBinary) ? Bind::LongBinary : Bind::LongChar;
+            b.Element = 0;
+        }
+        if (options.LooseTypes && c.Kind != TRecordStore::Storage::Text) {
+            // Read as the driver's text; the values settle the type once they are all in.
+            loose[i] = c.Type;
+            c.Type = ftString;
+            c.Kind = TRecordStore::Storage::Text;
+            b.Kind = Bind::LongChar;
             b.Element = 0;
         }
         if ((b.Kind == Bind::LongChar || b.Kind == Bind::LongBinary) && options.BindLongColumns && !options.SingleRow &&
@@ -750,18 +875,31 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
             std::fill(status.begin(), status.end(), SQLUSMALLINT(SQL_ROW_SUCCESS));
         for (std::size_t i = 0; i < bound; ++i)
             ArmIndicators(reinterpret_cast<SQLLEN*>(arena.data() + buffers[i].IndicatorAt), arraySize);
+        const qsizetype before = diag.Count();
         const SQLRETURN rc = SQLFetch(stmt);
         if (rc == SQL_NO_DATA)
             break;
+        const SQLUSMALLINT* rowStatus = arraySize > 1 ? status.data() : nullptr;
+        static constexpr SQLUSMALLINT Failed = SQL_ROW_ERROR;
         if (!SQL_SUCCEEDED(rc)) {
             diag.Collect(SQL_HANDLE_STMT, stmt, rc);
             CheckStop(options);
-            diag.Raise();
+            // A value the driver could not convert fails its row, not the result: the cursor
+            // stands on the row (or the block, whose status says which rows failed).
+            if (!diag.OnlyValueErrorsFrom(before) || (arraySize > 1 && fetched == 0))
+                diag.Raise();
+            storer.NoteDriverText(diag.TakeFrom(before));
+            if (arraySize == 1)
+                rowStatus = &Failed;
         }
         const SQLULEN rows = arraySize > 1 ? std::min(fetched, arraySize) : 1;
-        storer.Store(arena.data(), rows, arraySize > 1 ? status.data() : nullptr);
+        storer.Store(arena.data(), rows, rowStatus, arraySize == 1);
     }
     storer.ReportTruncations();
+    storer.ReportUnread();
+    for (std::size_t i = 0; i < count; ++i)
+        if (loose[i] != ftUnknown)
+            TypeFromSqliteValues(*store, static_cast<int>(i), loose[i]);
     store->Squeeze();
     return store;
 }

@@ -31,6 +31,10 @@ struct TFetchOptions {
     // The connection was made through the wide call: column names and facts are read through the
     // wide functions, whose UTF-16 the driver manager leaves alone.
     bool Wide = false;
+    // A column's type is its declaration or the driver's guess from its first value, and any value
+    // may be of another kind (SQLite): number and binary columns are read as text and take the
+    // type their values bear out.
+    bool LooseTypes = false;
 };
 
 // Gathers the driver's messages of one operation into the connection's list.
@@ -53,6 +57,13 @@ public:
     [[noreturn]] void Raise(const QString& fallback = {}) const;
     // Adds a message of our own, as information.
     void Warn(const QString& text, const char* state = "01004");
+    // Records gathered so far; the records from first on may be taken back.
+    qsizetype Count() const { return FOut.size(); }
+    // Whether the records from first on (one at least) are all about values: one the driver could
+    // not convert (SQLSTATE class 22, or 07006) or cut short. The row, not the result, failed.
+    bool OnlyValueErrorsFrom(qsizetype first) const;
+    // The text of the first record from first on; the records from first on are dropped.
+    QString TakeFrom(qsizetype first);
 
 private:
     QList<TADOError>& FOut;
@@ -75,6 +86,10 @@ SQLLEN ReadIndicator(const SQLLEN& slot);
 
 // The UTF-16 text a wide call wrote, up to its terminator or max units.
 QString WideText(const SQLWCHAR* text, std::size_t max);
+
+// A column of an SQLite result, read as the driver's text, takes the type given where every value
+// is of that kind, a float type where all are numbers, and otherwise stays text.
+void TypeFromSqliteValues(TRecordStore& store, int col, TFieldType given);
 
 // Fetches the current result set of the statement whole.
 TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columns, const TFetchOptions& options, Diagnostics& diag);

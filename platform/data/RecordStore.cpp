@@ -286,6 +286,49 @@ void TRecordStore::AddVariant(const QVariant& v)
     }
 }
 
+void TRecordStore::RetypeColumn(int col, TFieldType type, QByteArray (*decode)(QByteArrayView text))
+{
+    const auto i = static_cast<std::size_t>(col);
+    Column& c = FColumns[i];
+    ColumnData old = std::move(FData[i]);
+    ColumnData& d = FData[i] = ColumnData{};
+    c.Type = type;
+    c.Kind = StorageFor(type);
+    for (qsizetype r = 0; r < FPhysicalRows; ++r) {
+        const auto p = static_cast<std::size_t>(r);
+        const bool null = p / 64 < old.Nulls.size() && (old.Nulls[p / 64] >> (p % 64) & 1);
+        const std::int64_t start = p == 0 ? 0 : old.Ends[p - 1];
+        const QByteArrayView text(old.Bytes.data() + start, static_cast<qsizetype>(old.Ends[p] - start));
+        switch (c.Kind) {
+        case Storage::Int64: d.Ints.push_back(null ? 0 : text.toLongLong()); break;
+        case Storage::Double: {
+            const double v = null ? 0.0 : text.toDouble();
+            std::int64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            d.Ints.push_back(bits);
+            break;
+        }
+        case Storage::Text:
+        case Storage::Bytes:
+            if (!null && decode) {
+                const QByteArray b = decode(text);
+                d.Bytes.append(b.constData(), static_cast<std::size_t>(b.size()));
+            } else if (!null) {
+                d.Bytes.append(text.data(), static_cast<std::size_t>(text.size()));
+            }
+            d.Ends.push_back(static_cast<std::int64_t>(d.Bytes.size()));
+            break;
+        }
+    }
+    d.Nulls = std::move(old.Nulls);
+    if (c.Kind == Storage::Int64 || c.Kind == Storage::Double)
+        d.Ints.squeeze();
+    else {
+        d.Bytes.squeeze();
+        d.Ends.squeeze();
+    }
+}
+
 void TRecordStore::Squeeze()
 {
     for (ColumnData& d : FData) {

@@ -247,6 +247,9 @@ public:
     void AddVariant(const QVariant& v);
     // Drops the growth slack once fetching is done.
     void Squeeze();
+    // Once fetched, before any edit: a column filled as text takes another type, each value
+    // converted from its text (numbers parsed; text and bytes through decode, when given).
+    void RetypeColumn(int col, TFieldType type, QByteArray (*decode)(QByteArrayView text) = nullptr);
 
     // Rows as the data set sees them, after edits. Physical rows are only ever appended.
     qsizetype RowCount() const;

@@ -1,11 +1,17 @@
 // Whole results fetched through the MariaDB ODBC driver, which hands rows over in blocks: results
 // of many blocks, with NULLs and long values spread over them, arrive value for value as the
-// server's own protocol (the native layer) delivers them.
+// server's own protocol (the native layer) delivers them; values its structs cannot hold keep
+// their rows. Through the SQLite3 driver, whose column types are declarations or guesses that any
+// value may break, every value arrives as the sqlite3 client reads it.
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -92,6 +98,163 @@ TEST_F(OdbcBlockFetch, ManyBlocksArriveValueForValue)
     ExpectSameRows(QStringLiteral("select * from odbc_fetch_blocks where id <= 30 order by id"), 30);
     ExpectSameRows(QStringLiteral("select * from odbc_fetch_blocks where id = 1501"), 1);
     NativeExec(QStringLiteral("drop table odbc_fetch_blocks"));
+}
+
+// The rows of sql as the mariadb client prints them in batch mode: tab between the values, NULL
+// for a null.
+QStringList RowsAsTheClientPrints(const TRecordStore& s)
+{
+    QStringList rows;
+    for (qsizetype r = 0; r < s.RowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < s.ColumnCount(); ++c)
+            cells << (s.IsNull(r, c) ? QStringLiteral("NULL") : s.TextAt(r, c));
+        rows << cells.join(u'\t');
+    }
+    return rows;
+}
+
+// Times beyond a day (a MySQL time runs from -838 to +838 hours) and fractions of a second. The
+// bound block fetch and the row-at-a-time fetch (a long text in the row) read them alike.
+TEST_F(OdbcBlockFetch, RowsWithTimesBeyondADayAreAllShownAsTheClientShowsThem)
+{
+    NativeExec(QStringLiteral("drop table if exists odbc_fetch_times"));
+    NativeExec(QStringLiteral("create table odbc_fetch_times (id int primary key, wake time, exact time(3), "
+                              "day date, notes longtext)"));
+    NativeExec(QStringLiteral("insert into odbc_fetch_times values "
+                              "(1, '08:30:00', '23:59:59.5', '2024-02-29', 'plain'), "
+                              "(2, '25:00:00', '838:59:59.999', '1999-12-31', null), "
+                              "(3, '-838:59:59', '-838:59:59.000', null, 'x'), "
+                              "(4, '838:59:59', '-00:00:00.001', '2000-01-01', ''), "
+                              "(5, null, null, null, 'nulls'), "
+                              "(6, '-00:00:01', '100:00:00.250', '1000-01-01', 'last')"));
+    for (const char* sql : {"select id, wake, exact, day from odbc_fetch_times order by id",
+                            "select * from odbc_fetch_times order by id"}) {
+        SCOPED_TRACE(sql);
+        const QString text = QString::fromLatin1(sql);
+        const QStringList client = MariaDbClientRows(text);
+        ASSERT_EQ(client.size(), 6);
+        TADOQuery o;
+        o.SetConnection(&Odbc);
+        o.SQL() << text;
+        o.Open();
+        EXPECT_EQ(RowsAsTheClientPrints(*o.Store()), client);
+        EXPECT_TRUE(Odbc.Errors().isEmpty()) << Odbc.Errors().value(0).Description.toStdString();
+        TZMySqlQuery n;
+        n.SetDatabase(&Native);
+        n.SQL() << text;
+        n.Open();
+        EXPECT_EQ(RowsAsTheClientPrints(*n.Store()), client) << "the native route";
+    }
+    NativeExec(QStringLiteral("drop table odbc_fetch_times"));
+}
+
+// A file of values that no declared type describes: expressions, a column without a type, text
+// in NUMERIC, INTEGER and BLOB columns, a blob in an untyped one, a text holding NUL.
+class OdbcSqliteValues : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        File = QDir(Env.WorkDir()).filePath(QStringLiteral("values.db"));
+        SqliteClientRows(
+            File, QStringLiteral("create table prices (id integer primary key, price numeric, u, n numeric, "
+                                 "b blob, i integer, r real, note text);"
+                                 "insert into prices values (1, 5, 7, 3, x'0102', 1, 1.5, 'one');"
+                                 "insert into prices values (2, 12.99, 'x', 'abc', 'x', 'seven', 'soon', 'two');"
+                                 "insert into prices values (3, null, 11.5, 0.1, null, 2.5, 2, null);"
+                                 "insert into prices values (4, 0.1, x'00ff', 12, x'', null, null, 'four');"
+                                 "insert into prices values (5, 2, 'x' || char(0) || 'y', 1e300, null, 3, 0.25, '');"));
+        Conn.SetConnectionString(
+            QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1\"").arg(File));
+        Conn.Open();
+    }
+
+    // The rows of sql, held until the next one.
+    const TRecordStore& Open(const QString& sql)
+    {
+        Query = std::make_unique<TADOQuery>();
+        Query->SetConnection(&Conn);
+        Query->SQL() << sql;
+        Query->Open();
+        return *Query->Store();
+    }
+
+    TempEnvironment Env;
+    QString File;
+    TADOConnection Conn;
+    std::unique_ptr<TADOQuery> Query;
+};
+
+// The sqlite3 client's reading of each value: its text, a blob as quote() writes it. (A text
+// holding NUL reaches every reader, the client and the driver alike, up to the NUL: hex() shows
+// the rest.)
+QString AsTheClientReads(const char* column)
+{
+    return QStringLiteral("case typeof(%1) when 'blob' then quote(%1) else %1 end").arg(QLatin1String(column));
+}
+
+QStringList RowsAsTheSqliteClientPrints(const TRecordStore& s)
+{
+    QStringList rows;
+    for (qsizetype r = 0; r < s.RowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < s.ColumnCount(); ++c)
+            cells << s.TextAt(r, c);
+        rows << cells.join(u'\t');
+    }
+    return rows;
+}
+
+TEST_F(OdbcSqliteValues, ValuesOfNoDeclaredTypeOrAnotherKindReadAsTheClientReadsThem)
+{
+    QStringList wrapped;
+    for (const char* c : {"coalesce(price, 0)", "u", "n", "b", "i", "r", "note"})
+        wrapped << AsTheClientReads(c);
+    const QString reference =
+        QStringLiteral("select id, %1 from prices order by id").arg(wrapped.join(QLatin1String(", ")));
+    const QStringList client = SqliteClientRows(File, reference);
+    ASSERT_EQ(client.size(), 5);
+    const TRecordStore& s = Open(QStringLiteral("select id, coalesce(price, 0), u, n, b, i, r, note from prices "
+                                                "order by id"));
+    EXPECT_EQ(RowsAsTheSqliteClientPrints(s), client);
+    EXPECT_TRUE(Conn.Errors().isEmpty()) << Conn.Errors().value(0).Description.toStdString();
+
+    // Numbers stay numbers where every value is one; the others are text.
+    struct Expected {
+        const char* Column;
+        TFieldType Type;
+    };
+    for (const Expected& e : {Expected{"id", ftInteger}, Expected{"coalesce(price, 0)", ftFloat},
+                              Expected{"u", ftString}, Expected{"n", ftString}, Expected{"b", ftString},
+                              Expected{"i", ftString}, Expected{"r", ftString}, Expected{"note", ftMemo}}) {
+        const int c = s.ColumnIndex(QLatin1String(e.Column));
+        ASSERT_GE(c, 0) << e.Column;
+        EXPECT_EQ(s.ColumnAt(c).Type, e.Type) << e.Column;
+    }
+}
+
+// Where every value is what the column says, the column keeps its type, as it does with no rows.
+TEST_F(OdbcSqliteValues, ColumnsWhoseValuesAllFitTheirTypeKeepIt)
+{
+    struct Case {
+        const char* Sql;
+        TFieldType Type;
+        QStringList Texts;
+    };
+    const Case cases[] = {
+        {"select b from prices where typeof(b) = 'blob' order by id", ftBytes, {"0x0102", "0x"}},
+        {"select i from prices where typeof(i) = 'integer' order by id", ftInteger, {"1", "3"}},
+        {"select r from prices where id in (1, 5) order by id", ftFloat, {"1.5", "0.25"}},
+        {"select price from prices where id in (1, 2, 5) order by id", ftFloat, {"5", "12.99", "2"}},
+        {"select i + 1 from prices where id = 1", ftInteger, {"2"}},
+        {"select i from prices where id > 100", ftInteger, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Sql);
+        const TRecordStore& s = Open(QLatin1String(k.Sql));
+        EXPECT_EQ(s.ColumnAt(0).Type, k.Type);
+        EXPECT_EQ(RowsAsTheSqliteClientPrints(s), k.Texts);
+    }
 }
 
 } // namespace
