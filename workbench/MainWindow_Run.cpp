@@ -157,6 +157,8 @@ void TOveltForm::RunQueryText(const QString& text)
     if (!FConnected)
         return;
 
+    if (!EndResultEdits())
+        return;
     FQueryHash = QueryHash(statement.toLower());
     AddToHistory(statement);
     FEscapePending = false;
@@ -256,6 +258,8 @@ void TOveltForm::RunScript()
     // error box; the statements after it do not run.
     const QStringList statements = FStatements;
     TClearOnExit clear{FStatements};
+    if (!EndResultEdits())
+        return;
     PrepareResultsForStatement();
     for (const QString& statement : statements) {
         const TQueryType kind = GetQueryType(statement);
