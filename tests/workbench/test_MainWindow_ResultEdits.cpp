@@ -13,9 +13,12 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +44,7 @@ protected:
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (QWidget* w : grid->viewport()->findChildren<QWidget*>())
-            if (w->isVisible() && (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w)))
+            if (!w->isHidden() && (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w)))
                 return w;
         return nullptr;
     }
@@ -170,23 +173,37 @@ TEST_F(ResultEdits, AValueInAnOpenCellEditorGoesWithTheRowTheNavigatorActsOn)
     MySqlExec(S("drop table rg_typed"));
 }
 
-// Regression: F5 with a cell editor open ran the statement again and the edit was gone, the
-// server never having seen it.
-TEST_F(ResultEdits, RunningAgainPostsTheEditOfTheOpenCellFirst)
+// Regression: F5, Disconnect or closing the window with a cell editor open replaced or closed the
+// result and the edit was gone, the server never having seen it.
+TEST_F(ResultEdits, RunningAgainOrClosingPostsTheEditOfTheOpenCellFirst)
 {
     if (!ConnectMySQL())
         GTEST_SKIP() << "MariaDB test server not reachable";
     MySqlExec(S("drop table if exists rg_typed"));
     MySqlExec(S("create table rg_typed (id int primary key, a varchar(20))"));
     MySqlExec(S("insert into rg_typed values (1, 'one'), (2, 'two')"));
-    FForm->ActiveMemo()->SetText(S("select live id, a from rg_typed order by id"));
-    Run(FForm->ActiveMemo()->Text());
-    TDBGrid* grid = FForm->DBResultsGrid;
-    ASSERT_TRUE(TypeIntoCell(grid, 1, 1, S("kept")));
-    PressF5();
-    EXPECT_TRUE(FDialogs->Messages.empty()) << Errors().toStdString();
-    EXPECT_EQ(TypedRows(), (QStringList{S("1\tone"), S("2\tkept")}));
-    EXPECT_EQ(grid->model()->index(1, 1).data().toString(), S("kept")) << "the new result shows it";
+    const struct {
+        const char* What;
+        std::function<void()> Act;
+    } cases[] = {
+        {"F5", [&] { PressF5(); }},
+        {"Disconnect", [&] { FForm->Disconnect1Click(); }},
+        {"closing the window", [&] { FForm->close(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (!FForm->Connected()) {
+            ASSERT_TRUE(ConnectMySQL());
+        }
+        FForm->ActiveMemo()->SetText(S("select live id, a from rg_typed order by id"));
+        FForm->ActiveMemo()->SetModified(false);
+        Run(FForm->ActiveMemo()->Text());
+        ASSERT_TRUE(TypeIntoCell(FForm->DBResultsGrid, 1, 1, S(c.What)));
+        c.Act();
+        EXPECT_TRUE(FDialogs->Messages.empty()) << Errors().toStdString();
+        EXPECT_EQ(TypedRows(), (QStringList{S("1\tone"), S("2\t") + S(c.What)}));
+    }
+    EXPECT_FALSE(FForm->isVisible());
     MySqlExec(S("drop table rg_typed"));
 }
 
@@ -273,8 +290,16 @@ TEST_F(ResultEdits, AFurtherResultKeepsWhatWasTypedIntoItsCells)
     EXPECT_EQ(insert.first, S("INSERT INTO [shop].[dbo].[items] ([id], [name]) VALUES (@P1, @P2)"));
     EXPECT_EQ(insert.second, (QVariantList{3, S("three")}));
 
-    // F5 with an edit of this tab still in its editor: it goes to the server before the batch.
+    // A value typed, then another tab shown: the value stays in the row, which F5 posts before
+    // the batch.
     ASSERT_TRUE(TypeIntoCell(grid, 0, 1, S("renamed")));
+    auto* tabs = FForm->ResultsPageControl->findChild<QTabBar*>();
+    ASSERT_TRUE(tabs);
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+    ASSERT_EQ(FForm->ResultsPageControl->currentIndex(), 0);
+    EXPECT_EQ(OpenEditor(grid), nullptr);
+    EXPECT_EQ(grid->DataSet()->State(), dsEdit);
+    EXPECT_EQ(grid->model()->index(0, 1).data().toString(), S("renamed"));
     const qsizetype before = statements().size();
     PressF5();
     EXPECT_TRUE(FDialogs->Messages.empty()) << Errors().toStdString();
