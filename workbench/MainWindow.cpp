@@ -854,8 +854,9 @@ void TOveltForm::PageControl1Change()
 
 bool TOveltForm::FormCloseQuery()
 {
-    // Each modified query editor is offered for saving; the user may cancel.
-    return CloseAllQueryTabs();
+    // The results' edits are posted first, then each modified query editor is offered for
+    // saving; the user may cancel.
+    return EndResultEdits() && CloseAllQueryTabs();
 }
 
 void TOveltForm::closeEvent(QCloseEvent* e)

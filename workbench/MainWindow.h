@@ -284,6 +284,10 @@ public:
     void FreeResultViewers();
     // Before a statement runs: the memo viewer lets go of its field and the extra result tabs go.
     void PrepareResultsForStatement();
+    // Before the results are replaced or closed: each result's open cell editor puts its value
+    // into the record and each edited or new row is posted. A value or post refused is shown
+    // and the user is asked whether the edit goes; false when it stays and nothing may go on.
+    bool EndResultEdits();
     // The saved grid layouts' commands.
     void SaveGridLayout1Click();
     void RestoreGridLayout1Click();
@@ -1324,6 +1328,9 @@ private:
         int Index = -1;
         // Name and schema as the server has them; Qualified names its map line and working file.
         QString Name, Owner, Qualified, Key, LocalPath;
+        // The key maps had before schema names, for a procedure of another schema than dbo that
+        // is the only one of its name; empty otherwise.
+        QString BareKey;
     };
     // The selected procedure; false when none is selected.
     bool SelectedSccProcedure(TSccProcedure& Proc) const;
@@ -1333,6 +1340,9 @@ private:
     bool OpenProcedureProject(TSccProcedure& Proc);
     // The procedure's file in the project's folder; empty (with the reason logged) when there is none.
     QString SccWorkingFile(const QString& Folder, const QString& Procedure);
+    // The procedure's working file in the folder: the one under its bare name where that was
+    // written before schema names and no file of the qualified name is there.
+    QString SccProcedureFile(const TSccProcedure& Proc, const QString& Folder);
     void CloseSccProject();
     void LogSccError(SccResult Code);
     // The frame of a command on the selected procedure: connect, open its project, do the work,

@@ -133,7 +133,10 @@ void TOveltForm::Connect1Click()
 
 void TOveltForm::Disconnect1Click()
 {
-    Guarded([this] { DisconnectFromDatabase(); });
+    Guarded([this] {
+        if (EndResultEdits())
+            DisconnectFromDatabase();
+    });
 }
 
 void TOveltForm::WorkOffLine1Click()

@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -217,7 +218,17 @@ void TOveltForm::CreateResultsControls()
         DBResultsStatusPanels[1]->setToolTip(readOnly ? why : QString());
     };
     connect(DBResultsModel, &DataSetModel::StoreChanged, this, updateState);
-    connect(ResultsPageControl, &QTabWidget::currentChanged, this, [this, updateState] {
+    auto shownBefore = std::make_shared<QPointer<QWidget>>(MainResultsTab);
+    connect(ResultsPageControl, &QTabWidget::currentChanged, this, [this, updateState, shownBefore] {
+        // What was typed into the tab left stays in its record, which the next run posts; a
+        // value it refuses brings that tab back, with its editor still open.
+        QWidget* left = *shownBefore;
+        *shownBefore = ResultsPageControl->currentWidget();
+        if (left && left != ResultsPageControl->currentWidget() && ResultsPageControl->indexOf(left) >= 0)
+            if (auto* grid = left->findChild<TDBGrid*>(); grid && !grid->EndInput()) {
+                ResultsPageControl->setCurrentWidget(left);
+                return;
+            }
         // A refusal of another tab's edit speaks of that tab, not of the one now on show.
         DBResultsStatusBar->clearMessage();
         updateState();
@@ -645,6 +656,38 @@ void TOveltForm::ShowFurtherResultsCount(TDBGrid* grid)
     if (!FMainResultsCount)
         FMainResultsCount = StatusPanels[5]->text();
     StatusPanels[5]->setText(RowsText(ds->RecordCount(), " row", " rows"));
+}
+
+bool TOveltForm::EndResultEdits()
+{
+    for (int i = 0; i < ResultsPageControl->count(); ++i) {
+        QWidget* page = ResultsPageControl->widget(i);
+        TDBGrid* grid = page == MainResultsTab ? DBResultsGrid : page->findChild<TDBGrid*>();
+        if (!grid)
+            continue;
+        if (!grid->EndInput()) {
+            ResultsPageControl->setCurrentWidget(page);
+            ShowPage(ResultsTab);
+            return false;
+        }
+        TDataSet* ds = grid->DataSet();
+        if (!ds || (ds->State() != dsEdit && ds->State() != dsInsert))
+            continue;
+        try {
+            ds->Post();
+        } catch (const Exception& e) {
+            ResultsPageControl->setCurrentWidget(page);
+            ShowPage(ResultsTab);
+            // No is the default: Enter keeps what the user typed.
+            if (Dialogs().MessageBox(QStringLiteral("The row edited on \"%1\" could not be written back: %2\n\n"
+                                                    "Discard the edit?")
+                                         .arg(ResultsPageControl->tabText(i), e.Message()),
+                                     QStringLiteral("Confirm"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+                return false;
+            ds->Cancel();
+        }
+    }
+    return true;
 }
 
 void TOveltForm::PrepareResultsForStatement()

@@ -156,6 +156,8 @@ void TOveltForm::RunQueryText(const QString& text)
     if (!FConnected)
         return;
 
+    if (!EndResultEdits())
+        return;
     FQueryHash = QueryHash(statement.toLower());
     AddToHistory(statement);
     FEscapePending = false;
@@ -261,6 +263,8 @@ void TOveltForm::RunScript(const QString& text)
     // rest of the script must not run on the new session, outside the transaction it was in.
     const QStringList statements = FStatements;
     TClearOnExit clear{FStatements};
+    if (!EndResultEdits())
+        return;
     PrepareResultsForStatement();
     qsizetype searchFrom = 0;
     for (qsizetype i = 0; i < statements.size(); ++i) {

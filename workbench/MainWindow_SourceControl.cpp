@@ -55,6 +55,10 @@ QString SccProcedureName(const QString& Owner, const QString& Name)
            QuoteIdentifier(Name, skMSSQL7);
 }
 
+// Written behind a map line that had no end when a line was added after it: the line above
+// was cut short, and stays known as such.
+const QString CutShortMark = QStringLiteral("# The line above had no end: it was cut short.");
+
 } // namespace
 
 void TOveltForm::CreateSourceControlCommands()
@@ -172,11 +176,15 @@ void TOveltForm::FindSccMapEntry(const QString& Key, QString& Project, QString& 
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         const QStringList fields = line.split(QLatin1Char('|'));
-        if (fields.size() < 2 || fields.at(0).compare(Key, Qt::CaseInsensitive) != 0)
+        if (fields.at(0).compare(Key, Qt::CaseInsensitive) != 0)
             continue;
         // Lines are written whole, with all three fields and their end. A line that lacks its
-        // folder or its end was cut short, and its project or folder may be cut too.
-        if (fields.size() < 3 || i == lines.size() - 1)
+        // project, its folder or its end was cut short, and its project or folder may be cut
+        // too; one that lacked its end when a line was added behind it says so in the next line.
+        QString next = i + 1 < lines.size() ? lines.at(i + 1) : QString();
+        if (next.endsWith(QLatin1Char('\r')))
+            next.chop(1);
+        if (fields.size() < 3 || i == lines.size() - 1 || next == CutShortMark)
             throw Exception(QStringLiteral("The map file \"%1\" holds a line that was cut short: \"%2\". "
                                            "Complete or remove the line.")
                                 .arg(SccMapFile(), line));
@@ -204,9 +212,16 @@ void TOveltForm::AddSccMapEntry(const QString& Key, const QString& Project)
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
         throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(file.fileName(), file.errorString()));
     QByteArray line;
-    // A last line without its end would run into the new one.
-    if (file.size() > 0 && file.seek(file.size() - 1) && file.read(1) != "\n")
+    // A last line without its end would run into the new one; it was cut short, which the mark
+    // keeps known once it is no longer the last line.
+    file.seek(0);
+    const QByteArray before = file.readAll();
+    if (!before.isEmpty() && !before.endsWith('\n')) {
         line = "\r\n";
+        const QByteArray last = before.mid(before.lastIndexOf('\n') + 1).trimmed();
+        if (!last.isEmpty() && !last.startsWith('#'))
+            line += CutShortMark.toUtf8() + "\r\n";
+    }
     line += (Key + QLatin1Char('|') + Project + QLatin1Char('|') + localPath).toUtf8() + "\r\n";
     file.seek(file.size());
     if (file.write(line) != line.size() || !file.flush())
@@ -226,6 +241,16 @@ bool TOveltForm::SelectedSccProcedure(TSccProcedure& Proc) const
     Proc.Owner = ProcedureOwnerOf(item);
     Proc.Qualified = SccProcedureName(Proc.Owner, Proc.Name);
     Proc.Key = QStringLiteral("%1.%2.%3").arg(FServerName, CurrentDatabase, Proc.Qualified);
+    // Maps and files written before schema names called every procedure by its bare name: such
+    // a line or file is its own while no other procedure has that name.
+    if (Proc.Qualified != Proc.Name && FDMOServer) {
+        try {
+            if (ProcedureOwners(FDMOServer.get(), CurrentDatabase, Proc.Name).size() == 1)
+                Proc.BareKey = QStringLiteral("%1.%2.%3").arg(FServerName, CurrentDatabase, Proc.Name);
+        } catch (const Exception&) {
+            // A server that does not list its procedures gives no old line a meaning.
+        }
+    }
     return true;
 }
 
@@ -233,6 +258,14 @@ bool TOveltForm::OpenProcedureProject(TSccProcedure& Proc)
 {
     QString project;
     FindSccMapEntry(Proc.Key, project, Proc.LocalPath);
+    if (project.isEmpty() && !Proc.BareKey.isEmpty()) {
+        FindSccMapEntry(Proc.BareKey, project, Proc.LocalPath);
+        if (!project.isEmpty())
+            LogMessage(QStringLiteral("Map line \"%1\" from before schema names used for \"%2\"; Get writes it anew "
+                                      "under that key.")
+                           .arg(Proc.BareKey, Proc.Key),
+                       2);
+    }
     if (project.isEmpty()) {
         OpenSourceControlProject();
         Proc.LocalPath = FCodeControl->LocalPath();
@@ -256,6 +289,22 @@ QString TOveltForm::SccWorkingFile(const QString& Folder, const QString& Procedu
         return QString();
     }
     return JoinPath({Folder, *name});
+}
+
+QString TOveltForm::SccProcedureFile(const TSccProcedure& Proc, const QString& Folder)
+{
+    const QString file = SccWorkingFile(Folder, Proc.Qualified);
+    if (file.isEmpty() || Proc.BareKey.isEmpty() || QFileInfo::exists(file))
+        return file;
+    // The provider knows a file written before schema names under that name: it stays the one.
+    const std::optional<QString> bare = SafeFileName(Proc.Name);
+    if (bare && QFileInfo(JoinPath({Folder, *bare})).isFile()) {
+        LogMessage(QStringLiteral("Working file \"%1\" from before schema names used for \"%2\".")
+                       .arg(JoinPath({Folder, *bare}), Proc.Qualified),
+                   2);
+        return JoinPath({Folder, *bare});
+    }
+    return file;
 }
 
 namespace {
@@ -356,7 +405,7 @@ void TOveltForm::Get1Click()
 {
     RunSccProcedureCommand([this](const TSccProcedure& proc) {
         AddSccMapEntry(proc.Key, FCodeControl->ProjectName());
-        const QString file = SccWorkingFile(proc.LocalPath, proc.Qualified);
+        const QString file = SccProcedureFile(proc, proc.LocalPath);
         if (file.isEmpty())
             return;
         const SccResult code = FCodeControl->Get({file}, 0);
@@ -372,7 +421,7 @@ void TOveltForm::Get1Click()
 void TOveltForm::Checkout1Click()
 {
     RunSccProcedureCommand([this](const TSccProcedure& proc) {
-        const QString file = SccWorkingFile(proc.LocalPath, proc.Qualified);
+        const QString file = SccProcedureFile(proc, proc.LocalPath);
         if (file.isEmpty() || FCodeControl->Checkout({file}, QStringLiteral("Tavlo Checkout")) != SCC_OK)
             return;
         LogMessage(QStringLiteral("checkout() returned scc_ok"), 2);
@@ -385,7 +434,7 @@ void TOveltForm::Checkout1Click()
 void TOveltForm::Checkin1Click()
 {
     RunSccProcedureCommand([this](const TSccProcedure& proc) {
-        const QString file = SccWorkingFile(proc.LocalPath, proc.Qualified);
+        const QString file = SccProcedureFile(proc, proc.LocalPath);
         if (file.isEmpty())
             return;
         WriteSccWorkingFile(proc, file, false);
@@ -404,7 +453,7 @@ void TOveltForm::ShowDifferences1Click()
     if (!SourceControlReady() || !OpenProcedureProject(proc))
         return;
     TSccProjectScope scope([this] { CloseSccProject(); });
-    const QString file = SccWorkingFile(FCodeControl->LocalPath(), proc.Qualified);
+    const QString file = SccProcedureFile(proc, FCodeControl->LocalPath());
     if (file.isEmpty())
         return;
     WriteSccWorkingFile(proc, file, true);
@@ -421,7 +470,7 @@ void TOveltForm::Add1Click()
             return;
         OpenSourceControlProject();
         TSccProjectScope scope([this] { CloseSccProject(); });
-        const QString file = SccWorkingFile(FCodeControl->LocalPath(), proc.Qualified);
+        const QString file = SccProcedureFile(proc, FCodeControl->LocalPath());
         if (file.isEmpty())
             return;
         WriteSccWorkingFile(proc, file, false);
@@ -470,6 +519,7 @@ void TOveltForm::StoredProcsListBoxDrawItem(QPainter* painter, const QStyleOptio
     painter->setFont(option.font);
     painter->setPen(selected ? pal.highlightedText().color() : pal.text().color());
     painter->drawText(option.rect.adjusted(marked ? 18 : 2, 0, 0, 0),
-                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, index.data(Qt::DisplayRole).toString());
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      ProcedureLabelOf(StoredProcsListBox->item(index.row())));
     painter->restore();
 }

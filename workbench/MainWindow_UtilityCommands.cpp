@@ -34,7 +34,7 @@ void TOveltForm::RunUtilityCommand(const QString& text)
 
     if (lower == QLatin1String("exit") || lower == QLatin1String("close"))
         close();
-    if (lower == QLatin1String("disconnect"))
+    if (lower == QLatin1String("disconnect") && EndResultEdits())
         DisconnectFromDatabase();
     if (lower == QLatin1String("connect") && !FConnected)
         ConnectToDatabase();

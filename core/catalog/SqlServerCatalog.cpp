@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QHash>
 #include <QListWidget>
 
 #include <cerrno>
@@ -237,6 +238,7 @@ void LoadDMOProcedures(TSQLServer* Server, const QString& DatabaseName, QListWid
         return;
     ListBox->clear();
     auto& procedures = DatabaseOf(Server, DatabaseName).StoredProcedures();
+    const QSet<QString> shared = SharedProcedureNames(procedures);
     const int count = procedures.Count();
     for (int i = 1; i <= count; ++i) {
         const dmo::TStoredProcedure& procedure = procedures.Item(i);
@@ -245,6 +247,7 @@ void LoadDMOProcedures(TSQLServer* Server, const QString& DatabaseName, QListWid
             continue;
         auto* item = new QListWidgetItem(name);
         item->setData(ProcedureOwnerRole, procedure.Owner());
+        item->setData(ProcedureLabelRole, ProcedureLabel(procedure.Owner(), name, shared));
         ListBox->addItem(item);
     }
 }
@@ -252,6 +255,47 @@ void LoadDMOProcedures(TSQLServer* Server, const QString& DatabaseName, QListWid
 QString ProcedureOwnerOf(const QListWidgetItem* Item)
 {
     return Item ? Item->data(ProcedureOwnerRole).toString() : QString();
+}
+
+QString ProcedureLabelOf(const QListWidgetItem* Item)
+{
+    if (!Item)
+        return {};
+    const QString label = Item->data(ProcedureLabelRole).toString();
+    return label.isEmpty() ? Item->text() : label;
+}
+
+QString ProcedureLabel(const QString& Owner, const QString& Name, const QSet<QString>& SharedNames)
+{
+    return !Owner.isEmpty() && SharedNames.contains(Name.toLower()) ? Owner + QLatin1Char('.') + Name : Name;
+}
+
+QSet<QString> SharedProcedureNames(dmo::TDMOCollection<dmo::TStoredProcedure>& Procedures)
+{
+    QHash<QString, QString> ownerOf;
+    QSet<QString> shared;
+    for (int i = 1, n = Procedures.Count(); i <= n; ++i) {
+        const dmo::TStoredProcedure& procedure = Procedures.Item(i);
+        const QString name = procedure.Name().toLower();
+        const QString owner = procedure.Owner().toLower();
+        if (const auto it = ownerOf.constFind(name); it == ownerOf.cend())
+            ownerOf.insert(name, owner);
+        else if (*it != owner)
+            shared.insert(name);
+    }
+    return shared;
+}
+
+QStringList ProcedureOwners(TSQLServer* Server, const QString& DatabaseName, const QString& ProcedureName)
+{
+    QStringList owners;
+    auto& procedures = DatabaseOf(Server, DatabaseName).StoredProcedures();
+    for (int i = 1, n = procedures.Count(); i <= n; ++i) {
+        const dmo::TStoredProcedure& procedure = procedures.Item(i);
+        if (procedure.Name().compare(ProcedureName, Qt::CaseInsensitive) == 0)
+            owners << procedure.Owner();
+    }
+    return owners;
 }
 
 void LoadDMOFunctions(TSQLServer* Server, const QString& DatabaseName, QListWidget* ListBox)

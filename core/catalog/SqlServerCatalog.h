@@ -4,6 +4,7 @@
 #include "platform/dmo/SQLDMO.h"
 
 #include <QListWidgetItem>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,16 @@ void ShowDMOIndexGrid(dmo::TSQLServer* Server, const QString& DatabaseName, cons
 // A procedures list item's schema (owner), as LoadDMOProcedures keeps it beside the bare name.
 inline constexpr int ProcedureOwnerRole = Qt::UserRole + 1;
 QString ProcedureOwnerOf(const QListWidgetItem* Item);
+// What the list and the search hits call a procedure: its bare name, or "schema.name" where
+// another schema of the database holds a procedure of the same name, so the two read apart. The
+// item's text stays the bare name, which the commands on the list read.
+inline constexpr int ProcedureLabelRole = Qt::UserRole + 2;
+QString ProcedureLabelOf(const QListWidgetItem* Item);
+QString ProcedureLabel(const QString& Owner, const QString& Name, const QSet<QString>& SharedNames);
+// The names, lower-cased, that procedures of more than one schema of the collection bear.
+QSet<QString> SharedProcedureNames(dmo::TDMOCollection<dmo::TStoredProcedure>& Procedures);
+// The schemas of the database that hold a procedure of that name, without regard to case.
+QStringList ProcedureOwners(dmo::TSQLServer* Server, const QString& DatabaseName, const QString& ProcedureName);
 
 // The stored procedures whose names pass the ";"-separated masks; each item keeps its schema.
 void LoadDMOProcedures(dmo::TSQLServer* Server, const QString& DatabaseName, QListWidget* ListBox, QString IncludeMasks,

@@ -1,6 +1,7 @@
 #include "core/search/DMOSearchers.h"
 
 #include "core/catalog/ColumnDescriptions.h"
+#include "core/catalog/SqlServerCatalog.h"
 #include "core/search/ProcSearchInfo.h"
 #include "core/sql/PatternMatcher.h"
 #include "core/sql/StreamScanner.h"
@@ -109,7 +110,8 @@ void TMSSQLDMOProcSearcher::ListDatabases()
     OwnDatabaseList() = ServerDatabases(*SQLServer);
 }
 
-void TMSSQLDMOProcSearcher::ScanProcedureText(const QString& procedure, const QString& owner, const QString& text)
+void TMSSQLDMOProcSearcher::ScanProcedureText(const QString& procedure, const QString& owner, const QString& label,
+                                              const QString& text)
 {
     QStringList hits;
     try {
@@ -135,7 +137,7 @@ void TMSSQLDMOProcSearcher::ScanProcedureText(const QString& procedure, const QS
         info->SearchText = SearchText;
         info->DatabaseName = database;
         Results.push_back({QStringLiteral("[%1.%2] Line: %3  Character: %4   (%5)")
-                               .arg(database, procedure, pieces.value(0), pieces.value(1), pieces.value(2)),
+                               .arg(database, label, pieces.value(0), pieces.value(1), pieces.value(2)),
                            std::move(info)});
     }
 }
@@ -143,6 +145,12 @@ void TMSSQLDMOProcSearcher::ScanProcedureText(const QString& procedure, const QS
 bool TMSSQLDMOProcSearcher::Search(const QString&, TSearchResults&)
 {
     auto& procedures = Database->StoredProcedures();
+    QSet<QString> shared;
+    try {
+        shared = SharedProcedureNames(procedures);
+    } catch (const dmo::EDMOError&) {
+        // Each procedure the server does not give is reported below, once.
+    }
     for (int i = 1, n = procedures.Count(); i <= n; ++i) {
         dmo::TStoredProcedure* procedure = nullptr;
         QString text;
@@ -156,10 +164,11 @@ bool TMSSQLDMOProcSearcher::Search(const QString&, TSearchResults&)
             Results.push_back({e.Message(), nullptr});
             continue;
         }
+        const QString label = ProcedureLabel(procedure->Owner(), procedure->Name(), shared);
         if (SearchProcedureText)
-            ScanProcedureText(procedure->Name(), procedure->Owner(), text);
+            ScanProcedureText(procedure->Name(), procedure->Owner(), label, text);
         else if (NameMatches(procedure->Name()))
-            Results.push_back({Database->Name() + QLatin1Char('.') + procedure->Name(), nullptr});
+            Results.push_back({Database->Name() + QLatin1Char('.') + label, nullptr});
     }
     return false;
 }

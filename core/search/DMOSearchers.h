@@ -41,12 +41,13 @@ public:
     void LoadTables() override {}
     // Adds straight to Results: "database.procedure" lines without objects, or one line per
     // procedure text line with a match, "[database.procedure] Line: l  Character: c   (p)",
-    // with its TProcSearchInfo. Returns false.
+    // with its TProcSearchInfo; a procedure whose name another schema shares is called
+    // "schema.name" there. Returns false.
     bool Search(const QString& SearchText, TSearchResults& Hits) override;
 
 protected:
     void ListDatabases() override;
 
 private:
-    void ScanProcedureText(const QString& procedure, const QString& owner, const QString& text);
+    void ScanProcedureText(const QString& procedure, const QString& owner, const QString& label, const QString& text);
 };

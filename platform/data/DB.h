@@ -275,7 +275,19 @@ public:
     std::function<void(TDataSource* Sender, TField* Field)> OnDataChange;
     std::function<void(TDataSource* Sender)> OnStateChange;
 
+    // Ends the input the views bound here hold open (a cell editor): before a record is posted,
+    // left, refreshed or closed its value goes into the record (Keep), or is dropped (cancel).
+    // False when a view could not put its value there; it told the user and keeps the input.
+    bool EndInput(bool Keep = true)
+    {
+        bool refused = false;
+        emit InputEnding(Keep, refused);
+        return !refused;
+    }
+
 signals:
+    // Views with open input answer synchronously; Refused set when a value was not taken.
+    void InputEnding(bool Keep, bool& Refused);
     // A new data set was bound, or the bound one changed its layout; views reload.
     void DataSetChanged(TRecordStorePtr store);
     void DataEvent(TDataEvent event, TRecordStorePtr store);

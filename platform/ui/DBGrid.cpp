@@ -64,6 +64,14 @@ public:
         painter->restore();
     }
 
+    // The editor open now, so that what it holds can be taken before the record is acted on.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        FGrid->FEditor = editor;
+        return editor;
+    }
+
 private:
     TDBGrid* FGrid;
 };
@@ -109,7 +117,39 @@ void TDBGrid::SetModel(DataSetModel* model)
         FollowCursor();
     });
     connect(model, &DataSetModel::CursorChanged, this, [this] { FollowCursor(); });
-    model->OnEditError = [this](const Exception& e) { ReportError(e); };
+    connect(model, &DataSetModel::DataSourceChanged, this, [this](TDataSource* source) { BindInput(source); });
+    BindInput(model->DataSource());
+    model->OnEditError = [this](const Exception& e) {
+        FInputRefused = true;
+        ReportError(e);
+    };
+}
+
+void TDBGrid::BindInput(TDataSource* source)
+{
+    disconnect(FInputEnding);
+    if (source)
+        FInputEnding = connect(source, &TDataSource::InputEnding, this, [this](bool keep, bool& refused) {
+            if (!EndInput(keep))
+                refused = true;
+        });
+}
+
+bool TDBGrid::EndInput(bool Keep)
+{
+    QWidget* editor = FEditor;
+    if (!editor || state() != QAbstractItemView::EditingState)
+        return true;
+    if (!Keep) {
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        return true;
+    }
+    FInputRefused = false;
+    commitData(editor);
+    if (FInputRefused)
+        return false;
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
 }
 
 void TDBGrid::ReportError(const Exception& e) const

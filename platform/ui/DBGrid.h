@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QList>
+#include <QPointer>
 #include <QTableView>
 
 #include <functional>
@@ -57,6 +58,10 @@ public:
     void LoadColumns(const QByteArray& layout);
     static QList<TColumn> ParseColumns(const QByteArray& layout);
 
+    // Ends an open cell editor: its value goes into the record (Keep) or is dropped. False when
+    // the record refused the value; the user was told and the editor stays open with his text.
+    bool EndInput(bool Keep = true);
+
     // The column of the current cell (-1 for none) and its field.
     int SelectedIndex() const;
     TField* SelectedField() const;
@@ -84,7 +89,12 @@ private:
     void FollowCursor();
     void ReportError(const Exception& e) const;
 
+    void BindInput(TDataSource* source);
+
     DataSetModel* FModel = nullptr;
+    QPointer<QWidget> FEditor;
+    bool FInputRefused = false;
+    QMetaObject::Connection FInputEnding;
     QList<TColumn> FKeptColumns;
     const TRecordStore* FStoreBeforeReset = nullptr;
     bool FMovingCursor = false;

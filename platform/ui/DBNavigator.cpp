@@ -74,6 +74,11 @@ void TDBNavigator::BtnClick(TNavigateBtn button)
     TDataSet* ds = FSource ? FSource->DataSet() : nullptr;
     if (!ds || !ds->Active())
         return;
+    // A value still in a cell editor belongs to the record the button acts on; Cancel drops it.
+    if (!FSource->EndInput(button != nbCancel)) {
+        UpdateButtons();
+        return;
+    }
     try {
         switch (button) {
         case nbFirst: ds->First(); break;

@@ -26,7 +26,8 @@ public:
     // Ask before a record is deleted ("Delete record?").
     bool ConfirmDelete = true;
 
-    // Runs a button's command as a click would; failures are shown in the error box.
+    // Runs a button's command as a click would, once an open cell editor has put its value into
+    // the record; failures are shown in the error box.
     void BtnClick(TNavigateBtn button);
     QToolButton* Button(TNavigateBtn button) const { return FButtons[button]; }
     // Sets the buttons from the data set's state; called on every data set event.

@@ -13,9 +13,35 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QHeaderView>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QVariantList>
+
+#include <utility>
+#include <vector>
+
+// The sql and parameter values of the statements the driver ran through the TDS test server, in
+// order, from its request log.
+inline std::vector<std::pair<QString, QVariantList>> LoggedStatements(const QString& logFile)
+{
+    std::vector<std::pair<QString, QVariantList>> out;
+    QFile f(logFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QJsonObject e = QJsonDocument::fromJson(line).object();
+        if (e.value(QStringLiteral("kind")).toString() != QLatin1String("statement"))
+            continue;
+        QVariantList values;
+        for (const QJsonValue& p : e.value(QStringLiteral("params")).toArray())
+            values << p.toArray().at(1).toVariant();
+        out.emplace_back(e.value(QStringLiteral("sql")).toString(), values);
+    }
+    return out;
+}
 
 class ResultsWindowTest : public WorkbenchWindowTest {
 protected:

@@ -1044,25 +1044,6 @@ const char* const kBrowseBatches = R"json({
   ]
 })json";
 
-// The sql and parameter values of the statements the driver ran through the server, in order.
-std::vector<std::pair<QString, QVariantList>> LoggedStatements(const QString& logFile)
-{
-    std::vector<std::pair<QString, QVariantList>> out;
-    QFile f(logFile);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        const QJsonObject e = QJsonDocument::fromJson(line).object();
-        if (e.value(QStringLiteral("kind")).toString() != QLatin1String("statement"))
-            continue;
-        QVariantList values;
-        for (const QJsonValue& p : e.value(QStringLiteral("params")).toArray())
-            values << p.toArray().at(1).toVariant();
-        out.emplace_back(e.value(QStringLiteral("sql")).toString(), values);
-    }
-    return out;
-}
-
 } // namespace
 
 TEST_F(Results, FurtherResultSetsFromOneKeyedTableAreWrittenBackAndTheOthersSayWhyNot)

@@ -239,24 +239,37 @@ TEST_F(Searches, AProcedureTextHitSelectsTheMatchInTheEditor)
     EXPECT_EQ(editor->Text(), before);
 }
 
+namespace {
+
+// report in the schemas dbo and sales, each with a text of its own, besides AddOrder.
+const QString DboReport = S("create procedure report as\r\n  select 'dbo'\r\n");
+const QString SalesReport = S("create procedure sales.report as\r\n  -- monthly\r\n  select 'sales'\r\n");
+
+QJsonObject TwoSchemasScenario()
+{
+    using namespace dmotds;
+    TRules r;
+    r.Server(S("15.0.2000.5"), 15 << 16, {S("master"), S("Shop")});
+    r.Objects(S("'U', 'S'"), {});
+    r.Objects(S("'P'"), {QJsonArray{S("report"), S("dbo"), 0}, QJsonArray{S("report"), S("sales"), 0},
+                         QJsonArray{S("AddOrder"), S("dbo"), 0}});
+    r.About(TextQuery, Ref(S("dbo"), S("report")), ResultSet(TextColumns, {QJsonArray{DboReport}}));
+    r.About(TextQuery, Ref(S("sales"), S("report")), ResultSet(TextColumns, {QJsonArray{SalesReport}}));
+    r.About(TextQuery, Ref(S("dbo"), S("AddOrder")),
+            ResultSet(TextColumns, {QJsonArray{S("create procedure AddOrder as\r\n  select 1\r\n")}}));
+    r.EmptyDetails();
+    return QJsonObject{{S("users"), QJsonObject{{S("sa"), S("secret")}}},
+                       {S("databases"), QJsonArray{S("master"), S("Shop")}},
+                       {S("statements"), r.Rules()}};
+}
+
+} // namespace
+
 // Regression: a hit in [sales].[report] opened [dbo].[report], the first procedure of the name,
 // and selected the match at the hit's place in the other text.
 TEST_F(Searches, AProcedureTextHitOpensTheProcedureOfItsSchema)
 {
-    using namespace dmotds;
-    const QString dbo = S("create procedure report as\r\n  select 'dbo'\r\n");
-    const QString sales = S("create procedure sales.report as\r\n  -- monthly\r\n  select 'sales'\r\n");
-    TRules r;
-    r.Server(S("15.0.2000.5"), 15 << 16, {S("master"), S("Shop")});
-    r.Objects(S("'U', 'S'"), {});
-    r.Objects(S("'P'"), {QJsonArray{S("report"), S("dbo"), 0}, QJsonArray{S("report"), S("sales"), 0}});
-    r.About(TextQuery, Ref(S("dbo"), S("report")), ResultSet(TextColumns, {QJsonArray{dbo}}));
-    r.About(TextQuery, Ref(S("sales"), S("report")), ResultSet(TextColumns, {QJsonArray{sales}}));
-    r.EmptyDetails();
-    const QJsonObject scenario{{S("users"), QJsonObject{{S("sa"), S("secret")}}},
-                               {S("databases"), QJsonArray{S("master"), S("Shop")}},
-                               {S("statements"), r.Rules()}};
-    if (const QString reason = ConnectSqlServer(scenario); !reason.isEmpty())
+    if (const QString reason = ConnectSqlServer(TwoSchemasScenario()); !reason.isEmpty())
         GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
     LoadDMOProcedures(FForm->DMOServer().get(), CurrentDatabase, FForm->StoredProcsListBox,
                       FForm->Options.ProcIncludeMasks, FForm->Options.ProcExcludeMasks);
@@ -267,10 +280,49 @@ TEST_F(Searches, AProcedureTextHitOpensTheProcedureOfItsSchema)
     FForm->MessagesFindMemoDoubleClick(Hits());
     TSyntaxMemo* editor = FForm->ActiveMemo();
     // The editor keeps its own line breaks.
-    EXPECT_EQ(editor->Text().remove(u'\r'), QString(sales).remove(u'\r'));
+    EXPECT_EQ(editor->Text().remove(u'\r'), QString(SalesReport).remove(u'\r'));
     EXPECT_EQ(editor->SelText(), S("'sales'"));
     ASSERT_NE(FForm->StoredProcsListBox->currentItem(), nullptr);
     EXPECT_EQ(ProcedureOwnerOf(FForm->StoredProcsListBox->currentItem()), S("sales"));
+}
+
+// Regression: the hits of report in two schemas both read "[Shop.report]", with nothing to tell
+// which was which.
+TEST_F(Searches, HitsOfProceduresSharingANameNameTheirSchemas)
+{
+    if (const QString reason = ConnectSqlServer(TwoSchemasScenario()); !reason.isEmpty())
+        GTEST_SKIP() << "the TDS test server cannot run: " << reason.toStdString();
+    // The hit lines up to their character, in name order.
+    auto lines = [&] {
+        QStringList out;
+        for (int i = 0; i < Hits()->LineCount(); ++i)
+            out << Hits()->Line(i).section(S("  Character"), 0, 0);
+        out.sort();
+        return out;
+    };
+    FForm->SearchProcedureText(S("select"), false, true, false);
+    EXPECT_EQ(lines(), (QStringList{S("[Shop.AddOrder] Line: 2"), S("[Shop.dbo.report] Line: 2"),
+                                    S("[Shop.sales.report] Line: 3")}));
+    FForm->SearchProcedureNames(S("r"), false, true, false);
+    EXPECT_EQ(lines(), (QStringList{S("Shop.AddOrder"), S("Shop.dbo.report"), S("Shop.sales.report")}));
+
+    // Each hit still opens its own procedure.
+    LoadDMOProcedures(FForm->DMOServer().get(), CurrentDatabase, FForm->StoredProcsListBox,
+                      FForm->Options.ProcIncludeMasks, FForm->Options.ProcExcludeMasks);
+    FForm->SearchProcedureText(S("select"), false, true, false);
+    for (const char* owner : {"dbo", "sales"}) {
+        SCOPED_TRACE(owner);
+        int line = -1;
+        for (int i = 0; i < Hits()->LineCount(); ++i)
+            if (Hits()->Line(i).startsWith(S("[Shop.%1.report]").arg(S(owner))))
+                line = i;
+        ASSERT_GE(line, 0);
+        Hits()->SetCaretLine(line);
+        FForm->MessagesFindMemoDoubleClick(Hits());
+        ASSERT_NE(FForm->StoredProcsListBox->currentItem(), nullptr);
+        EXPECT_EQ(ProcedureOwnerOf(FForm->StoredProcsListBox->currentItem()), S(owner));
+        EXPECT_EQ(FForm->StoredProcsListBox->currentItem()->text(), S("report"));
+    }
 }
 
 // Find Column on SQL Server through the dialog's boxes: "Include Type Info" adds each hit's type

@@ -24,6 +24,8 @@
 #include <QStyleOptionViewItem>
 #include <QTimer>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -58,14 +60,17 @@ QJsonObject ProcedureScenario()
 const QString DboReport = S("create procedure report as\r\n  select 'dbo'\r\n");
 const QString SalesReport = S("create procedure sales.report as\r\n  select 'sales'\r\n");
 
-QJsonObject SchemasScenario()
+// Without the dbo one, sales.report is the only procedure of its name.
+QJsonObject SchemasScenario(bool withDboReport = true)
 {
     using namespace dmotds;
     TRules r;
     r.Server(S("15.0.2000.5"), 15 << 16, {S("master"), S("Shop")});
     r.Objects(S("'U', 'S'"), {});
-    r.Objects(S("'P'"), {QJsonArray{S("AddOrder"), S("dbo"), 0}, QJsonArray{S("report"), S("sales"), 0},
-                         QJsonArray{S("report"), S("dbo"), 0}});
+    TRows procedures{QJsonArray{S("AddOrder"), S("dbo"), 0}, QJsonArray{S("report"), S("sales"), 0}};
+    if (withDboReport)
+        procedures.push_back(QJsonArray{S("report"), S("dbo"), 0});
+    r.Objects(S("'P'"), procedures);
     r.About(TextQuery, Ref(S("dbo"), S("AddOrder")), ResultSet(TextColumns, {QJsonArray{ServerText + S("GO")}}));
     r.About(TextQuery, Ref(S("dbo"), S("report")), ResultSet(TextColumns, {QJsonArray{DboReport}}));
     r.About(TextQuery, Ref(S("sales"), S("report")), ResultSet(TextColumns, {QJsonArray{SalesReport}}));
@@ -106,9 +111,9 @@ protected:
         return true;
     }
     // The list as the connect step fills it from the management objects.
-    bool ListProceduresOfTwoSchemas()
+    bool ListProceduresOfTwoSchemas(bool withDboReport = true)
     {
-        if (!ConnectProcedures(SchemasScenario()))
+        if (!ConnectProcedures(SchemasScenario(withDboReport)))
             return false;
         LoadDMOProcedures(FServer.get(), CurrentDatabase, FForm->StoredProcsListBox, FForm->Options.ProcIncludeMasks,
                           FForm->Options.ProcExcludeMasks);
@@ -249,9 +254,11 @@ TEST_F(SourceControl, TheFirstMatchingMapLineCounts)
     EXPECT_EQ(calls.at(FScc.CallNames().indexOf(S("SccOpenProject"))),
               S("SccOpenProject||$/Mapped|") + other + S("| ||0"));
     EXPECT_EQ(ReadFileBytes(other + S("/AddOrder")), "mapped");
-    // The new line starts on a line of its own, though the last one had no end.
+    // The new line starts on a line of its own, though the last one had no end; a mark behind
+    // that one keeps it known as cut short.
     EXPECT_EQ(MapLines().last(), S("srv.Shop.AddOrder|$/Mapped|") + other);
-    EXPECT_EQ(MapLines().at(MapLines().size() - 2), S("srv.Shop.AddOrder|$/Second|/second"));
+    EXPECT_EQ(MapLines().at(MapLines().size() - 2), S("# The line above had no end: it was cut short."));
+    EXPECT_EQ(MapLines().at(MapLines().size() - 3), S("srv.Shop.AddOrder|$/Second|/second"));
 
     // A mapped project the provider will not open ends the command after its line.
     FScc.ClearCalls();
@@ -712,6 +719,7 @@ TEST_F(SourceControl, AMapLineCutShortIsReportedNotRead)
         "srv.Shop.AddOrder|$/Sh",                              // in the project, at the file's end
         "srv.Shop.AddOrder|$/Shop|/ho",                        // in the folder, at the file's end
         "srv.Shop.AddOrder|$/Sh\r\nsrv.Shop.other|$/X|/x\r\n", // its end lost, then a line after it
+        "srv.Shop.AddOrder\r\nsrv.Shop.other|$/X|/x\r\n",      // before its first field ended
     };
     for (const char* content : cut) {
         SCOPED_TRACE(content);
@@ -733,6 +741,141 @@ TEST_F(SourceControl, AMapLineCutShortIsReportedNotRead)
         EXPECT_FALSE(FScc.CallNames().contains(S("SccGet")));
         EXPECT_EQ(ReadFileBytes(map), before);
     }
+}
+
+// Regression: a map line and a working file written for sales.report under its bare name, before
+// schema names were part of both, were no longer found: the project dialog opened as for a
+// procedure never put under control.
+TEST_F(SourceControl, TheBareNameLineAndFileServeTheOnlyProcedureOfThatName)
+{
+    if (!ListProceduresOfTwoSchemas(false))
+        GTEST_SKIP() << "the TDS test server cannot run here";
+    TFakeScc::Register();
+    const QString old = FDataDir.path() + S("/old");
+    QDir().mkpath(old);
+    {
+        QFile map(FForm->SccMapFile());
+        ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+        map.write((S("srv.Shop.report|$/Old|") + old + S("\r\n")).toUtf8());
+        QFile file(old + S("/report"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old sales text");
+    }
+    Store(S("report"), "old sales text");
+    Select(S("sales"), S("report"));
+
+    // Checkout opens the mapped project and takes the file it knows.
+    FForm->Checkout1->trigger();
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join(u'\n').toStdString();
+    EXPECT_FALSE(FScc.CallNames().contains(S("SccGetProjPath"))) << FScc.Calls().join(u'\n').toStdString();
+    EXPECT_TRUE(FScc.Calls().contains(S("SccCheckout|") + old + S("/report|Tavlo Checkout|0")))
+        << FScc.Calls().join(u'\n').toStdString();
+    EXPECT_EQ(FForm->SyntaxMemo1->Text(), S("old sales text"));
+    EXPECT_TRUE(FForm->IsProcCheckedOut(FForm->StoredProcsListBox->currentRow()));
+
+    // Get writes the line anew under the schema's key, which is found from then on.
+    FScc.ClearCalls();
+    FForm->Get1->trigger();
+    EXPECT_FALSE(FScc.CallNames().contains(S("SccGetProjPath")));
+    EXPECT_EQ(MapLines(),
+              (QStringList{S("srv.Shop.report|$/Old|") + old, S("srv.Shop.[sales].[report]|$/Old|") + old}));
+    QFile::remove(FForm->SccMapFile());
+    QFile map(FForm->SccMapFile());
+    ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+    map.write((S("srv.Shop.[sales].[report]|$/Old|") + old + S("\r\n")).toUtf8());
+    map.close();
+    FScc.ClearCalls();
+    FForm->Get1->trigger();
+    EXPECT_FALSE(FScc.CallNames().contains(S("SccGetProjPath")));
+    EXPECT_TRUE(FScc.Calls().contains(S("SccGet|") + old + S("/report|0"))) << FScc.Calls().join(u'\n').toStdString();
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join(u'\n').toStdString();
+}
+
+// Regression: a line whose folder was cut short passed for whole once a Get of another procedure
+// had added a line behind it, and the project opened on the cut folder.
+TEST_F(SourceControl, ALineCutShortStaysCaughtAfterALineWasAddedBehindIt)
+{
+    TFakeScc::Register();
+    FForm->StoredProcsListBox->addItem(S("Other"));
+    Store(S("AddOrder"), "from the provider");
+    Store(S("Other"), "other text");
+    const QString map = FForm->SccMapFile();
+    {
+        QFile f(map);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# the map\r\nsrv.Shop.AddOrder|$/Shop|/ho");
+    }
+    Select(S("Other"));
+    FForm->Get1->trigger();
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join(u'\n').toStdString();
+    ASSERT_EQ(MapLines().last(), S("srv.Shop.Other|$/Shop|") + FWork);
+
+    const struct {
+        const char* Name;
+        bool Refused;
+    } cases[] = {{"AddOrder", true}, {"Other", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FDialogs->Messages.clear();
+        FScc.ClearCalls();
+        Select(S(c.Name));
+        FForm->Get1->trigger();
+        EXPECT_EQ(FScc.CallNames().contains(S("SccOpenProject")), !c.Refused) << FScc.Calls().join(u'\n').toStdString();
+        EXPECT_FALSE(FScc.CallNames().contains(S("SccGetProjPath")));
+        if (!c.Refused) {
+            EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join(u'\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(FDialogs->Messages.size(), 1u);
+        EXPECT_EQ(FDialogs->Messages[0].Text,
+                  S("The map file \"%1\" holds a line that was cut short: \"srv.Shop.AddOrder|$/Shop|/ho\". "
+                    "Complete or remove the line.")
+                      .arg(map));
+    }
+}
+
+// Regression: with report in two schemas the list showed "report" twice, with nothing to tell
+// which was which.
+TEST_F(SourceControl, TheListNamesTheSchemaOfProceduresThatShareAName)
+{
+    if (!ListProceduresOfTwoSchemas())
+        GTEST_SKIP() << "the TDS test server cannot run here";
+    QListWidget* list = FForm->StoredProcsListBox;
+    ASSERT_EQ(list->count(), 3);
+    // The list's delegate against the text drawn where it writes a name.
+    auto draw = [&](const std::function<void(QPainter&, const QStyleOptionViewItem&)>& paint) {
+        QImage image(200, 16, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.rect = image.rect();
+        option.state &= ~QStyle::State_Selected;
+        option.palette.setColor(QPalette::Base, Qt::white);
+        option.palette.setColor(QPalette::Text, Qt::black);
+        QPainter painter(&image);
+        paint(painter, option);
+        return image;
+    };
+    QStringList shown;
+    for (int row = 0; row < list->count(); ++row) {
+        const QImage drawn = draw([&](QPainter& p, const QStyleOptionViewItem& o) {
+            list->itemDelegate()->paint(&p, o, list->model()->index(row, 0));
+        });
+        for (const char* label : {"AddOrder", "report", "sales.report", "dbo.report"}) {
+            const QImage text = draw([&](QPainter& p, const QStyleOptionViewItem& o) {
+                p.fillRect(o.rect, Qt::white);
+                p.setFont(o.font);
+                p.setPen(Qt::black);
+                p.drawText(o.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                           S(label));
+            });
+            if (text == drawn)
+                shown << S(label);
+        }
+        // The commands and templates read the item's own text: the bare name.
+        EXPECT_EQ(list->item(row)->text(), row == 0 ? S("AddOrder") : S("report"));
+    }
+    EXPECT_EQ(shown, (QStringList{S("AddOrder"), S("sales.report"), S("dbo.report")}));
 }
 
 } // namespace
