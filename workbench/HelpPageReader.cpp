@@ -273,11 +273,14 @@ QTextDocument* HelpHtmlDocument(QObject* parent, const QString& html, const QUrl
     bool cut = false;
     doc->setHtml(MarkLineBreaks(html, &cut));
     QTextCursor cursor(doc);
+    // In one edit block a cursor move does not lay its block out to find its column.
+    cursor.beginEditBlock();
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         if (block.text().contains(QChar(kLineBreakMark)))
             UnmarkLineBreaks(block, cursor);
         SplitLongBlock(block, cursor);
     }
+    cursor.endEditBlock();
     // The document's own layout from here.
     doc->setDocumentLayout(nullptr);
     if (lineBreaksCut)
