@@ -1,7 +1,10 @@
 // Plain-text pages of up to the Help page's 16 MB bound, of every shape of line (one line, no
 // line at all but line ends, short, long, block-sized, non-ASCII), opened on the Help page of the
 // workbench window (offscreen): the time from the address to the painted page and then to the
-// painted last line (Ctrl+End). Prints each, the worst beside the anchor and the goal.
+// painted last line (Ctrl+End). Prints each, the worst beside the anchor and the goal. Then HTML
+// pages of a long paragraph and of many line-break tags: the time to the painted page, the
+// longest pause of the window while the browser lays out the rest, and the time to the painted
+// end once it has.
 #include "bench/BenchSupport.h"
 #include "core/session/DataModule.h"
 #include "core/session/SessionState.h"
@@ -13,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -84,6 +88,65 @@ Figure Open(TOveltForm* form, const QString& file, const QByteArray& bytes)
     return f;
 }
 
+struct HtmlFigure {
+    double ShownMs = 0;
+    double PauseMs = 0; // the longest the window waited while the rest was laid out
+    double EndMs = 0;
+};
+
+HtmlFigure OpenHtml(TOveltForm* form, const QString& file)
+{
+    HtmlFigure f;
+    QElapsedTimer t;
+    t.start();
+    form->HelpNavigate(file);
+    QTextBrowser* browser = form->WebBrowser1;
+    browser->viewport()->repaint();
+    QCoreApplication::processEvents();
+    f.ShownMs = Ms(t);
+    if (browser->isHidden() || browser->document()->isEmpty())
+        BenchFail(file.toStdString() + " did not show as an HTML page");
+    // The browser lays the rest out in steps between events; done when its height stays.
+    QElapsedTimer all, still;
+    all.start();
+    still.start();
+    int height = browser->verticalScrollBar()->maximum();
+    while (still.elapsed() < 500 && all.elapsed() < 60000) {
+        QElapsedTimer one;
+        one.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        f.PauseMs = std::max(f.PauseMs, Ms(one));
+        if (browser->verticalScrollBar()->maximum() != height) {
+            height = browser->verticalScrollBar()->maximum();
+            still.restart();
+        }
+    }
+    if (all.elapsed() >= 60000)
+        BenchFail(file.toStdString() + " was still being laid out after a minute");
+    t.restart();
+    browser->verticalScrollBar()->setValue(browser->verticalScrollBar()->maximum());
+    browser->viewport()->repaint();
+    QCoreApplication::processEvents();
+    f.EndMs = Ms(t);
+    return f;
+}
+
+// A long paragraph put into the text browser as it is, as HTML pages were shown before.
+double HtmlAnchorMs(qsizetype length)
+{
+    QTextBrowser browser;
+    browser.resize(1000, 700);
+    browser.show();
+    QCoreApplication::processEvents();
+    const QString html = QStringLiteral("<p>") + QString(length, QLatin1Char('x')) + QStringLiteral("</p>");
+    QElapsedTimer t;
+    t.start();
+    browser.setHtml(html);
+    browser.viewport()->repaint();
+    QCoreApplication::processEvents();
+    return Ms(t);
+}
+
 // The anchor: a plain text put into the text browser as it is, as the page was shown before. A
 // line of 64 KB is enough to show the square growth; a 1 MB line takes minutes.
 double AnchorMs(qsizetype length)
@@ -129,8 +192,20 @@ int main(int argc, char** argv)
         {"16 MB, lines of non-ASCII words",
          Text(bound, [](qsizetype) { return QByteArray("Grüße 名前 Ελληνικά кириллица ") + '\n'; })},
     };
+    auto paragraph = [](const QByteArray& text) { return "<html><body><p>" + text + "</p></body></html>"; };
+    const std::vector<Shape> htmlShapes = {
+        {"256 KB paragraph, no blank", paragraph(QByteArray(256 * 1024, 'x'))},
+        {"256 KB paragraph of words",
+         paragraph(Text(256 * 1024, [](qsizetype) { return QByteArray("lorem ipsum dolor "); }))},
+        {"16 MB paragraph of words", paragraph(Text(bound - 64, [](qsizetype) { return QByteArray("lorem ipsum "); }))},
+        {"16 MB of <br>", paragraph(Text(bound - 64, [](qsizetype) { return QByteArray("<br>"); }))},
+        {"16 MB of lines ended by <br>",
+         paragraph(Text(bound - 64, [](qsizetype i) { return "line " + QByteArray::number(i) + "<br>\n"; }))},
+    };
     std::vector<Figure> figures;
+    std::vector<HtmlFigure> htmlFigures;
     double anchor = 0;
+    double htmlAnchor = 0;
     {
         TApplication app(argc, argv);
         OveltDM1 = new TOveltDM1();
@@ -151,7 +226,17 @@ int main(int argc, char** argv)
                 figures.push_back(Open(form, file, shapes[i].Bytes));
                 QFile::remove(file);
             }
+            for (std::size_t i = 0; i < htmlShapes.size(); ++i) {
+                const QString file = pages.filePath(QStringLiteral("page%1.html").arg(i));
+                QFile out(file);
+                if (!out.open(QIODevice::WriteOnly) || out.write(htmlShapes[i].Bytes) != htmlShapes[i].Bytes.size())
+                    BenchFail("cannot write " + file.toStdString());
+                out.close();
+                htmlFigures.push_back(OpenHtml(form, file));
+                QFile::remove(file);
+            }
             anchor = AnchorMs(64 * 1024);
+            htmlAnchor = HtmlAnchorMs(64 * 1024);
         } catch (const std::exception& e) {
             BenchFail(e.what());
         }
@@ -171,5 +256,17 @@ int main(int argc, char** argv)
     std::printf("  worst case: %.3f s (anchor: a 64 KB line put into the browser as it is, %.3f s, growing with "
                 "the square of its length: about %.0f s for a 1 MB one; goal < 1 s: %s)\n",
                 worst / 1000, anchor / 1000, anchor / 1000 * 256, GoalVerdict(worst < 1000));
+
+    std::printf("\nHelp page, HTML pages of long paragraphs and many line breaks (ms)\n");
+    std::printf("  %-34s %12s %12s %12s\n", "page", "shown", "longest wait", "to its end");
+    double htmlWorst = 0;
+    for (std::size_t i = 0; i < htmlShapes.size(); ++i) {
+        const HtmlFigure& f = htmlFigures[i];
+        std::printf("  %-34s %12.1f %12.1f %12.1f\n", htmlShapes[i].Label, f.ShownMs, f.PauseMs, f.EndMs);
+        htmlWorst = std::max({htmlWorst, f.ShownMs, f.PauseMs, f.EndMs});
+    }
+    std::printf("  worst case: %.3f s (anchor: a 64 KB paragraph put into the browser as it is, %.3f s, growing "
+                "with the square of its length: about %.0f s for a 256 KB one; goal < 1 s: %s)\n",
+                htmlWorst / 1000, htmlAnchor / 1000, htmlAnchor / 1000 * 16, GoalVerdict(htmlWorst < 1000));
     return 0;
 }

@@ -138,6 +138,14 @@ QString WriteTargetOf(const QString& path)
     return native.isEmpty() ? QString() : QFile::decodeName(native);
 }
 
+QString NotRegularFileError(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return {};
+    return QStringLiteral("%1 is not a regular file").arg(path);
+}
+
 TAtomicFileWriter::~TAtomicFileWriter()
 {
     Abandon();
@@ -407,7 +415,8 @@ int RemoveStaleTempFiles(const QString& path, const QString& lockPath)
     const QString target = WriteTargetOf(path);
     const QFileInfo info(target.isEmpty() ? path : target);
     const QDir dir = info.absoluteDir();
-    if (!dir.exists())
+    // The writer refuses a special file, so none left anything beside one; no lock goes there.
+    if (!dir.exists() || !NotRegularFileError(path).isEmpty())
         return 0;
     // The names mkostemp gives: six characters after ".tmp-".
     const QRegularExpression pattern(

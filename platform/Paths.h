@@ -34,6 +34,11 @@ bool EnsureDirectory(const QString& path, mode_t mode);
 // ELOOP, for a chain of more than 40 links.
 QString WriteTargetOf(const QString& path);
 
+// "<path> is not a regular file" when path is, or leads to, a FIFO, a device or a folder; empty
+// when it is a regular file or missing. For writers that must refuse before they make anything
+// beside it, such as a lock file.
+QString NotRegularFileError(const QString& path);
+
 // The one way the system replaces a file, for writers that stream: the bytes go to a temporary
 // file in the target's folder (the folder of the file a link leads to, see WriteTargetOf), which takes the target's
 // name (fsync, rename, fsync of the folder) only at Commit, once every byte was written. Until then, and after any

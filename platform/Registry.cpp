@@ -653,6 +653,10 @@ public:
 private:
     std::unique_ptr<TFileLock> LockFile()
     {
+        // Refused before the lock file is made: beside a link to a device it would land in /dev.
+        const QString special = NotRegularFileError(FPath);
+        if (!special.isEmpty())
+            throw ERegistryException(special);
         const QString dir = QFileInfo(FPath).absolutePath();
         if (!EnsureDirectory(dir, 0700))
             throw ERegistryException(QStringLiteral("Unable to write to %1: cannot create folder %2").arg(FPath, dir));
@@ -736,6 +740,9 @@ private:
     {
         std::optional<TFileLock> lock;
         if (!locked) {
+            FCopyError = NotRegularFileError(FPath);
+            if (!FCopyError.isEmpty())
+                return;
             lock.emplace(HiveLockFileName(FPath), kLockWaitMs);
             if (!lock->Locked()) {
                 FCopyError = QStringLiteral("Unable to lock %1: %2").arg(FPath, lock->Error());

@@ -3,16 +3,22 @@
 #include "platform/Paths.h"
 #include "platform/ui/PlainTextBlocks.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QMetaObject>
+#include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QStringConverter>
 #include <QStringDecoder>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
 #include <QThread>
+
+#include <algorithm>
 
 QString HelpPageText(const QByteArray& bytes)
 {
@@ -20,15 +26,251 @@ QString HelpPageText(const QByteArray& bytes)
     return decode(bytes);
 }
 
-QString HelpPlainTextBlocks(const QString& text)
+QString HelpPlainTextBlocks(const QString& text, std::vector<int>* continued)
 {
-    return PlainTextBlocks(text);
+    if (!continued)
+        return PlainTextBlocks(text);
+    std::vector<TTextBreak> breaks;
+    const QString out = PlainTextBlocks(text, TTextBlockLayout::Packed, &breaks);
+    // One entry of breaks for each block end and line separator, in order.
+    int block = 0;
+    std::size_t k = 0;
+    for (const QChar c : out) {
+        if (c == QLatin1Char('\n')) {
+            ++block;
+            if (k < breaks.size() && breaks[k] == TTextBreak::Cut)
+                continued->push_back(block);
+            ++k;
+        } else if (c == QChar(QChar::LineSeparator)) {
+            ++k;
+        }
+    }
+    return out;
+}
+
+namespace {
+// The user state of a block that goes on with the line of the block before.
+constexpr int kContinuedLine = 1;
+} // namespace
+
+QString THelpTextView::SelectedPageText() const
+{
+    const QTextCursor cursor = textCursor();
+    const int from = cursor.selectionStart();
+    const int to = cursor.selectionEnd();
+    QString out;
+    for (QTextBlock b = document()->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
+        // The break before the block is selected when the selection starts before the block.
+        if (b.position() > from && b.userState() != kContinuedLine)
+            out += QLatin1Char('\n');
+        const int start = std::max(from, b.position()) - b.position();
+        const int stop = std::min(to, b.position() + b.length() - 1) - b.position();
+        if (stop > start)
+            out += b.text().mid(start, stop - start);
+    }
+    out.replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
+    return out;
+}
+
+QMimeData* THelpTextView::createMimeDataFromSelection() const
+{
+    auto* data = new QMimeData;
+    data->setText(SelectedPageText());
+    return data;
 }
 
 void ShowHelpPlainText(QPlainTextEdit* viewer, const QString& text)
 {
-    viewer->setPlainText(HelpPlainTextBlocks(text));
+    std::vector<int> continued;
+    viewer->setPlainText(HelpPlainTextBlocks(text, &continued));
+    QTextDocument* doc = viewer->document();
+    for (const int n : continued)
+        doc->findBlockByNumber(n).setUserState(kContinuedLine);
     viewer->moveCursor(QTextCursor::Start);
+}
+
+namespace {
+
+// Stands for a line-break tag from before the parse to after it: a character the parser keeps
+// as it is, where it would fold a line separator into a blank.
+constexpr char16_t kLineBreakMark = 0xE000;
+
+// The page with its line-break tags ("<br>", "<BR/>", "<br class=x>") made marks, those past
+// MaxHelpLineBreaks blanks.
+QString MarkLineBreaks(const QString& html, bool* cut)
+{
+    *cut = false;
+    if (html.contains(QChar(kLineBreakMark)))
+        return html;
+    QString out;
+    out.reserve(html.size());
+    int breaks = 0;
+    const qsizetype n = html.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype lt = html.indexOf(QLatin1Char('<'), i);
+        if (lt < 0 || lt + 3 >= n) {
+            out += QStringView(html).mid(i);
+            break;
+        }
+        out += QStringView(html).mid(i, lt - i);
+        const QChar b = html.at(lt + 1), r = html.at(lt + 2), after = html.at(lt + 3);
+        const bool tag =
+            (b == u'b' || b == u'B') && (r == u'r' || r == u'R') && (after == u'>' || after == u'/' || after.isSpace());
+        const qsizetype close = tag ? html.indexOf(QLatin1Char('>'), lt + 3) : -1;
+        const qsizetype nextOpen = tag ? html.indexOf(QLatin1Char('<'), lt + 1) : -1;
+        if (close < 0 || (nextOpen >= 0 && nextOpen < close)) {
+            out += QLatin1Char('<');
+            i = lt + 1;
+            continue;
+        }
+        if (breaks < MaxHelpLineBreaks) {
+            out += QChar(kLineBreakMark);
+            ++breaks;
+        } else {
+            out += QLatin1Char(' ');
+            *cut = true;
+        }
+        i = close + 1;
+    }
+    return out;
+}
+
+// Makes the marks of the block line breaks, as the parser makes a line-break tag: the blanks
+// next to one go.
+void UnmarkLineBreaks(const QTextBlock& block, QTextCursor& cursor)
+{
+    // In preformatted text every blank is the page's.
+    const bool preformatted = block.blockFormat().nonBreakableLines();
+    std::vector<std::pair<int, int>> marked;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        if (f.isValid() && f.text().contains(QChar(kLineBreakMark)))
+            marked.emplace_back(f.position(), f.length());
+    }
+    // From the end, so that the positions before stay where they are.
+    for (auto it = marked.rbegin(); it != marked.rend(); ++it) {
+        cursor.setPosition(it->first);
+        cursor.setPosition(it->first + it->second, QTextCursor::KeepAnchor);
+        const QTextCharFormat format = cursor.charFormat();
+        const QString text = cursor.selectedText();
+        QString out;
+        out.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i) != QChar(kLineBreakMark)) {
+                out += text.at(i);
+                continue;
+            }
+            while (!preformatted && out.endsWith(QLatin1Char(' ')))
+                out.chop(1);
+            out += QChar(QChar::LineSeparator);
+            while (!preformatted && i + 1 < text.size() && text.at(i + 1) == QLatin1Char(' '))
+                ++i;
+        }
+        cursor.insertText(out, format);
+    }
+}
+
+// Splits a block longer than MaxHelpTextBlock. The pieces read as one paragraph: only the first
+// keeps the space above and the indent, only the last the space below, and only the first is an
+// item of its list.
+void SplitLongBlock(QTextBlock& block, QTextCursor& cursor)
+{
+    const QString text = block.text();
+    if (text.size() <= MaxHelpTextBlock)
+        return;
+    // Each cut: its position in the block, and whether a line break is there (it makes way).
+    std::vector<std::pair<qsizetype, bool>> cuts;
+    for (qsizetype start = 0; text.size() - start > MaxHelpTextBlock;) {
+        qsizetype cut = -1;
+        bool atBreak = false;
+        for (qsizetype i = start + MaxHelpTextBlock; i > start && cut < 0; --i)
+            if (text.at(i) == QChar(QChar::LineSeparator)) {
+                cut = i;
+                atBreak = true;
+            }
+        for (qsizetype i = start + MaxHelpTextBlock - 1; i > start && cut < 0; --i)
+            if (text.at(i) == QLatin1Char(' '))
+                cut = i + 1;
+        if (cut < 0)
+            cut = start + MaxHelpTextBlock;
+        cuts.emplace_back(cut, atBreak);
+        start = atBreak ? cut + 1 : cut;
+    }
+    const QTextBlockFormat whole = block.blockFormat();
+    QTextBlockFormat last = whole;
+    last.setTopMargin(0);
+    last.setTextIndent(0);
+    QTextBlockFormat middle = last;
+    middle.setBottomMargin(0);
+    QTextBlockFormat first = whole;
+    first.setBottomMargin(0);
+    QTextList* list = block.textList();
+    const int position = block.position();
+    QTextBlock lastPiece;
+    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
+        cursor.setPosition(position + int(it->first));
+        if (it->second) {
+            // Not deleteChar: it looks the whole block over for each cut.
+            cursor.setPosition(position + int(it->first) + 1, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+        cursor.insertBlock(it == cuts.rbegin() ? last : middle, cursor.charFormat());
+        if (list)
+            list->remove(cursor.block());
+        if (it == cuts.rbegin())
+            lastPiece = cursor.block();
+    }
+    cursor.setPosition(position);
+    cursor.setBlockFormat(first);
+    block = lastPiece;
+}
+
+// Takes the place of the layout while the document is built and split: edits then cost no layout.
+class TNoLayout : public QAbstractTextDocumentLayout {
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+    void draw(QPainter*, const PaintContext&) override {}
+    int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame*) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock&) const override { return {}; }
+    void documentChanged(int, int, int) override {}
+};
+
+} // namespace
+
+QTextDocument* HelpHtmlDocument(QObject* parent, const QString& html, const QUrl& base, const QTextDocument* like,
+                                bool* lineBreaksCut)
+{
+    auto* doc = new QTextDocument(parent);
+    if (like) {
+        doc->setDefaultFont(like->defaultFont());
+        doc->setDefaultTextOption(like->defaultTextOption());
+        doc->setDefaultStyleSheet(like->defaultStyleSheet());
+        doc->setDocumentMargin(like->documentMargin());
+        doc->setIndentWidth(like->indentWidth());
+    }
+    doc->setUndoRedoEnabled(false);
+    doc->setBaseUrl(base);
+    doc->setDocumentLayout(new TNoLayout(doc));
+    bool cut = false;
+    doc->setHtml(MarkLineBreaks(html, &cut));
+    QTextCursor cursor(doc);
+    // In one edit block a cursor move does not lay its block out to find its column.
+    cursor.beginEditBlock();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (block.text().contains(QChar(kLineBreakMark)))
+            UnmarkLineBreaks(block, cursor);
+        SplitLongBlock(block, cursor);
+    }
+    cursor.endEditBlock();
+    // The document's own layout from here.
+    doc->setDocumentLayout(nullptr);
+    if (lineBreaksCut)
+        *lineBreaksCut = cut;
+    return doc;
 }
 
 bool ReadLocalHelpPage(const QString& path, QString& text, QString* error)

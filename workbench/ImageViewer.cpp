@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QtEndian>
 
@@ -49,7 +50,8 @@ TDBImageFrm::TDBImageFrm(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowS
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Image1);
     resize(Scaled(QSize(293, 295)));
-    // The menu's items are hidden: only their keys reach them.
+    // The menu's items are hidden: only their keys reach them. A hidden action takes no key, so
+    // each key is a shortcut of the window that triggers its item.
     auto item = [this](QAction*& action, const char* name, const QString& caption, const QKeySequence& key) {
         action = new QAction(caption, this);
         action->setObjectName(QString::fromLatin1(name));
@@ -57,11 +59,16 @@ TDBImageFrm::TDBImageFrm(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowS
         action->setShortcutContext(Qt::WindowShortcut);
         action->setVisible(false);
         addAction(action);
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, action, &QAction::trigger);
     };
     item(Paste1, "Paste1", QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
     item(Copy1, "Copy1", QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
     item(Cut1, "Cut1", QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X));
     connect(Paste1, &QAction::triggered, this, [this] { Paste1Click(); });
+    connect(Copy1, &QAction::triggered, this, [this] { Copy1Click(); });
+    connect(Cut1, &QAction::triggered, this, [this] { Cut1Click(); });
     DBImageFrm = this;
 }
 
@@ -126,6 +133,22 @@ void TDBImageFrm::Paste1Click()
     const QImage image = QApplication::clipboard()->image();
     if (!image.isNull())
         Image1->setPixmap(QPixmap::fromImage(image));
+}
+
+void TDBImageFrm::Copy1Click()
+{
+    const QImage image = Picture();
+    if (!image.isNull())
+        QApplication::clipboard()->setImage(image);
+}
+
+void TDBImageFrm::Cut1Click()
+{
+    const QImage image = Picture();
+    if (image.isNull())
+        return;
+    QApplication::clipboard()->setImage(image);
+    Image1->clear();
 }
 
 void TDBImageFrm::showEvent(QShowEvent* event)

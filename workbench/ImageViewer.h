@@ -36,6 +36,9 @@ public:
     // The picture the window shows; null when none.
     QImage Picture() const;
     void Paste1Click();
+    // The picture shown to the clipboard; Cut then shows none. The field is not changed.
+    void Copy1Click();
+    void Cut1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -27,10 +27,12 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -65,11 +67,33 @@ public:
         const QVariant none = QByteArray();
         if (type == QTextDocument::HtmlResource || !name.isLocalFile() || FRemotePage())
             return none;
+        // Together they are bounded too: hundreds of big pictures would exhaust the memory.
+        const qint64 left = MaxHelpResourceBytes - FResourceBytes;
         QByteArray bytes;
-        if (ReadRegularFile(name.toLocalFile(), bytes, nullptr, nullptr, MaxHelpPageSize) != TFileReadOutcome::Ok)
+        const QString file = name.toLocalFile();
+        if (left <= 0 ||
+            ReadRegularFile(file, bytes, nullptr, nullptr, std::min(left, MaxHelpPageSize)) != TFileReadOutcome::Ok) {
+            // Only a file that fits alone was refused for the bound of the page.
+            if (!FResourcesCut && QFileInfo(file).isFile() && QFileInfo(file).size() <= MaxHelpPageSize &&
+                QFileInfo(file).size() > left) {
+                FResourcesCut = true;
+                FSay(QStringLiteral("This page's pictures and style sheets past %1 MB are not shown.")
+                         .arg(MaxHelpResourceBytes / (1024 * 1024)));
+            }
             return none;
+        }
+        FResourceBytes += bytes.size();
         return bytes;
     }
+
+    // A new page starts its own count of the bytes of its pictures and style sheets.
+    void NewPage()
+    {
+        FResourceBytes = 0;
+        FResourcesCut = false;
+    }
+    void SetNotes(std::function<void(const QString&)> say) { FSay = std::move(say); }
+    void Say(const QString& note) const { FSay(note); }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override
@@ -85,7 +109,10 @@ protected:
 private:
     std::function<void(const QString&)> FFollow;
     std::function<bool()> FRemotePage;
+    std::function<void(const QString&)> FSay = [](const QString&) {};
     bool FFromMouse = false;
+    qint64 FResourceBytes = 0;
+    bool FResourcesCut = false;
 };
 
 bool IsWebAddress(const QString& url)
@@ -188,7 +215,11 @@ void TOveltForm::CreateHelpControls()
         [this] { return FHelpPageRemote; });
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     layout->addWidget(WebBrowser1, 1);
-    HelpTextView = new QPlainTextEdit(HelpTab);
+    // Said once the page is shown: a picture is read while the page is laid out.
+    static_cast<THelpBrowser*>(WebBrowser1)->SetNotes([this](const QString& note) {
+        QTimer::singleShot(0, this, [this, note] { StatusPanels[5]->setText(note); });
+    });
+    HelpTextView = new THelpTextView(HelpTab);
     HelpTextView->setObjectName(QStringLiteral("HelpTextView"));
     HelpTextView->setReadOnly(true);
     HelpTextView->hide();
@@ -288,11 +319,20 @@ void TOveltForm::ShowHelpPage(const QString& URL, const QString& Text, bool Remo
     // The page's pictures are found beside it.
     const QUrl base = Remote ? QUrl(WithoutFragment(URL))
                              : QUrl::fromLocalFile(QFileInfo(LocalFileOf(WithoutFragment(URL))).absoluteFilePath());
-    WebBrowser1->document()->setBaseUrl(base);
+    auto* browser = static_cast<THelpBrowser*>(WebBrowser1);
+    browser->NewPage();
     if (!IsPage || Qt::mightBeRichText(Text)) {
         HelpTextView->hide();
         HelpTextView->clear();
-        WebBrowser1->setHtml(Text);
+        // Built apart and split where a paragraph is long, then shown: the browser lays out what
+        // it is given at once. The browser owns it and drops the page before.
+        bool lineBreaksCut = false;
+        QTextDocument* page = HelpHtmlDocument(browser, Text, base, browser->document(), &lineBreaksCut);
+        browser->setDocument(page);
+        if (lineBreaksCut)
+            browser->Say(QStringLiteral("This page has more than %1 line breaks: those past them are shown as "
+                                        "blanks.")
+                             .arg(MaxHelpLineBreaks));
         WebBrowser1->show();
     } else {
         WebBrowser1->clear();

@@ -66,9 +66,10 @@ QString AncestorText(QTreeWidgetItem* node, int levels)
     return a ? a->text(0) : QString();
 }
 
+// Every question here destroys data on Yes, so No is the default: Enter or Esc keeps it.
 bool Confirmed(const QString& text)
 {
-    return Dialogs().MessageDlg(text, mtConfirmation, TMsgDlgButtons(mbYes | mbNo)) == mrYes;
+    return Dialogs().MessageBox(text, QStringLiteral("Confirm"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 bool Below(const QTreeWidgetItem* node, const QTreeWidgetItem* ancestor)

@@ -55,12 +55,17 @@ TSqlTemplate OnTable(const char* format, const QString& table, const TTemplateQu
     return {QString::fromLatin1(format).arg(QuotedTable(table, quoting))};
 }
 
-// A bare decimal is decimal(18,0), so the parameter's own precision and scale go with it.
+// A bare decimal is decimal(18,0), so the parameter's own precision and scale go with it. The
+// catalogue gives a length in bytes, -1 for max: nchar and nvarchar take two bytes a character.
 QString DeclaredType(const TSimpleFieldDef& p)
 {
-    if (p.FieldType == ftString || p.FieldType == ftWideString)
-        return p.TypeName + QStringLiteral("(%1)").arg(p.Size);
     const QString type = p.TypeName.toLower();
+    if (p.FieldType == ftString || p.FieldType == ftWideString) {
+        if (p.Size == -1)
+            return p.TypeName + QStringLiteral("(max)");
+        const bool national = type == QLatin1String("nchar") || type == QLatin1String("nvarchar");
+        return p.TypeName + QStringLiteral("(%1)").arg(national ? p.Size / 2 : p.Size);
+    }
     if ((type == QLatin1String("decimal") || type == QLatin1String("numeric")) && !p.NumericPrecision.isEmpty())
         return p.TypeName + QStringLiteral("(%1,%2)").arg(p.NumericPrecision).arg(p.NumericScale);
     return p.TypeName;

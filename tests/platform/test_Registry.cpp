@@ -792,6 +792,10 @@ class RegistrySpecialHive : public RegistryTest, public ::testing::WithParamInte
 
 TEST_P(RegistrySpecialHive, IsNeitherReadNorReplacedAndTheStateSaysWhy)
 {
+    // A lock made beside what the link leads to would land in /dev; one left by an older build
+    // cannot be told from a new one, so only its absence before is checked against.
+    const QString lockBesideDevice = QStringLiteral("/dev/zero.lock");
+    const bool lockBesideDeviceBefore = QFileInfo::exists(lockBesideDevice);
     GetParam().Make(Hive());
     struct stat before;
     ASSERT_EQ(::lstat(QFile::encodeName(Hive()).constData(), &before), 0);
@@ -812,6 +816,56 @@ TEST_P(RegistrySpecialHive, IsNeitherReadNorReplacedAndTheStateSaysWhy)
     ASSERT_EQ(::lstat(QFile::encodeName(Hive()).constData(), &after), 0);
     EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
     EXPECT_EQ(after.st_size, before.st_size);
+    if (QByteArray(GetParam().Cause) == " is not a regular file") {
+        EXPECT_THROW(reg.LockedUpdate([] {}), ERegistryException);
+        RemoveStaleRegistryTempFiles();
+        EXPECT_EQ(
+            QDir(FEnv.ConfigDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+            QStringList{QFileInfo(Hive()).fileName()});
+        if (!lockBesideDeviceBefore) {
+            EXPECT_FALSE(QFileInfo::exists(lockBesideDevice)) << "a lock file was made in /dev";
+        }
+    }
+}
+
+// Whatever the link leads to, a special file is refused before a lock file is made beside it.
+TEST_F(RegistryTest, ALinkToASpecialFileGetsNoLockFileBesideIt)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString fifo = elsewhere.filePath(QStringLiteral("fifo"));
+    const QString folder = elsewhere.filePath(QStringLiteral("folder"));
+    const QString hop = elsewhere.filePath(QStringLiteral("hop"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(fifo, hop));
+    const struct {
+        const char* Label;
+        QString Target;
+    } cases[] = {{"FIFO", fifo}, {"folder", folder}, {"link to a FIFO", hop}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        QFile::remove(Hive());
+        ASSERT_TRUE(QFile::link(c.Target, Hive()));
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kKey, true));
+        reg.WriteString(QStringLiteral("v"), QStringLiteral("1"));
+        try {
+            reg.CloseKey();
+            ADD_FAILURE() << "the settings were written";
+        } catch (const ERegistryException& e) {
+            EXPECT_EQ(e.Message(), Hive() + QStringLiteral(" is not a regular file"));
+        }
+        EXPECT_THROW(reg.LockedUpdate([] {}), ERegistryException);
+        RemoveStaleRegistryTempFiles();
+        EXPECT_EQ(
+            QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+            (QStringList{QStringLiteral("fifo"), QStringLiteral("folder"), QStringLiteral("hop")}));
+        EXPECT_TRUE(QDir(folder).isEmpty());
+        EXPECT_EQ(
+            QDir(FEnv.ConfigDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+            QStringList{QFileInfo(Hive()).fileName()});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Special, RegistrySpecialHive, ::testing::ValuesIn(SpecialFileCases()),

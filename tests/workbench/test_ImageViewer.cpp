@@ -6,12 +6,17 @@
 
 #include "tests/workbench/ResultsTestSupport.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QScreen>
 #include <QtEndian>
+#include <QtTest/QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -206,4 +211,55 @@ TEST_F(ImageViewer, ClosedViewerStaysClosedUntilAnotherCellIsCurrent)
     EXPECT_TRUE(WaitFor([] { return DBImageFrm->isVisible(); }, 5000));
     EXPECT_FALSE(OveltDM1->ImageViewClosedByUser);
     MySqlExec(QStringLiteral("drop table rg_autopic"));
+}
+
+// Regression: the viewer's Cut, Copy and Paste were hidden actions, and a hidden action takes no
+// key: Ctrl+C, Ctrl+X and Ctrl+V did nothing.
+TEST_F(ImageViewer, CutCopyAndPasteKeysWorkInTheViewer)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    const QString bmp = QString::fromLatin1(Encoded(Sample(), "BMP").toHex());
+    Run(QStringLiteral("select 1 as n, x'%1' as pic").arg(bmp));
+    SelectCell(0, 1);
+    FForm->ViewBLOB1Click();
+    ASSERT_TRUE(DBImageFrm->isVisible());
+    DBImageFrm->activateWindow();
+    ASSERT_TRUE(WaitFor([] { return QApplication::activeWindow() == DBImageFrm; }, 5000)) << "keys need the window";
+    QClipboard* clipboard = QApplication::clipboard();
+    const QImage red = [] {
+        QImage image(3, 5, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        return image;
+    }();
+    const struct {
+        const char* Label;
+        Qt::Key Key;
+        std::function<void()> Before;
+        std::function<void()> Check;
+    } cases[] = {
+        {"Ctrl+C copies the picture", Qt::Key_C, [&] { clipboard->setText(QStringLiteral("text")); },
+         [&] {
+             EXPECT_EQ(clipboard->image().size(), QSize(6, 4));
+             EXPECT_EQ(DBImageFrm->Picture().size(), QSize(6, 4));
+         }},
+        {"Ctrl+V shows the clipboard's picture", Qt::Key_V, [&] { clipboard->setImage(red); },
+         [&] {
+             ASSERT_EQ(DBImageFrm->Picture().size(), QSize(3, 5));
+             EXPECT_EQ(DBImageFrm->Picture().pixelColor(0, 0), QColor(Qt::red));
+         }},
+        {"Ctrl+X takes the picture to the clipboard", Qt::Key_X, [&] { clipboard->setText(QStringLiteral("text")); },
+         [&] {
+             EXPECT_EQ(clipboard->image().size(), QSize(3, 5));
+             EXPECT_TRUE(DBImageFrm->Picture().isNull());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        c.Before();
+        QTest::keyClick(DBImageFrm, c.Key, Qt::ControlModifier);
+        c.Check();
+    }
+    // The field is not changed by any of them.
+    EXPECT_EQ(OveltDM1->MySQLQuery1->FieldByName(QStringLiteral("pic"))->AsBytes(), Encoded(Sample(), "BMP"));
 }

@@ -14,6 +14,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -36,6 +38,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -519,6 +522,161 @@ TEST_F(HelpPage, APlainTextPageShowsInBlocksOfBoundedLength)
     FForm->HelpNavigate(Page("after.html", "<p>a page again</p>"));
     EXPECT_TRUE(FForm->WebBrowser1->isVisible());
     EXPECT_TRUE(Shown().contains(S("a page again")));
+}
+
+// Regression: the pictures of a page were bounded one by one only, so 400 pictures of 15 MB
+// took the program to 5.5 GB, where it aborted and lost the user's unsaved work.
+TEST_F(HelpPage, APagesPicturesTogetherAreBoundedAndThosePastTheBoundAreMissing)
+{
+    FForm->PageControl1->setCurrentWidget(FForm->HelpTab);
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+    }
+    // Each 15 MB: a small picture and zeros behind its end, which its reader passes over.
+    constexpr qint64 size = 15 * 1024 * 1024;
+    QStringList pictures;
+    QByteArray body;
+    for (int i = 0; i < 6; ++i) {
+        const QString file = FEnv.WriteFile(S("pic%1.png").arg(i), png);
+        ASSERT_TRUE(QFile::resize(file, size));
+        pictures << file;
+        body += "<img src=\"pic" + QByteArray::number(i) + ".png\">";
+    }
+    // The same picture twice is read once.
+    const QString page = Page("pictures.html", "<p>pictures</p>" + body + "<img src=\"pic0.png\">");
+    FForm->HelpNavigate(page);
+    Paint();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE(i);
+        // Four fit in 64 MB.
+        if (i < 4)
+            EXPECT_EQ(Picture(pictures[i]), QSize(4, 4));
+        else
+            EXPECT_NE(Picture(pictures[i]), QSize(4, 4));
+    }
+    EXPECT_EQ(FForm->StatusPanelText(5), S("This page's pictures and style sheets past 64 MB are not shown."));
+    // The next page has a bound of its own.
+    FForm->HelpNavigate(Page("last.html", "<img src=\"pic5.png\">"));
+    Paint();
+    EXPECT_EQ(Picture(pictures[5]), QSize(4, 4));
+}
+
+// The text in blocks of 4096 characters, each ended by a line end.
+QString Cut(const QByteArray& text)
+{
+    QStringList pieces;
+    for (qsizetype at = 0; at < text.size(); at += 4096)
+        pieces << QString::fromLatin1(text.mid(at, 4096));
+    return pieces.join(QLatin1Char('\n'));
+}
+
+// Regression: a long paragraph was laid out as one block, in time growing with the square of its
+// length (a 256 KB one took 7 s), and each line-break tag was a node of the parser and a line of
+// that block (16 MB of them did not show in 100 s).
+TEST_F(HelpPage, ALongParagraphOrManyLineBreaksShowInBlocksOfBoundedLength)
+{
+    FForm->PageControl1->setCurrentWidget(FForm->HelpTab);
+    QByteArray words;
+    while (words.size() < 64 * 1024)
+        words += "lorem ipsum ";
+    QByteArray lines, broken;
+    for (int i = 0; i < 20000; ++i) {
+        lines += "line " + QByteArray::number(i) + (i % 2 ? "<br>\n" : " <BR/> ");
+        broken += "line " + QByteArray::number(i) + "\n";
+    }
+    QByteArray many;
+    for (int i = 0; i < 100010; ++i)
+        many += "w<br>";
+    const struct {
+        const char* Label;
+        QByteArray Body;
+        // The text shown, each line break and each cut a line end; empty: looked at below.
+        QString Text;
+        bool Cut;
+    } cases[] = {
+        {"64 KB without a blank", "<p>" + QByteArray(64 * 1024, 'x') + "</p>", Cut(QByteArray(64 * 1024, 'x')), false},
+        {"64 KB of words, one bold", "<p>" + words + "<b>bold</b> " + words + "</p>", {}, false},
+        {"20000 line-break tags", "<p>" + lines + "</p>", QString::fromLatin1(broken), false},
+        {"more line-break tags than the bound", "<p>" + many + "</p>", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        FForm->SetStatusPanelText(5, QString());
+        FForm->HelpNavigate(Page("long.html", c.Body));
+        QCoreApplication::processEvents();
+        QTextDocument* doc = FForm->WebBrowser1->document();
+        int longest = 0;
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+            longest = std::max(longest, block.length());
+        EXPECT_LE(longest, 4097);
+        QString shown = doc->toPlainText();
+        if (!c.Text.isEmpty()) {
+            EXPECT_EQ(shown, c.Text);
+        }
+        if (QByteArray(c.Label).contains("bold")) {
+            const QTextCursor bold = doc->find(S("bold"));
+            ASSERT_FALSE(bold.isNull());
+            EXPECT_EQ(bold.charFormat().fontWeight(), QFont::Bold);
+            EXPECT_EQ(shown.simplified(),
+                      (QString::fromLatin1(words) + S("bold ") + QString::fromLatin1(words)).simplified());
+        }
+        if (c.Cut) {
+            // The breaks up to the bound are breaks, the rest blanks; the text is all there.
+            EXPECT_EQ(doc->toPlainText().count(QLatin1Char('\n')), 100000);
+            EXPECT_EQ(shown.remove(QLatin1Char('\n')).remove(QLatin1Char(' ')), QString(100010, QLatin1Char('w')));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(FForm->StatusPanelText(5),
+                      S("This page has more than 100000 line breaks: those past them are shown as blanks."));
+        }
+    }
+    // A paragraph cut into pieces still reads as one: no space between the pieces.
+    FForm->HelpNavigate(Page("long.html", "<p>" + QByteArray(10000, 'x') + "</p><p>next</p>"));
+    QTextDocument* doc = FForm->WebBrowser1->document();
+    ASSERT_GE(doc->blockCount(), 4);
+    EXPECT_EQ(doc->findBlockByNumber(0).blockFormat().bottomMargin(), 0);
+    EXPECT_EQ(doc->findBlockByNumber(1).blockFormat().topMargin(), 0);
+    EXPECT_GT(doc->findBlockByNumber(2).blockFormat().bottomMargin(), 0);
+}
+
+// Regression: copying from a plain-text page gave a line break every 4096 characters of a long
+// line, where the viewer had cut it into blocks.
+TEST_F(HelpPage, CopyingFromAPlainTextPageGivesThePagesText)
+{
+    FForm->show();
+    FForm->PageControl1->setCurrentWidget(FForm->HelpTab);
+    FForm->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == FForm; }, 5000)) << "shortcuts need the window";
+    QByteArray line;
+    for (int i = 0; line.size() < 10000; ++i)
+        line += QByteArray::number(i % 10);
+    const QByteArray text = "first\r\n" + line + "\nshort\n" + QByteArray(4096, 'y') + "\n\nlast";
+    FForm->HelpNavigate(FEnv.WriteFile(S("copy.txt"), text));
+    QPlainTextEdit* view = FForm->HelpTextView;
+    ASSERT_TRUE(view->isVisible());
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromLatin1(text).replace(S("\r\n"), S("\n")));
+    // A part across a cut of the long line, and one across a break of the file.
+    // The cut after the first block is one position of the viewer.
+    const struct {
+        int From, To;
+        QString Text;
+    } parts[] = {{6 + 4000, 6 + 4200 + 1, QString::fromLatin1(line.mid(4000, 200))},
+                 {2, 6 + 5, S("rst\n") + QString::fromLatin1(line.left(5))}};
+    for (const auto& p : parts) {
+        QTextCursor cursor(view->document());
+        cursor.setPosition(p.From);
+        cursor.setPosition(p.To, QTextCursor::KeepAnchor);
+        view->setTextCursor(cursor);
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), p.Text);
+    }
 }
 
 class MySQLHelpPage : public HelpPage {

@@ -16,7 +16,9 @@
 #include "tests/support/TestSupport.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -25,11 +27,16 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -361,6 +368,62 @@ TEST_F(MySQLAdminPage, DatabaseAndTableCommands)
     EXPECT_NE(Node({Db, S("Tables"), S("victim")}), nullptr);
     ASSERT_EQ(FDialogs->Messages.size(), 2u);
     EXPECT_TRUE(FDialogs->Messages[1].Text.contains(S("Unknown table"))) << FDialogs->Texts().join('|').toStdString();
+}
+
+// Regression: the questions of the destructive commands had Yes as their default, so Enter
+// dropped the database, the table or the column, or emptied the table.
+TEST_F(MySQLAdminPage, DestructiveQuestionsKeepTheDataOnEnterAndEsc)
+{
+    // The real message boxes, answered by keys as the user presses them.
+    std::unique_ptr<TDialogService> scripted = SetDialogService(CreateQtDialogService());
+    const struct {
+        const char* Command;
+        std::function<bool()> Select;
+        QAction* Action;
+        QString Asked;
+        std::function<QStringList()> State;
+    } cases[] = {
+        {"Drop Database", [&] { return Select(Node({Db})); }, FForm->DropDatabase1, S("Drop database ") + Db + S("?"),
+         [&] { return MariaDbClientRows(QStringLiteral("show databases like 'tavlo admin `win` %'")); }},
+        {"Truncate Table", [&] { return SelectTable(S("user")) != nullptr; }, FForm->TruncateTable1,
+         S("All data from user will be truncated.  Continue?"), [&] { return Rows(S("select u, v from `user`")); }},
+        {"Drop Table", [&] { return SelectTable(S("victim")) != nullptr; }, FForm->DropTable1,
+         S("Table victim and all data will be dropped.  Continue?"), [&] { return Rows(S("show tables")); }},
+        {"Drop Column", [&] { return SelectColumn(S("order"), S("note")) != nullptr; }, FForm->DropColumn1,
+         S("Remove column note?"), [&] { return Rows(S("show columns from `order`")); }},
+    };
+    for (const auto& c : cases)
+        for (const int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
+            SCOPED_TRACE(std::string(c.Command) + (key == Qt::Key_Return ? " Return" : " Esc"));
+            const QStringList before = c.State();
+            ASSERT_FALSE(before.isEmpty());
+            ASSERT_TRUE(c.Select());
+            // Every box that comes is answered so, a second question too.
+            QString asked, defaultButton, escapeButton;
+            QTimer answer;
+            QObject::connect(&answer, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                if (asked.isEmpty()) {
+                    asked = box->text();
+                    defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+                    escapeButton = box->escapeButton() ? box->escapeButton()->text() : QString();
+                }
+                QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+                QApplication::sendEvent(target, &press);
+                QApplication::sendEvent(target, &release);
+            });
+            answer.start(20);
+            c.Action->trigger();
+            EXPECT_EQ(asked, c.Asked);
+            EXPECT_EQ(defaultButton.remove(u'&'), S("No"));
+            EXPECT_EQ(escapeButton.remove(u'&'), S("No"));
+            EXPECT_EQ(c.State(), before);
+        }
+    SetDialogService(std::move(scripted));
 }
 
 TEST_F(MySQLAdminPage, CommittingEveryColumnUnchangedKeepsTheTable)

@@ -340,10 +340,17 @@ TEST_F(Templates, ExecuteCallsTheProcedureInItsSchema)
     TRules r;
     r.Server(S("15.0.2000.5"), 15 << 16, {S("master"), S("Shop")});
     r.Objects(S("'U', 'S'"), {});
-    r.Objects(S("'P'"), {QJsonArray{procedure, S("sales"), 0}, QJsonArray{S("spTotal"), S("dbo"), 0}});
+    r.Objects(S("'P'"), {QJsonArray{procedure, S("sales"), 0}, QJsonArray{S("spTotal"), S("dbo"), 0},
+                         QJsonArray{S("spNames"), S("dbo"), 0}});
     r.About(ParametersQuery, Ref(S("sales"), procedure),
             ResultSet(ParameterColumns, {QJsonArray{S("@month"), S("int"), 4, 0, 10, 0}}));
-    for (const QString& ref : {Ref(S("sales"), procedure), Ref(S("dbo"), S("spTotal"))})
+    // The catalogue gives character lengths in bytes, -1 for max.
+    r.About(ParametersQuery, Ref(S("dbo"), S("spNames")),
+            ResultSet(ParameterColumns, {QJsonArray{S("@name"), S("nvarchar"), 40, 0, 0, 0},
+                                         QJsonArray{S("@code"), S("nchar"), 6, 0, 0, 0},
+                                         QJsonArray{S("@note"), S("nvarchar"), -1, 0, 0, 0},
+                                         QJsonArray{S("@tag"), S("varchar"), 10, 1, 0, 0}}));
+    for (const QString& ref : {Ref(S("sales"), procedure), Ref(S("dbo"), S("spTotal")), Ref(S("dbo"), S("spNames"))})
         r.About(TextQuery, ref, ResultSet(TextColumns, {QJsonArray{S("create procedure p as select 1")}}));
     r.EmptyDetails();
     // The server answers the calls of the procedures by schema and name, and nothing else.
@@ -352,6 +359,12 @@ TEST_F(Templates, ExecuteCallsTheProcedureInItsSchema)
             ResultSet({S("total:INT")}, {QJsonArray{42}}));
     r.Regex(S("declare @ReturnCode int\\s+exec @ReturnCode = \\[dbo\\]\\.\\[spTotal\\]\\s+--select .*"),
             ResultSet({S("total:INT")}, {QJsonArray{7}}));
+    // Declared as the procedure declares them, in characters.
+    r.Regex(S("declare @ReturnCode int\\s+declare @name_ nvarchar\\(20\\)\\s+declare @code_ nchar\\(3\\)\\s+"
+              "declare @note_ nvarchar\\(max\\)\\s+declare @tag_ varchar\\(10\\)\\s+--set .*"
+              "exec @ReturnCode = \\[dbo\\]\\.\\[spNames\\]\\s+@name = @name_,\\s+@code = @code_,\\s+"
+              "@note = @note_,\\s+@tag = @tag_ output\\s+--select .*"),
+            ResultSet({S("total:INT")}, {QJsonArray{3}}));
     qputenv("FREETDSCONF", (SourceDir() + S("/tests/tds/freetds.conf")).toUtf8());
     TdsServer tds;
     const QString reason = ConnectWindowToTds(FForm, tds, QJsonObject{{S("statements"), r.Rules()}});
@@ -370,7 +383,8 @@ TEST_F(Templates, ExecuteCallsTheProcedureInItsSchema)
         const char* Exec;
         int Total;
     } cases[] = {{"usp Monthly Report", "exec @ReturnCode = [sales].[usp Monthly Report]", 42},
-                 {"spTotal", "exec @ReturnCode = [dbo].[spTotal]", 7}};
+                 {"spTotal", "exec @ReturnCode = [dbo].[spTotal]", 7},
+                 {"spNames", "exec @ReturnCode = [dbo].[spNames]", 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const auto found = FForm->StoredProcsListBox->findItems(S(c.Name), Qt::MatchExactly);

@@ -261,7 +261,8 @@ TEST(SqlTemplates, CreateProcedureSkeletonWithTheCaretBehindTheHeader)
 TEST(SqlTemplates, ExecuteDeclaresSetsAndPassesEachParameter)
 {
     const TSimpleFieldDef id = Def("@id", ftInteger, 4, "int"), name = Def("@name", ftString, 20, "varchar"),
-                          note = Def("@note", ftWideString, 50, "nvarchar"), at = Def("@at", ftDateTime, 8, "datetime");
+                          note = Def("@note", ftWideString, 100, "nvarchar"),
+                          at = Def("@at", ftDateTime, 8, "datetime");
     TTemplateFields fields;
     fields.Parameters = true;
     fields.Items = {{S("@id "), &id}, {S("@name "), &name}};
