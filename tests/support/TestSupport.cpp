@@ -325,6 +325,20 @@ QStringList MariaDbClientRows(const QString& sql)
                        sql});
 }
 
+QByteArray MariaDbTool(const QString& program, const QStringList& arguments, const QByteArray& input)
+{
+    QProcess p;
+    p.start(program, QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--default-character-set=utf8mb4"),
+                                 QStringLiteral("--host=127.0.0.1"), QStringLiteral("--port=") + MySqlTestPort(),
+                                 QStringLiteral("--user=tavlo"), QStringLiteral("--password=tavlo-test")} +
+                         arguments);
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        ADD_FAILURE() << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput();
+}
+
 QStringList SqliteClientRows(const QString& databaseFile, const QString& sql)
 {
     return ClientRows(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-separator"),

@@ -146,6 +146,9 @@ bool ConnectMySQLTestServer(TZMySqlDatabase* db);
 // not go through the product's data layer: one text per row, columns joined by tabs (the client's
 // escapes of tabs, line breaks and backslashes left in place; select hex() for exact texts).
 QStringList MariaDbClientRows(const QString& sql);
+// A command-line tool of the MariaDB test server (mariadb, mariadb-dump) with the test login and
+// the given arguments, reading input; its output. A failure fails the test.
+QByteArray MariaDbTool(const QString& program, const QStringList& arguments, const QByteArray& input = {});
 QStringList SqliteClientRows(const QString& databaseFile, const QString& sql);
 
 // Readable failure output for texts.

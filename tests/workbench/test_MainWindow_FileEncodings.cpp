@@ -165,24 +165,9 @@ QString EveryByteHex()
     return QString::fromLatin1(all.toHex().toUpper());
 }
 
-// A command-line tool of the MariaDB test server with the test login, reading input.
-QByteArray MariaDbCommand(const QString& program, const QStringList& arguments, const QByteArray& input = {})
-{
-    QProcess p;
-    p.start(program, QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--default-character-set=utf8mb4"),
-                                 QStringLiteral("--host=127.0.0.1"), QStringLiteral("--port=") + MySqlTestPort(),
-                                 QStringLiteral("--user=tavlo"), QStringLiteral("--password=tavlo-test")} +
-                         arguments);
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        ADD_FAILURE() << program.toStdString() << ": " << p.readAllStandardError().toStdString();
-    return p.readAllStandardOutput();
-}
-
 QStringList ClientRows(const QString& sql)
 {
-    return QString::fromUtf8(MariaDbCommand(QStringLiteral("mariadb"),
+    return QString::fromUtf8(MariaDbTool(QStringLiteral("mariadb"),
                                             {QStringLiteral("--batch"), QStringLiteral("--skip-column-names"),
                                              QStringLiteral("--execute"), sql}))
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -226,15 +211,15 @@ protected:
         FileEncodings::SetUp();
         if (!PortOpen(MySqlTestPort().toInt()))
             GTEST_SKIP() << "MariaDB test server not reachable";
-        MariaDbCommand(QStringLiteral("mariadb"), {},
+        MariaDbTool(QStringLiteral("mariadb"), {},
                        QString::fromUtf8(kRawByteDatabase).arg(FSource, EveryByteHex()).toUtf8());
-        FDump = MariaDbCommand(QStringLiteral("mariadb-dump"), {FSource});
+        FDump = MariaDbTool(QStringLiteral("mariadb-dump"), {FSource});
         ASSERT_TRUE(FDump.contains("INSERT INTO `ünïcode tåble`")) << FDump.left(2000).toStdString();
         FBadLine = FirstLineThatIsNotUtf8(FDump);
         ASSERT_GT(FBadLine, 0) << "a dump without --hex-blob holds the raw bytes";
         FPath = FEnv.WriteFile(S("dump.sql"), FDump);
         for (const QString& db : {FByClient, FByWindow})
-            MariaDbCommand(QStringLiteral("mariadb"),
+            MariaDbTool(QStringLiteral("mariadb"),
                            {QStringLiteral("--execute"),
                             QStringLiteral("drop database if exists %1; create database %1").arg(db)});
     }
@@ -242,7 +227,7 @@ protected:
     {
         if (PortOpen(MySqlTestPort().toInt()))
             for (const QString& db : {FSource, FByClient, FByWindow})
-                MariaDbCommand(QStringLiteral("mariadb"),
+                MariaDbTool(QStringLiteral("mariadb"),
                                {QStringLiteral("--execute"), QStringLiteral("drop database if exists ") + db});
         FileEncodings::TearDown();
     }
@@ -267,7 +252,7 @@ protected:
 // double-encoded and every BLOB byte from 0x80 up as two bytes.
 TEST_F(RawByteDump, RunsNativelyAsTheServersClientLoadsIt)
 {
-    MariaDbCommand(QStringLiteral("mariadb"), {QStringLiteral("--database=") + FByClient}, FDump);
+    MariaDbTool(QStringLiteral("mariadb"), {QStringLiteral("--database=") + FByClient}, FDump);
     const QStringList expected = Contents(FByClient);
     const QStringList known = {
         ServerHex("ünïcode tåble"), ServerHex("Россия"),

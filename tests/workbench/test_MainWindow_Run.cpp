@@ -1180,22 +1180,6 @@ INSTANTIATE_TEST_SUITE_P(Servers, CommentPieces,
 // ---------------------------------------------------------------------------------------------
 // MySQL's executable comments, natively and through MariaDB's ODBC driver
 
-// A command-line tool of the MariaDB test server (mariadb, mariadb-dump) with the test login and
-// the given arguments, reading input; its output. A failure fails the test.
-QByteArray MariaDbTool(const QString& program, const QStringList& arguments, const QByteArray& input = {})
-{
-    QProcess p;
-    p.start(program, QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--default-character-set=utf8mb4"),
-                                 QStringLiteral("--host=127.0.0.1"), QStringLiteral("--port=") + MySqlTestPort(),
-                                 QStringLiteral("--user=tavlo"), QStringLiteral("--password=tavlo-test")} +
-                         arguments);
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        ADD_FAILURE() << program.toStdString() << ": " << p.readAllStandardError().toStdString();
-    return p.readAllStandardOutput();
-}
-
 class ExecutableComments : public Run, public ::testing::WithParamInterface<bool> {
 protected:
     bool Odbc() const { return GetParam(); }
