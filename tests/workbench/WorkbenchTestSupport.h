@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <clocale>
@@ -32,6 +36,24 @@ inline bool UseWorkbenchTestApplication()
             qputenv("TAVLO_SYSTEM_DIR", old);
         },
         [] { DoneOveltCommon(); });
+}
+
+// What a message box asked: its text and the captions of its default and Esc buttons, "&" left out.
+struct TAskedBox {
+    QString Text, DefaultButton, EscapeButton;
+};
+
+// Reads the box, then presses key where the focus is, as the user's key goes.
+inline TAskedBox AnswerBoxWithKey(QMessageBox* box, int key)
+{
+    const auto caption = [](QAbstractButton* b) { return b ? b->text().remove(u'&') : QString(); };
+    TAskedBox asked{box->text(), caption(box->defaultButton()), caption(box->escapeButton())};
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+    return asked;
 }
 
 // Opens a SQLite file (made when missing) through its ODBC driver on the data module and hands

@@ -399,28 +399,21 @@ TEST_F(MySQLAdminPage, DestructiveQuestionsKeepTheDataOnEnterAndEsc)
             ASSERT_FALSE(before.isEmpty());
             ASSERT_TRUE(c.Select());
             // Every box that comes is answered so, a second question too.
-            QString asked, defaultButton, escapeButton;
+            TAskedBox asked;
             QTimer answer;
             QObject::connect(&answer, &QTimer::timeout, [&] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                 if (!box)
                     return;
-                if (asked.isEmpty()) {
-                    asked = box->text();
-                    defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
-                    escapeButton = box->escapeButton() ? box->escapeButton()->text() : QString();
-                }
-                QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : box;
-                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-                QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-                QApplication::sendEvent(target, &press);
-                QApplication::sendEvent(target, &release);
+                const TAskedBox now = AnswerBoxWithKey(box, key);
+                if (asked.Text.isEmpty())
+                    asked = now;
             });
             answer.start(20);
             c.Action->trigger();
-            EXPECT_EQ(asked, c.Asked);
-            EXPECT_EQ(defaultButton.remove(u'&'), S("No"));
-            EXPECT_EQ(escapeButton.remove(u'&'), S("No"));
+            EXPECT_EQ(asked.Text, c.Asked);
+            EXPECT_EQ(asked.DefaultButton, S("No"));
+            EXPECT_EQ(asked.EscapeButton, S("No"));
             EXPECT_EQ(c.State(), before);
         }
     SetDialogService(std::move(scripted));

@@ -678,28 +678,19 @@ TEST_F(SourceControl, TheReplaceQuestionKeepsTheFileOnEnterAndEsc)
         }
         FForm->SyntaxMemo1->SetText(S("my saved work"));
         FForm->SyntaxMemo1->SetModified(false);
-        QString asked, defaultButton, escapeButton;
+        TAskedBox asked;
         QTimer::singleShot(0, [&] {
             WaitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            asked = box->text();
-            defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
-            escapeButton = box->escapeButton() ? box->escapeButton()->text() : QString();
-            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : box;
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-            QApplication::sendEvent(target, &press);
-            QApplication::sendEvent(target, &release);
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                asked = AnswerBoxWithKey(box, key);
         });
         FScc.ClearCalls();
         FForm->Checkin1->trigger();
-        EXPECT_EQ(asked, S("\"%1\" is checked out and differs from the procedure on the server. "
-                           "Replace it with the server's text?")
-                             .arg(working));
-        EXPECT_EQ(defaultButton.remove(u'&'), S("No"));
-        EXPECT_EQ(escapeButton.remove(u'&'), S("No"));
+        EXPECT_EQ(asked.Text, S("\"%1\" is checked out and differs from the procedure on the server. "
+                                "Replace it with the server's text?")
+                                  .arg(working));
+        EXPECT_EQ(asked.DefaultButton, S("No"));
+        EXPECT_EQ(asked.EscapeButton, S("No"));
         EXPECT_EQ(QString::fromUtf8(ReadFileBytes(working)), S("my saved work"));
         EXPECT_EQ(QString::fromUtf8(ReadFileBytes(FScc.Stored(S("AddOrder")))), S("my saved work"));
         EXPECT_TRUE(FScc.CallNames().contains(S("SccCheckin")));
