@@ -5,6 +5,7 @@
 #include "bench/BenchSupport.h"
 #include "core/session/DataModule.h"
 #include "core/session/SessionState.h"
+#include "platform/ProcessLocale.h"
 #include "platform/ui/Application.h"
 #include "workbench/HelpPageReader.h"
 #include "workbench/MainWindow.h"
@@ -18,7 +19,6 @@
 #include <QTextBrowser>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -105,7 +105,7 @@ double AnchorMs(qsizetype length)
 
 int main(int argc, char** argv)
 {
-    std::setlocale(LC_ALL, "");
+    UseProcessLocale();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir config;
     QTemporaryDir pages;

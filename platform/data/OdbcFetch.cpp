@@ -571,9 +571,14 @@ public:
                 }
                 }
             }
-            for (std::size_t i = FBound; i < count; ++i)
-                StoreLong(static_cast<SQLUSMALLINT>(i + 1),
-                          FBuffers[i].Kind == Bind::LongBinary || FBuffers[i].Kind == Bind::Binary);
+            for (std::size_t i = FBound; i < count; ++i) {
+                // SQLite's declared types do not bound its values: those stay text for the store.
+                if (FBuffers[i].Kind == Bind::Double && !FOptions.UnreliableSizes)
+                    StoreDouble(static_cast<SQLUSMALLINT>(i + 1));
+                else
+                    StoreLong(static_cast<SQLUSMALLINT>(i + 1),
+                              FBuffers[i].Kind == Bind::LongBinary || FBuffers[i].Kind == Bind::Binary);
+            }
         }
     }
 
@@ -660,6 +665,24 @@ private:
         }
         FUnread.push_back({FStore.RowCount() + 1, static_cast<int>(i)});
         FStore.AddNull();
+    }
+    // A float after the long columns, read as the driver holds it: its text would be in the C
+    // library's locale, with Infinity and NaN as words.
+    void StoreDouble(SQLUSMALLINT col)
+    {
+        double v = 0;
+        SQLLEN slot = 0;
+        ArmIndicators(&slot, 1);
+        const SQLRETURN rc = SQLGetData(FStmt, col, SQL_C_DOUBLE, &v, sizeof v, &slot);
+        if (!SQL_SUCCEEDED(rc)) {
+            FDiag.Collect(SQL_HANDLE_STMT, FStmt, rc);
+            CheckStop(FOptions);
+            FDiag.Raise();
+        }
+        if (ReadIndicator(slot) == SQL_NULL_DATA)
+            FStore.AddNull();
+        else
+            FStore.AddDouble(v);
     }
     void StoreLong(SQLUSMALLINT col, bool binary)
     {

@@ -115,6 +115,13 @@ bool PostgreSqlTestServerStarted();
 // An ODBC connection string to the test database through the PostgreSQL driver, with the test login.
 QString PostgreSqlOdbcConnectionString();
 
+// Sets the process locale as the program does for a user whose environment says LC_ALL=de_DE.UTF-8
+// (a decimal comma). Where the system lacks that locale it is built under workDir. False when the
+// C library has no German locale even then.
+bool UseGermanUserLocale(const QString& workDir);
+// Back to the environment the tests run in (LC_ALL=C.UTF-8), set up as the program does.
+void UseTestRunLocale();
+
 // Runs body in a forked child process; the child's exit code says whether it returned true.
 int SpawnChild(const std::function<bool()>& body);
 // Waits for a child of SpawnChild; true when it ended normally and reported success.

@@ -6,6 +6,7 @@
 #include "core/session/ServerKind.h"
 #include "core/session/SessionState.h"
 #include "core/sql/StatementText.h"
+#include "platform/ProcessLocale.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 #include "platform/dmo/SQLDMO.h"
@@ -17,7 +18,6 @@
 
 #include <QTemporaryDir>
 
-#include <clocale>
 #include <memory>
 
 inline bool UseWorkbenchTestApplication()
@@ -25,7 +25,7 @@ inline bool UseWorkbenchTestApplication()
     return UseTestApplication(
         "Tavlo Utility",
         [] {
-            std::setlocale(LC_ALL, "");
+            UseProcessLocale();
             const QByteArray old = qgetenv("TAVLO_SYSTEM_DIR");
             qputenv("TAVLO_SYSTEM_DIR", (SourceDir() + QStringLiteral("/data")).toUtf8());
             InitOveltCommon();
