@@ -197,6 +197,30 @@ QString PostgreSqlOdbcConnectionString()
         .arg(PostgreSqlTestPort());
 }
 
+QStringList Psql(const QString& sql, const QString& file, const QString& searchPath)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), QStringLiteral("tavlo-test"));
+    // Notices ("does not exist, skipping") are no failures.
+    env.insert(QStringLiteral("PGOPTIONS"),
+               QStringLiteral("-c client_min_messages=warning") +
+                   (searchPath.isEmpty() ? QString() : QStringLiteral(" -c search_path=") + searchPath));
+    p.setProcessEnvironment(env);
+    QStringList args{QStringLiteral("-X"), QStringLiteral("-q"),        QStringLiteral("-A"),
+                     QStringLiteral("-t"), QStringLiteral("-v"),        QStringLiteral("ON_ERROR_STOP=1"),
+                     QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                     PostgreSqlTestPort(), QStringLiteral("-U"),        QStringLiteral("tavlo"),
+                     QStringLiteral("-d"), QStringLiteral("tavlo_test")};
+    args << (file.isEmpty() ? QStringLiteral("-c") : QStringLiteral("-f")) << (file.isEmpty() ? sql : file);
+    p.start(QStringLiteral("psql"), args);
+    p.waitForFinished(60000);
+    QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& line : QString::fromUtf8(p.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts))
+        lines << QStringLiteral("ERROR ") + line;
+    return lines;
+}
+
 bool UseGermanUserLocale(const QString& workDir)
 {
     // Only for the set-up: the clients the tests start keep the test run's environment.

@@ -114,6 +114,10 @@ QString PostgreSqlTestServerProblem();
 bool PostgreSqlTestServerStarted();
 // An ODBC connection string to the test database through the PostgreSQL driver, with the test login.
 QString PostgreSqlOdbcConnectionString();
+// Runs SQL (or, with a file, the file) through psql on the PostgreSQL test server; with
+// searchPath, unqualified names are those of that schema. The rows come as lines of
+// "|"-separated values; failures as "ERROR..." lines.
+QStringList Psql(const QString& sql, const QString& file = {}, const QString& searchPath = {});
 
 // Sets the process locale as the program does for a user whose environment says LC_ALL=de_DE.UTF-8
 // (a decimal comma). Where the system lacks that locale it is built under workDir. False when the

@@ -122,33 +122,6 @@ TEST_F(QueryExport, SqlServerUnicodeTextIsWrittenAsNationalLiterals)
     }
 }
 
-// Runs SQL (or, with a file, the file) through psql on the PostgreSQL test server; with
-// searchPath, unqualified names are those of that schema. The rows come as lines of
-// "|"-separated values; failures as "ERROR..." lines.
-QStringList Psql(const QString& sql, const QString& file = {}, const QString& searchPath = {})
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGPASSWORD"), QStringLiteral("tavlo-test"));
-    // Notices ("does not exist, skipping") are no failures.
-    env.insert(QStringLiteral("PGOPTIONS"),
-               QStringLiteral("-c client_min_messages=warning") +
-                   (searchPath.isEmpty() ? QString() : QStringLiteral(" -c search_path=") + searchPath));
-    p.setProcessEnvironment(env);
-    QStringList args{QStringLiteral("-X"), QStringLiteral("-q"),        QStringLiteral("-A"),
-                     QStringLiteral("-t"), QStringLiteral("-v"),        QStringLiteral("ON_ERROR_STOP=1"),
-                     QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                     PostgreSqlTestPort(), QStringLiteral("-U"),        QStringLiteral("tavlo"),
-                     QStringLiteral("-d"), QStringLiteral("tavlo_test")};
-    args << (file.isEmpty() ? QStringLiteral("-c") : QStringLiteral("-f")) << (file.isEmpty() ? sql : file);
-    p.start(QStringLiteral("psql"), args);
-    p.waitForFinished(60000);
-    QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    for (const QString& line : QString::fromUtf8(p.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts))
-        lines << QStringLiteral("ERROR ") + line;
-    return lines;
-}
-
 // Regression: bytea went into PostgreSQL scripts as X'...', which PostgreSQL reads as a bit
 // string, so no row with a bytea loaded; numeric NaN went unquoted, which PostgreSQL reads as a
 // column name; and floats after a long column were read as the driver's text, so that Infinity
