@@ -8,6 +8,7 @@
 #include "bench/BenchSupport.h"
 #include "core/session/DataModule.h"
 #include "core/session/SessionState.h"
+#include "platform/ProcessLocale.h"
 #include "platform/ui/Application.h"
 #include "workbench/HelpPageReader.h"
 #include "workbench/MainWindow.h"
@@ -22,7 +23,6 @@
 #include <QTextBrowser>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -168,7 +168,7 @@ double AnchorMs(qsizetype length)
 
 int main(int argc, char** argv)
 {
-    std::setlocale(LC_ALL, "");
+    UseProcessLocale();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir config;
     QTemporaryDir pages;

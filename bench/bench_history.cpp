@@ -7,6 +7,7 @@
 #include "core/session/QueryHistory.h"
 #include "core/session/ServerKind.h"
 #include "core/session/SessionState.h"
+#include "platform/ProcessLocale.h"
 #include "platform/data/ADODB.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -19,7 +20,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-#include <clocale>
 #include <cstdio>
 #include <functional>
 
@@ -48,7 +48,7 @@ void Measure(const char* what, const std::function<void()>& step, double goalMs 
 
 int main()
 {
-    std::setlocale(LC_ALL, "");
+    UseProcessLocale();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir config;
     qputenv("TAVLO_CONFIG_DIR", config.path().toUtf8());

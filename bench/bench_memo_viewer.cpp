@@ -7,6 +7,7 @@
 #include "core/session/DataModule.h"
 #include "core/session/ServerKind.h"
 #include "core/session/SessionState.h"
+#include "platform/ProcessLocale.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGrid.h"
@@ -25,7 +26,6 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <vector>
 
@@ -148,7 +148,7 @@ double AnchorMs(qsizetype length)
 
 int main(int argc, char** argv)
 {
-    std::setlocale(LC_ALL, "");
+    UseProcessLocale();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir config;
     if (!config.isValid())

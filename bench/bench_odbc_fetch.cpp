@@ -3,6 +3,7 @@
 // rows to /dev/null on the same server. Each fetch runs in a child process, so its peak memory is
 // its own. Prints figures; never fails on speed, but exits 1 on any error (no server, a failed fetch).
 #include "bench/BenchSupport.h"
+#include "platform/ProcessLocale.h"
 #include "platform/data/ADODB.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QProcess>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 
 namespace {
@@ -84,7 +84,7 @@ double RunClient()
 
 int main(int argc, char** argv)
 {
-    std::setlocale(LC_ALL, "");
+    UseProcessLocale();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     try {

@@ -5,6 +5,7 @@
 #include "core/session/DataModule.h"
 #include "core/session/ServerKind.h"
 #include "core/sql/StatementText.h"
+#include "platform/ProcessLocale.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/ZMySql.h"
@@ -16,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <clocale>
 #include <cstdio>
 
 namespace {
@@ -96,7 +96,7 @@ Figures Measure(int rows)
 
 int main(int argc, char** argv)
 {
-    std::setlocale(LC_ALL, "");
+    UseProcessLocale();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The window keeps its history and settings in a folder of its own, not the user's.
     QTemporaryDir config;

@@ -12,6 +12,7 @@
 #include "core/session/SessionState.h"
 #include "core/session/StatementWorker.h"
 #include "core/sql/StatementText.h"
+#include "platform/ProcessLocale.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/ZMySql.h"
@@ -22,7 +23,6 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <clocale>
 #include <cstdio>
 #include <functional>
 
@@ -175,7 +175,7 @@ template <class Road> Figures InChild(Road road)
 
 int main()
 {
-    std::setlocale(LC_ALL, "");
+    UseProcessLocale();
     PrepareFetchTable(1000000);
     std::printf("resident memory with the result open and after closing it (no goals set)\n");
     Print("Workbench window, MySQL (native)", InChild([] { return WindowNative(); }));

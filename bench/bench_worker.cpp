@@ -5,18 +5,18 @@
 #include "bench/BenchSupport.h"
 #include "core/session/StatementWorker.h"
 #include "core/sql/StatementText.h"
+#include "platform/ProcessLocale.h"
 #include "platform/data/ADODB.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <clocale>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    std::setlocale(LC_ALL, "");
+    UseProcessLocale();
     QCoreApplication app(argc, argv);
     PrepareFetchTable(1000000);
     TADOConnection connection;

@@ -9,6 +9,7 @@
 #include "core/session/ServerKind.h"
 #include "core/session/SessionState.h"
 #include "core/sql/StatementText.h"
+#include "platform/ProcessLocale.h"
 #include "platform/SysUtils.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
@@ -17,7 +18,6 @@
 #include "workbench/MainWindow.h"
 #include "workbench/Startup.h"
 
-#include <clocale>
 #include <cstdio>
 
 namespace {
@@ -36,7 +36,7 @@ int main(int argc, char* argv[])
     // Taken at once, so that no program the workbench starts inherits it.
     QString password = TakeEnvironmentVariable("TAVLO_PASSWORD");
     // ODBC drivers without wide entry points rely on the C library's locale for UTF-8 text.
-    std::setlocale(LC_ALL, "");
+    UseProcessLocale();
     InitOveltCommon();
     int rc = 0;
     {

@@ -571,9 +571,14 @@ public:
                 }
                 }
             }
-            for (std::size_t i = FBound; i < count; ++i)
-                StoreLong(static_cast<SQLUSMALLINT>(i + 1),
-                          FBuffers[i].Kind == Bind::LongBinary || FBuffers[i].Kind == Bind::Binary);
+            for (std::size_t i = FBound; i < count; ++i) {
+                // SQLite's declared types do not bound its values: those stay text for the store.
+                if (FBuffers[i].Kind == Bind::Double && !FOptions.UnreliableSizes)
+                    StoreDouble(i);
+                else
+                    StoreLong(static_cast<SQLUSMALLINT>(i + 1),
+                              FBuffers[i].Kind == Bind::LongBinary || FBuffers[i].Kind == Bind::Binary);
+            }
         }
     }
 
@@ -660,6 +665,29 @@ private:
         }
         FUnread.push_back({FStore.RowCount() + 1, static_cast<int>(i)});
         FStore.AddNull();
+    }
+    // A float after the long columns, read as the driver holds it: its text would be in the C
+    // library's locale, with Infinity and NaN as words.
+    void StoreDouble(std::size_t i)
+    {
+        double v = 0;
+        SQLLEN slot = 0;
+        ArmIndicators(&slot, 1);
+        const qsizetype before = FDiag.Count();
+        const SQLRETURN rc = SQLGetData(FStmt, static_cast<SQLUSMALLINT>(i + 1), SQL_C_DOUBLE, &v, sizeof v, &slot);
+        if (!SQL_SUCCEEDED(rc)) {
+            FDiag.Collect(SQL_HANDLE_STMT, FStmt, rc);
+            CheckStop(FOptions);
+            if (!FDiag.OnlyValueErrorsFrom(before))
+                FDiag.Raise();
+            NoteDriverText(FDiag.TakeFrom(before));
+            StoreUnread(i, true);
+            return;
+        }
+        if (ReadIndicator(slot) == SQL_NULL_DATA)
+            FStore.AddNull();
+        else
+            FStore.AddDouble(v);
     }
     void StoreLong(SQLUSMALLINT col, bool binary)
     {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cmath>
 
 namespace recordblocks {
 
@@ -395,7 +396,15 @@ QString TRecordStore::TextAt(qsizetype row, int col) const
         return {};
     switch (FColumns[static_cast<std::size_t>(col)].Kind) {
     case Storage::Int64: return QString::number(Int64At(row, col));
-    case Storage::Double: return QString::number(DoubleAt(row, col), 'g', 15);
+    case Storage::Double: {
+        // The words the servers that hold them write (PostgreSQL), not the C library's inf and nan.
+        const double v = DoubleAt(row, col);
+        if (std::isnan(v))
+            return QStringLiteral("NaN");
+        if (std::isinf(v))
+            return v < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
+        return QString::number(v, 'g', 15);
+    }
     case Storage::Text: return QString::fromUtf8(BytesAt(row, col));
     case Storage::Bytes:
         return QLatin1String("0x") + QString::fromLatin1(BytesAt(row, col).toByteArray().toHex().toUpper());

@@ -1,10 +1,14 @@
 #include "platform/ui/Application.h"
 
+#include "platform/ProcessLocale.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QDebug>
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    UseProcessLocale();
+}
 
 TApplication::~TApplication() = default;
 

@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "platform/Paths.h"
+#include "platform/ProcessLocale.h"
 #include "platform/ui/Dialogs.h"
 
 #include "platform/data/ZMySql.h"
@@ -196,6 +197,57 @@ QString PostgreSqlOdbcConnectionString()
         .arg(PostgreSqlTestPort());
 }
 
+QStringList Psql(const QString& sql, const QString& file, const QString& searchPath)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), QStringLiteral("tavlo-test"));
+    // Notices ("does not exist, skipping") are no failures.
+    env.insert(QStringLiteral("PGOPTIONS"),
+               QStringLiteral("-c client_min_messages=warning") +
+                   (searchPath.isEmpty() ? QString() : QStringLiteral(" -c search_path=") + searchPath));
+    p.setProcessEnvironment(env);
+    QStringList args{QStringLiteral("-X"), QStringLiteral("-q"),        QStringLiteral("-A"),
+                     QStringLiteral("-t"), QStringLiteral("-v"),        QStringLiteral("ON_ERROR_STOP=1"),
+                     QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                     PostgreSqlTestPort(), QStringLiteral("-U"),        QStringLiteral("tavlo"),
+                     QStringLiteral("-d"), QStringLiteral("tavlo_test")};
+    args << (file.isEmpty() ? QStringLiteral("-c") : QStringLiteral("-f")) << (file.isEmpty() ? sql : file);
+    p.start(QStringLiteral("psql"), args);
+    p.waitForFinished(60000);
+    QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& line : QString::fromUtf8(p.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts))
+        lines << QStringLiteral("ERROR ") + line;
+    return lines;
+}
+
+bool UseGermanUserLocale(const QString& workDir)
+{
+    // Only for the set-up: the clients the tests start keep the test run's environment.
+    auto german = [] {
+        const QByteArray old = qgetenv("LC_ALL");
+        qputenv("LC_ALL", "de_DE.UTF-8");
+        UseProcessLocale();
+        qputenv("LC_ALL", old);
+        const char* monetary = std::setlocale(LC_MONETARY, nullptr);
+        return monetary && qstrncmp(monetary, "de_DE", 5) == 0;
+    };
+    if (german())
+        return true;
+    const QString dir = workDir + QStringLiteral("/locale");
+    QDir().mkpath(dir);
+    QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                                                    QStringLiteral("UTF-8"), dir + QStringLiteral("/de_DE.utf8")});
+    qputenv("LOCPATH", QFile::encodeName(dir));
+    return german();
+}
+
+void UseTestRunLocale()
+{
+    qputenv("LC_ALL", "C.UTF-8");
+    UseProcessLocale();
+}
+
 int SpawnChild(const std::function<bool()>& body)
 {
     const pid_t pid = ::fork();
@@ -222,7 +274,7 @@ public:
     void SetUp() override
     {
         // Drivers with narrow entry points only (SQLite3) take text in the locale's encoding.
-        std::setlocale(LC_ALL, "");
+        UseProcessLocale();
         FApp = std::make_unique<TApplication>(FArgc, FArgv);
         if (!Title.isEmpty())
             FApp->SetTitle(Title);

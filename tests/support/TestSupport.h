@@ -114,6 +114,17 @@ QString PostgreSqlTestServerProblem();
 bool PostgreSqlTestServerStarted();
 // An ODBC connection string to the test database through the PostgreSQL driver, with the test login.
 QString PostgreSqlOdbcConnectionString();
+// Runs SQL (or, with a file, the file) through psql on the PostgreSQL test server; with
+// searchPath, unqualified names are those of that schema. The rows come as lines of
+// "|"-separated values; failures as "ERROR..." lines.
+QStringList Psql(const QString& sql, const QString& file = {}, const QString& searchPath = {});
+
+// Sets the process locale as the program does for a user whose environment says LC_ALL=de_DE.UTF-8
+// (a decimal comma). Where the system lacks that locale it is built under workDir. False when the
+// C library has no German locale even then.
+bool UseGermanUserLocale(const QString& workDir);
+// Back to the environment the tests run in (LC_ALL=C.UTF-8), set up as the program does.
+void UseTestRunLocale();
 
 // Runs body in a forked child process; the child's exit code says whether it returned true.
 int SpawnChild(const std::function<bool()>& body);

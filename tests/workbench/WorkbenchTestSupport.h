@@ -6,6 +6,7 @@
 #include "core/session/ServerKind.h"
 #include "core/session/SessionState.h"
 #include "core/sql/StatementText.h"
+#include "platform/ProcessLocale.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 #include "platform/dmo/SQLDMO.h"
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include <clocale>
 #include <memory>
 
 inline bool UseWorkbenchTestApplication()
@@ -29,7 +29,7 @@ inline bool UseWorkbenchTestApplication()
     return UseTestApplication(
         "Tavlo Utility",
         [] {
-            std::setlocale(LC_ALL, "");
+            UseProcessLocale();
             const QByteArray old = qgetenv("TAVLO_SYSTEM_DIR");
             qputenv("TAVLO_SYSTEM_DIR", (SourceDir() + QStringLiteral("/data")).toUtf8());
             InitOveltCommon();

@@ -1269,3 +1269,40 @@ TEST_F(Results, TheNavigatorAndTheRowCountFollowTheFurtherResultOnShow)
     EXPECT_EQ(nav->DataSource(), FForm->DBResultsGrid->DataSource());
     EXPECT_EQ(FForm->DBResultsGrid->model()->rowCount(), 1);
 }
+
+// Regression: PostgreSQL's float Infinity, -Infinity and NaN showed as 0 when they came after a
+// long column, and as inf and nan before one. The grid shows them as psql does.
+TEST_F(Results, PostgreSqlInfinityAndNaNShowAsPsqlShowsThem)
+{
+    if (const QString why = PostgreSqlTestServerProblem(); !why.isEmpty()) {
+        if (PostgreSqlTestServerStarted())
+            FAIL() << why.toStdString();
+        GTEST_SKIP() << why.toStdString();
+    }
+    const QStringList made =
+        Psql(QStringLiteral("drop table if exists results_pg_floats;"
+                            "create table results_pg_floats (id int, t text, f8 float8, f4 real);"
+                            "insert into results_pg_floats values (1, 'a', 'Infinity', '-Infinity'),"
+                            " (2, 'b', '-Infinity', 'NaN'), (3, 'c', 'NaN', 'Infinity'), (4, 'd', 1.5, -2.25)"));
+    ASSERT_TRUE(made.isEmpty()) << made.join(u'\n').toStdString();
+    OveltDM1->MainADOConnection->SetConnectionString(PostgreSqlOdbcConnectionString());
+    OveltDM1->MainADOConnection->Open();
+    FForm->UseConnection(skStandard);
+    // The long column (shown as its kind) before the floats and after them.
+    const QStringList expected =
+        Psql(QStringLiteral("select f8::text || '|' || f4::text from results_pg_floats order by id"));
+    for (const char* columns : {"t, f8, f4", "f8, f4, t"}) {
+        SCOPED_TRACE(columns);
+        Run(QStringLiteral("select %1 from results_pg_floats order by id").arg(QLatin1String(columns)));
+        QStringList shown;
+        const QAbstractItemModel* model = FForm->DBResultsGrid->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model->columnCount(); ++c)
+                if (model->headerData(c, Qt::Horizontal).toString() != QLatin1String("t"))
+                    cells << model->index(r, c).data(Qt::DisplayRole).toString();
+            shown << cells.join(u'|');
+        }
+        EXPECT_EQ(shown.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+    }
+}

@@ -2,6 +2,7 @@
 // servers: MariaDB through the native client, SQLite through its ODBC driver, the Access
 // fixtures through MDB Tools and libmdb, and the scripted TDS server for SQL Server.
 #include "core/catalog/CatalogLists.h"
+#include "platform/ProcessLocale.h"
 
 #include "core/catalog/GridRoutines.h"
 #include "core/catalog/ListItemObjects.h"
@@ -28,8 +29,6 @@
 #include <QListWidget>
 
 #include <gtest/gtest.h>
-
-#include <clocale>
 
 namespace {
 
@@ -92,7 +91,7 @@ class Catalog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::setlocale(LC_ALL, "");
+        UseProcessLocale();
         auto scripted = std::make_unique<TScriptedDialogs>();
         FDialogs = scripted.get();
         FOldDialogs = SetDialogService(std::move(scripted));

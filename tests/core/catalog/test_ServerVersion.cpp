@@ -1,6 +1,7 @@
 // Server version number, version text and name of a SQL Server, asked through FreeTDS of the
 // TDS test server.
 #include "core/catalog/ServerVersion.h"
+#include "platform/ProcessLocale.h"
 
 #include "core/session/DataModule.h"
 #include "platform/data/ADODB.h"
@@ -9,8 +10,6 @@
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
-
-#include <clocale>
 
 namespace {
 
@@ -42,7 +41,7 @@ class ServerVersion : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::setlocale(LC_ALL, "");
+        UseProcessLocale();
         OveltDM1 = new TOveltDM1();
     }
     void TearDown() override

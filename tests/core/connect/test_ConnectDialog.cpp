@@ -2,6 +2,7 @@
 // SQL Server, SQLite3 through ODBC, the MariaDB test server natively, Access files through MDB
 // Tools; questions and file pickers answered through the dialog service.
 #include "core/connect/ConnectDialog.h"
+#include "platform/ProcessLocale.h"
 
 #include "core/catalog/SqlServerLoginAndScripts.h"
 #include "core/connect/SavedConnectionCombo.h"
@@ -34,7 +35,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <functional>
 
 namespace {
@@ -88,7 +88,7 @@ class SQLConnect : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::setlocale(LC_ALL, "");
+        UseProcessLocale();
         // The data sources the driver manager lists: one SQLite3 file, MariaDB sources with the
         // test server's port and with none, a FreeTDS one and one of the PostgreSQL test server.
         FOdbcIni = FEnv.WriteFile(

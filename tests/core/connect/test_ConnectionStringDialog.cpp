@@ -1,6 +1,7 @@
 // The connection-string dialog: the strings a picked driver or data source starts with, the
 // test button against real drivers, and the dialog as the service shows it.
 #include "core/connect/ConnectionStringDialog.h"
+#include "platform/ProcessLocale.h"
 
 #include "platform/data/ADODB.h"
 #include "platform/data/OdbcEnvironment.h"
@@ -14,8 +15,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <clocale>
 
 namespace {
 
@@ -70,7 +69,7 @@ TEST(DataLink, PickedDriversGiveStringsTheDataLayerTakes)
 
 TEST(DataLink, TestButtonTellsTheServersAnswer)
 {
-    std::setlocale(LC_ALL, "");
+    UseProcessLocale();
     const QString ok = TestConnectionString(SampleDbString());
     EXPECT_TRUE(ok.startsWith(QStringLiteral("Test connection succeeded.\nSQLite"))) << ok.toStdString();
     const QString failed = TestConnectionString(QStringLiteral("Provider=Nobody.1;Data Source=x"));

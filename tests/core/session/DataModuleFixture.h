@@ -4,6 +4,7 @@
 #include "core/session/DataModule.h"
 #include "core/session/ServerKind.h"
 #include "core/session/SessionState.h"
+#include "platform/ProcessLocale.h"
 #include "platform/data/ADODB.h"
 #include "platform/data/ZMySql.h"
 #include "platform/ui/Dialogs.h"
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <memory>
 
 // A data module with the message boxes recorded instead of shown.
@@ -21,7 +21,7 @@ class DataModule : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::setlocale(LC_ALL, "");
+        UseProcessLocale();
         auto scripted = std::make_unique<TScriptedDialogs>();
         FDialogs = scripted.get();
         FOldDialogs = SetDialogService(std::move(scripted));

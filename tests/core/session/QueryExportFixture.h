@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdio>
 #include <string>
 
@@ -78,7 +77,7 @@ protected:
         ExportQueryParsedEvent = nullptr;
         RecordExportedEvent = nullptr;
         ExportCompletedEvent = nullptr;
-        std::setlocale(LC_ALL, "C.UTF-8");
+        UseTestRunLocale();
         DataModule::TearDown();
     }
 
@@ -89,16 +88,8 @@ protected:
         reg.WriteString(QStringLiteral("sDecimal"), QStringLiteral(","));
         reg.WriteString(QStringLiteral("sThousand"), QStringLiteral("."));
         reg.WriteString(QStringLiteral("sCurrency"), QStringLiteral("\u20ac"));
-        if (std::setlocale(LC_ALL, "de_DE.UTF-8"))
-            return;
-        // The C library's own: a driver that formats with printf writes decimal commas.
-        const QString dir = FEnv.WorkDir() + QStringLiteral("/locale");
-        QDir().mkpath(dir);
-        QProcess::execute(QStringLiteral("localedef"),
-                          {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
-                           dir + QStringLiteral("/de_DE.utf8")});
-        qputenv("LOCPATH", QFile::encodeName(dir));
-        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        // The user's environment is a German one; the program keeps its numbers in "C" for the drivers.
+        if (!UseGermanUserLocale(FEnv.WorkDir()))
             std::printf("note: no decimal-comma C locale here; only the regional settings use one\n");
     }
 

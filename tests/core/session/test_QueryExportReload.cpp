@@ -122,36 +122,11 @@ TEST_F(QueryExport, SqlServerUnicodeTextIsWrittenAsNationalLiterals)
     }
 }
 
-// Runs SQL (or, with a file, the file) through psql on the PostgreSQL test server; with
-// searchPath, unqualified names are those of that schema. The rows come as lines of
-// "|"-separated values; failures as "ERROR..." lines.
-QStringList Psql(const QString& sql, const QString& file = {}, const QString& searchPath = {})
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGPASSWORD"), QStringLiteral("tavlo-test"));
-    // Notices ("does not exist, skipping") are no failures.
-    env.insert(QStringLiteral("PGOPTIONS"),
-               QStringLiteral("-c client_min_messages=warning") +
-                   (searchPath.isEmpty() ? QString() : QStringLiteral(" -c search_path=") + searchPath));
-    p.setProcessEnvironment(env);
-    QStringList args{QStringLiteral("-X"), QStringLiteral("-q"),        QStringLiteral("-A"),
-                     QStringLiteral("-t"), QStringLiteral("-v"),        QStringLiteral("ON_ERROR_STOP=1"),
-                     QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                     PostgreSqlTestPort(), QStringLiteral("-U"),        QStringLiteral("tavlo"),
-                     QStringLiteral("-d"), QStringLiteral("tavlo_test")};
-    args << (file.isEmpty() ? QStringLiteral("-c") : QStringLiteral("-f")) << (file.isEmpty() ? sql : file);
-    p.start(QStringLiteral("psql"), args);
-    p.waitForFinished(60000);
-    QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    for (const QString& line : QString::fromUtf8(p.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts))
-        lines << QStringLiteral("ERROR ") + line;
-    return lines;
-}
-
 // Regression: bytea went into PostgreSQL scripts as X'...', which PostgreSQL reads as a bit
-// string, so no row with a bytea loaded; and numeric NaN went unquoted, which PostgreSQL reads
-// as a column name. (The driver reads float Infinity and NaN as 0: there is none here.)
+// string, so no row with a bytea loaded; numeric NaN went unquoted, which PostgreSQL reads as a
+// column name; and floats after a long column were read as the driver's text, so that Infinity
+// and NaN became 0, and under the user's decimal comma every float became 0 and numerics came as
+// 12,50. The fixture gives the process a German user's locale, set up as the program does.
 TEST_F(QueryExport, PostgreSqlInsertScriptReplaysByteaAndNumericNaN)
 {
     if (const QString why = PostgreSqlTestServerProblem(); !why.isEmpty()) {
@@ -166,12 +141,12 @@ TEST_F(QueryExport, PostgreSqlInsertScriptReplaysByteaAndNumericNaN)
                             " (1, '\\x00ff5c27220d0a'::bytea, 1e300, -1.5e-30, 'NaN', 'a''b\\c'),"
                             " (2, ''::bytea, -0.0, 3.25, 12.50, ''),"
                             " (3, null, null, null, null, null),"
-                            " (4, '\\x5c78'::bytea, 0.1, -2.5, -0.000001, 'x');"
+                            " (4, '\\x5c78'::bytea, 0.1, -2.5, -0.000001, 'x'),"
+                            " (5, null, 'Infinity', '-Infinity', null, null),"
+                            " (6, null, '-Infinity', 'NaN', null, null),"
+                            " (7, null, 'NaN', 'Infinity', null, null);"
                             "create schema qe_back; create table qe_back.qe_pg (like public.qe_pg);"));
     ASSERT_TRUE(made.isEmpty()) << S(made.join(u'\n'));
-    // The PostgreSQL driver converts numbers by the C library's locale: under a decimal comma it
-    // reads every float as 0 and writes numerics with a comma. The script is tested here, not that.
-    std::setlocale(LC_ALL, "C.UTF-8");
     OveltDM1->MainADOConnection->SetConnectionString(PostgreSqlOdbcConnectionString());
     OveltDM1->MainADOConnection->Open();
     OveltDM1->ServerKind = skStandard;
@@ -183,7 +158,7 @@ TEST_F(QueryExport, PostgreSqlInsertScriptReplaysByteaAndNumericNaN)
     for (const QByteArray& line : ReadFileBytes(out).split('\n'))
         if (!line.isEmpty())
             script += line + ";\n";
-    ASSERT_EQ(script.count(";\n"), 4) << ReadFileBytes(out).toStdString();
+    ASSERT_EQ(script.count(";\n"), 7) << ReadFileBytes(out).toStdString();
     const QString replay = Out("pg replay.sql");
     {
         QFile f(replay);
@@ -195,8 +170,11 @@ TEST_F(QueryExport, PostgreSqlInsertScriptReplaysByteaAndNumericNaN)
                                           "coalesce(f::text, '<null>'), coalesce(r::text, '<null>'), coalesce(n::text, "
                                           "'<null>'), coalesce(t, '<null>') from %1.qe_pg order by id");
     const QStringList original = Psql(values.arg(QLatin1String("public")));
-    ASSERT_EQ(original.size(), 4) << S(original.join(u'\n'));
+    ASSERT_EQ(original.size(), 7) << S(original.join(u'\n'));
     EXPECT_EQ(S(original[0]), "1|00ff5c27220d0a|1e+300|-1.5e-30|NaN|a'b\\c");
+    EXPECT_EQ(S(original[1]), "2||0|3.25|12.50|");
+    EXPECT_EQ(S(original[4]), "5|<null>|Infinity|-Infinity|<null>|<null>");
+    EXPECT_EQ(S(original[6]), "7|<null>|NaN|Infinity|<null>|<null>");
     EXPECT_EQ(Psql(values.arg(QLatin1String("qe_back"))), original);
 }
 

@@ -2,6 +2,7 @@
 // running statement through the MariaDB ODBC driver and through FreeTDS and the TDS test server.
 // Then random cancels and time-outs over many rounds (below).
 #include "core/session/StatementWorker.h"
+#include "platform/ProcessLocale.h"
 
 #include "core/sql/StatementText.h"
 #include "platform/data/ADODB.h"
@@ -18,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <memory>
 #include <random>
 
@@ -34,7 +34,7 @@ struct Calls {
 // The user's locale and an application object, which the worker's callbacks need.
 void StartCoreApplication()
 {
-    std::setlocale(LC_ALL, "");
+    UseProcessLocale();
     static int argc = 1;
     static char name[] = "test";
     static char* argv[] = {name, nullptr};

@@ -1,6 +1,7 @@
 // The ADO components against the real ODBC drivers: SQLite3, MariaDB, MDB Tools and FreeTDS
 // (against the scripted TDS test server). One shared fixture runs the common cases on every
 // driver; driver-specific cases follow it.
+#include "platform/ProcessLocale.h"
 #include "platform/data/ADODB.h"
 
 #include "platform/data/ZMySql.h"
@@ -24,7 +25,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <clocale>
 #include <functional>
 #include <future>
 #include <thread>
@@ -1377,7 +1377,7 @@ TEST_F(ADOMariaDb, NonAsciiPasswordsReachMariaDb)
 // what is not ASCII: it gets the narrow call, so a file name outside ASCII still opens.
 TEST(ADOLogin, SqliteWithoutWideCallsOpensANonAsciiPath)
 {
-    std::setlocale(LC_ALL, "");
+    UseProcessLocale();
     TempEnvironment env;
     const QString dir = env.WorkDir() + QStringLiteral("/Übersicht Ωμέγα");
     ASSERT_TRUE(QDir().mkpath(dir));
