@@ -159,8 +159,10 @@ void Diagnostics::Raise(const QString& fallback) const
 
 void Diagnostics::Warn(const QString& text, const char* state)
 {
-    if (FOut.size() < MaxMessages)
-        FOut.append(MakeError(text, QString::fromLatin1(state), 0, true));
+    if (FOut.size() >= MaxMessages)
+        return;
+    FOut.append(MakeError(text, QString::fromLatin1(state), 0, true));
+    FOut.last().Own = true;
 }
 
 bool Diagnostics::OnlyValueErrorsFrom(qsizetype first) const
