@@ -152,7 +152,8 @@ TEST_F(OdbcBlockFetch, RowsWithTimesBeyondADayAreAllShownAsTheClientShowsThem)
 // Dates MariaDB keeps outside the calendar: zero dates and datetimes (stored in a non-strict
 // sql_mode) and days a month lacks (ALLOW_INVALID_DATES), in nullable and NOT NULL columns, beside
 // ordinary values and NULLs. The driver hands them over as NULL without a word; they must show as
-// the server holds them, in the block fetch and in the row-at-a-time fetch alike.
+// the server holds them, in the block fetch and in the row-at-a-time fetch (the dates bound, or
+// read after the long text) alike.
 TEST_F(OdbcBlockFetch, DatesOutsideTheCalendarAreShownAsTheClientShowsThem)
 {
     NativeExec(QStringLiteral("drop table if exists odbc_fetch_dates"));
@@ -172,7 +173,8 @@ TEST_F(OdbcBlockFetch, DatesOutsideTheCalendarAreShownAsTheClientShowsThem)
                               "(5, '2024-02-30', '2024-02-31 10:00:00', null, '2023-04-31 01:02:03.250000', "
                               "'2024-04-31', 'invalid')"));
     for (const char* sql : {"select id, day, at, stamp, exact, due from odbc_fetch_dates order by id",
-                            "select * from odbc_fetch_dates order by id"}) {
+                            "select * from odbc_fetch_dates order by id",
+                            "select id, notes, day, at, stamp, exact, due from odbc_fetch_dates order by id"}) {
         SCOPED_TRACE(sql);
         const QString text = QString::fromLatin1(sql);
         const QStringList client = MariaDbClientRows(text);
@@ -184,8 +186,8 @@ TEST_F(OdbcBlockFetch, DatesOutsideTheCalendarAreShownAsTheClientShowsThem)
         EXPECT_EQ(RowsAsTheClientPrints(*o.Store()), client);
         EXPECT_TRUE(Odbc.Errors().isEmpty()) << Odbc.Errors().value(0).Description.toStdString();
         // Still dates to the grid, the editors and the exports.
-        EXPECT_EQ(o.Store()->ColumnAt(1).Type, ftDate);
-        EXPECT_EQ(o.Store()->ColumnAt(2).Type, ftDateTime);
+        EXPECT_EQ(o.Store()->ColumnAt(o.Store()->ColumnIndex(QStringLiteral("day"))).Type, ftDate);
+        EXPECT_EQ(o.Store()->ColumnAt(o.Store()->ColumnIndex(QStringLiteral("at"))).Type, ftDateTime);
         TZMySqlQuery n;
         n.SetDatabase(&Native);
         n.SQL() << text;
