@@ -853,6 +853,9 @@ public:
     void ThreadedQueryTimerTimer();
     void ShowRowsAffected(TQueryType kind);
     void ShowProviderMessages();
+    // The data layer's own warnings of the last statement's fetch, on the kinds whose runner shows
+    // no provider messages.
+    void ShowFetchWarnings();
     static QString QueryHash(const QString& text);
     // The workbench's own one-word commands typed in the editor ("exit", "version", ...).
     void RunUtilityCommand(const QString& text);

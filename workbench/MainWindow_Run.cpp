@@ -232,7 +232,11 @@ TQueryResultCode TOveltForm::RunStatement(const QString& statement, TQueryType k
     case skMSSQL7:
     case skAccess: return ExecuteADOQuery(statement, kind);
     case skMySQL: return ExecuteMySQLQuery(statement, kind);
-    default: return ExecuteMainQuery(statement, kind);
+    default: {
+        const TQueryResultCode result = ExecuteMainQuery(statement, kind);
+        ShowFetchWarnings();
+        return result;
+    }
     }
 }
 
@@ -478,6 +482,20 @@ void TOveltForm::ShowProviderMessages()
         AddMessage(TrimRight(e.Description));
     }
     ShowMessagesWindow();
+}
+
+void TOveltForm::ShowFetchWarnings()
+{
+    if (!FQueryPage || !OveltDM1)
+        return;
+    bool any = false;
+    for (const TADOError& e : OveltDM1->MainADOConnection->Errors())
+        if (e.Own) {
+            AddMessage(e.Description);
+            any = true;
+        }
+    if (any)
+        ShowMessagesWindow();
 }
 
 // ---------------------------------------------------------------------------------------------

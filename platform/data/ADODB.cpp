@@ -463,6 +463,7 @@ odbc::TFetchOptions TADOConnection::Impl::FetchOptions() const
     odbc::TFetchOptions options;
     options.UnreliableSizes = Normalized == QLatin1String("SQLITE");
     options.LooseTypes = options.UnreliableSizes;
+    options.DatesAsText = Normalized == QLatin1String("MYSQL");
     // MDB Tools has no block fetch; FreeTDS's block fetch swallows the row count that follows
     // a result set in the same batch.
     const bool mdb = Normalized == QLatin1String("MDBTOOLS");

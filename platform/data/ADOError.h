@@ -10,4 +10,5 @@ struct TADOError {
     int NativeError = 0;
     QString Source; // the prefixes, e.g. "[unixODBC][FreeTDS][SQL Server]"
     bool Informational = false;
+    bool Own = false; // the data layer's own word about the fetch (values cut short or not read)
 };

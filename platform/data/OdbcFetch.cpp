@@ -159,8 +159,10 @@ void Diagnostics::Raise(const QString& fallback) const
 
 void Diagnostics::Warn(const QString& text, const char* state)
 {
-    if (FOut.size() < MaxMessages)
-        FOut.append(MakeError(text, QString::fromLatin1(state), 0, true));
+    if (FOut.size() >= MaxMessages)
+        return;
+    FOut.append(MakeError(text, QString::fromLatin1(state), 0, true));
+    FOut.last().Own = true;
 }
 
 bool Diagnostics::OnlyValueErrorsFrom(qsizetype first) const
@@ -232,13 +234,14 @@ SQLLEN ReadIndicator(const SQLLEN& slot)
 namespace {
 
 // How a column travels from the driver into the store.
-enum class Bind : std::uint8_t { Int64, Double, Bit, Date, Timestamp, Char, Binary, LongChar, LongBinary };
+enum class Bind : std::uint8_t { Int64, Double, Bit, Date, Timestamp, DateText, Char, Binary, LongChar, LongBinary };
 
 struct TColumnBuffer {
     Bind Kind = Bind::Char;
     SQLSMALLINT CType = SQL_C_CHAR;
     SQLLEN Element = 0;     // bytes of one value in Data
     int Scale = 0;          // fraction digits of timestamps
+    bool Stamp = false;     // a timestamp (not a date) read as text
     std::size_t DataAt = 0; // where the values and the indicators lie in the arena
     std::size_t IndicatorAt = 0;
     bool Truncated = false;
@@ -386,6 +389,46 @@ std::size_t FormatTimestamp(char* out, const SQL_TIMESTAMP_STRUCT& t, int scale)
         n += static_cast<std::size_t>(digits);
     }
     return n;
+}
+
+// A timestamp's text as the driver wrote it ("yyyy-mm-dd hh:mm:ss", a fraction, perhaps a zone)
+// in the form FormatTimestamp gives the same value from a struct. 0 when it is no such value
+// (infinity, a year BC or of five digits): the driver's text then stands as it is.
+std::size_t OrdinaryTimestamp(char* out, const char* t, std::size_t n, int scale)
+{
+    const auto digit = [&](std::size_t i) { return i < n && t[i] >= '0' && t[i] <= '9'; };
+    static constexpr char Shape[] = "dddd-dd-dd dd:dd:dd";
+    for (std::size_t i = 0; i < 19; ++i)
+        if (Shape[i] == 'd' ? !digit(i) : i >= n || t[i] != Shape[i])
+            return 0;
+    std::size_t end = 19, fraction = 0;
+    if (end < n && t[end] == '.')
+        while (digit(end + 1 + fraction))
+            ++fraction;
+    std::size_t rest = fraction > 0 ? end + 1 + fraction : end;
+    if (rest < n && (t[rest] == '+' || t[rest] == '-')) { // a zone, which the struct leaves out
+        std::size_t k = rest + 1;
+        while (k < n && (digit(k) || t[k] == ':'))
+            ++k;
+        if (k == rest + 1)
+            return 0;
+        rest = k;
+    }
+    if (rest != n || fraction > 9)
+        return 0;
+    std::memcpy(out, t, 19);
+    std::size_t digits = static_cast<std::size_t>(std::clamp(scale, 0, 9));
+    if (digits == 0) {
+        digits = fraction;
+        while (digits > 0 && t[20 + digits - 1] == '0')
+            --digits;
+    }
+    if (digits == 0)
+        return 19;
+    out[19] = '.';
+    for (std::size_t i = 0; i < digits; ++i)
+        out[20 + i] = i < fraction ? t[20 + i] : '0';
+    return 20 + digits;
 }
 
 // Reads one long value in pieces; false when it is NULL.
@@ -554,6 +597,16 @@ public:
                     FStore.AddText(text, FormatTimestamp(text, v, b.Scale));
                     break;
                 }
+                case Bind::DateText: {
+                    const auto room = static_cast<std::size_t>(b.Element - 1);
+                    std::size_t length = ind == SQL_NO_TOTAL ? qstrnlen(p, room) : static_cast<std::size_t>(ind);
+                    if (length > room) {
+                        length = room;
+                        b.Truncated = true;
+                    }
+                    AddDateText(b, p, length, text);
+                    break;
+                }
                 case Bind::Char:
                 case Bind::Binary:
                 case Bind::LongChar:
@@ -691,10 +744,22 @@ private:
     }
     void StoreLong(SQLUSMALLINT col, bool binary)
     {
-        if (ReadLong(FStmt, col, binary, FLongValue, FPiece, FOptions, FDiag))
-            FStore.AddText(FLongValue.data(), FLongValue.size());
-        else
+        char text[64];
+        if (!ReadLong(FStmt, col, binary, FLongValue, FPiece, FOptions, FDiag))
             FStore.AddNull();
+        else if (FBuffers[col - 1].Kind == Bind::DateText)
+            AddDateText(FBuffers[col - 1], FLongValue.data(), FLongValue.size(), text);
+        else
+            FStore.AddText(FLongValue.data(), FLongValue.size());
+    }
+    // A date is stored as the driver wrote it; a timestamp in the struct's form where it has it.
+    void AddDateText(const TColumnBuffer& b, const char* p, std::size_t length, char* text)
+    {
+        const std::size_t n = b.Stamp && length < 64 ? OrdinaryTimestamp(text, p, length, b.Scale) : 0;
+        if (n > 0)
+            FStore.AddText(text, n);
+        else
+            FStore.AddText(p, length);
     }
 
     SQLHSTMT FStmt;
@@ -793,6 +858,7 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
             b.CType = SQL_C_TYPE_TIMESTAMP;
             b.Element = sizeof(SQL_TIMESTAMP_STRUCT);
             break;
+        case Bind::DateText: break;
         case Bind::Char:
             if (size == 0 || size > LongLimit) {
                 // varchar(max) and the like: a memo for the views, read in pieces
@@ -816,6 +882,12 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
             break;
         case Bind::LongChar:
         case Bind::LongBinary: break;
+        }
+        if (options.DatesAsText && (b.Kind == Bind::Date || b.Kind == Bind::Timestamp)) {
+            b.Stamp = b.Kind == Bind::Timestamp;
+            b.Kind = Bind::DateText;
+            b.CType = SQL_C_CHAR;
+            b.Element = 64; // room for any date text, a fraction and a zone
         }
         c.Kind = TRecordStore::StorageFor(c.Type);
         if (options.UnreliableSizes) { // the driver's declared types do not bound the values

@@ -35,6 +35,10 @@ struct TFetchOptions {
     // may be of another kind (SQLite): number and binary columns are read as text and take the
     // type their values bear out.
     bool LooseTypes = false;
+    // The server holds dates no date struct can (MySQL's zero dates and datetimes), which the
+    // driver's struct turns into NULL: dates and timestamps are read as the driver's text, an
+    // ordinary one written as from the struct.
+    bool DatesAsText = false;
 };
 
 // Gathers the driver's messages of one operation into the connection's list.

@@ -1,11 +1,13 @@
 // What the Results grid and an export show of values a driver's types do not describe: MariaDB
-// times beyond a day through its ODBC driver, SQLite values of no
+// times beyond a day and zero dates through its ODBC driver, SQLite values of no
 // declared type (or of another kind than declared) through the SQLite3 driver. Each is compared
-// with the server's own client.
+// with the server's own client. What the fetch says of values it could not read whole reaches the
+// messages window.
 #include "workbench/MainWindow.h"
 
 #include "platform/data/DataSetModel.h"
 #include "tests/workbench/ResultsTestSupport.h"
+#include "workbench/MessagesWindow.h"
 
 #include <QProcess>
 
@@ -69,6 +71,81 @@ TEST_F(ResultValues, EveryRowOfTheMariaDbOdbcDriverIsInTheGridAsTheClientShowsIt
         EXPECT_EQ(GridRows(4), client);
     }
     c->Execute(QStringLiteral("drop table grid_times"));
+}
+
+// The rows of a CSV file as Python's csv module reads them, tab between the cells.
+QStringList CsvRowsAsPythonReadsThem(const QString& file)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import csv, sys\n"
+                                 "for row in csv.reader(open(sys.argv[1], encoding='utf-8', newline='')):\n"
+                                 "    print('\\t'.join(row))\n"),
+                  file});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        return {QStringLiteral("python3 failed: ") + QString::fromUtf8(python.readAllStandardError())};
+    return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// Regression: the MariaDB ODBC driver handed zero dates and datetimes over as NULL, so the grid
+// and the exports showed empty cells where the server holds 0000-00-00.
+TEST_F(ResultValues, ZeroDatesOfTheMariaDbOdbcDriverShowInTheGridAndTheCsvExportAsTheClientShowsThem)
+{
+    if (!PortOpen(MySqlTestPort().toInt()))
+        GTEST_SKIP() << "the MariaDB test server is not running on 127.0.0.1:" << MySqlTestPort().toStdString();
+    TADOConnection* c = OveltDM1->MainADOConnection;
+    c->SetConnectionString(MariaDbOdbcConnectionString());
+    c->Open();
+    FForm->UseConnection(skStandard);
+    c->Execute(QStringLiteral("drop table if exists grid_dates"));
+    c->Execute(
+        QStringLiteral("create table grid_dates (id int primary key, day date, at datetime, due date not null)"));
+    c->Execute(QStringLiteral("set session sql_mode = 'ALLOW_INVALID_DATES'"));
+    c->Execute(QStringLiteral("insert into grid_dates values (1, '0000-00-00', '0000-00-00 00:00:00', '0000-00-00'), "
+                              "(2, '2024-02-30', '2024-02-31 10:00:00', '2024-00-00'), "
+                              "(3, '2024-02-29', '2024-02-29 23:59:59', '1999-12-31')"));
+    const QString sql = QStringLiteral("select id, day, at, due from grid_dates order by id");
+    const QStringList client = MariaDbClientRows(sql);
+    ASSERT_EQ(client.size(), 3);
+    Run(sql);
+    EXPECT_EQ(GridRows(4), client);
+
+    const QString out = QDir(FEnv.WorkDir()).filePath(QStringLiteral("dates.csv"));
+    Run(sql + QStringLiteral(" :>> @outfile=%1").arg(out));
+    QStringList rows = CsvRowsAsPythonReadsThem(out);
+    if (!rows.isEmpty() && rows.first().startsWith(QLatin1String("id\t")))
+        rows.removeFirst(); // the header line
+    EXPECT_EQ(rows, client);
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    c->Execute(QStringLiteral("drop table grid_dates"));
+}
+
+// Regression: what the fetch says of the values it got (here PostgreSQL's driver, which gives an
+// unbounded varchar 255 characters and cuts a longer value) stayed in the connection, shown on
+// SQL Server and Access only. It reaches the messages window once per statement.
+TEST_F(ResultValues, TheFetchsWarningsReachTheMessagesWindowOnAStandardConnection)
+{
+    if (const QString why = PostgreSqlTestServerProblem(); !why.isEmpty()) {
+        if (PostgreSqlTestServerStarted())
+            FAIL() << why.toStdString();
+        GTEST_SKIP() << why.toStdString();
+    }
+    TADOConnection* c = OveltDM1->MainADOConnection;
+    c->SetConnectionString(PostgreSqlOdbcConnectionString());
+    c->Open();
+    FForm->UseConnection(skStandard);
+    c->Execute(QStringLiteral("drop table if exists grid_long_names"));
+    c->Execute(QStringLiteral("create table grid_long_names (id int, name varchar)"));
+    c->Execute(QStringLiteral("insert into grid_long_names values (1, repeat('x', 2000)), (2, 'short')"));
+    Run(QStringLiteral("select id, name from grid_long_names order by id"));
+    const QString text = FForm->MessagesWindowOf(FForm->QueryTab)->MessagesText();
+    const QString warning = QStringLiteral("Data of column \"name\" was truncated by the driver.");
+    EXPECT_EQ(text.count(warning), 1) << text.toStdString();
+    // A statement whose values all arrive says nothing of the kind.
+    Run(QStringLiteral("select id from grid_long_names order by id"));
+    EXPECT_FALSE(FForm->MessagesWindowOf(FForm->QueryTab)->MessagesText().contains(warning));
+    c->Execute(QStringLiteral("drop table grid_long_names"));
 }
 
 TEST_F(ResultValues, SqliteValuesOfNoDeclaredTypeShowInTheGridAndTheCsvExportAsTheClientShowsThem)

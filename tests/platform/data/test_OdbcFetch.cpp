@@ -149,6 +149,54 @@ TEST_F(OdbcBlockFetch, RowsWithTimesBeyondADayAreAllShownAsTheClientShowsThem)
     NativeExec(QStringLiteral("drop table odbc_fetch_times"));
 }
 
+// Dates MariaDB keeps outside the calendar: zero dates and datetimes (stored in a non-strict
+// sql_mode) and days a month lacks (ALLOW_INVALID_DATES), in nullable and NOT NULL columns, beside
+// ordinary values and NULLs. The driver hands them over as NULL without a word; they must show as
+// the server holds them, in the block fetch and in the row-at-a-time fetch (the dates bound, or
+// read after the long text) alike.
+TEST_F(OdbcBlockFetch, DatesOutsideTheCalendarAreShownAsTheClientShowsThem)
+{
+    NativeExec(QStringLiteral("drop table if exists odbc_fetch_dates"));
+    NativeExec(QStringLiteral("create table odbc_fetch_dates (id int primary key, day date, at datetime, "
+                              "stamp timestamp null, exact datetime(6), due date not null, notes longtext)"));
+    NativeExec(QStringLiteral("set session sql_mode = ''"));
+    NativeExec(QStringLiteral("insert into odbc_fetch_dates values "
+                              "(1, '0000-00-00', '0000-00-00 00:00:00', '0000-00-00 00:00:00', "
+                              "'0000-00-00 00:00:00.000000', '0000-00-00', 'zero'), "
+                              "(2, '2024-01-00', '2024-00-05 10:00:00', null, '0000-01-01 00:00:00.5', "
+                              "'2024-00-00', null), "
+                              "(3, '2024-02-29', '2024-02-29 23:59:59', '2024-02-29 12:00:00', "
+                              "'1000-01-01 00:00:00.000001', '9999-12-31', 'plain'), "
+                              "(4, null, null, null, null, '0000-00-00', '')"));
+    NativeExec(QStringLiteral("set session sql_mode = 'ALLOW_INVALID_DATES'"));
+    NativeExec(QStringLiteral("insert into odbc_fetch_dates values "
+                              "(5, '2024-02-30', '2024-02-31 10:00:00', null, '2023-04-31 01:02:03.250000', "
+                              "'2024-04-31', 'invalid')"));
+    for (const char* sql : {"select id, day, at, stamp, exact, due from odbc_fetch_dates order by id",
+                            "select * from odbc_fetch_dates order by id",
+                            "select id, notes, day, at, stamp, exact, due from odbc_fetch_dates order by id"}) {
+        SCOPED_TRACE(sql);
+        const QString text = QString::fromLatin1(sql);
+        const QStringList client = MariaDbClientRows(text);
+        ASSERT_EQ(client.size(), 5);
+        TADOQuery o;
+        o.SetConnection(&Odbc);
+        o.SQL() << text;
+        o.Open();
+        EXPECT_EQ(RowsAsTheClientPrints(*o.Store()), client);
+        EXPECT_TRUE(Odbc.Errors().isEmpty()) << Odbc.Errors().value(0).Description.toStdString();
+        // Still dates to the grid, the editors and the exports.
+        EXPECT_EQ(o.Store()->ColumnAt(o.Store()->ColumnIndex(QStringLiteral("day"))).Type, ftDate);
+        EXPECT_EQ(o.Store()->ColumnAt(o.Store()->ColumnIndex(QStringLiteral("at"))).Type, ftDateTime);
+        TZMySqlQuery n;
+        n.SetDatabase(&Native);
+        n.SQL() << text;
+        n.Open();
+        EXPECT_EQ(RowsAsTheClientPrints(*n.Store()), client) << "the native route";
+    }
+    NativeExec(QStringLiteral("drop table odbc_fetch_dates"));
+}
+
 // A file of values that no declared type describes: expressions, a column without a type, text
 // in NUMERIC, INTEGER and BLOB columns, a blob in an untyped one, a text holding NUL.
 class OdbcSqliteValues : public ::testing::Test {
