@@ -171,16 +171,7 @@ TEST_F(ResultValues, SqliteValuesOfNoDeclaredTypeShowInTheGridAndTheCsvExportAsT
 
     const QString out = QDir(FEnv.WorkDir()).filePath(QStringLiteral("items.csv"));
     Run(sql + QStringLiteral(" :>> @outfile=%1").arg(out));
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import csv, sys\n"
-                                 "for row in csv.reader(open(sys.argv[1], encoding='utf-8', newline='')):\n"
-                                 "    print('\\t'.join(row))\n"),
-                  out});
-    ASSERT_TRUE(python.waitForFinished(30000));
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts), client);
+    EXPECT_EQ(CsvRowsAsPythonReadsThem(out), client);
     EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
 }
 
