@@ -1043,10 +1043,11 @@ private:
     bool IsCurrentWorker(TSimpleQueryThread* Sender) const;
     void CompleteThreadedQuery(TSimpleQueryThread* Sender);
     // A lost link: the message naming the statement that found it gone (number 0: a single
-    // statement) and what the session lost; the 1-based line of a script's statement, searched
+    // statement; count: the script's statements) and what the session lost; the 1-based line of a script's statement, searched
     // from `from`, which moves behind it; the database box and CurrentDatabase set from where the
     // reopened session really is; the page of the statement's messages shown.
-    static QString LostLinkMessage(const EConnectionLost& e, const QString& statement, int number, int line);
+    static QString LostLinkMessage(const EConnectionLost& e, const QString& statement, int number, int line,
+                                   int count = 0);
     static int LineOfStatement(const QString& script, const QString& statement, qsizetype& from);
     void FollowReopenedSession();
     void ShowLostLinkOnThisPage();

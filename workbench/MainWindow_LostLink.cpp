@@ -27,14 +27,15 @@ QString StatementPreview(const QString& statement)
 
 } // namespace
 
-QString TOveltForm::LostLinkMessage(const EConnectionLost& e, const QString& statement, int number, int line)
+QString TOveltForm::LostLinkMessage(const EConnectionLost& e, const QString& statement, int number, int line, int count)
 {
     const QString where = number <= 0 ? QStringLiteral("the statement")
                           : line > 0  ? QStringLiteral("statement %1 of the script (line %2)").arg(number).arg(line)
                                       : QStringLiteral("statement %1 of the script").arg(number);
     QString text = QStringLiteral("The connection to the server was lost at %1: %2\nThe statement may not have run")
                        .arg(where, StatementPreview(statement));
-    text += number > 0 ? QStringLiteral(", and the statements after it were not run.") : QStringLiteral(".");
+    text += number > 0 && number < count ? QStringLiteral(", and the statements after it were not run.")
+                                         : QStringLiteral(".");
     text += QStringLiteral(" Any open transaction was rolled back by the server, and the session's temporary tables "
                            "and settings are gone.");
     // Where the session is now, as the connection found it when it opened it again.

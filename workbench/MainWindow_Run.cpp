@@ -281,8 +281,9 @@ void TOveltForm::RunScript(const QString& text)
         try {
             result = RunStatement(statement, kind);
         } catch (const EConnectionLost& e) {
-            throw EConnectionLost(LostLinkMessage(e, statement, static_cast<int>(i) + 1, line), e.Reopened(),
-                                  e.Outcome());
+            throw EConnectionLost(
+                LostLinkMessage(e, statement, static_cast<int>(i) + 1, line, static_cast<int>(statements.size())),
+                e.Reopened(), e.Outcome());
         }
         FQueryEnd = ClockNow();
         FQueryHash = QueryHash(statement.toLower());

@@ -275,6 +275,24 @@ INSTANTIATE_TEST_SUITE_P(Roads, LostLinkInAScript,
                                            TRoad::MariaDbOdbcWorker),
                          [](const auto& info) { return std::string(RoadName(info.param)); });
 
+// Regression: a script whose last statement found the link gone was said to have left statements
+// after it unrun.
+TEST_F(LostLink, AScriptsLastStatementLeavesNoStatementsUnrun)
+{
+    const QString problem = Connect(TRoad::MariaDbNative);
+    if (!problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    std::thread killer = KillWhileSleeping(SessionId(TRoad::MariaDbNative));
+    Run(QStringLiteral("select 1;\nselect sleep(20)"));
+    killer.join();
+    const QStringList boxes = FDialogs->Texts();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(boxes[0].contains(QLatin1String("at statement 2 of the script (line 2): select sleep(20)")))
+        << boxes[0].toStdString();
+    EXPECT_FALSE(boxes[0].contains(QLatin1String("after it"))) << boxes[0].toStdString();
+    ExpectSaysWhatTheSessionLost(boxes[0]);
+}
+
 class LostLinkAtAStatement : public LostLink, public ::testing::WithParamInterface<TRoad> {};
 
 // Regression: seen from the Results page the grid only went blank, the message on the Query page
