@@ -5,6 +5,7 @@
 // program says so and exits 1.
 #include "bench/BenchSupport.h"
 #include "core/session/QueryExporter.h"
+#include "core/session/ServerKind.h"
 #include "platform/data/ZMySql.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,7 @@ Figures ExportInChild(const QString& statement, const QString& file)
                 f.Rows = q.RecordCount();
             } else {
                 TQueryExporter e(statement);
+                e.LexicalRules = LexicalRulesOf(skMySQL);
                 int last = 0;
                 e.OnRecordExported = [&](const QString&, int count) { last = count; };
                 e.ParseQuery();

@@ -350,7 +350,7 @@ void TOveltForm::CompleteThreadedQuery(TSimpleQueryThread* Sender)
         RefreshObjectLists(QString());
     // A failed "use" leaves the database as it was.
     if (kind == qtChangingDatabase && success) {
-        CurrentDatabase = GetUseDatabaseName(text).trimmed();
+        CurrentDatabase = GetUseDatabaseName(text, FLexicalRules).trimmed();
         RebindCurrentDatabase();
     }
     const bool cancelled = Sender && Sender->Cancelled;

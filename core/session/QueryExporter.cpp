@@ -166,7 +166,8 @@ QString EscapeQuotes(const QString& Value)
 
 TQueryExporter::TQueryExporter(const QString& Statement)
     : Separator(QStringLiteral(":>>")), OptionPrefix(QLatin1Char('@')), FieldDelimiter(QStringLiteral(",")),
-      RowDelimiter(QStringLiteral("\n")), Text(Trim(Statement)), QuoteChar(QLatin1Char('"'))
+      RowDelimiter(QStringLiteral("\n")), Text(Trim(Statement)), QuoteChar(QLatin1Char('"')),
+      LexicalRules(LexicalRulesOf(skStandard))
 {
 }
 
@@ -300,7 +301,7 @@ void TQueryExporter::ParseQuery()
     OptionsText.clear();
     // The directive found as the statement's kind was decided: a ":>>" in a literal or a
     // comment belongs to the query.
-    qsizetype at = Separator == QLatin1String(":>>") ? ExportDirectiveAt(Text) : Text.indexOf(Separator);
+    qsizetype at = Separator == QLatin1String(":>>") ? ExportDirectiveAt(Text, LexicalRules) : Text.indexOf(Separator);
     if (at >= 0 && Separator == QLatin1String(":>>"))
         ++at; // past its blank
     if (at >= 0) {

@@ -3,6 +3,7 @@
 // comment line whose variables are expanded.
 #pragma once
 
+#include "core/sql/LexicalScanner.h"
 #include "core/util/VarParser.h"
 
 #include <QChar>
@@ -66,6 +67,9 @@ public:
     std::unique_ptr<TVarParser> VarParser;
     bool CaseSensitiveVars = false;
     TRecordExportedEvent OnRecordExported;
+    // How the connection the query runs on reads its literals and comments, so that the
+    // directive is found where its server ends them; the standard's rules unless set.
+    TLexicalRules LexicalRules;
 
     // Splits Text into the query and its options and fires OnQueryParsed.
     void ParseQuery();

@@ -89,15 +89,15 @@ TLexicalRules ConnectionLexicalRules(TServerKind kind)
     return LexicalRulesOf(kind, connection->NormalizedDbmsName(), connection->DbmsVersion());
 }
 
-QString RemoveSelectLive(const QString& text, bool* found)
+QString RemoveSelectLive(const QString& text, const TLexicalRules& rules, bool* found)
 {
     if (found)
         *found = false;
     const QStringView t(text);
-    const qsizetype s = SkipWhiteAndComments(t, 0);
+    const qsizetype s = SkipWhiteAndComments(t, 0, rules);
     if (!WordAt(t, s, QLatin1StringView("select")))
         return text;
-    const qsizetype l = SkipWhiteAndComments(t, s + 6);
+    const qsizetype l = SkipWhiteAndComments(t, s + 6, rules);
     if (l == s + 6 || !WordAt(t, l, QLatin1StringView("live")))
         return text;
     if (found)
@@ -113,11 +113,11 @@ TExporterNotifyEvent ExportQueryParsedEvent;
 TExporterNotifyEvent ExportCompletedEvent;
 TRecordExportedEvent RecordExportedEvent;
 
-QString UnescapeDirectiveSemicolons(const QString& SQLText)
+QString UnescapeDirectiveSemicolons(const QString& SQLText, const TLexicalRules& rules)
 {
     // Only the options' "\;" are the directive's; one in the query (a literal's) stays as written.
     QString text = SQLText;
-    const qsizetype directive = ExportDirectiveAt(text);
+    const qsizetype directive = ExportDirectiveAt(text, rules);
     if (directive < 0)
         return text;
     qsizetype at = directive;
@@ -128,7 +128,10 @@ QString UnescapeDirectiveSemicolons(const QString& SQLText)
 
 void ExportQueryResult(TServerKind Kind, const QString& SQLText)
 {
-    TQueryExporter exporter(UnescapeDirectiveSemicolons(SQLText));
+    // The main query's kind is its ODBC source's.
+    const TLexicalRules rules = ConnectionLexicalRules(Kind == skUnknown ? skStandard : Kind);
+    TQueryExporter exporter(UnescapeDirectiveSemicolons(SQLText, rules));
+    exporter.LexicalRules = rules;
     exporter.OnQueryParsed = ExportQueryParsedEvent;
     exporter.OnExportCompleted = ExportCompletedEvent;
     exporter.OnRecordExported = RecordExportedEvent;
@@ -148,7 +151,7 @@ void PrepareADOQuery(const QString& SQLText)
     TADOQuery* q = OveltDM1->ADOQuery;
     q->Close();
     q->SQL().clear();
-    q->SQL() << RemoveSelectLive(SQLText);
+    q->SQL() << RemoveSelectLive(SQLText, ConnectionLexicalRules(skMSSQL7));
 }
 
 TQueryResultCode ExecuteADOQuery(const QString& SQLText, TQueryType QueryType)
@@ -186,7 +189,7 @@ TQueryResultCode ExecuteADOQuery(const QString& SQLText, TQueryType QueryType)
     case qtChangingDatabase:
         try {
             q->ExecSQL();
-            CurrentDatabase = GetUseDatabaseName(q->SQLText());
+            CurrentDatabase = GetUseDatabaseName(q->SQLText(), ConnectionLexicalRules(skMSSQL7));
             return rcDatabaseChanged;
         } catch (const Exception& e) {
             ShowError(e);
@@ -201,7 +204,8 @@ namespace {
 
 // The road of the two runners that let failures pass to the caller: the MySQL query and the
 // main ADO query behave alike once the text is prepared.
-template <typename TQuery> TQueryResultCode RunPassingFailures(TQuery* q, const QString& text, TQueryType QueryType)
+template <typename TQuery>
+TQueryResultCode RunPassingFailures(TQuery* q, const QString& text, TQueryType QueryType, const TLexicalRules& rules)
 {
     q->SQL().clear();
     q->SQL() << Trim(text);
@@ -220,7 +224,7 @@ template <typename TQuery> TQueryResultCode RunPassingFailures(TQuery* q, const 
         return rcOther;
     case qtChangingDatabase:
         q->ExecSQL();
-        CurrentDatabase = GetUseDatabaseName(q->SQLText());
+        CurrentDatabase = GetUseDatabaseName(q->SQLText(), rules);
         return rcDatabaseChanged;
     default: return rcOther;
     }
@@ -244,7 +248,7 @@ TQueryResultCode ExecuteMainQuery(const QString& SQLText, TQueryType QueryType)
     if (RefusesLeadingComments(OveltDM1->MainADOConnection))
         text = WithoutLeadingComments(text, rules);
     q->Close();
-    return RunPassingFailures(q, RemoveSelectLive(text), QueryType);
+    return RunPassingFailures(q, RemoveSelectLive(text, rules), QueryType, rules);
 }
 
 TQueryResultCode ExecuteMySQLQuery(const QString& SQLText, TQueryType QueryType)
@@ -257,7 +261,8 @@ TQueryResultCode ExecuteMySQLQuery(const QString& SQLText, TQueryType QueryType)
     TZMySqlQuery* q = OveltDM1->MySQLQuery1;
     q->Close();
     bool live = false;
-    text = RemoveSelectLive(text, &live);
+    const TLexicalRules rules = ConnectionLexicalRules(skMySQL);
+    text = RemoveSelectLive(text, rules, &live);
     q->SetRequestLive(live);
-    return RunPassingFailures(q, text, QueryType);
+    return RunPassingFailures(q, text, QueryType, rules);
 }

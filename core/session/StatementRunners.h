@@ -27,8 +27,8 @@ enum TQueryResultCode : std::uint16_t {
 TLexicalRules ConnectionLexicalRules(TServerKind kind);
 
 // Removes the word "live" that directly follows a leading "select" (outside literals and
-// comments), the request for an editable result; says whether it was there.
-QString RemoveSelectLive(const QString& text, bool* found = nullptr);
+// comments, as the rules read them), the request for an editable result; says whether it was there.
+QString RemoveSelectLive(const QString& text, const TLexicalRules& rules, bool* found = nullptr);
 
 // The statement runners: run one classified statement on the data module's component for the
 // connection kind. ExecuteADOQuery serves SQL Server 7 and Access (ADOQuery), ExecuteMySQLQuery
@@ -47,5 +47,5 @@ extern TRecordExportedEvent RecordExportedEvent;
 // Runs a statement with the export directive: on MySQLQuery1 for MySQL, on ADOQuery for every
 // other kind. Failures pass to the caller.
 void ExportQueryResult(TServerKind Kind, const QString& SQLText);
-// The statement with every "\;" behind the directive's " :>>" made a ";".
-QString UnescapeDirectiveSemicolons(const QString& SQLText);
+// The statement with every "\;" behind the directive's " :>>" (as the rules find it) made a ";".
+QString UnescapeDirectiveSemicolons(const QString& SQLText, const TLexicalRules& rules);

@@ -57,39 +57,6 @@ bool IsWhite(QChar c)
     return IsBlankOrControl(c) || c.isSpace();
 }
 
-bool IsQuote(QChar c)
-{
-    return c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`');
-}
-
-// Index just behind the literal whose opening quote is at i. A doubled quote or, in a string, a
-// quote behind a backslash stays inside (a back-ticked name holds a backslash as it is); a
-// literal without its closing quote runs to the end.
-qsizetype SkipLiteral(QStringView t, qsizetype i)
-{
-    const QChar q = t[i];
-    const bool escapes = q != QLatin1Char('`');
-    const qsizetype n = t.size();
-    for (++i; i < n; ++i) {
-        if (escapes && t[i] == QLatin1Char('\\')) {
-            ++i;
-        } else if (t[i] == q) {
-            if (i + 1 < n && t[i + 1] == q)
-                ++i;
-            else
-                return i + 1;
-        }
-    }
-    return n;
-}
-
-qsizetype LineEnd(QStringView t, qsizetype i)
-{
-    while (i < t.size() && t[i] != QLatin1Char('\r') && t[i] != QLatin1Char('\n'))
-        ++i;
-    return i;
-}
-
 bool At(QStringView t, qsizetype i, char a, char b)
 {
     return i + 1 < t.size() && t[i] == QLatin1Char(a) && t[i + 1] == QLatin1Char(b);
@@ -219,46 +186,48 @@ QString StripTrailingGo(const QString& text)
     return t.left(t.size() - 2);
 }
 
-// Index of the first character that is neither white space nor part of a comment.
-qsizetype SkipWhiteAndComments(QStringView t, qsizetype i)
+// Index of the first character that is neither white space nor part of a comment. An
+// executable comment is passed whole, to its first "*/".
+qsizetype SkipWhiteAndComments(QStringView t, qsizetype i, const TLexicalRules& rules)
 {
     const qsizetype n = t.size();
     while (i < n) {
-        if (IsWhite(t[i]))
+        if (IsWhite(t[i])) {
             ++i;
-        else if (At(t, i, '-', '-') || t[i] == QLatin1Char('#'))
-            i = LineEnd(t, i);
-        else if (At(t, i, '/', '*')) {
-            const qsizetype close = t.indexOf(u"*/", i + 2);
-            i = close < 0 ? n : close + 2;
-        } else
+            continue;
+        }
+        const TLexicalOpening kind = LexicalOpenerAt(t, i, rules).Kind;
+        if (kind == loLineComment) {
+            i = LineEndAt(t, i);
+        } else if (kind == loBlockComment || kind == loExecutable || kind == loSkippedExecutable) {
+            const qsizetype close = BlockCommentEnd(t, i);
+            i = close < 0 ? n : close;
+        } else {
             break;
+        }
     }
     return i;
 }
 
-QString GetUseDatabaseName(const QString& statement)
+QString GetUseDatabaseName(const QString& statement, const TLexicalRules& rules)
 {
     const QStringView t(statement);
     const qsizetype n = t.size();
-    qsizetype i = SkipWhiteAndComments(t, 0);
+    qsizetype i = SkipWhiteAndComments(t, 0, rules);
     if (i + 3 > n || t.mid(i, 3).compare(QLatin1String("use"), Qt::CaseInsensitive) != 0)
         return {};
     i += 3;
     const qsizetype afterUse = i;
-    i = SkipWhiteAndComments(t, i);
-    if (i == afterUse && i < n && !IsQuote(t[i]) && t[i] != QLatin1Char('['))
+    i = SkipWhiteAndComments(t, i, rules);
+    const bool quoted = LexicalOpenerAt(t, i, rules).Kind == loQuoted;
+    if (i == afterUse && i < n && !quoted)
         return {}; // "user", "useful": not a "use" statement
     if (i >= n)
         return {};
 
-    QChar close;
-    if (t[i] == QLatin1Char('['))
-        close = QLatin1Char(']');
-    else if (IsQuote(t[i]))
-        close = t[i];
     QString name;
-    if (!close.isNull()) {
+    if (quoted) {
+        const QChar close = t[i] == QLatin1Char('[') ? QLatin1Char(']') : t[i];
         for (++i; i < n; ++i) {
             if (t[i] == close) {
                 if (i + 1 < n && t[i + 1] == close)
@@ -271,40 +240,26 @@ QString GetUseDatabaseName(const QString& statement)
         return name;
     }
     const qsizetype start = i;
-    while (i < n && !IsWhite(t[i]) && t[i] != QLatin1Char(';') && !At(t, i, '-', '-') && !At(t, i, '/', '*') &&
-           t[i] != QLatin1Char('#'))
+    auto opensComment = [&](qsizetype at) {
+        const TLexicalOpening kind = LexicalOpenerAt(t, at, rules).Kind;
+        return kind != loNone && kind != loQuoted;
+    };
+    while (i < n && !IsWhite(t[i]) && t[i] != QLatin1Char(';') && !opensComment(i))
         ++i;
     return t.mid(start, i - start).toString();
 }
 
-qsizetype ExportDirectiveAt(QStringView t)
+qsizetype ExportDirectiveAt(QStringView t, const TLexicalRules& rules)
 {
     static const QString directive = QStringLiteral(" :>>");
-    const qsizetype n = t.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = t[i];
-        if (IsQuote(c)) {
-            i = SkipLiteral(t, i);
-        } else if (c == QLatin1Char('[')) {
-            // A bracketed name ends at its "]"; "]]" stands for one inside it.
-            for (++i; i < n; ++i)
-                if (t[i] == QLatin1Char(']')) {
-                    if (i + 1 < n && t[i + 1] == QLatin1Char(']'))
-                        ++i;
-                    else
-                        break;
-                }
-            ++i;
-        } else if (At(t, i, '-', '-')) {
-            i = LineEnd(t, i);
-        } else if (At(t, i, '/', '*')) {
-            const qsizetype close = t.indexOf(u"*/", i + 2);
-            i = close < 0 ? n : close + 2;
-        } else if (t.mid(i).startsWith(directive)) {
-            return i;
-        } else {
-            ++i;
+    TLexicalScanner scan(t, rules);
+    while (scan.Next()) {
+        if (scan.Piece() == TLexicalScanner::ExecutableOpen) {
+            // Statement text to the server, but no place for the directive.
+            while (scan.Next() && scan.Piece() != TLexicalScanner::ExecutableClose) {
+            }
+        } else if (scan.Piece() == TLexicalScanner::Code && t.mid(scan.Start()).startsWith(directive)) {
+            return scan.Start();
         }
     }
     return -1;
@@ -315,7 +270,7 @@ TQueryType GetQueryType(const QString& statement, const TLexicalRules& rules)
     QString s = statement;
     StripBlockComments(s, rules, false);
     // Line comments in front say nothing of the kind: "-- note" then a select is a query.
-    s = Trim(s.mid(SkipWhiteAndComments(s, 0)));
+    s = Trim(s.mid(SkipWhiteAndComments(s, 0, rules)));
 
     qsizetype ws = -1;
     for (qsizetype i = 0; i < s.size(); ++i)
@@ -333,7 +288,7 @@ TQueryType GetQueryType(const QString& statement, const TLexicalRules& rules)
         return word.startsWith(QLatin1String("http:")) ? qtVarnholtCommand : qtUnknown;
     }
 
-    if (ExportDirectiveAt(s) >= 0)
+    if (ExportDirectiveAt(s, rules) >= 0)
         return qtExportQuery;
     if (s.contains(QLatin1String("generatequeryhash:"), Qt::CaseInsensitive))
         return qtVarnholtCommand;

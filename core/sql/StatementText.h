@@ -39,8 +39,8 @@ QString KeywordFileProblem();
 // The statement read with the rules of the connection it runs on.
 TQueryType GetQueryType(const QString& statement, const TLexicalRules& rules);
 // Where the export directive " :>>" starts (its blank): the first one outside literals, quoted
-// and bracketed names and "--" and block comments; -1 when the statement has none.
-qsizetype ExportDirectiveAt(QStringView statement);
+// and bracketed names and comments, as the rules read them; -1 when the statement has none.
+qsizetype ExportDirectiveAt(QStringView statement, const TLexicalRules& rules);
 QString QueryTypeName(TQueryType type);
 
 // Removes block comments outside string literals, then one trailing ";" (followed only by line
@@ -53,5 +53,6 @@ void StripBlockComments(QString& text, const TLexicalRules& rules, bool keepExec
 void StripHashComments(const QStringList& lines, QString& text, const TLexicalRules& rules);
 // The text without a closing "go" that stands alone on the text's last line.
 QString StripTrailingGo(const QString& text);
-// The database named by a "use" statement, without quotes, brackets, ";" or blanks.
-QString GetUseDatabaseName(const QString& statement);
+// The database named by a "use" statement, without quotes, brackets, ";" or blanks, read with the
+// rules of the connection it runs on.
+QString GetUseDatabaseName(const QString& statement, const TLexicalRules& rules);

@@ -397,6 +397,16 @@ QStringList SqliteClientRows(const QString& databaseFile, const QString& sql)
                                                   QStringLiteral("\t"), databaseFile, sql});
 }
 
+QStringList CsvRowsAsPythonReadsThem(const QString& file)
+{
+    return ClientRows(QStringLiteral("python3"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import csv, sys\n"
+                                      "for row in csv.reader(open(sys.argv[1], encoding='utf-8', newline='')):\n"
+                                      "    print('\\t'.join(row))\n"),
+                       file});
+}
+
 void PrintTo(const QString& s, std::ostream* os)
 {
     *os << '"' << s.toStdString() << '"';

@@ -161,6 +161,8 @@ QStringList MariaDbClientRows(const QString& sql);
 // the given arguments, reading input; its output. A failure fails the test.
 QByteArray MariaDbTool(const QString& program, const QStringList& arguments, const QByteArray& input = {});
 QStringList SqliteClientRows(const QString& databaseFile, const QString& sql);
+// The rows of a CSV file as Python's csv module reads them, tab between the cells.
+QStringList CsvRowsAsPythonReadsThem(const QString& file);
 
 // Readable failure output for texts.
 void PrintTo(const QString& s, std::ostream* os);

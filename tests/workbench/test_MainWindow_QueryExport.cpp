@@ -103,6 +103,26 @@ TEST_F(QueryExportWindow, TheDirectiveInsideALiteralOrACommentIsTheQuerys)
     EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
 }
 
+// Regression: the directive's reader took a backslash for an escape on every connection, so on
+// SQLite a path literal ending in one ran on to the end, the directive went unseen and the whole
+// text went to the server.
+TEST_F(QueryExportWindow, TheDirectiveBehindALiteralEndingInABackslashExportsOnSqlite)
+{
+    ConnectSQLite();
+    const QString db = QDir(FEnv.WorkDir()).filePath(QStringLiteral("export.db"));
+    OveltDM1->MainADOConnection->Execute(QStringLiteral("create table paths (id int, p text)"));
+    OveltDM1->MainADOConnection->Execute(
+        QStringLiteral("insert into paths values (1, 'D:\\backup\\'), (2, 'C:\\'), (3, 'see :>> here')"));
+    const QString sql = QStringLiteral("select id, p, 'D:\\' as drive from paths order by id");
+    const QString out = Out("paths.csv");
+    FForm->RunQuery(sql + QStringLiteral(" :>> @outfile=%1").arg(out));
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    const QStringList client = SqliteClientRows(db, sql);
+    ASSERT_EQ(client.size(), 3);
+    EXPECT_EQ(client[0], QStringLiteral("1\tD:\\backup\\\tD:\\"));
+    EXPECT_EQ(CsvRowsAsPythonReadsThem(out), client);
+}
+
 TEST_F(QueryExportWindow, HooksLeadNowhereOnceTheWindowIsGone)
 {
     EXPECT_TRUE(ExportQueryParsedEvent && ExportCompletedEvent && RecordExportedEvent);

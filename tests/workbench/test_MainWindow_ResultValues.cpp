@@ -9,8 +9,6 @@
 #include "tests/workbench/ResultsTestSupport.h"
 #include "workbench/MessagesWindow.h"
 
-#include <QProcess>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,21 +69,6 @@ TEST_F(ResultValues, EveryRowOfTheMariaDbOdbcDriverIsInTheGridAsTheClientShowsIt
         EXPECT_EQ(GridRows(4), client);
     }
     c->Execute(QStringLiteral("drop table grid_times"));
-}
-
-// The rows of a CSV file as Python's csv module reads them, tab between the cells.
-QStringList CsvRowsAsPythonReadsThem(const QString& file)
-{
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import csv, sys\n"
-                                 "for row in csv.reader(open(sys.argv[1], encoding='utf-8', newline='')):\n"
-                                 "    print('\\t'.join(row))\n"),
-                  file});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
-        return {QStringLiteral("python3 failed: ") + QString::fromUtf8(python.readAllStandardError())};
-    return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 // Regression: the MariaDB ODBC driver handed zero dates and datetimes over as NULL, so the grid

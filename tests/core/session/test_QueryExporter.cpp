@@ -27,6 +27,7 @@ namespace {
 std::unique_ptr<TQueryExporter> Parsed(const QString& statement, const QStringList& userVariables = {})
 {
     auto e = std::make_unique<TQueryExporter>(statement);
+    e->LexicalRules = LexicalRulesOf(skMySQL); // as the MySQL runner's export reads it: back-ticks and all
     e->UserVariables = userVariables;
     e->ParseQuery();
     return e;
@@ -274,10 +275,12 @@ TEST(QueryExporter, UsageTextHasItsSixtyTwoLines)
 
 TEST(QueryExporter, DirectiveSemicolonsAreUnescapedBehindTheSeparatorOnly)
 {
-    EXPECT_EQ(S(UnescapeDirectiveSemicolons(QStringLiteral("select 1 :>> @f=\\; @r=a\\;b"))),
+    const TLexicalRules rules = LexicalRulesOf(skMySQL);
+    EXPECT_EQ(S(UnescapeDirectiveSemicolons(QStringLiteral("select 1 :>> @f=\\; @r=a\\;b"), rules)),
               "select 1 :>> @f=; @r=a;b");
-    EXPECT_EQ(S(UnescapeDirectiveSemicolons(QStringLiteral("select 'a\\;' :>> @f=\\;"))), "select 'a\\;' :>> @f=;");
-    EXPECT_EQ(S(UnescapeDirectiveSemicolons(QStringLiteral("select 'a\\;'"))), "select 'a\\;'");
+    EXPECT_EQ(S(UnescapeDirectiveSemicolons(QStringLiteral("select 'a\\;' :>> @f=\\;"), rules)),
+              "select 'a\\;' :>> @f=;");
+    EXPECT_EQ(S(UnescapeDirectiveSemicolons(QStringLiteral("select 'a\\;'"), rules)), "select 'a\\;'");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -50,7 +50,8 @@ TEST(SelectLive, OnlyTheWordAfterALeadingSelect)
     };
     for (const Case& c : cases) {
         bool found = !c.found;
-        EXPECT_EQ(RemoveSelectLive(QString::fromUtf8(c.in), &found), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(RemoveSelectLive(QString::fromUtf8(c.in), LexicalRulesOf(skMySQL), &found), QString::fromUtf8(c.out))
+            << c.in;
         EXPECT_EQ(found, c.found) << c.in;
     }
 }

@@ -3,6 +3,7 @@
 #include "core/session/ServerKind.h"
 #include "core/session/SessionState.h"
 #include "core/sql/LexicalScanner.h"
+#include "core/sql/StatementScan_p.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -44,6 +45,7 @@ const QByteArray kKeywords = "[Commands]\ninsert=\nuse=\nupdate\n[Queries]\nsele
 struct TypeCase {
     const char* statement;
     TQueryType type;
+    TServerKind kind = skStandard; // whose rules read it
 };
 
 TEST_F(Keywords, ClassifiesStatements)
@@ -60,7 +62,7 @@ TEST_F(Keywords, ClassifiesStatements)
         // Only outside literals, names and comments is " :>>" the directive.
         {"update t set note = 'changed :>> here' where id = 2", qtCommand},
         {"update t set note = 1 -- was :>> x\nwhere id = 2", qtCommand},
-        {"select [a :>> b] from t", qtQuery},
+        {"select [a :>> b] from t", qtQuery, skMSSQL},
         {"GenerateQueryHash: select 1", qtVarnholtCommand},
         {"USE pubs", qtChangingDatabase},
         {"Insert into t values (1)", qtCommand},
@@ -79,11 +81,11 @@ TEST_F(Keywords, ClassifiesStatements)
         {"-- c1; c2\nselect 2", qtQuery},
         {"-- a\r\n  -- b\n\tupdate t set a = 1", qtCommand},
         {"-- note\nuse pubs", qtChangingDatabase},
-        {"# note\nshow tables", qtQuery},
+        {"# note\nshow tables", qtQuery, skMySQL},
         {"-- only a comment", qtUnknown},
     };
     for (const TypeCase& c : cases)
-        EXPECT_EQ(GetQueryType(QString::fromUtf8(c.statement), StandardRules()), c.type) << c.statement;
+        EXPECT_EQ(GetQueryType(QString::fromUtf8(c.statement), LexicalRulesOf(c.kind)), c.type) << c.statement;
 }
 
 TEST_F(Keywords, FewerThanTwoQueryKeywordsKnowOnlySelect)
@@ -145,26 +147,95 @@ struct StripCase {
 
 TEST(ExportDirectiveAt, OnlyOutsideLiteralsNamesAndComments)
 {
+    // Each case read with the rules of a kind that has its quotes: MySQL's backslash and
+    // back-ticks, SQL Server's brackets.
     const struct {
+        TServerKind kind;
         const char* statement;
         qsizetype at;
     } cases[] = {
-        {"select 1 :>> @outfile=x", 8},
-        {"select ':>>' x :>> @f=;", 14},
-        {"select ' :>> ' x", -1},
-        {"select 'it''s :>> ' x :>> @f", 21},
-        {"select 'a\\\\' :>> @f", 12}, // the literal ends after its escaped backslash
-        {"select \" :>> \" x", -1},
-        {"select ` :>> ` x", -1},
-        {"select [ :>> ]]x] :>> @f", 17},
-        {"select 1 -- :>> @f\n :>> @g", 19},
-        {"select 1 /* :>> */ :>> @g", 18},
-        {"select 1 /* :>> ", -1},
-        {"select ' :>> ", -1},
-        {"select 1:>> @f", -1},
+        {skStandard, "select 1 :>> @outfile=x", 8},
+        {skStandard, "select ':>>' x :>> @f=;", 14},
+        {skStandard, "select ' :>> ' x", -1},
+        {skStandard, "select 'it''s :>> ' x :>> @f", 21},
+        {skMySQL, "select 'a\\\\' :>> @f", 12}, // the literal ends after its escaped backslash
+        {skStandard, "select \" :>> \" x", -1},
+        {skMySQL, "select ` :>> ` x", -1},
+        {skMSSQL, "select [ :>> ]]x] :>> @f", 17},
+        {skStandard, "select 1 -- :>> @f\n :>> @g", 19},
+        {skStandard, "select 1 /* :>> */ :>> @g", 18},
+        {skStandard, "select 1 /* :>> ", -1},
+        {skStandard, "select ' :>> ", -1},
+        {skStandard, "select 1:>> @f", -1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ExportDirectiveAt(QString::fromUtf8(c.statement)), c.at) << c.statement;
+        EXPECT_EQ(ExportDirectiveAt(QString::fromUtf8(c.statement), LexicalRulesOf(c.kind)), c.at) << c.statement;
+}
+
+// The readers of a statement's head and of the export directive read literals and comments as
+// the connection's server does: a backslash escapes only on MySQL, "#" opens a comment only
+// there, and only there does "--" need a blank behind it.
+TEST(StatementReaders, ReadLiteralsAndCommentsAsTheConnectionsServerDoes)
+{
+    const TServerKind others[] = {skStandard, skMSSQL7, skMSSQL, skAccess};
+    const struct {
+        const char* statement;
+        qsizetype mysqlAt;
+        qsizetype othersAt;
+    } directives[] = {
+        {"select 'D:\\' as p :>> @outfile=x", -1, 17},
+        {"select 'D:\\backup\\', 'see :>> here' :>> @f", 25, 35},
+        {"select 'D:\\\\' as p :>> @f", 18, 18},
+        {"select \"a\\\" :>> \" :>> @f", 17, 11},
+        {"select 1 # :>> @f", -1, 10},
+    };
+    for (const auto& c : directives) {
+        const QString t = QString::fromUtf8(c.statement);
+        EXPECT_EQ(ExportDirectiveAt(t, LexicalRulesOf(skMySQL)), c.mysqlAt) << c.statement;
+        for (TServerKind kind : others)
+            EXPECT_EQ(ExportDirectiveAt(t, LexicalRulesOf(kind)), c.othersAt) << c.statement << " kind " << int(kind);
+    }
+
+    const struct {
+        const char* statement;
+        qsizetype mysqlAt;
+        qsizetype othersAt;
+    } heads[] = {
+        {"  #t\nselect 1", 5, 2},
+        {"--x\nselect 1", 0, 4},
+        {"-- x\n/* y */ select 1", 13, 13},
+        {"/*!40101 x */ select 1", 14, 14},
+    };
+    for (const auto& c : heads) {
+        const QString t = QString::fromUtf8(c.statement);
+        EXPECT_EQ(SkipWhiteAndComments(t, 0, LexicalRulesOf(skMySQL)), c.mysqlAt) << c.statement;
+        for (TServerKind kind : others)
+            EXPECT_EQ(SkipWhiteAndComments(t, 0, LexicalRulesOf(kind)), c.othersAt)
+                << c.statement << " kind " << int(kind);
+    }
+
+    const struct {
+        TServerKind kind;
+        const char* statement;
+        const char* name;
+    } uses[] = {
+        // "#" opens a comment on MySQL alone.
+        {skMySQL, "use a#b", "a"},
+        {skMSSQL, "use a#b", "a#b"},
+        {skMySQL, "# c\nuse d", "d"},
+        {skMSSQL7, "#t\nuse d", ""},
+        // Each kind's quotes of a name.
+        {skMySQL, "use `x y`", "x y"},
+        {skMSSQL, "use `x`", "`x`"},
+        {skMSSQL, "use [x y]", "x y"},
+        {skMySQL, "use[x]", ""},
+        // MySQL's "--" needs a blank behind it.
+        {skStandard, "--x\nuse d", "d"},
+        {skMySQL, "--x\nuse d", ""},
+    };
+    for (const auto& c : uses)
+        EXPECT_EQ(GetUseDatabaseName(QString::fromUtf8(c.statement), LexicalRulesOf(c.kind)), QString::fromUtf8(c.name))
+            << c.statement << " kind " << int(c.kind);
 }
 
 TEST(StripBlockComments, RemovesCommentsOutsideLiteralsAndOneTrailingSemicolon)
@@ -294,27 +365,33 @@ TEST(StripTrailingGo, RemovesGoAloneOnTheLastLine)
 TEST(GetUseDatabaseName, ReturnsTheNameAlone)
 {
     const QString longName(200, QLatin1Char('d'));
-    const StripCase cases[] = {
-        {"USE pubs", "pubs"},
-        {"use pubs;", "pubs"},
-        {"use\tpubs ; ", "pubs"},
-        {"use [my db];", "my db"},
-        {"use [a]]b]", "a]b"},
-        {"use `x``y`;", "x`y"},
-        {"use \"q\"", "q"},
-        {"/* use x */ use y", "y"},
-        {"-- use x\r\nuse y", "y"},
-        {"use /* c */ z", "z"},
-        {"use z -- c", "z"},
-        {"users", ""},
-        {"select 1", ""},
-        {"use", ""},
-        {"", ""},
+    // Names in each kind's quotes, read with that kind's rules.
+    const struct {
+        TServerKind kind;
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {skStandard, "USE pubs", "pubs"},
+        {skStandard, "use pubs;", "pubs"},
+        {skStandard, "use\tpubs ; ", "pubs"},
+        {skMSSQL, "use [my db];", "my db"},
+        {skMSSQL, "use [a]]b]", "a]b"},
+        {skMySQL, "use `x``y`;", "x`y"},
+        {skStandard, "use \"q\"", "q"},
+        {skStandard, "/* use x */ use y", "y"},
+        {skStandard, "-- use x\r\nuse y", "y"},
+        {skStandard, "use /* c */ z", "z"},
+        {skStandard, "use z -- c", "z"},
+        {skStandard, "users", ""},
+        {skStandard, "select 1", ""},
+        {skStandard, "use", ""},
+        {skStandard, "", ""},
     };
-    for (const StripCase& c : cases)
-        EXPECT_EQ(GetUseDatabaseName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(GetUseDatabaseName(QString::fromUtf8(c.in), LexicalRulesOf(c.kind)), QString::fromUtf8(c.out))
+            << c.in;
     // Regression: long names were cut at 96 characters.
-    EXPECT_EQ(GetUseDatabaseName(QStringLiteral("use ") + longName + QStringLiteral(";")), longName);
+    EXPECT_EQ(GetUseDatabaseName(QStringLiteral("use ") + longName + QStringLiteral(";"), StandardRules()), longName);
 }
 
 TEST(Names, QueryTypeAndServerKindNames)
