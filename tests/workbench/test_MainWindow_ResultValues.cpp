@@ -36,12 +36,9 @@ protected:
 
 TEST_F(ResultValues, EveryRowOfTheMariaDbOdbcDriverIsInTheGridAsTheClientShowsIt)
 {
-    if (!PortOpen(MySqlTestPort().toInt()))
+    if (!ConnectWindowToMariaDb(FForm, QStringLiteral("tavlo_test"), true))
         GTEST_SKIP() << "the MariaDB test server is not running on 127.0.0.1:" << MySqlTestPort().toStdString();
     TADOConnection* c = OveltDM1->MainADOConnection;
-    c->SetConnectionString(MariaDbOdbcConnectionString());
-    c->Open();
-    FForm->UseConnection(skStandard);
     c->Execute(QStringLiteral("drop table if exists grid_times"));
     c->Execute(QStringLiteral("create table grid_times (id int primary key, wake time, exact time(3), day date, "
                               "notes longtext)"));
@@ -75,12 +72,9 @@ TEST_F(ResultValues, EveryRowOfTheMariaDbOdbcDriverIsInTheGridAsTheClientShowsIt
 // and the exports showed empty cells where the server holds 0000-00-00.
 TEST_F(ResultValues, ZeroDatesOfTheMariaDbOdbcDriverShowInTheGridAndTheCsvExportAsTheClientShowsThem)
 {
-    if (!PortOpen(MySqlTestPort().toInt()))
+    if (!ConnectWindowToMariaDb(FForm, QStringLiteral("tavlo_test"), true))
         GTEST_SKIP() << "the MariaDB test server is not running on 127.0.0.1:" << MySqlTestPort().toStdString();
     TADOConnection* c = OveltDM1->MainADOConnection;
-    c->SetConnectionString(MariaDbOdbcConnectionString());
-    c->Open();
-    FForm->UseConnection(skStandard);
     c->Execute(QStringLiteral("drop table if exists grid_dates"));
     c->Execute(
         QStringLiteral("create table grid_dates (id int primary key, day date, at datetime, due date not null)"));

@@ -17,6 +17,20 @@ namespace {
 
 const bool registered = UseTestApplication();
 
+// The rows of sql as the mariadb client prints them in batch mode: tab between the values, NULL
+// for a null.
+QStringList RowsAsTheClientPrints(const TRecordStore& s)
+{
+    QStringList rows;
+    for (qsizetype r = 0; r < s.RowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < s.ColumnCount(); ++c)
+            cells << (s.IsNull(r, c) ? QStringLiteral("NULL") : s.TextAt(r, c));
+        rows << cells.join(u'\t');
+    }
+    return rows;
+}
+
 class OdbcBlockFetch : public ::testing::Test {
 protected:
     void SetUp() override
@@ -40,6 +54,22 @@ protected:
         q.SetDatabase(&Native);
         q.SQL() << sql;
         q.ExecSQL();
+    }
+
+    // The rows of sql over ODBC (read into o, for further checks) and natively, each as the mariadb
+    // client prints them.
+    void ExpectBothRoutesGive(const QString& sql, const QStringList& client, TADOQuery& o)
+    {
+        o.SetConnection(&Odbc);
+        o.SQL() << sql;
+        o.Open();
+        EXPECT_EQ(RowsAsTheClientPrints(*o.Store()), client);
+        EXPECT_TRUE(Odbc.Errors().isEmpty()) << Odbc.Errors().value(0).Description.toStdString();
+        TZMySqlQuery n;
+        n.SetDatabase(&Native);
+        n.SQL() << sql;
+        n.Open();
+        EXPECT_EQ(RowsAsTheClientPrints(*n.Store()), client) << "the native route";
     }
 
     // The rows of sql through each layer, compared cell by cell as text and as nulls.
@@ -100,20 +130,6 @@ TEST_F(OdbcBlockFetch, ManyBlocksArriveValueForValue)
     NativeExec(QStringLiteral("drop table odbc_fetch_blocks"));
 }
 
-// The rows of sql as the mariadb client prints them in batch mode: tab between the values, NULL
-// for a null.
-QStringList RowsAsTheClientPrints(const TRecordStore& s)
-{
-    QStringList rows;
-    for (qsizetype r = 0; r < s.RowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < s.ColumnCount(); ++c)
-            cells << (s.IsNull(r, c) ? QStringLiteral("NULL") : s.TextAt(r, c));
-        rows << cells.join(u'\t');
-    }
-    return rows;
-}
-
 // Times beyond a day (a MySQL time runs from -838 to +838 hours) and fractions of a second. The
 // bound block fetch and the row-at-a-time fetch (a long text in the row) read them alike.
 TEST_F(OdbcBlockFetch, RowsWithTimesBeyondADayAreAllShownAsTheClientShowsThem)
@@ -135,16 +151,7 @@ TEST_F(OdbcBlockFetch, RowsWithTimesBeyondADayAreAllShownAsTheClientShowsThem)
         const QStringList client = MariaDbClientRows(text);
         ASSERT_EQ(client.size(), 6);
         TADOQuery o;
-        o.SetConnection(&Odbc);
-        o.SQL() << text;
-        o.Open();
-        EXPECT_EQ(RowsAsTheClientPrints(*o.Store()), client);
-        EXPECT_TRUE(Odbc.Errors().isEmpty()) << Odbc.Errors().value(0).Description.toStdString();
-        TZMySqlQuery n;
-        n.SetDatabase(&Native);
-        n.SQL() << text;
-        n.Open();
-        EXPECT_EQ(RowsAsTheClientPrints(*n.Store()), client) << "the native route";
+        ExpectBothRoutesGive(text, client, o);
     }
     NativeExec(QStringLiteral("drop table odbc_fetch_times"));
 }
@@ -180,19 +187,10 @@ TEST_F(OdbcBlockFetch, DatesOutsideTheCalendarAreShownAsTheClientShowsThem)
         const QStringList client = MariaDbClientRows(text);
         ASSERT_EQ(client.size(), 5);
         TADOQuery o;
-        o.SetConnection(&Odbc);
-        o.SQL() << text;
-        o.Open();
-        EXPECT_EQ(RowsAsTheClientPrints(*o.Store()), client);
-        EXPECT_TRUE(Odbc.Errors().isEmpty()) << Odbc.Errors().value(0).Description.toStdString();
+        ExpectBothRoutesGive(text, client, o);
         // Still dates to the grid, the editors and the exports.
         EXPECT_EQ(o.Store()->ColumnAt(o.Store()->ColumnIndex(QStringLiteral("day"))).Type, ftDate);
         EXPECT_EQ(o.Store()->ColumnAt(o.Store()->ColumnIndex(QStringLiteral("at"))).Type, ftDateTime);
-        TZMySqlQuery n;
-        n.SetDatabase(&Native);
-        n.SQL() << text;
-        n.Open();
-        EXPECT_EQ(RowsAsTheClientPrints(*n.Store()), client) << "the native route";
     }
     NativeExec(QStringLiteral("drop table odbc_fetch_dates"));
 }
