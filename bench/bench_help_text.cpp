@@ -6,6 +6,7 @@
 // longest pause of the window while the browser lays out the rest, and the time to the painted
 // end once it has.
 #include "bench/BenchSupport.h"
+#include "bench/TextViewBench.h"
 #include "core/session/DataModule.h"
 #include "core/session/SessionState.h"
 #include "platform/ProcessLocale.h"
@@ -29,11 +30,6 @@
 #include <vector>
 
 namespace {
-
-double Ms(const QElapsedTimer& t)
-{
-    return static_cast<double>(t.nsecsElapsed()) / 1e6;
-}
 
 // A text of exactly bytes bytes made of lines from the generator (the last one cut to fit).
 QByteArray Text(qsizetype bytes, const std::function<QByteArray(qsizetype)>& line)
@@ -134,34 +130,16 @@ HtmlFigure OpenHtml(TOveltForm* form, const QString& file)
 // A long paragraph put into the text browser as it is, as HTML pages were shown before.
 double HtmlAnchorMs(qsizetype length)
 {
-    QTextBrowser browser;
-    browser.resize(1000, 700);
-    browser.show();
-    QCoreApplication::processEvents();
     const QString html = QStringLiteral("<p>") + QString(length, QLatin1Char('x')) + QStringLiteral("</p>");
-    QElapsedTimer t;
-    t.start();
-    browser.setHtml(html);
-    browser.viewport()->repaint();
-    QCoreApplication::processEvents();
-    return Ms(t);
+    return PaintedAfterPutMs<QTextBrowser>(QSize(1000, 700), [&](QTextBrowser& b) { b.setHtml(html); });
 }
 
 // The anchor: a plain text put into the text browser as it is, as the page was shown before. A
 // line of 64 KB is enough to show the square growth; a 1 MB line takes minutes.
 double AnchorMs(qsizetype length)
 {
-    QTextBrowser browser;
-    browser.resize(1000, 700);
-    browser.show();
-    QCoreApplication::processEvents();
     const QString line(length, QLatin1Char('x'));
-    QElapsedTimer t;
-    t.start();
-    browser.setPlainText(line);
-    browser.viewport()->repaint();
-    QCoreApplication::processEvents();
-    return Ms(t);
+    return PaintedAfterPutMs<QTextBrowser>(QSize(1000, 700), [&](QTextBrowser& b) { b.setPlainText(line); });
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // middle; the edit is posted and the stored value checked byte for byte (md5 on the server).
 // Prints each figure, the worst beside the anchor and the goal.
 #include "bench/BenchSupport.h"
+#include "bench/TextViewBench.h"
 #include "core/session/DataModule.h"
 #include "core/session/ServerKind.h"
 #include "core/session/SessionState.h"
@@ -30,11 +31,6 @@
 #include <vector>
 
 namespace {
-
-double Ms(const QElapsedTimer& t)
-{
-    return static_cast<double>(t.nsecsElapsed()) / 1e6;
-}
 
 struct Shape {
     const char* Label;
@@ -131,17 +127,8 @@ Figure Measure(TOveltForm* form, TZMySqlDatabase& admin, const Shape& shape)
 // line of 64 KB is enough to show the square growth; a 1 MB line takes minutes.
 double AnchorMs(qsizetype length)
 {
-    QPlainTextEdit editor;
-    editor.resize(400, 300);
-    editor.show();
-    QCoreApplication::processEvents();
     const QString line(length, QLatin1Char('x'));
-    QElapsedTimer t;
-    t.start();
-    editor.setPlainText(line);
-    editor.viewport()->repaint();
-    QCoreApplication::processEvents();
-    return Ms(t);
+    return PaintedAfterPutMs<QPlainTextEdit>(QSize(400, 300), [&](QPlainTextEdit& e) { e.setPlainText(line); });
 }
 
 } // namespace
