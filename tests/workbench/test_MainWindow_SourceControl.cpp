@@ -30,6 +30,32 @@
 
 namespace {
 
+using TRowPaint = std::function<void(QPainter&, const QStyleOptionViewItem&)>;
+
+// A row of the list as paint draws it, black on white, unselected.
+QImage DrawnRow(QListWidget* list, const TRowPaint& paint)
+{
+    QImage image(200, 16, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.rect = image.rect();
+    option.state &= ~QStyle::State_Selected;
+    option.palette.setColor(QPalette::Base, Qt::white);
+    option.palette.setColor(QPalette::Text, Qt::black);
+    QPainter painter(&image);
+    paint(painter, option);
+    return image;
+}
+
+// The list's own delegate painting a row.
+TRowPaint DelegatePaint(QListWidget* list, int row)
+{
+    return [list, row](QPainter& p, const QStyleOptionViewItem& o) {
+        list->itemDelegate()->paint(&p, o, list->model()->index(row, 0));
+    };
+}
+
 const bool registered = UseWorkbenchTestApplication();
 
 QString S(const char* text)
@@ -304,19 +330,7 @@ TEST_F(SourceControl, CheckoutMarksTheProcedureUntilCheckin)
 
     // The list's own delegate draws the mark and indents the name after it.
     QListWidget* list = FForm->StoredProcsListBox;
-    auto draw = [&](int row) {
-        QImage image(200, 16, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QStyleOptionViewItem option;
-        option.initFrom(list);
-        option.rect = image.rect();
-        option.state &= ~QStyle::State_Selected;
-        option.palette.setColor(QPalette::Base, Qt::white);
-        option.palette.setColor(QPalette::Text, Qt::black);
-        QPainter painter(&image);
-        list->itemDelegate()->paint(&painter, option, list->model()->index(row, 0));
-        return image;
-    };
+    auto draw = [&](int row) { return DrawnRow(list, DelegatePaint(list, row)); };
     // Red pixels and dark (text) pixels left of where a marked name begins.
     auto count = [](const QImage& image, bool red) {
         int n = 0;
@@ -834,24 +848,10 @@ TEST_F(SourceControl, TheListNamesTheSchemaOfProceduresThatShareAName)
     QListWidget* list = FForm->StoredProcsListBox;
     ASSERT_EQ(list->count(), 3);
     // The list's delegate against the text drawn where it writes a name.
-    auto draw = [&](const std::function<void(QPainter&, const QStyleOptionViewItem&)>& paint) {
-        QImage image(200, 16, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QStyleOptionViewItem option;
-        option.initFrom(list);
-        option.rect = image.rect();
-        option.state &= ~QStyle::State_Selected;
-        option.palette.setColor(QPalette::Base, Qt::white);
-        option.palette.setColor(QPalette::Text, Qt::black);
-        QPainter painter(&image);
-        paint(painter, option);
-        return image;
-    };
+    auto draw = [&](const TRowPaint& paint) { return DrawnRow(list, paint); };
     QStringList shown;
     for (int row = 0; row < list->count(); ++row) {
-        const QImage drawn = draw([&](QPainter& p, const QStyleOptionViewItem& o) {
-            list->itemDelegate()->paint(&p, o, list->model()->index(row, 0));
-        });
+        const QImage drawn = draw(DelegatePaint(list, row));
         for (const char* label : {"AddOrder", "report", "sales.report", "dbo.report"}) {
             const QImage text = draw([&](QPainter& p, const QStyleOptionViewItem& o) {
                 p.fillRect(o.rect, Qt::white);
