@@ -16,7 +16,7 @@ constexpr std::array<char16_t, 32> kCp1252High = {0x20AC, 0x0081, 0x201A, 0x0192
 
 bool IsRawByteCodePoint(char32_t cp)
 {
-    return cp >= kRawByteBase + 0x80 && cp <= kRawByteBase + 0xFF;
+    return cp == kRawByteBase || (cp >= kRawByteBase + 0x80 && cp <= kRawByteBase + 0xFF);
 }
 
 // A byte that no text of a one-byte code page holds: a control other than tab, line feed, form
@@ -85,13 +85,84 @@ int Cp1252Byte(char16_t c)
     return -1;
 }
 
+bool BigEndian(TFileEncoding encoding)
+{
+    return encoding == TFileEncoding::Utf16BE;
+}
+
+// A file that begins with a UTF-16 byte-order mark. A NUL character is held as a raw NUL, as in
+// a UTF-8 file; what UTF-16 text cannot give back as it stands is shown as U+FFFD and marks the
+// file as not kept.
+TDecodedFileText DecodeUtf16(const QByteArray& bytes, TFileEncoding encoding)
+{
+    TDecodedFileText result;
+    result.Format = {encoding, true};
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype units = bytes.size() / 2;
+    const auto unit = [&](qsizetype i) -> char16_t {
+        const unsigned char a = p[2 * i], b = p[2 * i + 1];
+        return BigEndian(encoding) ? char16_t(a << 8 | b) : char16_t(b << 8 | a);
+    };
+    QString text;
+    text.reserve(units);
+    qsizetype firstNul = -1, firstUnkept = -1;
+    const auto unkept = [&] {
+        if (firstUnkept < 0)
+            firstUnkept = text.size();
+        text.append(QChar::ReplacementCharacter);
+    };
+    for (qsizetype i = 1; i < units; ++i) {
+        const char16_t u = unit(i);
+        if (u == 0) {
+            if (firstNul < 0)
+                firstNul = text.size();
+            AppendCodePoint(text, kRawByteBase);
+        } else if (QChar::isHighSurrogate(u) && i + 1 < units && QChar::isLowSurrogate(unit(i + 1))) {
+            const char32_t cp = QChar::surrogateToUcs4(u, unit(++i));
+            if (IsRawByteCodePoint(cp))
+                unkept();
+            else
+                AppendCodePoint(text, cp);
+        } else if (QChar::isSurrogate(u)) {
+            unkept();
+        } else {
+            text.append(QChar(u));
+        }
+    }
+    if (bytes.size() % 2 != 0)
+        unkept();
+    if (firstNul >= 0) {
+        result.RawBytes = true;
+        result.FirstNulLine = LineOfPosition(text, firstNul);
+    }
+    if (firstUnkept >= 0)
+        result.UnkeptLine = LineOfPosition(text, firstUnkept);
+    result.Text = std::move(text);
+    return result;
+}
+
 } // namespace
+
+QString FileEncodingName(TFileEncoding encoding)
+{
+    switch (encoding) {
+    case TFileEncoding::Windows1252: return QStringLiteral("Windows-1252");
+    case TFileEncoding::Utf16LE: return QStringLiteral("UTF-16 LE");
+    case TFileEncoding::Utf16BE: return QStringLiteral("UTF-16 BE");
+    case TFileEncoding::Utf8: break;
+    }
+    return QStringLiteral("UTF-8");
+}
 
 TDecodedFileText DecodeFileText(const QByteArray& bytes)
 {
+    if (bytes.startsWith("\xFF\xFE"))
+        return DecodeUtf16(bytes, TFileEncoding::Utf16LE);
+    if (bytes.startsWith("\xFE\xFF"))
+        return DecodeUtf16(bytes, TFileEncoding::Utf16BE);
     TDecodedFileText result;
     result.Format.ByteOrderMark = bytes.startsWith("\xEF\xBB\xBF");
-    {
+    if (!bytes.contains('\0')) {
         // Most files are plain UTF-8: Qt's decoder reads them at its speed.
         QStringDecoder utf8(QStringDecoder::Utf8,
                             QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
@@ -111,6 +182,15 @@ TDecodedFileText DecodeFileText(const QByteArray& bytes)
     bool multiByte = false, binary = false, literalRange = false;
     for (qsizetype i = 0; i < n;) {
         const unsigned char b = p[i];
+        if (b == 0) {
+            // The editor ends its text at a NUL: it is held like a byte that is not UTF-8.
+            if (result.FirstNulLine == 0)
+                result.FirstNulLine = line;
+            binary = true;
+            AppendCodePoint(text, kRawByteBase);
+            ++i;
+            continue;
+        }
         if (b < 0x80) {
             text.append(QChar(char16_t(b)));
             if (b == '\n' || (b == '\r' && (i + 1 >= n || p[i + 1] != '\n')))
@@ -137,7 +217,7 @@ TDecodedFileText DecodeFileText(const QByteArray& bytes)
         }
     }
     if (result.FirstBadLine == 0 || multiByte || binary || literalRange) {
-        result.RawBytes = result.FirstBadLine != 0;
+        result.RawBytes = result.FirstBadLine != 0 || result.FirstNulLine != 0;
         if (result.Format.ByteOrderMark)
             text.remove(0, 1);
         result.Text = std::move(text);
@@ -154,6 +234,34 @@ TDecodedFileText DecodeFileText(const QByteArray& bytes)
 bool EncodeFileText(const QString& text, TFileTextFormat format, QByteArray& bytes, qsizetype* bad)
 {
     bytes.clear();
+    const auto cannotHold = [&](qsizetype i) {
+        bytes.clear();
+        if (bad)
+            *bad = i;
+        return false;
+    };
+    if (format.Encoding == TFileEncoding::Utf16LE || format.Encoding == TFileEncoding::Utf16BE) {
+        const bool big = BigEndian(format.Encoding);
+        bytes.reserve(2 * text.size() + 2);
+        const auto append = [&](char16_t u) {
+            const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+            bytes.append(big ? hi : lo);
+            bytes.append(big ? lo : hi);
+        };
+        if (format.ByteOrderMark)
+            append(0xFEFF);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (const int raw = RawByteAt(text, i); raw >= 0) {
+                if (raw != 0)
+                    return cannotHold(i);
+                append(0);
+                ++i;
+                continue;
+            }
+            append(text[i].unicode());
+        }
+        return true;
+    }
     if (format.Encoding == TFileEncoding::Utf8) {
         if (format.ByteOrderMark)
             bytes = "\xEF\xBB\xBF";
@@ -168,12 +276,8 @@ bool EncodeFileText(const QString& text, TFileTextFormat format, QByteArray& byt
             continue;
         }
         const int b = Cp1252Byte(text[i].unicode());
-        if (b < 0) {
-            bytes.clear();
-            if (bad)
-                *bad = i;
-            return false;
-        }
+        if (b < 0)
+            return cannotHold(i);
         bytes.append(static_cast<char>(b));
     }
     return true;

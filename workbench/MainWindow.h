@@ -1135,6 +1135,8 @@ private:
     // Writes an editor in the format its file was read in; a character that format cannot hold is
     // named and the file written as UTF-8 only when the user agrees. False when nothing was written.
     bool WriteMemo(TSyntaxMemo* memo, const QString& path);
+    // An editor that only shows its file (its bytes would not come back): says so; true when refused.
+    bool RefuseShownOnlyFile(TSyntaxMemo* memo);
     // Tells the messages window of the editor's page how a file that is not plain UTF-8 was read.
     void ReportFileRead(TSyntaxMemo* memo, const QString& path, const TDecodedFileText& read);
     // A text with raw bytes on a connection that would change them: says so; true when refused.

@@ -1,6 +1,7 @@
 // The file commands of the query editors (open, save, save as, save all, clear) and printing,
 // print preview and page set-up.
 #include "core/util/AtomicFile.h"
+#include "platform/TextEncoding.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/SyntaxMemo.h"
 #include "workbench/MainWindow.h"
@@ -156,8 +157,21 @@ void TOveltForm::FindFileTab(TSyntaxMemo* Memo)
 // ---------------------------------------------------------------------------------------------
 // Saving
 
+bool TOveltForm::RefuseShownOnlyFile(TSyntaxMemo* memo)
+{
+    if (!memo->FileShownOnly())
+        return false;
+    Dialogs().MessageDlg(QStringLiteral("\"%1\" is open read-only: the editor cannot keep the file's bytes as they "
+                                        "are, so saving it would change them. Nothing was saved.")
+                             .arg(QDir::toNativeSeparators(memo->toolTip())),
+                         mtError, mbOK);
+    return true;
+}
+
 bool TOveltForm::WriteMemo(TSyntaxMemo* memo, const QString& path)
 {
+    if (RefuseShownOnlyFile(memo))
+        return false;
     // The text keeps its own line breaks and its file's encoding, so the bytes nobody edited stay
     // as they were.
     const QString text = memo->Text();
@@ -167,10 +181,10 @@ bool TOveltForm::WriteMemo(TSyntaxMemo* memo, const QString& path)
     if (!EncodeFileText(text, format, bytes, &bad)) {
         const QString character = text.mid(bad, text.at(bad).isHighSurrogate() ? 2 : 1);
         const int line = memo->PosToCaret(static_cast<int>(bad)).Line + 1;
-        if (Dialogs().MessageDlg(QStringLiteral("\"%1\" is kept in Windows-1252, which cannot hold the character "
-                                                "\"%2\" on line %3. Save the file as UTF-8 instead?\r\r"
-                                                "No saves nothing.")
-                                     .arg(QDir::toNativeSeparators(path), character, QString::number(line)),
+        if (Dialogs().MessageDlg(QStringLiteral("\"%1\" is kept in %4, which cannot hold the character \"%2\" on "
+                                                "line %3. Save the file as UTF-8 instead?\r\rNo saves nothing.")
+                                     .arg(QDir::toNativeSeparators(path), character, QString::number(line),
+                                          FileEncodingName(format.Encoding)),
                                  mtConfirmation, mbYes | mbNo) != mrYes)
             return false;
         format = TFileTextFormat{};
@@ -183,20 +197,58 @@ bool TOveltForm::WriteMemo(TSyntaxMemo* memo, const QString& path)
     return true;
 }
 
+namespace {
+
+// What the messages window says of a file as it was read; empty for plain UTF-8.
+QString FileReadNotice(const QString& path, const TDecodedFileText& read)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const TFileEncoding encoding = read.Format.Encoding;
+    const QString name = FileEncodingName(encoding);
+    const bool utf16 = encoding == TFileEncoding::Utf16LE || encoding == TFileEncoding::Utf16BE;
+    if (read.UnkeptLine != 0)
+        return QStringLiteral(
+                   "The file \"%1\" was read as %2, but the editor cannot keep line %3 as the file holds it, "
+                   "so the file is open read-only: saving it would change it.")
+            .arg(shown, name, QString::number(read.UnkeptLine));
+    const QString nul = QString::number(read.FirstNulLine), bad = QString::number(read.FirstBadLine);
+    const QString kept = QStringLiteral("They are kept as they are and saved unchanged; a native MySQL connection runs "
+                                        "them unchanged, other connections refuse to run them.");
+    if (utf16) {
+        QString text = QStringLiteral("The file \"%1\" is %2 with its byte-order mark. It was read as UTF-16 and is "
+                                      "saved in %2 with its byte-order mark.")
+                           .arg(shown, name);
+        if (read.FirstNulLine != 0)
+            text += QStringLiteral(" It holds NUL characters (the first on line %1). ").arg(nul) + kept;
+        return text;
+    }
+    if (encoding == TFileEncoding::Windows1252)
+        return QStringLiteral("The file \"%1\" is not UTF-8 (line %2 is the first line that is not). It was read as "
+                              "Windows-1252 and is saved in Windows-1252.")
+            .arg(shown, bad);
+    if (read.FirstBadLine != 0 && read.FirstNulLine != 0)
+        return QStringLiteral("The file \"%1\" is UTF-8 with bytes that are not (the first on line %2), such as the "
+                              "BLOB values of a dump, and with NUL bytes (the first on line %3). ")
+                   .arg(shown, bad, nul) +
+               kept;
+    if (read.FirstBadLine != 0)
+        return QStringLiteral("The file \"%1\" is UTF-8 with bytes that are not (the first on line %2), such as the "
+                              "BLOB values of a dump. ")
+                   .arg(shown, bad) +
+               kept;
+    if (read.FirstNulLine != 0)
+        return QStringLiteral("The file \"%1\" is UTF-8 with NUL bytes (the first on line %2). ").arg(shown, nul) +
+               kept;
+    return {};
+}
+
+} // namespace
+
 void TOveltForm::ReportFileRead(TSyntaxMemo* memo, const QString& path, const TDecodedFileText& read)
 {
-    if (read.FirstBadLine == 0)
+    const QString text = FileReadNotice(path, read);
+    if (text.isEmpty())
         return;
-    const QString shown = QDir::toNativeSeparators(path);
-    const QString text =
-        read.RawBytes
-            ? QStringLiteral("The file \"%1\" is UTF-8 with bytes that are not (the first on line %2), such as the "
-                             "BLOB values of a dump. They are kept as they are and saved unchanged; a native MySQL "
-                             "connection runs them unchanged, other connections refuse to run them.")
-                  .arg(shown, QString::number(read.FirstBadLine))
-            : QStringLiteral("The file \"%1\" is not UTF-8 (line %2 is the first line that is not). It was read as "
-                             "Windows-1252 and is saved in Windows-1252.")
-                  .arg(shown, QString::number(read.FirstBadLine));
     // Into the messages window of the page the file went to.
     QWidget* page = PageOfMemo(memo);
     const QPointer<QWidget> last = FRouter.LastPage();
@@ -215,12 +267,20 @@ bool TOveltForm::RefuseRawBytes(const QString& text)
     const qsizetype raw = FirstRawByte(text);
     if (raw < 0)
         return false;
-    Dialogs().MessageDlg(QStringLiteral("Line %1 holds bytes that are not UTF-8, such as the BLOB values of a dump "
-                                        "made without --hex-blob. Only a native MySQL connection sends them "
-                                        "unchanged; this connection would change them, so nothing was run. Make "
-                                        "the dump with --hex-blob to run it here.")
-                             .arg(LineOfPosition(text, raw)),
-                         mtError, mbOK);
+    const int line = LineOfPosition(text, raw);
+    // A held NUL is the raw-byte code point of byte 0.
+    if (text.mid(raw, 2).toUcs4().value(0) == kRawByteBase)
+        Dialogs().MessageDlg(QStringLiteral("Line %1 holds a NUL byte. Only a native MySQL connection sends it "
+                                            "unchanged, so nothing was run.")
+                                 .arg(line),
+                             mtError, mbOK);
+    else
+        Dialogs().MessageDlg(QStringLiteral("Line %1 holds bytes that are not UTF-8, such as the BLOB values of a dump "
+                                            "made without --hex-blob. Only a native MySQL connection sends them "
+                                            "unchanged; this connection would change them, so nothing was run. Make "
+                                            "the dump with --hex-blob to run it here.")
+                                 .arg(line),
+                             mtError, mbOK);
     return true;
 }
 
@@ -245,7 +305,7 @@ bool TOveltForm::SaveMemoToFile(TSyntaxMemo* Memo)
 
 bool TOveltForm::SaveMemoAs(TSyntaxMemo* Memo)
 {
-    if (!Memo)
+    if (!Memo || RefuseShownOnlyFile(Memo))
         return false;
     TFileDialogOptions options;
     if (!FLastSaveDir.isEmpty())
@@ -292,7 +352,9 @@ void TOveltForm::SaveAll1Click()
         QWidget* page = PageControl1->widget(i);
         if (page == ResultsTab || page == StructureTab || page == HistoryTab || page == SettingsTab || page == HelpTab)
             continue;
-        if (TSyntaxMemo* memo = FindTabMemo(page))
+        // An editor that only shows its file, unchanged, holds nothing to save: writing would
+        // change the file.
+        if (TSyntaxMemo* memo = FindTabMemo(page); memo && !(memo->FileShownOnly() && !memo->Modified()))
             SaveMemoToFile(memo);
     }
 }

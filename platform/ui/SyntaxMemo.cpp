@@ -282,6 +282,7 @@ QString TSyntaxMemo::Text() const
 
 void TSyntaxMemo::SetText(const QString& text)
 {
+    ReleaseFileShownOnly();
     WritableScope writable(this);
     setText(text);
     // QScintilla's setText forgets the undo steps: the journal goes with them.
@@ -292,6 +293,7 @@ void TSyntaxMemo::SetText(const QString& text)
 
 void TSyntaxMemo::ReplaceWholeText(const QString& text)
 {
+    ReleaseFileShownOnly();
     WritableScope writable(this);
     // One target replacement is one undo step, and it keeps the steps before it.
     const QByteArray utf8 = text.toUtf8();
@@ -352,6 +354,7 @@ QString TSyntaxMemo::Line(int line) const
 
 void TSyntaxMemo::Clear()
 {
+    ReleaseFileShownOnly();
     WritableScope writable(this);
     SendScintilla(SCI_CLEARALL);
     ScrollToLeftEdge();
@@ -615,71 +618,6 @@ void TSyntaxMemo::BlockUnindent()
     for (int line = lineFrom; line <= lineTo; ++line)
         unindent(line);
     endUndoAction();
-}
-
-// ---- files
-
-void TSyntaxMemo::LoadFromFile(const QString& path)
-{
-    // Only a regular file of a sane size: a FIFO would block the window, a device or a huge file
-    // would never finish loading.
-    QByteArray bytes;
-    QString error;
-    const TFileReadOutcome read = path.isEmpty() ? TFileReadOutcome::Missing : ReadRegularFile(path, bytes, &error);
-    if (read != TFileReadOutcome::Ok)
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2")
-                            .arg(QDir::toNativeSeparators(path), read == TFileReadOutcome::Missing
-                                                                     ? QStringLiteral("The file does not exist.")
-                                                                     : error));
-
-    const TDecodedFileText decoded = DecodeFileText(bytes);
-    const QString& text = decoded.Text;
-
-    // New lines follow the file's own line breaks.
-    const qsizetype lf = text.indexOf(QLatin1Char('\n'));
-    const qsizetype cr = text.indexOf(QLatin1Char('\r'));
-    if (cr >= 0 && (lf < 0 || cr < lf))
-        setEolMode(lf == cr + 1 ? EolWindows : EolMac);
-    else if (lf >= 0)
-        setEolMode(EolUnix);
-
-    {
-        WritableScope writable(this);
-        setText(text);
-    }
-    for (int n = 0; n < BookmarkCount; ++n)
-        ClearBookmark(n);
-    ClearUndo();
-    SetModified(false);
-    SetSelStart(0);
-    FFileTitle = QFileInfo(path).fileName();
-    FFileFormat = decoded.Format;
-    if (OnFileRead)
-        OnFileRead(path, decoded);
-}
-
-void TSyntaxMemo::SaveToFile(const QString& path)
-{
-    // Written beside the target and renamed over it only when every byte is on the disk, so a
-    // failed save keeps the old file.
-    const QString shown = QDir::toNativeSeparators(path);
-    if (path.isEmpty() || QFileInfo(path).isDir())
-        throw Exception(
-            QStringLiteral("Cannot create file \"%1\". %2")
-                .arg(shown, path.isEmpty() ? QStringLiteral("No file name") : QStringLiteral("Not a file")));
-    QByteArray bytes;
-    qsizetype bad = -1;
-    if (!EncodeFileText(Text(), FFileFormat, bytes, &bad))
-        throw Exception(QStringLiteral("Cannot write file \"%1\". Line %2 holds a character that Windows-1252 "
-                                       "cannot hold.")
-                            .arg(shown, QString::number(PosToCaret(static_cast<int>(bad)).Line + 1)));
-    TAtomicFileWriter file;
-    if (!file.Open(path, ReplacedFileMode(path)))
-        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(shown, file.Error()));
-    if (!file.Write(bytes) || !file.Commit())
-        throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(shown, file.Error()));
-    SetModified(false);
-    FFileTitle = QFileInfo(path).fileName();
 }
 
 // ---- bookmarks

@@ -147,14 +147,18 @@ public:
     void BlockUnindent();
 
     // Files, read and written byte for byte by platform/TextEncoding (UTF-8, a byte-order mark kept;
-    // a one-byte code page file as Windows-1252; bytes that are not UTF-8 kept as raw bytes).
-    // Loading replaces the text, forgets the undo steps and the bookmarks, remembers the file's
-    // format, marks the editor not modified and tells OnFileRead; saving writes in the remembered
-    // format and replaces the file only once the new one is complete and marks the editor not
-    // modified. Both set the file title (the file's name) and raise Exception on failure (saving:
-    // also for a character the format cannot hold), the text left as it was.
+    // UTF-16 after its byte-order mark; a one-byte code page file as Windows-1252; NUL bytes and
+    // bytes that are not UTF-8 kept as raw bytes). Loading replaces the text, forgets the undo steps
+    // and the bookmarks, remembers the file's format, marks the editor not modified and tells
+    // OnFileRead; a file whose text would not give back its bytes is only shown: the editor is read
+    // only (FileShownOnly) until a file or a text replaces it, and the read's UnkeptLine says where.
+    // Saving writes in the remembered format and replaces the file only once the new one is
+    // complete and marks the editor not modified. Both set the file title (the file's name) and
+    // raise Exception on failure (saving: also for a character the format cannot hold, or a file
+    // only shown), the text left as it was.
     void LoadFromFile(const QString& path);
     void SaveToFile(const QString& path);
+    bool FileShownOnly() const { return FFileShownOnly; }
     QString FileTitle() const { return FFileTitle; }
     void SetFileTitle(const QString& title) { FFileTitle = title; }
     TFileTextFormat FileFormat() const { return FFileFormat; }
@@ -349,6 +353,9 @@ private:
     std::array<int, BookmarkCount> FBookmarkColumns;
     QString FFileTitle;
     TFileTextFormat FFileFormat;
+    bool FFileShownOnly = false;
+    // The text is replaced: a file only shown is no longer in the editor.
+    void ReleaseFileShownOnly();
     bool FDoubleQuotedNames = false;
     bool FForcedModified = false;
     bool FHideSelection = true;

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -143,6 +144,20 @@ QString TdsServer::ConnectionString(const QString& user, const QString& password
     if (!database.isEmpty())
         s += QStringLiteral(";Initial Catalog=") + database;
     return s;
+}
+
+QStringList TdsLoggedBatches(const QString& logFile)
+{
+    QStringList out;
+    QFile f(logFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QJsonObject e = QJsonDocument::fromJson(line).object();
+        if (e.value(QStringLiteral("kind")).toString() == QLatin1String("batch"))
+            out << e.value(QStringLiteral("sql")).toString();
+    }
+    return out;
 }
 
 QString MySqlTestPort()

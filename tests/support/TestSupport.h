@@ -95,6 +95,9 @@ private:
     int FPort = 0;
 };
 
+// The SQL texts of the batches a TDS test server's request log (its --log-file) holds, in order.
+QStringList TdsLoggedBatches(const QString& logFile);
+
 // The port of the MariaDB test server (TAVLO_TEST_MYSQL_PORT, default 33306).
 QString MySqlTestPort();
 // The OLE DB connection string of the test server's database tavlo_test through the MariaDB

@@ -1,6 +1,7 @@
-// Files that are not plain UTF-8 in the query editors: a byte-order mark, Windows-1252 and a
-// mariadb-dump whose BLOB, BINARY and geometry values are raw bytes. Opened, saved, and run
-// natively against the MariaDB test server beside the server's own client, or refused by the
+// Files that are not plain UTF-8 in the query editors: a byte-order mark, Windows-1252, UTF-16 LE
+// and BE, NUL bytes and a mariadb-dump whose BLOB, BINARY and geometry values are raw bytes.
+// Opened, saved and compared byte for byte on disk; run natively against the MariaDB test server
+// beside the server's own client, run on the TDS test server (its request log), or refused by the
 // routes that would change the bytes.
 #include "core/session/DataModule.h"
 #include "core/session/ServerKind.h"
@@ -15,9 +16,13 @@
 #include "workbench/MessagesWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -37,8 +42,45 @@ std::string Hex(const QByteArray& bytes)
     return bytes.toHex(' ').toStdString();
 }
 
+// The bytes of a literal, NULs included.
+template <std::size_t N> QByteArray Bytes(const char (&literal)[N])
+{
+    return QByteArray(literal, N - 1);
+}
+
+// Text in UTF-16 as Qt's own encoder writes it, with the byte-order mark when asked.
+QByteArray Utf16(const QString& text, bool bigEndian, bool mark = true)
+{
+    QStringEncoder encoder(bigEndian ? QStringEncoder::Utf16BE : QStringEncoder::Utf16LE,
+                           mark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+    return encoder.encode(text);
+}
+
+// Types text into the editor as the keyboard does, a key event for each character.
+void Type(TSyntaxMemo* memo, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, c.isLetter() ? int(c.toUpper().unicode()) : 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(memo, &press);
+        QApplication::sendEvent(memo, &release);
+    }
+}
+
+// A script as SQL Server's tools save one: 104 bytes in UTF-16 LE with the mark.
+const char* const kUnicodeScript = "select N'Grüße 名 😀' as greeting;\r\n-- ü € or more\r\n";
+
 class FileEncodings : public WorkbenchWindowTest {
 protected:
+    // Writes a file and opens it into the base editor with File Open; its path.
+    QString OpenFile(const char* name, const QByteArray& bytes)
+    {
+        const QString path = FEnv.WriteFile(S(name), bytes);
+        FDialogs->FileAnswers.assign({path});
+        FForm->Open1->trigger();
+        return path;
+    }
+
     // The messages of the window on the page that holds the editor.
     QString NoticesOf(TSyntaxMemo* memo) const
     {
@@ -140,6 +182,176 @@ TEST_F(FileEncodings, ACharacterWindows1252CannotHoldIsSavedAsUtf8OnlyWhenTheUse
     EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(S("select 'café';\r\n-- 名\r\n-- ž").toUtf8()));
 }
 
+// Regression: the editor was handed its text as a NUL-ended string, so a UTF-16 file (every one
+// holds NUL bytes) showed two boxes and an "s", and a NUL in a comment ended the text; Save, and
+// Save All without an edit, then cut the file to what was shown. A UTF-16 file is read, shown and
+// saved as UTF-16 with its mark; a NUL is kept like a byte that is not UTF-8.
+TEST_F(FileEncodings, AUtf16ScriptOrAFileWithNulBytesIsSavedByteForByteEditedOrNot)
+{
+    const QString script = S(kUnicodeScript);
+    const QString nulScript = S("select 1;\r\n-- a ") + QChar(0) + S(" b\r\nselect 'Grüße';\r\n");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString shown;      // what the editor shows after the NUL, or all of it
+        const char* notice; // after the file's quoted name
+        QByteArray added;   // "-- ü" typed at the end, as the file holds it
+    } cases[] = {
+        {"utf16le.sql", Utf16(script, false), script, "is UTF-16 LE with its byte-order mark. It was read as UTF-16",
+         Utf16(S("-- ü"), false, false)},
+        {"utf16be.sql", Utf16(script, true), script, "is UTF-16 BE with its byte-order mark. It was read as UTF-16",
+         Utf16(S("-- ü"), true, false)},
+        {"utf16 nul.sql", Utf16(nulScript, false), S(" b\r\nselect 'Grüße';\r\n"),
+         "is UTF-16 LE with its byte-order mark. It was read as UTF-16 and is saved in UTF-16 LE with its byte-order "
+         "mark. It holds NUL characters (the first on line 2)",
+         Utf16(S("-- ü"), false, false)},
+        {"nul.sql", Bytes("select 1;\r\n-- a \0 b\r\nselect 'Gr\xC3\xBC\xC3\x9F\x65';\r\n"),
+         S(" b\r\nselect 'Grüße';\r\n"), "is UTF-8 with NUL bytes (the first on line 2). They are kept as they are",
+         "-- \xC3\xBC"},
+        {"nul and blob.sql", Bytes("select 1;\n-- \0\ninsert into b values ('\x80\0\xFF');\n"), S("');\n"),
+         "is UTF-8 with bytes that are not (the first on line 3), such as the BLOB values of a dump, and "
+         "with NUL bytes (the first on line 2)",
+         "-- \xC3\xBC"},
+    };
+    ASSERT_EQ(cases[0].bytes.size(), 104);
+    TSyntaxMemo* memo = FForm->SyntaxMemo1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = OpenFile(c.name, c.bytes);
+        ASSERT_EQ(memo->toolTip(), path);
+        EXPECT_TRUE(memo->Text().endsWith(c.shown)) << memo->Text().toStdString();
+        EXPECT_FALSE(memo->ReadOnly());
+        const QString notice = NoticesOf(memo);
+        EXPECT_TRUE(notice.contains(QLatin1Char('"') + path + S("\" ") + S(c.notice))) << notice.toStdString();
+
+        FForm->SaveAll1->trigger();
+        EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(c.bytes));
+        memo->SetCaretPos(memo->LineCount(), 0);
+        Type(memo, S("-- ü"));
+        EXPECT_TRUE(memo->Modified());
+        FForm->Save1->trigger();
+        EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(c.bytes + c.added));
+        FForm->SaveAll1->trigger();
+        EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(c.bytes + c.added));
+        EXPECT_FALSE(memo->Modified());
+        EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    }
+}
+
+// A UTF-16 file that is not all UTF-16 (a lone surrogate, half a character at the end) has no
+// text that gives its bytes back: it is shown read-only, the notice says why, and neither Save
+// nor Save All writes it. The next file opened in the editor can be edited again.
+TEST_F(FileEncodings, AFileTheEditorCannotKeepIsShownReadOnlyAndNoSaveChangesIt)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int line;
+    } cases[] = {
+        {"lone surrogate.sql", Utf16(S("select 1;\r\n-- "), false) + Bytes("\x00\xD8") + Utf16(S(" x"), false, false),
+         2},
+        {"odd end.sql", Utf16(S("select 1;\nselect 2;"), true) + "x", 2},
+    };
+    TSyntaxMemo* memo = FForm->SyntaxMemo1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = OpenFile(c.name, c.bytes);
+        ASSERT_EQ(memo->toolTip(), path);
+        EXPECT_TRUE(memo->Text().startsWith(S("select 1;"))) << memo->Text().toStdString();
+        EXPECT_TRUE(memo->ReadOnly());
+        const QString notice = NoticesOf(memo);
+        EXPECT_TRUE(
+            notice.contains(QStringLiteral("\"%1\" was read as UTF-16 %2, but the editor cannot keep line %3 "
+                                           "as the file holds it, so the file is open read-only")
+                                .arg(path, QLatin1String(c.line == 2 && c.bytes.startsWith("\xFE") ? "BE" : "LE"))
+                                .arg(c.line)))
+            << notice.toStdString();
+        Type(memo, S("typed"));
+        EXPECT_FALSE(memo->Modified());
+
+        FDialogs->Messages.clear();
+        FForm->SaveAll1->trigger();
+        EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+        FForm->Save1->trigger();
+        ASSERT_EQ(FDialogs->Texts().size(), 1);
+        EXPECT_TRUE(FDialogs->Texts().first().contains(S("is open read-only")) &&
+                    FDialogs->Texts().first().contains(S("Nothing was saved")))
+            << FDialogs->Texts().first().toStdString();
+        EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(c.bytes));
+    }
+    const QString plain = OpenFile("plain.sql", "select 3;\n");
+    EXPECT_FALSE(memo->ReadOnly());
+    memo->SetCaretPos(memo->LineCount(), 0);
+    Type(memo, S("-- ü"));
+    FForm->Save1->trigger();
+    EXPECT_EQ(Hex(ReadFileBytes(plain)), Hex(S("select 3;\n-- ü").toUtf8()));
+}
+
+// Regression: a UTF-16 script ran as the raw bytes of its first characters. On SQL Server it
+// arrives as its text.
+TEST_F(FileEncodings, AUtf16ScriptRunsOnSqlServerAsItsText)
+{
+    TdsServer tds;
+    const QString log = QDir(FEnv.WorkDir()).filePath(QStringLiteral("requests.jsonl"));
+    const QString problem = ConnectWindowToTds(FForm, tds,
+                                               QJsonDocument::fromJson(R"json({
+      "databases": ["master"], "database": "master",
+      "statements": [{"regex": "update t set .*", "response": {"rowcount": 1}}]})json")
+                                                   .object(),
+                                               {QStringLiteral("--log-file"), log});
+    if (!problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
+    const QStringList statements = {S("update t set name = N'Grüße 名 😀' where id = 1"),
+                                    S("update t set name = N'Россия € ü' where id = 2")};
+    OpenFile("unicode.sql", Utf16(statements[0] + S("\r\ngo\r\n") + statements[1] + S("\r\ngo\r\n"), false));
+    FForm->RunButtonClick();
+    ASSERT_TRUE(WaitFor([&] { return !FForm->QueryRunning(); }));
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    tds.Stop();
+    QStringList updates;
+    for (const QString& batch : TdsLoggedBatches(log))
+        if (batch.startsWith(QLatin1String("update")))
+            updates << batch.trimmed();
+    EXPECT_EQ(updates, statements);
+}
+
+// Regression: the text ended at a NUL byte, so only what stood before it ran. Natively the NUL
+// goes to the server as the file holds it; a connection that would not send it refuses the text.
+TEST_F(FileEncodings, ANulByteRunsNativelyAsTheFileHoldsItAndIsRefusedElsewhere)
+{
+    const QByteArray script = Bytes("create table nul_t (v varbinary(10));\ninsert into nul_t values ('a\0b');\n");
+    const auto run = [&] {
+        OpenFile("nul.sql", script);
+        FForm->RunButtonClick();
+        return WaitFor([&] { return !FForm->QueryRunning(); });
+    };
+
+    const QString database = QStringLiteral("tavlo_nul_window");
+    if (PortOpen(MySqlTestPort().toInt())) {
+        MariaDbTool(QStringLiteral("mariadb"),
+                    {QStringLiteral("--execute"),
+                     QStringLiteral("drop database if exists %1; create database %1").arg(database)});
+        ASSERT_TRUE(ConnectWindowToMariaDb(FForm, database, false));
+        ASSERT_TRUE(run());
+        EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+        EXPECT_EQ(MariaDbClientRows(QStringLiteral("select hex(v) from %1.nul_t").arg(database)),
+                  QStringList{QStringLiteral("610062")});
+        MariaDbTool(QStringLiteral("mariadb"),
+                    {QStringLiteral("--execute"), QStringLiteral("drop database ") + database});
+    }
+
+    const QString file = QDir(FEnv.WorkDir()).filePath(QStringLiteral("nul.db"));
+    UseSQLiteFile(FForm, file);
+    FDialogs->Messages.clear();
+    ASSERT_TRUE(run());
+    ASSERT_EQ(FDialogs->Texts().size(), 1) << FDialogs->Texts().join('|').toStdString();
+    EXPECT_TRUE(FDialogs->Texts().first().contains(S("Line 2 holds a NUL byte")) &&
+                FDialogs->Texts().first().contains(S("nothing was run")))
+        << FDialogs->Texts().first().toStdString();
+    EXPECT_EQ(SqliteClientRows(file, QStringLiteral("select count(*) from sqlite_master")),
+              QStringList{QStringLiteral("0")});
+}
+
 // ---------------------------------------------------------------------------------------------
 // A dump with raw bytes
 
@@ -167,9 +379,9 @@ QString EveryByteHex()
 
 QStringList ClientRows(const QString& sql)
 {
-    return QString::fromUtf8(MariaDbTool(QStringLiteral("mariadb"),
-                                            {QStringLiteral("--batch"), QStringLiteral("--skip-column-names"),
-                                             QStringLiteral("--execute"), sql}))
+    return QString::fromUtf8(
+               MariaDbTool(QStringLiteral("mariadb"), {QStringLiteral("--batch"), QStringLiteral("--skip-column-names"),
+                                                       QStringLiteral("--execute"), sql}))
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
@@ -212,7 +424,7 @@ protected:
         if (!PortOpen(MySqlTestPort().toInt()))
             GTEST_SKIP() << "MariaDB test server not reachable";
         MariaDbTool(QStringLiteral("mariadb"), {},
-                       QString::fromUtf8(kRawByteDatabase).arg(FSource, EveryByteHex()).toUtf8());
+                    QString::fromUtf8(kRawByteDatabase).arg(FSource, EveryByteHex()).toUtf8());
         FDump = MariaDbTool(QStringLiteral("mariadb-dump"), {FSource});
         ASSERT_TRUE(FDump.contains("INSERT INTO `ünïcode tåble`")) << FDump.left(2000).toStdString();
         FBadLine = FirstLineThatIsNotUtf8(FDump);
@@ -220,15 +432,15 @@ protected:
         FPath = FEnv.WriteFile(S("dump.sql"), FDump);
         for (const QString& db : {FByClient, FByWindow})
             MariaDbTool(QStringLiteral("mariadb"),
-                           {QStringLiteral("--execute"),
-                            QStringLiteral("drop database if exists %1; create database %1").arg(db)});
+                        {QStringLiteral("--execute"),
+                         QStringLiteral("drop database if exists %1; create database %1").arg(db)});
     }
     void TearDown() override
     {
         if (PortOpen(MySqlTestPort().toInt()))
             for (const QString& db : {FSource, FByClient, FByWindow})
                 MariaDbTool(QStringLiteral("mariadb"),
-                               {QStringLiteral("--execute"), QStringLiteral("drop database if exists ") + db});
+                            {QStringLiteral("--execute"), QStringLiteral("drop database if exists ") + db});
         FileEncodings::TearDown();
     }
 
