@@ -339,3 +339,124 @@ TEST_F(ResultEdits, AFurtherResultKeepsWhatWasTypedIntoItsCells)
         }
     }
 }
+
+namespace {
+
+// A further result of one keyed table with a NULL text and a number; the row is read back as
+// the server holds it after the typed values were written.
+const char* const kPendingBatch = R"json({
+  "databases": ["master", "shop"],
+  "database": "master",
+  "statements": [
+    {"sql": "select 1 as a select id, a, n from pending",
+     "response": [{"columns": [{"name": "a", "type": "INT"}], "rows": [[1]]},
+                  {"table": ["shop", "dbo", "pending"],
+                   "columns": [{"name": "id", "type": "INT", "nullable": false, "key": true},
+                               {"name": "a", "type": "NVARCHAR(20)"}, {"name": "n", "type": "INT"}],
+                   "rows": [[1, null, 7], [2, "two", 8]]}]},
+    {"regex": "update .*", "response": {"rowcount": 1}},
+    {"regex": "select .* where \\[id\\] = @P1",
+     "response": {"columns": [{"name": "id", "type": "INT"}, {"name": "a", "type": "NVARCHAR(20)"},
+                              {"name": "n", "type": "INT"}],
+                  "rows": [[1, "typed", null]]}}
+  ],
+  "procedures": [
+    {"name": "sp_pkeys", "params": {"@table_name": "pending"},
+     "response": [{"rows": [["shop", "dbo", "pending", "id", 1, "PK_pending"]]}]}
+  ]
+})json";
+
+} // namespace
+
+// Regression: a value typed into a NULL cell showed the null text again whenever the grid drew
+// the row anew (after a page or result-tab switch, a message box) while the edit waited for its
+// post, and a number emptied to NULL showed as an empty cell; the post wrote what was typed.
+TEST_F(ResultEdits, APendingEditShowsWhatItsPostWillWrite)
+{
+    const QString log = QDir(FEnv.WorkDir()).filePath(QStringLiteral("requests.jsonl"));
+    const struct {
+        const char* What;
+        // Connects and shows the result; the grid, or null (and why) when the server is not there.
+        std::function<TDBGrid*(QString& problem)> Show;
+        // What the server was given or holds after the post, and what it should be.
+        std::function<QString()> Written;
+        const char* Expected;
+    } routes[] = {
+        {"MariaDB, the main result",
+         [&](QString& problem) -> TDBGrid* {
+             if (!ConnectMySQL()) {
+                 problem = S("MariaDB test server not reachable");
+                 return nullptr;
+             }
+             MySqlExec(S("drop table if exists rg_pending"));
+             MySqlExec(S("create table rg_pending (id int primary key, a varchar(20), n int)"));
+             MySqlExec(S("insert into rg_pending values (1, null, 7), (2, 'two', 8)"));
+             Run(S("select live id, a, n from rg_pending order by id"));
+             return FForm->DBResultsGrid;
+         },
+         [] { return MariaDbClientRows(S("select id, a, n from rg_pending where id = 1")).join(u'|'); },
+         "1\ttyped\tNULL"},
+        {"SQL Server, a further result",
+         [&](QString& problem) -> TDBGrid* {
+             FForm->DisconnectFromDatabase();
+             problem = ConnectWindowToTds(FForm, FTds, QJsonDocument::fromJson(QByteArray(kPendingBatch)).object(),
+                                          {QStringLiteral("--log-file"), log});
+             if (!problem.isEmpty())
+                 return nullptr;
+             Run(S("select 1 as a select id, a, n from pending"));
+             FForm->ResultsPageControl->setCurrentIndex(1);
+             return FForm->ResultsPageControl->widget(1)->findChild<TDBGrid*>();
+         },
+         [&] {
+             const auto all = LoggedStatements(log);
+             for (auto it = all.rbegin(); it != all.rend(); ++it)
+                 if (it->first.startsWith(QLatin1String("UPDATE"))) {
+                     QStringList values;
+                     for (const QVariant& v : it->second)
+                         values << (v.isNull() ? S("NULL") : v.toString());
+                     return values.join(u'\t');
+                 }
+             return QString();
+         },
+         "typed\tNULL\t1"},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.What);
+        QString problem;
+        TDBGrid* grid = route.Show(problem);
+        if (!grid)
+            GTEST_SKIP() << problem.toStdString();
+        const auto look = [&](int column) {
+            grid->scrollTo(grid->model()->index(0, column));
+            return grid->viewport()->grab(grid->visualRect(grid->model()->index(0, column))).toImage();
+        };
+        const auto clickIdCell = [&] {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              grid->visualRect(grid->model()->index(0, 0)).center());
+        };
+        EnterIntoCell(grid, 0, 1, S("typed"));
+        QWidget* editor = TypeIntoCell(grid, 0, 2, QString());
+        ASSERT_TRUE(editor);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        clickIdCell();
+        ASSERT_EQ(grid->DataSet()->State(), dsEdit) << "the edit waits for its post";
+        // The user looks elsewhere and comes back.
+        FForm->PageControl1->setCurrentWidget(FForm->QueryTab);
+        FForm->PageControl1->setCurrentWidget(FForm->ResultsTab);
+        if (FForm->ResultsPageControl->count() > 1) {
+            FForm->ResultsPageControl->setCurrentIndex(0);
+            FForm->ResultsPageControl->setCurrentIndex(1);
+        }
+        const QImage pending[] = {look(1), look(2)};
+        Click(TDBNavigator::nbPost);
+        EXPECT_TRUE(FDialogs->Messages.empty()) << Errors().toStdString();
+        ASSERT_EQ(grid->DataSet()->State(), dsBrowse);
+        EXPECT_EQ(route.Written(), S(route.Expected));
+        clickIdCell();
+        EXPECT_TRUE(pending[0] == look(1)) << "the typed text showed as it shows once written";
+        EXPECT_TRUE(pending[1] == look(2)) << "the emptied number showed as the NULL it is once written";
+    }
+    MariaDbClientRows(S("drop table tavlo_test.rg_pending"));
+}
