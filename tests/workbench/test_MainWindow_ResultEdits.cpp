@@ -9,14 +9,24 @@
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/SyntaxMemo.h"
 #include "tests/workbench/ResultsTestSupport.h"
+#include "workbench/ImageViewer.h"
+#include "workbench/MemoViewer.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <functional>
 
@@ -459,4 +469,100 @@ TEST_F(ResultEdits, APendingEditShowsWhatItsPostWillWrite)
         EXPECT_TRUE(pending[1] == look(2)) << "the emptied number showed as the NULL it is once written";
     }
     MariaDbClientRows(S("drop table tavlo_test.rg_pending"));
+}
+
+// Regression: the memo and image viewers stayed on top of every window, so the main window's
+// boxes opened under them: at Exit the "Save changes" question lay under "Memo Contents" and could
+// not be answered, and so did "Row cannot be located for updating". A viewer stays above the main
+// window as its tool window; a box, opened later over the same window, comes above it.
+TEST_F(ResultEdits, QuestionsAndMessagesComeAboveTheViewers)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "BMP"));
+    MySqlExec(S("drop table if exists rg_viewed"));
+    MySqlExec(S("create table rg_viewed (id int primary key, v varchar(20), body text, img blob)"));
+    MySqlExec(S("insert into rg_viewed values (1, 'one', 'memo one', x'%1'), (2, 'two', 'memo two', null)")
+                  .arg(QString::fromLatin1(bmp.toHex())));
+    FForm->ActiveMemo()->SetText(S("select live id, v, body, img from rg_viewed order by id"));
+    Run(FForm->ActiveMemo()->Text());
+    TDBGrid* grid = FForm->DBResultsGrid;
+    // Both viewers opened from the grid's pop-up menu, over the main window.
+    const auto fromMenu = [&](int column, QAction* item) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid->visualRect(grid->model()->index(0, column)).center());
+        emit FForm->ResultsGridPopUp->aboutToShow();
+        item->trigger();
+    };
+    fromMenu(2, FForm->ViewMemo1);
+    fromMenu(3, FForm->ViewBLOB1);
+    ASSERT_TRUE(DBMemoFrm && DBMemoFrm->isVisible());
+    ASSERT_TRUE(DBImageFrm && DBImageFrm->isVisible());
+    ASSERT_FALSE(DBImageFrm->Image1->pixmap().isNull()) << "the picture is shown";
+    FForm->activateWindow();
+    QApplication::setActiveWindow(FForm);
+
+    // The boxes as the user meets them, not scripted ones.
+    std::unique_ptr<TDialogService> scripted = SetDialogService(CreateQtDialogService());
+    const struct {
+        const char* What;
+        std::function<void()> Act;
+        const char* Asked;
+    } cases[] = {
+        {"the question at Exit",
+         [&] {
+             FForm->ActiveMemo()->SetModified(true);
+             FForm->close();
+         },
+         "Save changes to Query/SQL?"},
+        {"a post that finds its row gone",
+         [&] {
+             MariaDbClientRows(S("delete from tavlo_test.rg_viewed where id = 1"));
+             EnterIntoCell(grid, 0, 1, S("edited"));
+             Click(TDBNavigator::nbPost);
+         },
+         "Row cannot be located for updating"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        QString asked;
+        QStringList onTop;
+        std::vector<const QWindow*> viewersOver;
+        WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) {
+                modal->close();
+                return;
+            }
+            asked = box->text();
+            // What puts one window over another: the window manager keeps a window that stays
+            // on top above every other one, and a tool window above the window it belongs to.
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != box && w->isVisible() &&
+                    (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) ||
+                     (w->windowHandle() && w->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint))))
+                    onTop << w->objectName();
+            for (QWidget* viewer : {static_cast<QWidget*>(DBMemoFrm), static_cast<QWidget*>(DBImageFrm)})
+                viewersOver.push_back(viewer->isVisible() && viewer->windowHandle()
+                                          ? viewer->windowHandle()->transientParent()
+                                          : nullptr);
+            QAbstractButton* cancel = box->button(QMessageBox::Cancel);
+            (cancel ? cancel : box->button(QMessageBox::Ok))->click();
+        });
+        c.Act();
+        ASSERT_TRUE(WaitFor([&] { return !asked.isEmpty(); }, 5000)) << "no box was shown";
+        EXPECT_EQ(asked, S(c.Asked));
+        EXPECT_EQ(onTop, QStringList()) << "windows kept over the box: " << onTop.join(u',').toStdString();
+        for (const QWindow* over : viewersOver)
+            EXPECT_EQ(over, FForm->windowHandle()) << "a viewer stays over the main window";
+    }
+    EXPECT_TRUE(FForm->isVisible()) << "Cancel kept the window open";
+    grid->DataSet()->Cancel();
+    SetDialogService(std::move(scripted));
+    MySqlExec(S("drop table rg_viewed"));
 }
