@@ -1,7 +1,8 @@
 // What the user types into a result grid stays his, as he meets it in the window: a value left in
 // an open cell editor goes with the row when a navigator button is clicked or the statement is
 // run again, on a live MariaDB result and on a further result of a SQL Server batch; Cancel drops
-// it; a row the server refuses is not dropped without a word.
+// it; a row the server refuses is not dropped without a word; a pending edit shows what its post
+// will write; the window's questions and messages come above the memo and image viewers.
 #include "workbench/MainWindow.h"
 
 #include "platform/data/DataSetModel.h"
@@ -107,6 +108,16 @@ protected:
 QStringList TypedRows()
 {
     return MariaDbClientRows(S("select id, a from rg_typed order by id"));
+}
+
+// The last statement of the TDS test server's request log that starts with verb, with its values.
+std::pair<QString, QVariantList> LastLogged(const QString& log, const char* verb)
+{
+    const auto all = LoggedStatements(log);
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (it->first.startsWith(QLatin1String(verb)))
+            return *it;
+    return {};
 }
 
 } // namespace
@@ -279,13 +290,7 @@ TEST_F(ResultEdits, AFurtherResultKeepsWhatWasTypedIntoItsCells)
         }
         return out;
     };
-    auto lastOf = [&](const char* verb) {
-        const auto all = LoggedStatements(log);
-        for (auto it = all.rbegin(); it != all.rend(); ++it)
-            if (it->first.startsWith(QLatin1String(verb)))
-                return *it;
-        return std::pair<QString, QVariantList>();
-    };
+    auto lastOf = [&](const char* verb) { return LastLogged(log, verb); };
 
     // The new row's name is still in its editor when the check mark is clicked.
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -418,15 +423,10 @@ TEST_F(ResultEdits, APendingEditShowsWhatItsPostWillWrite)
              return FForm->ResultsPageControl->widget(1)->findChild<TDBGrid*>();
          },
          [&] {
-             const auto all = LoggedStatements(log);
-             for (auto it = all.rbegin(); it != all.rend(); ++it)
-                 if (it->first.startsWith(QLatin1String("UPDATE"))) {
-                     QStringList values;
-                     for (const QVariant& v : it->second)
-                         values << (v.isNull() ? S("NULL") : v.toString());
-                     return values.join(u'\t');
-                 }
-             return QString();
+             QStringList values;
+             for (const QVariant& v : LastLogged(log, "UPDATE").second)
+                 values << (v.isNull() ? S("NULL") : v.toString());
+             return values.join(u'\t');
          },
          "typed\tNULL\t1"},
     };
