@@ -39,7 +39,8 @@ const TSignature kSignatures[] = {
 
 } // namespace
 
-TDBImageFrm::TDBImageFrm(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint)
+// Above its owner as the memo viewer is, and below the owner's questions.
+TDBImageFrm::TDBImageFrm(QWidget* owner) : QWidget(owner, Qt::Tool)
 {
     setObjectName(QStringLiteral("DBImageFrm"));
     setWindowTitle(QStringLiteral("Image View"));

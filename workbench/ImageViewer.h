@@ -1,5 +1,5 @@
-// "Image View": the stay-on-top tool window that shows the picture held in a BLOB field of the
-// result grid's current row, as a bitmap, GIF or JPEG picture recognised by its first bytes.
+// "Image View": the tool window, above the main window, that shows the picture held in a BLOB field
+// of the result grid's current row, as a bitmap, GIF or JPEG picture recognised by its first bytes.
 #pragma once
 
 #include <QByteArray>

@@ -252,8 +252,8 @@ public:
     void DBResultsGridColEnter();
     void DBResultsGridTitleClick(int Column);
     // A NULL cell of any result grid drawn as the settings' null text; row -1 is the record
-    // being inserted, whose values are the field's.
-    void PaintNullCell(QPainter* painter, const QStyleOptionViewItem& option, const TRecordStore& store, int row,
+    // being inserted. An edited record shows what its post will write.
+    void PaintNullCell(QPainter* painter, const QStyleOptionViewItem& option, const DataSetModel& model, int row,
                        const TField& field) const;
     void DBResultsGridDrawColumnCell(QPainter* painter, const QStyleOptionViewItem& option, int row, int Column,
                                      bool selected);

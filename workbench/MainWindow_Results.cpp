@@ -355,13 +355,10 @@ void TOveltForm::DBResultsGridTitleClick(int Column)
     FSelectedColumn = Column;
 }
 
-void TOveltForm::PaintNullCell(QPainter* painter, const QStyleOptionViewItem& option, const TRecordStore& store,
+void TOveltForm::PaintNullCell(QPainter* painter, const QStyleOptionViewItem& option, const DataSetModel& model,
                                int row, const TField& field) const
 {
-    if (!Options.FilterNullColumns)
-        return;
-    const bool inserted = row < 0 && field.DataSet()->State() == dsInsert;
-    if (inserted ? !field.IsNull() : row < 0 || row >= store.RowCount() || !store.IsNull(row, field.Index()))
+    if (!Options.FilterNullColumns || !model.IsNull(row, field.Index()))
         return;
     const bool highlighted = option.state & QStyle::State_Selected;
     const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
@@ -386,7 +383,7 @@ void TOveltForm::DBResultsGridDrawColumnCell(QPainter* painter, const QStyleOpti
     const TRecordStore* store = DBResultsModel->Store();
     if (!field || !store || row >= store->RowCount())
         return;
-    PaintNullCell(painter, option, *store, row, *field);
+    PaintNullCell(painter, option, *DBResultsModel, row, *field);
     if (row < 0 || !selected || FAutoShowPending ||
         (!IsPictureField(field) && !IsMemoField(field) && !MemoViewerAwaitsResult()))
         return;
@@ -620,9 +617,8 @@ void TOveltForm::ShowExtraResultSets()
         grid->OnDrawColumnCell = [this, grid, model](QPainter* painter, const QStyleOptionViewItem& option, int row,
                                                      int column, bool) {
             TField* field = grid->ColumnField(column);
-            const TRecordStore* store = model->Store();
-            if (FConnected && field && store)
-                PaintNullCell(painter, option, *store, row, *field);
+            if (FConnected && field && model->Store())
+                PaintNullCell(painter, option, *model, row, *field);
         };
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -8,9 +8,11 @@
 
 TDBMemoFrm* DBMemoFrm = nullptr;
 
+// A tool window of its owner stays above it without staying on top of every window: one that did
+// covered the owner's questions, which could then not be answered.
 TDBMemoFrm::TDBMemoFrm(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    : QWidget(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                         Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("DBMemoFrm"));
     setWindowTitle(QStringLiteral("Memo Contents"));

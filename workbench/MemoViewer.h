@@ -1,5 +1,5 @@
-// "Memo Contents": the stay-on-top tool window that shows the memo field of the result grid's
-// current row.
+// "Memo Contents": the tool window, above the main window, that shows the memo field of the result
+// grid's current row.
 #pragma once
 
 #include <QWidget>

@@ -101,12 +101,23 @@ const DataSetModel::TColumnLook* DataSetModel::ColumnLook(int column) const
                                                                            : nullptr;
 }
 
-bool DataSetModel::IsEditedRow(int row) const
+bool DataSetModel::IsEditedRecord(qsizetype record) const
 {
-    if (FInsertRow >= 0)
-        return row == FInsertRow;
     TDataSet* ds = FCanModify ? ShownDataSet() : nullptr;
-    return ds && ds->State() == dsEdit && ds->CurrentRow() == row;
+    if (!ds)
+        return false;
+    if (FInsertRow >= 0)
+        return record < 0;
+    return ds->State() == dsEdit && ds->CurrentRow() == record;
+}
+
+bool DataSetModel::IsNull(qsizetype record, int column) const
+{
+    if (!FStore || column < 0 || column >= FStore->ColumnCount())
+        return false;
+    if (IsEditedRecord(record))
+        return ShownDataSet()->Fields(column)->IsNull();
+    return record >= 0 && record < FStore->RowCount() && FStore->IsNull(record, column);
 }
 
 bool DataSetModel::Editable() const
@@ -132,11 +143,11 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     const qsizetype record = RecordOfRow(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        if (IsEditedRow(index.row()))
+        if (IsEditedRecord(record))
             return ShownDataSet()->Fields(index.column())->DisplayText();
         return CellDisplayText(*FStore, record, index.column());
     case Qt::EditRole:
-        if (IsEditedRow(index.row()))
+        if (IsEditedRecord(record))
             return ShownDataSet()->Fields(index.column())->Value();
         return FStore->VariantAt(record, index.column());
     case Qt::TextAlignmentRole: {

@@ -54,6 +54,9 @@ public:
     // the data set's current record, and the record that a view row shows (-1 for the new one).
     int CursorRow() const;
     qsizetype RecordOfRow(int row) const;
+    // Whether a cell of a record (-1 for the new one) is NULL as the views show it: for the
+    // record being edited or inserted that is the value the post will write, not the stored one.
+    bool IsNull(qsizetype record, int column) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -75,8 +78,8 @@ private:
     void HandleEvent(TDataEvent event, TRecordStorePtr store);
     // Adds or removes the row of a record being inserted as the data set's state changes.
     void FollowInsert();
-    // The current record while it is being edited: its values come from the edit buffer.
-    bool IsEditedRow(int row) const;
+    // The record being edited or inserted (-1 for the new one): its values come from the edit buffer.
+    bool IsEditedRecord(qsizetype record) const;
 
     QPointer<TDataSource> FSource;
     QMetaObject::Connection FChanged, FEvent;

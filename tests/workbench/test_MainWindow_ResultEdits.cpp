@@ -1,7 +1,8 @@
 // What the user types into a result grid stays his, as he meets it in the window: a value left in
 // an open cell editor goes with the row when a navigator button is clicked or the statement is
 // run again, on a live MariaDB result and on a further result of a SQL Server batch; Cancel drops
-// it; a row the server refuses is not dropped without a word.
+// it; a row the server refuses is not dropped without a word; a pending edit shows what its post
+// will write; the window's questions and messages come above the memo and image viewers.
 #include "workbench/MainWindow.h"
 
 #include "platform/data/DataSetModel.h"
@@ -9,14 +10,24 @@
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/SyntaxMemo.h"
 #include "tests/workbench/ResultsTestSupport.h"
+#include "workbench/ImageViewer.h"
+#include "workbench/MemoViewer.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <functional>
 
@@ -97,6 +108,16 @@ protected:
 QStringList TypedRows()
 {
     return MariaDbClientRows(S("select id, a from rg_typed order by id"));
+}
+
+// The last statement of the TDS test server's request log that starts with verb, with its values.
+std::pair<QString, QVariantList> LastLogged(const QString& log, const char* verb)
+{
+    const auto all = LoggedStatements(log);
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (it->first.startsWith(QLatin1String(verb)))
+            return *it;
+    return {};
 }
 
 } // namespace
@@ -269,13 +290,7 @@ TEST_F(ResultEdits, AFurtherResultKeepsWhatWasTypedIntoItsCells)
         }
         return out;
     };
-    auto lastOf = [&](const char* verb) {
-        const auto all = LoggedStatements(log);
-        for (auto it = all.rbegin(); it != all.rend(); ++it)
-            if (it->first.startsWith(QLatin1String(verb)))
-                return *it;
-        return std::pair<QString, QVariantList>();
-    };
+    auto lastOf = [&](const char* verb) { return LastLogged(log, verb); };
 
     // The new row's name is still in its editor when the check mark is clicked.
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -338,4 +353,216 @@ TEST_F(ResultEdits, AFurtherResultKeepsWhatWasTypedIntoItsCells)
             EXPECT_EQ(grid->model()->index(1, 0).data().toInt(), 1);
         }
     }
+}
+
+namespace {
+
+// A further result of one keyed table with a NULL text and a number; the row is read back as
+// the server holds it after the typed values were written.
+const char* const kPendingBatch = R"json({
+  "databases": ["master", "shop"],
+  "database": "master",
+  "statements": [
+    {"sql": "select 1 as a select id, a, n from pending",
+     "response": [{"columns": [{"name": "a", "type": "INT"}], "rows": [[1]]},
+                  {"table": ["shop", "dbo", "pending"],
+                   "columns": [{"name": "id", "type": "INT", "nullable": false, "key": true},
+                               {"name": "a", "type": "NVARCHAR(20)"}, {"name": "n", "type": "INT"}],
+                   "rows": [[1, null, 7], [2, "two", 8]]}]},
+    {"regex": "update .*", "response": {"rowcount": 1}},
+    {"regex": "select .* where \\[id\\] = @P1",
+     "response": {"columns": [{"name": "id", "type": "INT"}, {"name": "a", "type": "NVARCHAR(20)"},
+                              {"name": "n", "type": "INT"}],
+                  "rows": [[1, "typed", null]]}}
+  ],
+  "procedures": [
+    {"name": "sp_pkeys", "params": {"@table_name": "pending"},
+     "response": [{"rows": [["shop", "dbo", "pending", "id", 1, "PK_pending"]]}]}
+  ]
+})json";
+
+} // namespace
+
+// Regression: a value typed into a NULL cell showed the null text again whenever the grid drew
+// the row anew (after a page or result-tab switch, a message box) while the edit waited for its
+// post, and a number emptied to NULL showed as an empty cell; the post wrote what was typed.
+TEST_F(ResultEdits, APendingEditShowsWhatItsPostWillWrite)
+{
+    const QString log = QDir(FEnv.WorkDir()).filePath(QStringLiteral("requests.jsonl"));
+    const struct {
+        const char* What;
+        // Connects and shows the result; the grid, or null (and why) when the server is not there.
+        std::function<TDBGrid*(QString& problem)> Show;
+        // What the server was given or holds after the post, and what it should be.
+        std::function<QString()> Written;
+        const char* Expected;
+    } routes[] = {
+        {"MariaDB, the main result",
+         [&](QString& problem) -> TDBGrid* {
+             if (!ConnectMySQL()) {
+                 problem = S("MariaDB test server not reachable");
+                 return nullptr;
+             }
+             MySqlExec(S("drop table if exists rg_pending"));
+             MySqlExec(S("create table rg_pending (id int primary key, a varchar(20), n int)"));
+             MySqlExec(S("insert into rg_pending values (1, null, 7), (2, 'two', 8)"));
+             Run(S("select live id, a, n from rg_pending order by id"));
+             return FForm->DBResultsGrid;
+         },
+         [] { return MariaDbClientRows(S("select id, a, n from rg_pending where id = 1")).join(u'|'); },
+         "1\ttyped\tNULL"},
+        {"SQL Server, a further result",
+         [&](QString& problem) -> TDBGrid* {
+             FForm->DisconnectFromDatabase();
+             problem = ConnectWindowToTds(FForm, FTds, QJsonDocument::fromJson(QByteArray(kPendingBatch)).object(),
+                                          {QStringLiteral("--log-file"), log});
+             if (!problem.isEmpty())
+                 return nullptr;
+             Run(S("select 1 as a select id, a, n from pending"));
+             FForm->ResultsPageControl->setCurrentIndex(1);
+             return FForm->ResultsPageControl->widget(1)->findChild<TDBGrid*>();
+         },
+         [&] {
+             QStringList values;
+             for (const QVariant& v : LastLogged(log, "UPDATE").second)
+                 values << (v.isNull() ? S("NULL") : v.toString());
+             return values.join(u'\t');
+         },
+         "typed\tNULL\t1"},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.What);
+        QString problem;
+        TDBGrid* grid = route.Show(problem);
+        if (!grid)
+            GTEST_SKIP() << problem.toStdString();
+        const auto look = [&](int column) {
+            grid->scrollTo(grid->model()->index(0, column));
+            return grid->viewport()->grab(grid->visualRect(grid->model()->index(0, column))).toImage();
+        };
+        const auto clickIdCell = [&] {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              grid->visualRect(grid->model()->index(0, 0)).center());
+        };
+        EnterIntoCell(grid, 0, 1, S("typed"));
+        QWidget* editor = TypeIntoCell(grid, 0, 2, QString());
+        ASSERT_TRUE(editor);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        clickIdCell();
+        ASSERT_EQ(grid->DataSet()->State(), dsEdit) << "the edit waits for its post";
+        // The user looks elsewhere and comes back.
+        FForm->PageControl1->setCurrentWidget(FForm->QueryTab);
+        FForm->PageControl1->setCurrentWidget(FForm->ResultsTab);
+        if (FForm->ResultsPageControl->count() > 1) {
+            FForm->ResultsPageControl->setCurrentIndex(0);
+            FForm->ResultsPageControl->setCurrentIndex(1);
+        }
+        const QImage pending[] = {look(1), look(2)};
+        Click(TDBNavigator::nbPost);
+        EXPECT_TRUE(FDialogs->Messages.empty()) << Errors().toStdString();
+        ASSERT_EQ(grid->DataSet()->State(), dsBrowse);
+        EXPECT_EQ(route.Written(), S(route.Expected));
+        clickIdCell();
+        EXPECT_TRUE(pending[0] == look(1)) << "the typed text showed as it shows once written";
+        EXPECT_TRUE(pending[1] == look(2)) << "the emptied number showed as the NULL it is once written";
+    }
+    MariaDbClientRows(S("drop table tavlo_test.rg_pending"));
+}
+
+// Regression: the memo and image viewers stayed on top of every window, so the main window's
+// boxes opened under them: at Exit the "Save changes" question lay under "Memo Contents" and could
+// not be answered, and so did "Row cannot be located for updating". A viewer stays above the main
+// window as its tool window; a box, opened later over the same window, comes above it.
+TEST_F(ResultEdits, QuestionsAndMessagesComeAboveTheViewers)
+{
+    if (!ConnectMySQL())
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "BMP"));
+    MySqlExec(S("drop table if exists rg_viewed"));
+    MySqlExec(S("create table rg_viewed (id int primary key, v varchar(20), body text, img blob)"));
+    MySqlExec(S("insert into rg_viewed values (1, 'one', 'memo one', x'%1'), (2, 'two', 'memo two', null)")
+                  .arg(QString::fromLatin1(bmp.toHex())));
+    FForm->ActiveMemo()->SetText(S("select live id, v, body, img from rg_viewed order by id"));
+    Run(FForm->ActiveMemo()->Text());
+    TDBGrid* grid = FForm->DBResultsGrid;
+    // Both viewers opened from the grid's pop-up menu, over the main window.
+    const auto fromMenu = [&](int column, QAction* item) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid->visualRect(grid->model()->index(0, column)).center());
+        emit FForm->ResultsGridPopUp->aboutToShow();
+        item->trigger();
+    };
+    fromMenu(2, FForm->ViewMemo1);
+    fromMenu(3, FForm->ViewBLOB1);
+    ASSERT_TRUE(DBMemoFrm && DBMemoFrm->isVisible());
+    ASSERT_TRUE(DBImageFrm && DBImageFrm->isVisible());
+    ASSERT_FALSE(DBImageFrm->Image1->pixmap().isNull()) << "the picture is shown";
+    FForm->activateWindow();
+    QApplication::setActiveWindow(FForm);
+
+    // The boxes as the user meets them, not scripted ones.
+    std::unique_ptr<TDialogService> scripted = SetDialogService(CreateQtDialogService());
+    const struct {
+        const char* What;
+        std::function<void()> Act;
+        const char* Asked;
+    } cases[] = {
+        {"the question at Exit",
+         [&] {
+             FForm->ActiveMemo()->SetModified(true);
+             FForm->close();
+         },
+         "Save changes to Query/SQL?"},
+        {"a post that finds its row gone",
+         [&] {
+             MariaDbClientRows(S("delete from tavlo_test.rg_viewed where id = 1"));
+             EnterIntoCell(grid, 0, 1, S("edited"));
+             Click(TDBNavigator::nbPost);
+         },
+         "Row cannot be located for updating"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        QString asked;
+        QStringList onTop;
+        std::vector<const QWindow*> viewersOver;
+        WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) {
+                modal->close();
+                return;
+            }
+            asked = box->text();
+            // What puts one window over another: the window manager keeps a window that stays
+            // on top above every other one, and a tool window above the window it belongs to.
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != box && w->isVisible() &&
+                    (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) ||
+                     (w->windowHandle() && w->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint))))
+                    onTop << w->objectName();
+            for (QWidget* viewer : {static_cast<QWidget*>(DBMemoFrm), static_cast<QWidget*>(DBImageFrm)})
+                viewersOver.push_back(viewer->isVisible() && viewer->windowHandle()
+                                          ? viewer->windowHandle()->transientParent()
+                                          : nullptr);
+            QAbstractButton* cancel = box->button(QMessageBox::Cancel);
+            (cancel ? cancel : box->button(QMessageBox::Ok))->click();
+        });
+        c.Act();
+        ASSERT_TRUE(WaitFor([&] { return !asked.isEmpty(); }, 5000)) << "no box was shown";
+        EXPECT_EQ(asked, S(c.Asked));
+        EXPECT_EQ(onTop, QStringList()) << "windows kept over the box: " << onTop.join(u',').toStdString();
+        for (const QWindow* over : viewersOver)
+            EXPECT_EQ(over, FForm->windowHandle()) << "a viewer stays over the main window";
+    }
+    EXPECT_TRUE(FForm->isVisible()) << "Cancel kept the window open";
+    grid->DataSet()->Cancel();
+    SetDialogService(std::move(scripted));
+    MySqlExec(S("drop table rg_viewed"));
 }

@@ -258,7 +258,8 @@ TEST_F(Results, MemoViewerShowsTheTextOfTheCurrentRow)
         ASSERT_TRUE(WaitFor([] { return DBMemoFrm->isVisible(); }, 5000));
         EXPECT_EQ(DBMemoFrm->DBMemo1->toPlainText(), QStringLiteral("first memo"));
         EXPECT_TRUE(DBMemoFrm->isWindow());
-        EXPECT_TRUE(DBMemoFrm->windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_EQ(DBMemoFrm->windowType(), Qt::Tool);
+        EXPECT_EQ(DBMemoFrm->parentWidget(), FForm) << "it stays above the main window";
         SelectCell(1, 1);
         EXPECT_EQ(DBMemoFrm->DBMemo1->toPlainText(), QStringLiteral("second\nmemo")) << "it follows the row";
         // On the Results page the showing viewer takes Select All and Copy.
