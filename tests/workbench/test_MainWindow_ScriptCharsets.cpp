@@ -34,14 +34,6 @@ QString Utf8Hex(const char* text)
     return QString::fromLatin1(QByteArray(text).toHex().toUpper());
 }
 
-QStringList ClientRows(const QString& sql)
-{
-    return QString::fromUtf8(
-               MariaDbTool(QStringLiteral("mariadb"), {QStringLiteral("--batch"), QStringLiteral("--skip-column-names"),
-                                                       QStringLiteral("--execute"), sql}))
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
 void ClientRun(const QString& sql)
 {
     MariaDbTool(QStringLiteral("mariadb"), {QStringLiteral("--execute"), sql});
@@ -62,10 +54,10 @@ insert into %1.people values
 // What the server holds, every text as hex.
 QStringList Contents(const QString& database)
 {
-    QStringList out =
-        ClientRows(QStringLiteral("select hex(table_comment) from information_schema.tables where table_schema = '%1'")
-                       .arg(database));
-    out << ClientRows(
+    QStringList out = MariaDbClientRows(
+        QStringLiteral("select hex(table_comment) from information_schema.tables where table_schema = '%1'")
+            .arg(database));
+    out << MariaDbClientRows(
         QStringLiteral("select id, hex(name), hex(old), hex(note) from %1.people order by id").arg(database));
     return out;
 }
@@ -163,7 +155,7 @@ TEST_P(LatinDump, LoadsAsTheServersClientLoadsItOrIsStoppedOverOdbc)
             << refusal.toStdString();
     EXPECT_EQ(FForm->SessionQueryCount(), 0);
     EXPECT_EQ(
-        ClientRows(
+        MariaDbClientRows(
             QStringLiteral("select count(*) from information_schema.tables where table_schema = '%1'").arg(FByWindow)),
         QStringList{QStringLiteral("0")});
 }
@@ -241,10 +233,10 @@ TEST_P(LatinSession, StoresAndShowsTextInTheCharacterSetTheScriptSet)
           "select name, old, 'Ärger' as `Überschrift` from people;\n"));
     EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
     const QString hex = QStringLiteral("select hex(name), hex(old) from %1.people where id = %2").arg(FDatabase);
-    EXPECT_EQ(ClientRows(hex.arg(1)),
+    EXPECT_EQ(MariaDbClientRows(hex.arg(1)),
               QStringList{Utf8Hex("Jürgen € Œuvre") + QStringLiteral("\t4AFC7267656E2080208C75767265")});
     const QStringList shown =
-        ClientRows(QStringLiteral("select name, old, 'Ärger' from %1.people order by id").arg(FDatabase));
+        MariaDbClientRows(QStringLiteral("select name, old, 'Ärger' from %1.people order by id").arg(FDatabase));
     EXPECT_EQ(Grid(), QStringList{S("name\told\tÜberschrift")} + shown);
 
     // Россия has no place in latin1: nothing of the statement goes, and the script stops there.
@@ -253,7 +245,7 @@ TEST_P(LatinSession, StoresAndShowsTextInTheCharacterSetTheScriptSet)
     const QString refusal = FDialogs->Texts().first();
     EXPECT_TRUE(refusal.contains(S("latin1")) && refusal.contains(S("\"Р\"")) && refusal.contains(S("not sent")))
         << refusal.toStdString();
-    EXPECT_EQ(ClientRows(QStringLiteral("select count(*) from %1.people").arg(FDatabase)), QStringList{S("1")});
+    EXPECT_EQ(MariaDbClientRows(QStringLiteral("select count(*) from %1.people").arg(FDatabase)), QStringList{S("1")});
     // The server's messages come in latin1 too.
     Run(S("select * from `fehlt_ü`"));
     ASSERT_EQ(FDialogs->Texts().size(), 1);
@@ -263,7 +255,7 @@ TEST_P(LatinSession, StoresAndShowsTextInTheCharacterSetTheScriptSet)
     // Set back, the session reads UTF-8 again.
     Run(S("set names utf8mb4;\ninsert into people values (2, 'Россия', null);"));
     EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
-    EXPECT_EQ(ClientRows(hex.arg(2)), QStringList{Utf8Hex("Россия") + QStringLiteral("\tNULL")});
+    EXPECT_EQ(MariaDbClientRows(hex.arg(2)), QStringList{Utf8Hex("Россия") + QStringLiteral("\tNULL")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracking, LatinSession, ::testing::Bool(), [](const auto& info) {
