@@ -1049,6 +1049,10 @@ private:
     static QString LostLinkMessage(const EConnectionLost& e, const QString& statement, int number, int line,
                                    int count = 0);
     static int LineOfStatement(const QString& script, const QString& statement, qsizetype& from);
+    // A statement as one short line for a message, and where it stands ("statement 3 of the
+    // script (line 7)"; number 0: "the statement").
+    static QString StatementPreview(const QString& statement);
+    static QString StatementPlace(int number, int line);
     void FollowReopenedSession();
     void ShowLostLinkOnThisPage();
     // The statements of a text as a run splits them, without the workbench's own commands.
@@ -1141,6 +1145,9 @@ private:
     void ReportFileRead(TSyntaxMemo* memo, const QString& path, const TDecodedFileText& read);
     // A text with raw bytes on a connection that would change them: says so; true when refused.
     bool RefuseRawBytes(const QString& text);
+    // A script that sets the session's character set to one the connection does not send in
+    // (FStatements, split from text): says so; true when refused.
+    bool RefuseCharsetChange(const QString& text);
     void SetFileCaption(const QString& path);
     // Loads a file into an editor (asking first when the editor is modified), or into a new tab.
     // False when the file was not loaded (the user kept the modified text).

@@ -1,7 +1,11 @@
 // The file commands of the query editors (open, save, save as, save all, clear) and printing,
 // print preview and page set-up.
+#include "core/session/DataModule.h"
+#include "core/sql/SessionCharsets.h"
 #include "core/util/AtomicFile.h"
 #include "platform/TextEncoding.h"
+#include "platform/data/ADODB.h"
+#include "platform/data/MySqlCharset.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/SyntaxMemo.h"
 #include "workbench/MainWindow.h"
@@ -276,12 +280,49 @@ bool TOveltForm::RefuseRawBytes(const QString& text)
                              mtError, mbOK);
     else
         Dialogs().MessageDlg(QStringLiteral("Line %1 holds bytes that are not UTF-8, such as the BLOB values of a dump "
-                                            "made without --hex-blob. Only a native MySQL connection sends them "
-                                            "unchanged; this connection would change them, so nothing was run. Make "
-                                            "the dump with --hex-blob to run it here.")
+                                            "made without --hex-blob or the text of a dump in another character set "
+                                            "(--default-character-set=latin1). Only a native MySQL connection sends them "
+                                            "unchanged; this connection would change them, so nothing was run. Run it on "
+                                            "a native MySQL connection, or make the dump with --hex-blob and "
+                                            "--default-character-set=utf8mb4 to run it here.")
                                  .arg(line),
                              mtError, mbOK);
     return true;
+}
+
+bool TOveltForm::RefuseCharsetChange(const QString& text)
+{
+    // This route hands the MariaDB ODBC driver every statement as UTF-8 and reads results as
+    // UTF-8; the driver passes both on as they are. A session told to read another character set
+    // would store every accent after it wrongly. The driver refuses SET NAMES itself, but not
+    // inside an executable comment, nor the other ways to say it.
+    if (!FConnected || FServerKind != skStandard || !OveltDM1 ||
+        OveltDM1->MainADOConnection->NormalizedDbmsName() != QLatin1String("MYSQL"))
+        return false;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < FStatements.size(); ++i) {
+        const QString& statement = FStatements[i];
+        const int line = LineOfStatement(text, statement, from);
+        const TSessionCharsets set = SessionCharsetsSetBy(statement, FLexicalRules);
+        QString other;
+        for (const QString& name : {set.Client, set.Results})
+            if (!name.isEmpty() && !TMySqlCharset(name.toLatin1()).Unicode())
+                other = name;
+        if (other.isEmpty())
+            continue;
+        QString where = StatementPlace(FStatements.size() > 1 ? static_cast<int>(i) + 1 : 0, line);
+        where[0] = where[0].toUpper();
+        Dialogs().MessageDlg(
+            QStringLiteral("%1 sets the session's character set to %2: %3\nOver ODBC every statement goes as UTF-8, "
+                           "which the driver's CHARSET option has the session read (utf8mb4 unless the connection "
+                           "string names another), and the driver refuses SET NAMES itself: the text after it would "
+                           "be stored or shown wrongly, so nothing was run. Run the script on a native MySQL "
+                           "connection, or make the dump with --default-character-set=utf8mb4 to run it here.")
+                .arg(where, other, StatementPreview(statement)),
+            mtError, mbOK);
+        return true;
+    }
+    return false;
 }
 
 bool TOveltForm::SaveMemoToFile(TSyntaxMemo* Memo)

@@ -13,10 +13,7 @@
 #include <QComboBox>
 #include <QTabWidget>
 
-namespace {
-
-// The statement as one short line for a message.
-QString StatementPreview(const QString& statement)
+QString TOveltForm::StatementPreview(const QString& statement)
 {
     constexpr qsizetype kLongest = 100;
     QString line = statement.simplified();
@@ -25,15 +22,17 @@ QString StatementPreview(const QString& statement)
     return line;
 }
 
-} // namespace
+QString TOveltForm::StatementPlace(int number, int line)
+{
+    return number <= 0 ? QStringLiteral("the statement")
+           : line > 0  ? QStringLiteral("statement %1 of the script (line %2)").arg(number).arg(line)
+                       : QStringLiteral("statement %1 of the script").arg(number);
+}
 
 QString TOveltForm::LostLinkMessage(const EConnectionLost& e, const QString& statement, int number, int line, int count)
 {
-    const QString where = number <= 0 ? QStringLiteral("the statement")
-                          : line > 0  ? QStringLiteral("statement %1 of the script (line %2)").arg(number).arg(line)
-                                      : QStringLiteral("statement %1 of the script").arg(number);
     QString text = QStringLiteral("The connection to the server was lost at %1: %2\nThe statement may not have run")
-                       .arg(where, StatementPreview(statement));
+                       .arg(StatementPlace(number, line), StatementPreview(statement));
     text += number > 0 && number < count ? QStringLiteral(", and the statements after it were not run.")
                                          : QStringLiteral(".");
     text += QStringLiteral(" Any open transaction was rolled back by the server, and the session's temporary tables "

@@ -130,6 +130,10 @@ void TOveltForm::RunQueryText(const QString& text)
     QueryParserComp1->First();
     while (!QueryParserComp1->Eof())
         QueryParserComp1->Next();
+    if (RefuseCharsetChange(trimmed)) {
+        FStatements.clear();
+        return;
+    }
 
     if (FStatements.size() >= 2) {
         if (!FConnected) {

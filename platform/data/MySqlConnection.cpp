@@ -1,5 +1,6 @@
 #include "platform/data/MySqlConnection.h"
 
+#include "platform/TextEncoding.h"
 #include "platform/data/DB.h"
 #include "platform/data/Identifiers.h"
 
@@ -54,18 +55,55 @@ unsigned PortNumber(const QString& text)
     return port;
 }
 
-QString ErrorText(MYSQL* m)
+// The server writes its messages in the session's results character set.
+QString ErrorText(MYSQL* m, const TMySqlCharset& charset)
 {
     const char* text = mysql_error(m);
     if (text && *text)
-        return QString::fromUtf8(text);
+        return charset.Decode(QByteArrayView(text));
     return QStringLiteral("MySQL error %1").arg(mysql_errno(m));
 }
 
 // The handle's last error with its SQLSTATE and error code; read before the handle goes.
-EDatabaseError ErrorOf(MYSQL* m)
+EDatabaseError ErrorOf(MYSQL* m, const TMySqlCharset& charset = TMySqlCharset())
 {
-    return EDatabaseError(ErrorText(m), QString::fromLatin1(mysql_sqlstate(m)), static_cast<int>(mysql_errno(m)));
+    return EDatabaseError(ErrorText(m, charset), QString::fromLatin1(mysql_sqlstate(m)),
+                          static_cast<int>(mysql_errno(m)));
+}
+
+// Whether a statement may set the session's character sets: SET NAMES, SET CHARACTER SET or
+// CHARSET, or an assignment of character_set_client or _results, maybe inside an executable
+// comment. Only SET statements are read, and only roughly: a statement taken for one in error
+// costs one question to the server.
+bool MayChangeCharsets(QByteArrayView sql)
+{
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    auto at = [&](const char* word) {
+        const QByteArrayView w(word);
+        return i + w.size() <= n && QByteArrayView(sql.data() + i, w.size()).compare(w, Qt::CaseInsensitive) == 0;
+    };
+    for (;;) {
+        while (i < n && (sql[i] == ' ' || sql[i] == '\t' || sql[i] == '\r' || sql[i] == '\n'))
+            ++i;
+        if (at("--") || at("#")) {
+            while (i < n && sql[i] != '\n')
+                ++i;
+        } else if (at("/*!") || at("/*M!")) {
+            i += sql[i + 2] == '!' ? 3 : 4;
+            while (i < n && sql[i] >= '0' && sql[i] <= '9')
+                ++i;
+        } else {
+            break;
+        }
+    }
+    if (!at("set"))
+        return false;
+    const QLatin1StringView text(sql.data(), n);
+    for (const char* word : {"names", "character", "charset"})
+        if (text.contains(QLatin1StringView(word), Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 // Opens a session with our fixed options; raises with the server's message.
@@ -104,11 +142,6 @@ MYSQL* OpenHandle(const Settings& s, bool withDatabase)
 
 } // namespace
 
-QByteArray QuoteIdent(const QString& name)
-{
-    return DelimitIdentifier(name, QLatin1Char('`')).toUtf8();
-}
-
 Connection::Connection() = default;
 
 Connection::~Connection()
@@ -142,6 +175,7 @@ void Connection::Close()
     FThreadId = 0;
     FServerVersion.clear();
     FReconnect = FSelectDb = false;
+    FClient = FResults = TMySqlCharset();
 }
 
 void Connection::Connect()
@@ -167,6 +201,7 @@ void Connection::Connect()
     }
     FServerVersion = QString::fromUtf8(mysql_get_server_info(m));
     FThreadId = mysql_thread_id(m);
+    FClient = FResults = TMySqlCharset(QByteArrayView(mysql_character_set_name(m)));
 }
 
 void Connection::Disconnect()
@@ -212,10 +247,72 @@ void Connection::FollowSessionDatabase(MYSQL* m)
     FSelectDb = false;
 }
 
+bool Connection::FollowSessionCharsets(MYSQL* m)
+{
+    // The server names each variable a statement changed, then its value (empty for NULL).
+    bool said = false;
+    const char* data = nullptr;
+    size_t length = 0;
+    for (int rc = mysql_session_track_get_first(m, SESSION_TRACK_SYSTEM_VARIABLES, &data, &length); rc == 0;
+         rc = mysql_session_track_get_next(m, SESSION_TRACK_SYSTEM_VARIABLES, &data, &length)) {
+        const QByteArrayView name(data, static_cast<qsizetype>(length));
+        if (mysql_session_track_get_next(m, SESSION_TRACK_SYSTEM_VARIABLES, &data, &length) != 0)
+            break;
+        const QByteArrayView value(data, static_cast<qsizetype>(length));
+        if (name == "character_set_client") {
+            FClient = TMySqlCharset(value);
+            said = true;
+        } else if (name == "character_set_results") {
+            FResults = TMySqlCharset(value);
+            said = true;
+        }
+    }
+    return said;
+}
+
+void Connection::ReadSessionCharsets(MYSQL* m)
+{
+    static const QByteArray sql = QByteArrayLiteral("select @@character_set_client, @@character_set_results");
+    if (mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size())))
+        Fail();
+    MYSQL_RES* res = mysql_store_result(m);
+    if (!res)
+        Fail();
+    if (MYSQL_ROW row = mysql_fetch_row(res)) {
+        FClient = TMySqlCharset(QByteArrayView(row[0] ? row[0] : "utf8mb4"));
+        FResults = TMySqlCharset(QByteArrayView(row[1] ? row[1] : ""));
+    }
+    mysql_free_result(res);
+}
+
+EDatabaseError Connection::LastError(MYSQL* m) const
+{
+    return ErrorOf(m, FResults);
+}
+
+QByteArray Connection::Encode(QStringView text) const
+{
+    QByteArray bytes;
+    qsizetype bad = -1;
+    if (FClient.Encode(text, bytes, &bad))
+        return bytes;
+    const qsizetype n = bad + 1 < text.size() && text[bad].isHighSurrogate() ? 2 : 1;
+    throw EDatabaseError(QStringLiteral("The session reads its statements in %1, which has no \"%2\" (line %3 of the "
+                                        "statement), so the statement was not sent. Set the session's character "
+                                        "set to one that holds it, such as utf8mb4 (SET NAMES utf8mb4).")
+                             .arg(QString::fromLatin1(FClient.Name()), text.mid(bad, n).toString(),
+                                  QString::number(LineOfPosition(text, bad))));
+}
+
+QByteArray Connection::Ident(const QString& name) const
+{
+    return Encode(DelimitIdentifier(name, QLatin1Char('`')));
+}
+
 void Connection::Fail()
 {
     MYSQL* m = FHandle;
-    Raise(m ? ErrorOf(m)
+    Raise(m ? LastError(m)
             : EDatabaseError(QStringLiteral("Not connected"), QStringLiteral("HY000"), CR_SERVER_GONE_ERROR));
 }
 
@@ -263,24 +360,29 @@ QString Connection::RunSessionSetUp()
     if (FSetUp.isEmpty())
         return {};
     for (const QString& statement : FSetUp) {
-        const QByteArray sql = statement.toUtf8();
+        const QByteArray sql = Encode(statement);
         if (mysql_real_query(FHandle, sql.constData(), static_cast<unsigned long>(sql.size())))
-            throw ErrorOf(FHandle);
+            throw LastError(FHandle);
         // Rows it may give are read and dropped, so the session is free for the next one.
+        bool said = false;
         do {
             if (MYSQL_RES* r = mysql_use_result(FHandle)) {
                 while (mysql_fetch_row(r)) {
                 }
                 mysql_free_result(r);
+            } else {
+                said = FollowSessionCharsets(FHandle) || said;
             }
         } while (mysql_next_result(FHandle) == 0);
         if (mysql_errno(FHandle))
-            throw ErrorOf(FHandle);
+            throw LastError(FHandle);
+        if (!said && MayChangeCharsets(sql))
+            ReadSessionCharsets(FHandle);
     }
     // A "use" among them must not move the session away from the database it was in.
     const QByteArray database = Wanted().Database.toUtf8();
     if (!database.isEmpty() && mysql_select_db(FHandle, database.constData()))
-        throw ErrorOf(FHandle);
+        throw LastError(FHandle);
     return QStringLiteral(" Its set-up statements have been run again.");
 }
 
@@ -332,6 +434,9 @@ RunResult Connection::Run(const QByteArray& sql, bool wantRows)
     RunResult out;
     if (mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size())))
         Fail();
+    // The server says what a statement set where it tracks the variables (MariaDB and MySQL do
+    // by default); otherwise a statement that may have set them has the server asked.
+    bool charsetsSaid = false;
     for (;;) {
         if (mysql_field_count(m) > 0) {
             MYSQL_RES* res = mysql_use_result(m);
@@ -340,7 +445,7 @@ RunResult Connection::Run(const QByteArray& sql, bool wantRows)
             qint64 n = 0;
             try {
                 if (wantRows && !out.Rows) {
-                    out.Rows = Fetch(res, &out.Sources);
+                    out.Rows = Fetch(res, &out.Sources, FResults);
                     n = out.Rows->RowCount();
                 } else {
                     while (mysql_fetch_row(res))
@@ -353,7 +458,7 @@ RunResult Connection::Run(const QByteArray& sql, bool wantRows)
                 throw;
             }
             // A row stream ends early with the server's error (a killed query, a lost session).
-            const std::optional<EDatabaseError> error = mysql_errno(m) ? std::optional(ErrorOf(m)) : std::nullopt;
+            const std::optional<EDatabaseError> error = mysql_errno(m) ? std::optional(LastError(m)) : std::nullopt;
             mysql_free_result(res);
             if (error)
                 Raise(*error);
@@ -361,6 +466,7 @@ RunResult Connection::Run(const QByteArray& sql, bool wantRows)
             out.Info.clear();
         } else {
             FollowSessionDatabase(m);
+            charsetsSaid = FollowSessionCharsets(m) || charsetsSaid;
             out.RowsAffected = static_cast<qint64>(mysql_affected_rows(m));
             if (const my_ulonglong id = mysql_insert_id(m))
                 out.LastInsertId = static_cast<qint64>(id);
@@ -373,6 +479,8 @@ RunResult Connection::Run(const QByteArray& sql, bool wantRows)
         if (next < 0)
             break;
     }
+    if (!charsetsSaid && MayChangeCharsets(sql))
+        ReadSessionCharsets(m);
     return out;
 }
 

@@ -2,6 +2,7 @@
 // and the running of statement texts with their result sets. Internal to platform/data.
 #pragma once
 
+#include "platform/data/MySqlCharset.h"
 #include "platform/data/RecordStore.h"
 
 #include <QByteArray>
@@ -71,10 +72,20 @@ public:
     // The handle for a statement: connects, reconnects or selects the database as pending.
     st_mysql* Use();
     // Runs a statement text; the first result set goes into a store when wantRows is set, all
-    // others are read and dropped so the connection is free afterwards.
+    // others are read and dropped so the connection is free afterwards. A statement that may
+    // change the session's character sets has them read again.
     RunResult Run(const QByteArray& sql, bool wantRows);
-    // Text literal for the session's character set and escaping mode.
+    // Text literal for the session's character set and escaping mode, of text already in it.
     QByteArray Escape(QByteArrayView text);
+
+    // The character set the session reads statements in, and the one it writes results in.
+    const TMySqlCharset& ClientCharset() const { return FClient; }
+    const TMySqlCharset& ResultsCharset() const { return FResults; }
+    // Text as the session reads it (raw-byte code points as their bytes); raises when its
+    // character set cannot hold a character of it, and nothing is sent.
+    QByteArray Encode(QStringView text) const;
+    // `name` with back-ticks doubled inside, as the session reads it.
+    QByteArray Ident(const QString& name) const;
 
     // Raises the handle's last error. A lost link is opened again at once, in the database the
     // session was in and with its set-up statements, and raises EConnectionLost saying so.
@@ -88,6 +99,12 @@ private:
     QString RunSessionSetUp();
     // Takes the database the server says the session moved to as the one to be in.
     void FollowSessionDatabase(st_mysql* m);
+    // Takes the character sets the server says the statement set; false when it said none.
+    bool FollowSessionCharsets(st_mysql* m);
+    // Asks the server for the session's character sets.
+    void ReadSessionCharsets(st_mysql* m);
+    // The handle's last error, its text read in the session's results character set.
+    EDatabaseError LastError(st_mysql* m) const;
 
     mutable std::mutex FMutex; // guards the settings that KillQuery reads from another thread
     Settings FWanted;
@@ -99,12 +116,12 @@ private:
     st_mysql* FHandle = nullptr;
     std::atomic<unsigned long> FThreadId{0};
     QString FServerVersion;
+    TMySqlCharset FClient;
+    TMySqlCharset FResults;
 };
 
-// Reads a streamed result whole into a store; the caller checks mysql_errno afterwards.
-TRecordStorePtr Fetch(st_mysql_res* res, std::vector<ColumnSource>* sources);
-
-// `name` with back-ticks doubled inside.
-QByteArray QuoteIdent(const QString& name);
+// Reads a streamed result whole into a store; the caller checks mysql_errno afterwards. Each text
+// column is read in the character set the server says it comes in, the names in `names`.
+TRecordStorePtr Fetch(st_mysql_res* res, std::vector<ColumnSource>* sources, const TMySqlCharset& names);
 
 } // namespace mysqlimpl

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 namespace mysqlimpl {
 
@@ -14,16 +15,17 @@ namespace {
 constexpr unsigned BinaryCharset = 63;
 
 // How a column's text is turned into the stored value.
-enum class Conv : std::uint8_t { Int, Double, Text, Bits };
+enum class Conv : std::uint8_t { Int, Double, Text, Recoded, Bits };
 
 struct Mapped {
     TRecordStore::Column Column;
     Conv How = Conv::Text;
 };
 
-QString FieldText(const char* s, unsigned length)
+// Names come in the session's results character set.
+QString FieldText(const char* s, unsigned length, const TMySqlCharset& charset)
 {
-    return s ? QString::fromUtf8(s, static_cast<qsizetype>(length)) : QString();
+    return s ? charset.Decode(QByteArrayView(s, static_cast<qsizetype>(length))) : QString();
 }
 
 int CharLength(const MYSQL_FIELD& f)
@@ -56,13 +58,13 @@ const char* BlobName(unsigned long length, bool text)
     return text ? "longtext" : "longblob";
 }
 
-Mapped Map(const MYSQL_FIELD& f)
+Mapped Map(const MYSQL_FIELD& f, const TMySqlCharset& names)
 {
     Mapped m;
     TRecordStore::Column& c = m.Column;
-    c.Name = FieldText(f.name, f.name_length);
-    c.TableName = FieldText(f.org_table, f.org_table_length);
-    c.BaseColumnName = FieldText(f.org_name, f.org_name_length);
+    c.Name = FieldText(f.name, f.name_length, names);
+    c.TableName = FieldText(f.org_table, f.org_table_length, names);
+    c.BaseColumnName = FieldText(f.org_name, f.org_name_length, names);
     c.Nullable = !(f.flags & NOT_NULL_FLAG);
     c.AutoIncrement = f.flags & AUTO_INCREMENT_FLAG;
     c.Key = f.flags & (PRI_KEY_FLAG | UNIQUE_KEY_FLAG);
@@ -213,23 +215,33 @@ std::int64_t BigEndian(const char* p, unsigned long n)
 
 } // namespace
 
-TRecordStorePtr Fetch(MYSQL_RES* res, std::vector<ColumnSource>* sources)
+TRecordStorePtr Fetch(MYSQL_RES* res, std::vector<ColumnSource>* sources, const TMySqlCharset& names)
 {
     const unsigned n = mysql_num_fields(res);
     const MYSQL_FIELD* fields = mysql_fetch_fields(res);
     std::vector<TRecordStore::Column> columns;
     std::vector<Conv> how;
+    // A text column that does not come as UTF-8 (latin1 after SET NAMES latin1, or a latin1
+    // column while character_set_results is NULL) is read in its character set.
+    std::vector<std::optional<QStringDecoder>> decoders(n);
     columns.reserve(n);
     how.reserve(n);
     for (unsigned i = 0; i < n; ++i) {
-        Mapped m = Map(fields[i]);
+        const MYSQL_FIELD& f = fields[i];
+        Mapped m = Map(f, names);
+        if (m.How == Conv::Text && m.Column.Kind == TRecordStore::Storage::Text && f.charsetnr != BinaryCharset) {
+            const TMySqlCharset charset = TMySqlCharset::OfNumber(f.charsetnr);
+            if (!charset.Utf8()) {
+                m.How = Conv::Recoded;
+                decoders[i] = charset.Decoder();
+            }
+        }
         columns.push_back(std::move(m.Column));
         how.push_back(m.How);
-        if (sources) {
-            const MYSQL_FIELD& f = fields[i];
-            sources->push_back({FieldText(f.db, f.db_length), FieldText(f.table, f.table_length),
-                                FieldText(f.org_table, f.org_table_length), FieldText(f.org_name, f.org_name_length)});
-        }
+        if (sources)
+            sources->push_back({FieldText(f.db, f.db_length, names), FieldText(f.table, f.table_length, names),
+                                FieldText(f.org_table, f.org_table_length, names),
+                                FieldText(f.org_name, f.org_name_length, names)});
     }
     auto store = std::make_shared<TRecordStore>(std::move(columns));
     TRecordStore& s = *store;
@@ -257,6 +269,9 @@ TRecordStorePtr Fetch(MYSQL_RES* res, std::vector<ColumnSource>* sources)
                 break;
             }
             case Conv::Text: s.AddText(v, len[i]); break;
+            case Conv::Recoded:
+                s.AddText(QString(decoders[i]->decode(QByteArrayView(v, static_cast<qsizetype>(len[i])))).toUtf8());
+                break;
             case Conv::Bits: s.AddInt64(BigEndian(v, len[i])); break;
             }
         }

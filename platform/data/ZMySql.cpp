@@ -1,6 +1,5 @@
 #include "platform/data/ZMySql.h"
 
-#include "platform/TextEncoding.h"
 #include "platform/data/BusyCursor.h"
 #include "platform/data/MySqlConnection.h"
 
@@ -9,8 +8,6 @@
 #include <QTime>
 
 #include <cmath>
-
-using mysqlimpl::QuoteIdent;
 
 // ---------------------------------------------------------------------------------------------
 // TZMySqlDatabase
@@ -200,9 +197,12 @@ void TZMySqlTransact::Rollback()
 
 // The base table a live result writes back to, and the key that finds its rows.
 struct TZMySqlQuery::LiveTable {
-    QByteArray Name;              // `db`.`table`
+    QString Db, Table;
     std::vector<QString> Columns; // base column of each result column
     std::vector<int> Key;         // result columns of the key
+
+    // `db`.`table` as the session reads it now: a script may have changed its character set.
+    QByteArray Name(const mysqlimpl::Connection& c) const { return c.Ident(Db) + '.' + c.Ident(Table); }
 };
 
 TZMySqlQuery::TZMySqlQuery(QObject* owner) : TDataSet(owner) {}
@@ -252,7 +252,7 @@ int TZMySqlQuery::ExecSQL()
 {
     TBusyCursor busy(FShowBusyCursor);
     auto& c = CheckDatabase().Impl();
-    const mysqlimpl::RunResult r = c.Run(Utf8WithRawBytes(SQLText()), false);
+    const mysqlimpl::RunResult r = c.Run(c.Encode(SQLText()), false);
     FRowsAffected = static_cast<int>(r.RowsAffected);
     FLastInsertId = r.LastInsertId;
     return FRowsAffected;
@@ -320,7 +320,7 @@ TRecordStorePtr TZMySqlQuery::DoOpen()
     FLive.reset();
     FReadOnlyReason.clear();
     auto& c = CheckDatabase().Impl();
-    mysqlimpl::RunResult r = c.Run(Utf8WithRawBytes(SQLText()), true);
+    mysqlimpl::RunResult r = c.Run(c.Encode(SQLText()), true);
     FRowsAffected = static_cast<int>(r.RowsAffected);
     FLastInsertId = r.LastInsertId;
     if (!r.Rows)
@@ -349,11 +349,12 @@ TRecordStorePtr TZMySqlQuery::DoOpen()
             FReadOnlyReason = QStringLiteral("computed columns");
         else {
             auto live = std::make_unique<LiveTable>();
-            live->Name = QuoteIdent(table->Db) + '.' + QuoteIdent(table->OrgTable);
+            live->Db = table->Db;
+            live->Table = table->OrgTable;
             for (const auto& s : r.Sources)
                 live->Columns.push_back(s.OrgName);
             try {
-                live->Key = FindKey(c, live->Name, live->Columns);
+                live->Key = FindKey(c, live->Name(c), live->Columns);
             } catch (const EConnectionLost&) {
                 throw; // the session it ran in is gone: the caller must hear it
             } catch (const EDatabaseError&) {
@@ -410,7 +411,7 @@ QByteArray Literal(mysqlimpl::Connection& c, const TRecordStore::Column& col, co
     case QMetaType::QByteArray: return c.Escape(v.toByteArray());
     default: break;
     }
-    return c.Escape(v.toString().toUtf8());
+    return c.Escape(c.Encode(v.toString()));
 }
 
 // "Rows matched: 1  Changed: 0  Warnings: 0": an UPDATE that writes the values a row already
@@ -453,7 +454,7 @@ void TZMySqlQuery::ApplyUpdate(TUpdateKind kind, qsizetype row, std::vector<QVar
             if (i)
                 w += " AND ";
             // NULL-safe, though no key column may hold NULL.
-            w += QuoteIdent(live.Columns[static_cast<std::size_t>(col)]) + "<=>" +
+            w += c.Ident(live.Columns[static_cast<std::size_t>(col)]) + "<=>" +
                  Literal(c, store.ColumnAt(col), valueOf(col));
         }
         return w;
@@ -472,11 +473,11 @@ void TZMySqlQuery::ApplyUpdate(TUpdateKind kind, qsizetype row, std::vector<QVar
                 continue;
             if (!set.isEmpty())
                 set += ", ";
-            set += QuoteIdent(live.Columns[static_cast<std::size_t>(col)]) + '=' + now;
+            set += c.Ident(live.Columns[static_cast<std::size_t>(col)]) + '=' + now;
         }
         if (set.isEmpty())
             return; // nothing to write
-        sql = "UPDATE " + live.Name + " SET " + set + where(oldValue) + " LIMIT 1";
+        sql = "UPDATE " + live.Name(c) + " SET " + set + where(oldValue) + " LIMIT 1";
         const mysqlimpl::RunResult r = c.Run(sql, false);
         if (r.RowsAffected != 1 && RowsMatched(r.Info) != 1)
             notFound();
@@ -493,10 +494,10 @@ void TZMySqlQuery::ApplyUpdate(TUpdateKind kind, qsizetype row, std::vector<QVar
                 names += ", ";
                 list += ", ";
             }
-            names += QuoteIdent(live.Columns[static_cast<std::size_t>(col)]);
+            names += c.Ident(live.Columns[static_cast<std::size_t>(col)]);
             list += Literal(c, store.ColumnAt(col), v);
         }
-        sql = "INSERT INTO " + live.Name + " (" + names + ") VALUES (" + list + ")";
+        sql = "INSERT INTO " + live.Name(c) + " (" + names + ") VALUES (" + list + ")";
         const mysqlimpl::RunResult r = c.Run(sql, false);
         if (r.RowsAffected != 1)
             notFound();
@@ -510,7 +511,7 @@ void TZMySqlQuery::ApplyUpdate(TUpdateKind kind, qsizetype row, std::vector<QVar
         break;
     }
     case TUpdateKind::Delete: {
-        sql = "DELETE FROM " + live.Name + where(oldValue) + " LIMIT 1";
+        sql = "DELETE FROM " + live.Name(c) + where(oldValue) + " LIMIT 1";
         const mysqlimpl::RunResult r = c.Run(sql, false);
         if (r.RowsAffected != 1)
             notFound();
@@ -525,14 +526,15 @@ void TZMySqlQuery::ApplyUpdate(TUpdateKind kind, qsizetype row, std::vector<QVar
         for (int col = 0; col < count; ++col) {
             if (col)
                 list += ", ";
-            list += QuoteIdent(live.Columns[static_cast<std::size_t>(col)]);
+            list += c.Ident(live.Columns[static_cast<std::size_t>(col)]);
         }
         bool keyKnown = true;
         for (int col : live.Key)
             keyKnown = keyKnown && !value(col).isNull();
         if (!keyKnown)
             return;
-        const mysqlimpl::RunResult r = c.Run("SELECT " + list + " FROM " + live.Name + where(value) + " LIMIT 1", true);
+        const mysqlimpl::RunResult r =
+            c.Run("SELECT " + list + " FROM " + live.Name(c) + where(value) + " LIMIT 1", true);
         if (!r.Rows || r.Rows->RowCount() != 1 || r.Rows->ColumnCount() != count)
             return;
         values.resize(static_cast<std::size_t>(count));
