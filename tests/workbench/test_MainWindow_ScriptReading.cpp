@@ -15,10 +15,12 @@
 #include "tests/support/TestSupport.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QListWidget>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -158,6 +160,37 @@ TEST_P(ClientScripts, GiveTheRowsAndErrorsTheMariaDbClientGives)
     }
     for (const QString& db : {byClient, byWindow})
         ClientRuns(QStringLiteral("tavlo_test"), QStringLiteral("drop database %1").arg(db));
+}
+
+// Regression: a statement made only of executable comments was classified by the comments alone,
+// as unknown, so running a dump's view, which mariadb-dump --tab writes in nothing else, left the
+// tables list without it.
+TEST_P(ClientScripts, TheTablesListShowsTheViewADumpOfExecutableCommentsCreated)
+{
+    if (!PortOpen(MySqlTestPort().toInt()))
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    const QString db = QStringLiteral("tavlo_reading_dump");
+    ASSERT_TRUE(ClientRuns(QStringLiteral("tavlo_test"),
+                           QStringLiteral("drop database if exists %1; create database %1").arg(db)));
+    ASSERT_TRUE(ClientRuns(db, QStringLiteral("create table t (a int); create view v as select a from t")));
+    MariaDbTool(QStringLiteral("mariadb-dump"), {QStringLiteral("--tab=") + FEnv.WorkDir(), db, QStringLiteral("v")});
+    const QString dump = QDir(FEnv.WorkDir()).filePath(QStringLiteral("v.sql"));
+    ASSERT_TRUE(ReadFileBytes(dump).contains("/*!50001 VIEW `v` AS select"));
+    ASSERT_TRUE(ClientRuns(db, QStringLiteral("drop view v")));
+    if (!ConnectWindowToMariaDb(FForm, db, Odbc()))
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    ASSERT_TRUE(FForm->TablesListBox->findItems(QStringLiteral("v"), Qt::MatchExactly).isEmpty());
+
+    FDialogs->FileAnswers.assign({dump});
+    FForm->Open1->trigger();
+    FForm->RunButtonClick();
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    EXPECT_EQ(MariaDbClientRows(QStringLiteral("select table_type from information_schema.tables where "
+                                               "table_schema = '%1' and table_name = 'v'")
+                                    .arg(db)),
+              QStringList{QStringLiteral("VIEW")});
+    EXPECT_EQ(FForm->TablesListBox->findItems(QStringLiteral("v"), Qt::MatchExactly).size(), 1);
+    ClientRuns(QStringLiteral("tavlo_test"), QStringLiteral("drop database %1").arg(db));
 }
 
 INSTANTIATE_TEST_SUITE_P(Connections, ClientScripts, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
