@@ -204,8 +204,8 @@ qsizetype QuotedEnd(QStringView t, qsizetype i, const TLexicalRules& rules, qsiz
     // Only MySQL strings and PostgreSQL's E'...' strings take a backslash escape; names never do.
     const bool escapeString = OpensEscapeString(t, i, rules);
     const bool escapes =
-        escapeString ||
-        (rules.BackslashEscapes && (open == QLatin1Char('\'') || (open == QLatin1Char('"') && !rules.DoubleQuotedNames)));
+        escapeString || (rules.BackslashEscapes &&
+                         (open == QLatin1Char('\'') || (open == QLatin1Char('"') && !rules.DoubleQuotedNames)));
     const bool doubles = !(open == QLatin1Char('[') && rules.BracketEndsAtFirst);
     for (++i; i < n; ++i) {
         const QChar c = t[i];

@@ -301,9 +301,8 @@ TEST_F(Reading, PostgreSqlRunsOfEachScriptWhatPsqlRuns)
         {"an escaped quote, then a comment",
          "insert into r (v) values (length(E'Bob\\'s note')); -- Bob's; drop table victim;\n"
          "insert into r (v) values (e'\\\\'); -- it's; drop table victim;\n"},
-        {"a nested comment",
-         "/* outer /* inner */ ; drop table victim; */ insert into r (v) values ('a');\n"
-         "/* one /* two /* three */ */ ; drop table victim; */ insert into r (v) values ('b');\n"},
+        {"a nested comment", "/* outer /* inner */ ; drop table victim; */ insert into r (v) values ('a');\n"
+                             "/* one /* two /* three */ */ ; drop table victim; */ insert into r (v) values ('b');\n"},
         {"an escaped quote, then an error",
          "insert into r (v) values (E'it\\'s'); insert into r (v) values ('b'); select 1/0;\n"
          "insert into r (v) values ('c');\n"},
@@ -313,8 +312,9 @@ TEST_F(Reading, PostgreSqlRunsOfEachScriptWhatPsqlRuns)
         {"plain and Unicode strings", "insert into r (v) values ('C:\\'), (U&'d\\0061t'); -- it's; drop table victim;\n"
                                       "insert into r (v) values ('b');\n"},
     };
-    const QString setUp = QStringLiteral("drop schema if exists %1 cascade; create schema %1;"
-                                         "create table %1.r (n serial primary key, v text); create table %1.victim (a int);");
+    const QString setUp =
+        QStringLiteral("drop schema if exists %1 cascade; create schema %1;"
+                       "create table %1.r (n serial primary key, v text); create table %1.victim (a int);");
     const auto state = [](const QString& schema) {
         return Psql(QStringLiteral("select n || '=' || v from r order by n;"
                                    "select coalesce(to_regclass('victim')::text, 'no victim')"),
@@ -410,8 +410,9 @@ TEST_F(Reading, SqlServerReceivesNothingFromInsideANestedComment)
         tds.Stop();
         QStringList batches = TdsBatches(log);
         // Only the script's batches: the driver's and the window's own requests come around them.
-        batches.removeIf([](const QString& b) { return !b.contains(QLatin1String("insert into r")) &&
-                                                       !b.contains(QLatin1String("victim")); });
+        batches.removeIf([](const QString& b) {
+            return !b.contains(QLatin1String("insert into r")) && !b.contains(QLatin1String("victim"));
+        });
         EXPECT_EQ(batches, route.batches);
     }
 }

@@ -237,12 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "select $$it's;$$, $a$ $$; $a$, a$b$, $1;", "select 'x'"}},
         KindSplitCase{"dollars_are_plain_elsewhere", skStandard, "SQLITE", "select $$;$$", {"select $$;", "$$"}},
         // Regression: SQLite reads [name] to its first "]" and back-ticked names.
-        KindSplitCase{"sqlite_brackets_and_backticks",
-                      skStandard,
-                      "SQLITE",
-                      "select 1 as [/*]; insert into t values (1); select 2 as [*/]; select `a;b`, [c]]; x",
-                      {"select 1 as [/*];", "insert into t values (1);", "select 2 as [*/];", "select `a;b`, [c]];",
-                       "x"}}),
+        KindSplitCase{
+            "sqlite_brackets_and_backticks",
+            skStandard,
+            "SQLITE",
+            "select 1 as [/*]; insert into t values (1); select 2 as [*/]; select `a;b`, [c]]; x",
+            {"select 1 as [/*];", "insert into t values (1);", "select 2 as [*/];", "select `a;b`, [c]];", "x"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A piece that holds only comments, as the server of the connection reads them, is no statement.
