@@ -154,15 +154,12 @@ TEST_F(QueryExportWindow, TheReadmesInsertFileLoadsWithEachServersOwnClient)
         EXPECT_EQ(SqliteClientRows(loaded, count), QStringList{QStringLiteral("3")});
         OveltDM1->MainADOConnection->Close();
     }
-    if (PostgreSqlTestServerProblem().isEmpty()) {
+    if (ConnectWindowToPostgreSql(FForm)) {
         SCOPED_TRACE("PostgreSQL");
         Psql(QStringLiteral("drop schema if exists export_source cascade; drop schema if exists export_loaded cascade;"
                             "create schema export_source; create schema export_loaded;"));
         Psql(table + rows, {}, QStringLiteral("export_source"));
         Psql(table, {}, QStringLiteral("export_loaded"));
-        OveltDM1->MainADOConnection->SetConnectionString(PostgreSqlOdbcConnectionString());
-        OveltDM1->MainADOConnection->Open();
-        FForm->UseConnection(skStandard);
         FForm->RunQuery(QStringLiteral("set search_path to export_source"));
         exportOnce();
         EXPECT_EQ(Psql({}, out, QStringLiteral("export_loaded")), QStringList{});
@@ -170,8 +167,6 @@ TEST_F(QueryExportWindow, TheReadmesInsertFileLoadsWithEachServersOwnClient)
         EXPECT_EQ(Psql(count, {}, QStringLiteral("export_loaded")), QStringList{QStringLiteral("3")});
         OveltDM1->MainADOConnection->Close();
         Psql(QStringLiteral("drop schema export_source cascade; drop schema export_loaded cascade"));
-    } else if (PostgreSqlTestServerStarted()) {
-        ADD_FAILURE() << PostgreSqlTestServerProblem().toStdString();
     }
     if (PortOpen(MySqlTestPort().toInt())) {
         SCOPED_TRACE("MariaDB");

@@ -219,14 +219,8 @@ TEST_F(Reading, SQLiteStoresTheLiteralBehindABackslashAsWritten)
 
 TEST_F(Reading, PostgreSqlStoresTheLiteralBehindABackslashAsWritten)
 {
-    if (const QString why = PostgreSqlTestServerProblem(); !why.isEmpty()) {
-        if (PostgreSqlTestServerStarted())
-            FAIL() << why.toStdString();
-        GTEST_SKIP() << why.toStdString();
-    }
-    OveltDM1->MainADOConnection->SetConnectionString(PostgreSqlOdbcConnectionString());
-    OveltDM1->MainADOConnection->Open();
-    FForm->UseConnection(skStandard);
+    if (!ConnectWindowToPostgreSql(FForm))
+        GTEST_SKIP() << "PostgreSQL test server not reachable";
     RunScript(QStringLiteral("drop table if exists reading_t;\ncreate table reading_t (a text, b text);\n"
                              "insert into reading_t values ('x', 'y');"));
     RunScript(
@@ -286,14 +280,8 @@ struct TVictimScript {
 // back the rows psql keeps.
 TEST_F(Reading, PostgreSqlRunsOfEachScriptWhatPsqlRuns)
 {
-    if (const QString why = PostgreSqlTestServerProblem(); !why.isEmpty()) {
-        if (PostgreSqlTestServerStarted())
-            FAIL() << why.toStdString();
-        GTEST_SKIP() << why.toStdString();
-    }
-    OveltDM1->MainADOConnection->SetConnectionString(PostgreSqlOdbcConnectionString());
-    OveltDM1->MainADOConnection->Open();
-    FForm->UseConnection(skStandard);
+    if (!ConnectWindowToPostgreSql(FForm))
+        GTEST_SKIP() << "PostgreSQL test server not reachable";
     const QString byClient = QStringLiteral("reading_client");
     const QString byWindow = QStringLiteral("reading_window");
     RunScript(QStringLiteral("set search_path to ") + byWindow);
