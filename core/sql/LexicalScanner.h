@@ -13,11 +13,15 @@ enum TServerKind : std::uint8_t;
 // How the SQL text of a connection kind is read, for the splitter and the editor's highlighting
 // alike.
 struct TLexicalRules {
-    bool BacktickNames = false;         // `name` (MySQL)
+    bool BacktickNames = false;         // `name` (MySQL, SQLite)
     bool BackslashEscapes = false;      // \' inside a string (MySQL)
+    bool EscapeStrings = false;         // E'it\'s' takes backslash escapes (PostgreSQL)
+    bool DollarQuotes = false;          // $$...$$ and $tag$...$tag$ (PostgreSQL)
     bool HashComments = false;          // # to the line end (MySQL)
     bool DashCommentNeedsSpace = false; // "--" opens a comment only before a space (MySQL)
-    bool BracketNames = false;          // [name] (SQL Server, Access)
+    bool NestedComments = false;        // "/*" inside a block comment opens another (PostgreSQL, SQL Server)
+    bool BracketNames = false;          // [name] (SQL Server, Access, SQLite)
+    bool BracketEndsAtFirst = false;    // "]]" stands for no "]": [name] ends at its first "]" (SQLite)
     bool DoubleQuotedNames = false;     // "name" is a name, not a string (all but MySQL)
     bool ExecutableComments = false;    // /*! */ and /*M! */ are statement text (MySQL)
     // The server's version as a "/*!NNNNN" comment writes it (10.11.19 is 101119), 0 when not
@@ -34,7 +38,7 @@ TLexicalRules LexicalRulesOf(TServerKind kind, const QString& dbmsName = QString
 // What opens at a position outside literals and comments.
 enum TLexicalOpening : std::uint8_t {
     loNone,
-    loQuoted,            // a literal or a quoted name: ' " ` (as the rules read them) or [
+    loQuoted,            // a literal or a quoted name: ' " ` [ or $tag$ (as the rules read them)
     loLineComment,       // "--" or "#" to the end of the line
     loBlockComment,      // "/*" to "*/", optimizer hints "/*+" included
     loExecutable,        // "/*!" or "/*M!" that the server runs as statement text
@@ -49,11 +53,13 @@ struct TLexicalOpener {
 // What opens at i, the characters before i being statement text.
 TLexicalOpener LexicalOpenerAt(QStringView t, qsizetype i, const TLexicalRules& rules);
 // Index just behind the literal or quoted name whose opening character is at i: a doubled
-// closing character stays inside, and in a MySQL string so does a character behind a backslash.
-// One that is not closed before limit (-1: the end of the text) gives -1.
+// closing character stays inside, and in a MySQL string or a PostgreSQL E'...' string so does a
+// character behind a backslash. One that is not closed before limit (-1: the end of the text)
+// gives -1. t is the whole text: the characters before i tell an E'...' string.
 qsizetype QuotedEnd(QStringView t, qsizetype i, const TLexicalRules& rules, qsizetype limit = -1);
-// Index just behind the "*/" that closes the block comment opened at i; -1 when none does.
-qsizetype BlockCommentEnd(QStringView t, qsizetype i);
+// Index just behind the "*/" that closes the block comment opened at i, the comments nested in it
+// closed first where the rules nest them; -1 when none does.
+qsizetype BlockCommentEnd(QStringView t, qsizetype i, const TLexicalRules& rules);
 // Index of the line break that ends the line holding i (or the end of the text).
 qsizetype LineEndAt(QStringView t, qsizetype i);
 

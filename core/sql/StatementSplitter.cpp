@@ -15,7 +15,7 @@ enum : std::uint8_t {
     kSemicolon = 8,
     kCommentChar = 16, // "/" or "-", which may open a comment
     kHash = 32,        // "#", with hash comments on
-    kBracket = 64,     // "[", with bracketed names on
+    kNameQuote = 64,   // "[" and "$", with bracketed names and dollar quotes on
     kStar = 128,       // "*", which may close an executable comment
 };
 
@@ -122,7 +122,9 @@ void TQueryParserComp::RebuildClassTable()
     if (FRules.HashComments)
         FClass[u'#'] |= kHash;
     if (FRules.BracketNames)
-        FClass[u'['] |= kBracket;
+        FClass[u'['] |= kNameQuote;
+    if (FRules.DollarQuotes)
+        FClass[u'$'] |= kNameQuote;
     // Characters beyond ASCII are looked up in the setting strings themselves.
     for (QChar c : FSpecialCharacters)
         if (c.unicode() < 128)
@@ -142,6 +144,7 @@ void TQueryParserComp::Reset()
     FWordCount = 0;
     FInComment = false;
     FLineComment = false;
+    FCommentClose = 0;
     FExecutable = {};
     FStatementStart = 0;
 }
@@ -229,6 +232,11 @@ void TQueryParserComp::ScanToken()
     if ((cls & kCommentChar) && IsOpenerAt(FPos)) {
         FInComment = true;
         FLineComment = !(FText.at(FPos + 1) == QLatin1Char('*'));
+        if (!FLineComment) {
+            // Where the rules nest comments, the "*/" that closes this one is not the first.
+            const qsizetype end = BlockCommentEnd(FText, FPos, FRules);
+            FCommentClose = end < 0 ? n : end - 2;
+        }
         FTokenLength = 2;
         FTokenType = ptCommentMark;
         FPos += 2;
@@ -261,13 +269,12 @@ void TQueryParserComp::ScanComment()
             ++i;
         FInComment = false; // the line break that ends it is read as a separator
         FTokenType = ptComment;
-    } else if (i + 1 < n && d[i] == QLatin1Char('*') && d[i + 1] == QLatin1Char('/')) {
+    } else if (i >= FCommentClose && i + 1 < n) {
         FInComment = false;
         FTokenType = ptCommentMark;
         i += 2;
     } else {
-        const qsizetype close = QStringView(FText).indexOf(u"*/", i);
-        i = close < 0 ? n : close;
+        i = std::min(FCommentClose, n);
         FTokenType = ptComment;
     }
     FTokenLength = i - FPos;
@@ -338,8 +345,9 @@ void TQueryParserComp::ScanWordOrString()
             i = end < 0 ? n : end;
             break; // a closed string completes the token
         }
-        if (cls & kBracket) {
-            // A bracketed name runs to its "]", across lines; "]]" stays inside; the word goes on.
+        if ((cls & kNameQuote) && LexicalOpenerAt(FText, i, FRules).Kind == loQuoted) {
+            // A bracketed name runs to its "]" and a dollar quote to its delimiter, across lines;
+            // the word goes on.
             const qsizetype end = QuotedEnd(FText, i, FRules);
             i = end < 0 ? n : end;
             continue;
@@ -430,12 +438,11 @@ TLexicalRules SetUpQueryParser(TQueryParserComp& parser, TServerKind kind, const
 
 void SetUpQueryParser(TQueryParserComp& parser, const TLexicalRules& rules)
 {
-    const bool mysql = rules.BacktickNames;
     parser.SetStatementDelimiters({QStringLiteral("GO"), QStringLiteral(";")});
     // Cleared first: the setters check each new value against the others.
     parser.SetSpecialCharacters(QString());
-    // MySQL quotes names in back-ticks, which may hold ";" or a quote as well.
-    parser.SetStringDelimiters(mysql ? QStringLiteral("'\"`") : QStringLiteral("'\""));
+    // MySQL and SQLite quote names in back-ticks, which may hold ";" or a quote as well.
+    parser.SetStringDelimiters(rules.BacktickNames ? QStringLiteral("'\"`") : QStringLiteral("'\""));
     parser.SetSpecialCharacters(QStringLiteral(":=(.)"));
     parser.SetRemoveStrDelimiter(false);
     parser.SetCountFromStatement(true);

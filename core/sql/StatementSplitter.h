@@ -70,7 +70,7 @@ public:
     // cuts it. Hints ("/*+") are comments.
     bool ExecutableComments() const { return FRules.ExecutableComments; }
     void SetExecutableComments(bool value) { FRules.ExecutableComments = value; }
-    // "[" opens a name that runs to its "]", with "]]" inside it (SQL Server, Access).
+    // "[" opens a name that runs to its "]", with "]]" inside it (SQL Server, Access) or not (SQLite).
     bool BracketIdentifiers() const { return FRules.BracketNames; }
     void SetBracketIdentifiers(bool value);
 
@@ -121,6 +121,7 @@ private:
     int FWordCount = 0;
     bool FInComment = false;
     bool FLineComment = false;
+    qsizetype FCommentClose = 0; // the "*/" that closes the open block comment, the text's end when none
     TExecutableState FExecutable;
     qsizetype FStatementStart = 0;
 

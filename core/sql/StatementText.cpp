@@ -200,7 +200,7 @@ qsizetype SkipWhiteAndComments(QStringView t, qsizetype i, const TLexicalRules& 
         if (kind == loLineComment) {
             i = LineEndAt(t, i);
         } else if (kind == loBlockComment || kind == loExecutable || kind == loSkippedExecutable) {
-            const qsizetype close = BlockCommentEnd(t, i);
+            const qsizetype close = BlockCommentEnd(t, i, rules);
             i = close < 0 ? n : close;
         } else {
             break;
@@ -265,9 +265,38 @@ qsizetype ExportDirectiveAt(QStringView t, const TLexicalRules& rules)
     return -1;
 }
 
+namespace {
+
+// The text of each executable comment the server runs in place of the comment, and nothing of one
+// it skips: a statement made of them is what it holds ("/*!50001 CREATE VIEW ... */" creates a
+// view).
+QString WithExecutableCommentsOpened(const QString& text, const TLexicalRules& rules)
+{
+    if (!rules.ExecutableComments)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    TLexicalScanner scan(text, rules);
+    while (scan.Next()) {
+        if (scan.Piece() == TLexicalScanner::ExecutableOpen) {
+            if (LexicalOpenerAt(text, scan.Start(), rules).Kind == loSkippedExecutable)
+                while (scan.Next() && scan.Piece() != TLexicalScanner::ExecutableClose) {
+                }
+            out += QLatin1Char(' ');
+        } else if (scan.Piece() == TLexicalScanner::ExecutableClose) {
+            out += QLatin1Char(' ');
+        } else {
+            out += scan.Text();
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 TQueryType GetQueryType(const QString& statement, const TLexicalRules& rules)
 {
-    QString s = statement;
+    QString s = WithExecutableCommentsOpened(statement, rules);
     StripBlockComments(s, rules, false);
     // Line comments in front say nothing of the kind: "-- note" then a select is a query.
     s = Trim(s.mid(SkipWhiteAndComments(s, 0, rules)));

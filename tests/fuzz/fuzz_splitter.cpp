@@ -30,11 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (text.isEmpty())
         return 0;
     // The standard rules, MySQL's (backslashes, "#", back-ticks, executable comments, for a
-    // server of unknown version and for MariaDB 10.11, which skips some of them) and SQL
-    // Server's (brackets).
-    const TLexicalRules kinds[] = {LexicalRulesOf(skStandard), LexicalRulesOf(skMySQL),
+    // server of unknown version and for MariaDB 10.11, which skips some of them), SQL Server's
+    // (brackets, nested comments), PostgreSQL's (E'...' strings, dollar quotes, nested comments)
+    // and SQLite's (brackets that end at the first "]", back-ticks).
+    const TLexicalRules kinds[] = {LexicalRulesOf(skStandard),
+                                   LexicalRulesOf(skMySQL),
                                    LexicalRulesOf(skMySQL, QString(), QStringLiteral("10.11.6-MariaDB")),
-                                   LexicalRulesOf(skMSSQL7)};
+                                   LexicalRulesOf(skMSSQL7),
+                                   LexicalRulesOf(skStandard, QStringLiteral("POSTGRESQL")),
+                                   LexicalRulesOf(skStandard, QStringLiteral("SQLITE"))};
     for (const TLexicalRules& rules : kinds) {
         TQueryParserComp parser;
         SetUpQueryParser(parser, rules);

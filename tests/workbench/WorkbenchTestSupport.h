@@ -94,6 +94,22 @@ inline bool ConnectWindowToMariaDb(TOveltForm* form, const QString& database, bo
     return true;
 }
 
+// Connects the window to the PostgreSQL test server's database through its ODBC driver, a
+// standard connection; false when the server does not answer, which is a failure when the test
+// run started it.
+inline bool ConnectWindowToPostgreSql(TOveltForm* form)
+{
+    if (const QString why = PostgreSqlTestServerProblem(); !why.isEmpty()) {
+        if (PostgreSqlTestServerStarted())
+            ADD_FAILURE() << why.toStdString();
+        return false;
+    }
+    OveltDM1->MainADOConnection->SetConnectionString(PostgreSqlOdbcConnectionString());
+    OveltDM1->MainADOConnection->Open();
+    form->UseConnection(skStandard);
+    return true;
+}
+
 // Starts the TDS test server and connects the window to it as SQL Server 7 or later; empty, or
 // why the server cannot run here.
 inline QString ConnectWindowToTds(TOveltForm* form, TdsServer& tds, const QJsonObject& scenario,

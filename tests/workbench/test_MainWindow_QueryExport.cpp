@@ -123,6 +123,73 @@ TEST_F(QueryExportWindow, TheDirectiveBehindALiteralEndingInABackslashExportsOnS
     EXPECT_EQ(CsvRowsAsPythonReadsThem(out), client);
 }
 
+// The README's example of an INSERT file: each statement ends in ";" only with "@row delim=\;\n",
+// and the file loads as it stands with the client of the server it came from.
+TEST_F(QueryExportWindow, TheReadmesInsertFileLoadsWithEachServersOwnClient)
+{
+    const char* const example = "select id, name, note from customers :>> @outfile=%1 @insert @enum @row delim=\\;\\n "
+                                "@overwrite";
+    const QString table = QStringLiteral("create table customers (id int primary key, name varchar(40), note text);");
+    const QString rows = QStringLiteral("insert into customers values (1, 'O''Brien', 'C:\\temp; -- not a comment'),"
+                                        " (2, 'Grüße', null), (3, '', 'a\nb');");
+    const QString select = QStringLiteral("select id, name, coalesce(note, 'NULL') from customers order by id");
+    const QString count = QStringLiteral("select count(*) from customers");
+    const QString out = Out("customers.sql");
+    const auto exportOnce = [&] {
+        FDialogs->Messages.clear();
+        FForm->RunQuery(QString::fromUtf8(example).arg(out));
+        EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+        EXPECT_TRUE(ReadFileBytes(out).startsWith("insert into customers (")) << ReadFileBytes(out).toStdString();
+    };
+
+    {
+        SCOPED_TRACE("SQLite");
+        const QString source = Out("source.db"), loaded = Out("loaded.db");
+        SqliteClientRows(source, table + rows);
+        SqliteClientRows(loaded, table);
+        UseSQLiteFile(FForm, source);
+        exportOnce();
+        SqliteClientRows(loaded, QStringLiteral(".read ") + out);
+        EXPECT_EQ(SqliteClientRows(loaded, select), SqliteClientRows(source, select));
+        EXPECT_EQ(SqliteClientRows(loaded, count), QStringList{QStringLiteral("3")});
+        OveltDM1->MainADOConnection->Close();
+    }
+    if (ConnectWindowToPostgreSql(FForm)) {
+        SCOPED_TRACE("PostgreSQL");
+        Psql(QStringLiteral("drop schema if exists export_source cascade; drop schema if exists export_loaded cascade;"
+                            "create schema export_source; create schema export_loaded;"));
+        Psql(table + rows, {}, QStringLiteral("export_source"));
+        Psql(table, {}, QStringLiteral("export_loaded"));
+        FForm->RunQuery(QStringLiteral("set search_path to export_source"));
+        exportOnce();
+        EXPECT_EQ(Psql({}, out, QStringLiteral("export_loaded")), QStringList{});
+        EXPECT_EQ(Psql(select, {}, QStringLiteral("export_loaded")), Psql(select, {}, QStringLiteral("export_source")));
+        EXPECT_EQ(Psql(count, {}, QStringLiteral("export_loaded")), QStringList{QStringLiteral("3")});
+        OveltDM1->MainADOConnection->Close();
+        Psql(QStringLiteral("drop schema export_source cascade; drop schema export_loaded cascade"));
+    }
+    if (PortOpen(MySqlTestPort().toInt())) {
+        SCOPED_TRACE("MariaDB");
+        const QString setUp = QStringLiteral("drop database if exists %1; create database %1; use %1; ") + table;
+        MariaDbTool(
+            QStringLiteral("mariadb"),
+            {QStringLiteral("--execute"), setUp.arg(QStringLiteral("tavlo_export_source")) +
+                                              QString(rows).replace(QLatin1String("C:\\"), QLatin1String("C:\\\\")) +
+                                              setUp.arg(QStringLiteral("tavlo_export_loaded"))});
+        ASSERT_TRUE(ConnectWindowToMariaDb(FForm, QStringLiteral("tavlo_export_source"), false));
+        exportOnce();
+        MariaDbTool(QStringLiteral("mariadb"), {QStringLiteral("tavlo_export_loaded")}, ReadFileBytes(out));
+        const QString hexed = QStringLiteral("select id, hex(name), hex(note) from %1.customers order by id");
+        EXPECT_EQ(MariaDbClientRows(hexed.arg(QStringLiteral("tavlo_export_loaded"))),
+                  MariaDbClientRows(hexed.arg(QStringLiteral("tavlo_export_source"))));
+        EXPECT_EQ(MariaDbClientRows(QStringLiteral("select count(*) from tavlo_export_loaded.customers")),
+                  QStringList{QStringLiteral("3")});
+        MariaDbTool(QStringLiteral("mariadb"),
+                    {QStringLiteral("--execute"),
+                     QStringLiteral("drop database tavlo_export_source; drop database tavlo_export_loaded")});
+    }
+}
+
 TEST_F(QueryExportWindow, HooksLeadNowhereOnceTheWindowIsGone)
 {
     EXPECT_TRUE(ExportQueryParsedEvent && ExportCompletedEvent && RecordExportedEvent);

@@ -1,7 +1,8 @@
 // How the window reads the literals and comments of the scripts it runs: as the server behind the
 // connection reads them. On MariaDB (native and through its ODBC driver) a script gives what the
 // mariadb client gives, executable comments and hints included; on SQLite, SQL Server and
-// PostgreSQL a backslash in a literal is an ordinary character.
+// PostgreSQL a backslash in a literal is an ordinary character; PostgreSQL and SQL Server nest
+// block comments, PostgreSQL reads E'...' strings and dollar quotes, SQLite [names] and back-ticks.
 #include "workbench/MainWindow.h"
 
 #include "core/session/DataModule.h"
@@ -14,10 +15,12 @@
 #include "tests/support/TestSupport.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QListWidget>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -38,6 +41,29 @@ bool ClientRuns(const QString& database, const QString& script)
     p.write(script.toUtf8());
     p.closeWriteChannel();
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Runs a script through sqlite3 into a database file, stopping at the first error as the window
+// does; false when it stopped.
+bool Sqlite3Runs(const QString& file, const QString& script)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-bail"), file});
+    p.write(script.toUtf8());
+    p.closeWriteChannel();
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The texts of the batches in the TDS test server's request log, in order.
+QStringList TdsBatches(const QString& log)
+{
+    QStringList batches;
+    for (const QByteArray& line : ReadFileBytes(log).split('\n')) {
+        const QJsonObject e = QJsonDocument::fromJson(line).object();
+        if (e.value(QStringLiteral("kind")).toString() == QLatin1String("batch"))
+            batches << e.value(QStringLiteral("sql")).toString();
+    }
+    return batches;
 }
 
 class Reading : public WorkbenchWindowTest {
@@ -136,6 +162,37 @@ TEST_P(ClientScripts, GiveTheRowsAndErrorsTheMariaDbClientGives)
         ClientRuns(QStringLiteral("tavlo_test"), QStringLiteral("drop database %1").arg(db));
 }
 
+// Regression: a statement made only of executable comments was classified by the comments alone,
+// as unknown, so running a dump's view, which mariadb-dump --tab writes in nothing else, left the
+// tables list without it.
+TEST_P(ClientScripts, TheTablesListShowsTheViewADumpOfExecutableCommentsCreated)
+{
+    if (!PortOpen(MySqlTestPort().toInt()))
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    const QString db = QStringLiteral("tavlo_reading_dump");
+    ASSERT_TRUE(ClientRuns(QStringLiteral("tavlo_test"),
+                           QStringLiteral("drop database if exists %1; create database %1").arg(db)));
+    ASSERT_TRUE(ClientRuns(db, QStringLiteral("create table t (a int); create view v as select a from t")));
+    MariaDbTool(QStringLiteral("mariadb-dump"), {QStringLiteral("--tab=") + FEnv.WorkDir(), db, QStringLiteral("v")});
+    const QString dump = QDir(FEnv.WorkDir()).filePath(QStringLiteral("v.sql"));
+    ASSERT_TRUE(ReadFileBytes(dump).contains("/*!50001 VIEW `v` AS select"));
+    ASSERT_TRUE(ClientRuns(db, QStringLiteral("drop view v")));
+    if (!ConnectWindowToMariaDb(FForm, db, Odbc()))
+        GTEST_SKIP() << "MariaDB test server not reachable";
+    ASSERT_TRUE(FForm->TablesListBox->findItems(QStringLiteral("v"), Qt::MatchExactly).isEmpty());
+
+    FDialogs->FileAnswers.assign({dump});
+    FForm->Open1->trigger();
+    FForm->RunButtonClick();
+    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+    EXPECT_EQ(MariaDbClientRows(QStringLiteral("select table_type from information_schema.tables where "
+                                               "table_schema = '%1' and table_name = 'v'")
+                                    .arg(db)),
+              QStringList{QStringLiteral("VIEW")});
+    EXPECT_EQ(FForm->TablesListBox->findItems(QStringLiteral("v"), Qt::MatchExactly).size(), 1);
+    ClientRuns(QStringLiteral("tavlo_test"), QStringLiteral("drop database %1").arg(db));
+}
+
 INSTANTIATE_TEST_SUITE_P(Connections, ClientScripts, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
     return info.param ? "MariaDbOverOdbc" : "MariaDb";
 });
@@ -162,14 +219,8 @@ TEST_F(Reading, SQLiteStoresTheLiteralBehindABackslashAsWritten)
 
 TEST_F(Reading, PostgreSqlStoresTheLiteralBehindABackslashAsWritten)
 {
-    if (const QString why = PostgreSqlTestServerProblem(); !why.isEmpty()) {
-        if (PostgreSqlTestServerStarted())
-            FAIL() << why.toStdString();
-        GTEST_SKIP() << why.toStdString();
-    }
-    OveltDM1->MainADOConnection->SetConnectionString(PostgreSqlOdbcConnectionString());
-    OveltDM1->MainADOConnection->Open();
-    FForm->UseConnection(skStandard);
+    if (!ConnectWindowToPostgreSql(FForm))
+        GTEST_SKIP() << "PostgreSQL test server not reachable";
     RunScript(QStringLiteral("drop table if exists reading_t;\ncreate table reading_t (a text, b text);\n"
                              "insert into reading_t values ('x', 'y');"));
     RunScript(
@@ -210,15 +261,148 @@ TEST_F(Reading, SqlServerReceivesTheLiteralBehindABackslashAsWritten)
     RunScript(QString::fromUtf8(kBackslashUpdate) + QStringLiteral(" /* gone */"));
     EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
     tds.Stop();
-    QStringList batches;
-    QFile f(log);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        const QJsonObject e = QJsonDocument::fromJson(line).object();
-        if (e.value(QStringLiteral("kind")).toString() == QLatin1String("batch"))
-            batches << e.value(QStringLiteral("sql")).toString();
-    }
+    const QStringList batches = TdsBatches(log);
     EXPECT_TRUE(batches.contains(QString::fromUtf8(kBackslashUpdate))) << batches.join('|').toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Comments, strings and names that each server reads its own way. Each script may add rows to
+// "r"; the table "victim" goes only when a statement the user commented out is sent.
+
+struct TVictimScript {
+    const char* name;
+    const char* script;
+};
+
+// Regression: PostgreSQL nests block comments and reads E'...' strings with backslash escapes and
+// dollar quotes whole, and the window did not: behind an inner "*/" or an escaped quote it sent a
+// commented-out "drop" of its own, or joined statements into one query, whose later error rolled
+// back the rows psql keeps.
+TEST_F(Reading, PostgreSqlRunsOfEachScriptWhatPsqlRuns)
+{
+    if (!ConnectWindowToPostgreSql(FForm))
+        GTEST_SKIP() << "PostgreSQL test server not reachable";
+    const QString byClient = QStringLiteral("reading_client");
+    const QString byWindow = QStringLiteral("reading_window");
+    RunScript(QStringLiteral("set search_path to ") + byWindow);
+    const TVictimScript cases[] = {
+        {"an escaped quote, then a comment",
+         "insert into r (v) values (length(E'Bob\\'s note')); -- Bob's; drop table victim;\n"
+         "insert into r (v) values (e'\\\\'); -- it's; drop table victim;\n"},
+        {"a nested comment", "/* outer /* inner */ ; drop table victim; */ insert into r (v) values ('a');\n"
+                             "/* one /* two /* three */ */ ; drop table victim; */ insert into r (v) values ('b');\n"},
+        {"an escaped quote, then an error",
+         "insert into r (v) values (E'it\\'s'); insert into r (v) values ('b'); select 1/0;\n"
+         "insert into r (v) values ('c');\n"},
+        {"dollar quotes",
+         "create function reading_f() returns text as $$ select 1; select 'a;b'::text $$ language sql;\n"
+         "insert into r (v) values (reading_f()), ($q$it's; -- $$ $q$); drop function reading_f();\n"},
+        {"plain and Unicode strings", "insert into r (v) values ('C:\\'), (U&'d\\0061t'); -- it's; drop table victim;\n"
+                                      "insert into r (v) values ('b');\n"},
+    };
+    const QString setUp =
+        QStringLiteral("drop schema if exists %1 cascade; create schema %1;"
+                       "create table %1.r (n serial primary key, v text); create table %1.victim (a int);");
+    const auto state = [](const QString& schema) {
+        return Psql(QStringLiteral("select n || '=' || v from r order by n;"
+                                   "select coalesce(to_regclass('victim')::text, 'no victim')"),
+                    {}, schema);
+    };
+    const QString file = QDir(FEnv.WorkDir()).filePath(QStringLiteral("script.sql"));
+    for (const TVictimScript& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Psql(setUp.arg(byClient) + setUp.arg(byWindow)).isEmpty());
+        const QString script = QString::fromUtf8(c.script);
+        FEnv.WriteFile(QStringLiteral("script.sql"), script.toUtf8());
+        const QStringList client = Psql({}, file, byClient);
+        const bool clientRan = !client.join(QLatin1Char('\n')).contains(QLatin1String("ERROR"));
+        RunScript(script);
+        EXPECT_EQ(FDialogs->Messages.empty(), clientRan) << FDialogs->Texts().join('|').toStdString();
+        EXPECT_EQ(state(byWindow), state(byClient)) << FDialogs->Texts().join('|').toStdString();
+    }
+    Psql(QStringLiteral("drop schema %1 cascade; drop schema %2 cascade").arg(byClient, byWindow));
+}
+
+// Regression: SQLite reads [names] to their first "]" and back-ticked names; the window read a
+// "/*" in one as a comment and sent a script's first statement cut short, the rest never.
+TEST_F(Reading, SqliteRunsOfEachScriptWhatSqlite3Runs)
+{
+    const QString byClient = QDir(FEnv.WorkDir()).filePath(QStringLiteral("client.db"));
+    const QString byWindow = QDir(FEnv.WorkDir()).filePath(QStringLiteral("window.db"));
+    const QString setUp = QStringLiteral("drop table if exists r; drop table if exists victim;"
+                                         "create table r (n integer primary key, v text); create table victim (a);");
+    ASSERT_TRUE(Sqlite3Runs(byWindow, setUp));
+    UseSQLiteFile(FForm, byWindow);
+    const TVictimScript cases[] = {
+        {"comment marks in bracketed names",
+         "select 1 as [/*]; insert into r (v) values ('a'); select 2 as [*/];\ninsert into r (v) values ('b');\n"},
+        {"a quote and a bracket in names",
+         "select 1 as [it's], 2 as `it's [`; insert into r (v) values ('a'); -- it's; drop table victim;\n"
+         "select 1 as `a/*`; insert into r (v) values ('b'); select 2 as `*/`;\n"},
+        {"a bracket name ends at its first bracket",
+         "insert into r (v) select [a]] from (select 'x' as [a]]); insert into r (v) values ('b');\n"},
+    };
+    const QString state = QStringLiteral("select n || '=' || v from r order by n;"
+                                         "select count(*) from sqlite_master where name = 'victim'");
+    for (const TVictimScript& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Sqlite3Runs(byClient, setUp));
+        ASSERT_TRUE(Sqlite3Runs(byWindow, setUp));
+        const QString script = QString::fromUtf8(c.script);
+        const bool clientRan = Sqlite3Runs(byClient, script);
+        RunScript(script);
+        EXPECT_EQ(FDialogs->Messages.empty(), clientRan) << FDialogs->Texts().join('|').toStdString();
+        EXPECT_EQ(SqliteClientRows(byWindow, state), SqliteClientRows(byClient, state))
+            << FDialogs->Texts().join('|').toStdString();
+    }
+}
+
+// Regression: SQL Server nests block comments; the window ended one at its inner "*/" and sent
+// what followed, a "drop" between GO lines included, as batches of their own. Natively the batch
+// keeps its comment; as a standard ODBC connection the runner takes comments out.
+TEST_F(Reading, SqlServerReceivesNothingFromInsideANestedComment)
+{
+    const char* const script = "/* outer /* inner */ ; drop table victim; */ insert into r values ('a');\n"
+                               "/* outer\n/* inner */\nGO\ndrop table victim\nGO\n*/\ninsert into r values ('b')\nGO\n"
+                               "insert into r values ('c')";
+    const struct {
+        TServerKind kind;
+        QStringList batches;
+    } routes[] = {
+        {skMSSQL7,
+         {QStringLiteral("/* outer /* inner */ ; drop table victim; */ insert into r values ('a')"),
+          QStringLiteral("/* outer\n/* inner */\nGO\ndrop table victim\nGO\n*/\ninsert into r values ('b')"),
+          QStringLiteral("insert into r values ('c')")}},
+        {skStandard,
+         {QStringLiteral("insert into r values ('a')"), QStringLiteral("insert into r values ('b')"),
+          QStringLiteral("insert into r values ('c')")}},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(ServerKindName(route.kind).toStdString());
+        TdsServer tds;
+        const QString log = QDir(FEnv.WorkDir()).filePath(QStringLiteral("requests-%1.jsonl").arg(int(route.kind)));
+        const QString problem = tds.Start(QJsonDocument::fromJson(R"json({
+          "databases": ["master"], "database": "master",
+          "statements": [{"regex": ".*insert into r values .*", "response": {"rowcount": 1}}]})json")
+                                              .object(),
+                                          {QStringLiteral("--log-file"), log});
+        if (!problem.isEmpty())
+            GTEST_SKIP() << problem.toStdString();
+        OveltDM1->MainADOConnection->SetConnectionString(
+            tds.ConnectionString(QStringLiteral("sa"), QStringLiteral("pw")));
+        OveltDM1->MainADOConnection->Open();
+        FForm->UseConnection(route.kind);
+        RunScript(QString::fromUtf8(script));
+        EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+        OveltDM1->MainADOConnection->Close();
+        tds.Stop();
+        QStringList batches = TdsBatches(log);
+        // Only the script's batches: the driver's and the window's own requests come around them.
+        batches.removeIf([](const QString& b) {
+            return !b.contains(QLatin1String("insert into r")) && !b.contains(QLatin1String("victim"));
+        });
+        EXPECT_EQ(batches, route.batches);
+    }
 }
 
 } // namespace

@@ -200,7 +200,49 @@ INSTANTIATE_TEST_SUITE_P(
                       "select [Customer's\nGO\nOrders].[Id] from t\r\nGO\r\nselect 2",
                       {"select [Customer's\nGO\nOrders].[Id] from t\r\nGO", "select 2"}},
         KindSplitCase{"sql_server_over_odbc_brackets", skStandard, "MSSQL", "select [a;b]; x", {"select [a;b];", "x"}},
-        KindSplitCase{"brackets_are_plain_on_other_odbc", skStandard, "SQLITE", "select [a;b]", {"select [a;", "b]"}}),
+        KindSplitCase{
+            "brackets_are_plain_on_other_odbc", skStandard, "POSTGRESQL", "select [a;b]", {"select [a;", "b]"}},
+        // Regression: SQL Server and PostgreSQL nest block comments, so a ";" or a "GO" line
+        // behind the inner "*/" is still inside the comment, and so is what stands behind it.
+        KindSplitCase{"sql_server_nests_block_comments_across_go_lines",
+                      skMSSQL7,
+                      "",
+                      "/* outer\n/* inner */\nGO\ndrop table t\nGO\n*/\nselect 1\nGO\nselect 2",
+                      {"/* outer\n/* inner */\nGO\ndrop table t\nGO\n*/\nselect 1\nGO", "select 2"}},
+        KindSplitCase{"postgresql_nests_block_comments",
+                      skStandard,
+                      "POSTGRESQL",
+                      "/* outer /* inner */ ; drop table t; */ select 1; /*/ x */ y; z",
+                      {"/* outer /* inner */ ; drop table t; */ select 1;", "/*/ x */ y;", "z"}},
+        KindSplitCase{"mysql_does_not_nest_block_comments",
+                      skMySQL,
+                      "",
+                      "/* outer /* inner */ select 1; x */",
+                      {"/* outer /* inner */ select 1;", "x */"}},
+        // Regression: PostgreSQL's E'...' strings take backslash escapes, in either case of the E,
+        // and so does their continuation on a later line; a plain or U&'...' string does not.
+        KindSplitCase{"postgresql_escape_strings",
+                      skStandard,
+                      "POSTGRESQL",
+                      "insert into t values (E'it\\'s; x'); insert into t values (e'\\\\'); "
+                      "select E'a'\n  -- c\n 'b\\';'; select 'C:\\', U&'d\\0061t\\'; select namE'x\\'; z",
+                      {"insert into t values (E'it\\'s; x');", "insert into t values (e'\\\\');",
+                       "select E'a'\n  -- c\n 'b\\';';", "select 'C:\\', U&'d\\0061t\\';", "select namE'x\\';", "z"}},
+        KindSplitCase{"postgresql_dollar_quotes",
+                      skStandard,
+                      "POSTGRESQL",
+                      "create function f() returns int as $body$ begin; return 1; end $body$ language plpgsql;\n"
+                      "select $$it's;$$, $a$ $$; $a$, a$b$, $1; select 'x'",
+                      {"create function f() returns int as $body$ begin; return 1; end $body$ language plpgsql;",
+                       "select $$it's;$$, $a$ $$; $a$, a$b$, $1;", "select 'x'"}},
+        KindSplitCase{"dollars_are_plain_elsewhere", skStandard, "SQLITE", "select $$;$$", {"select $$;", "$$"}},
+        // Regression: SQLite reads [name] to its first "]" and back-ticked names.
+        KindSplitCase{
+            "sqlite_brackets_and_backticks",
+            skStandard,
+            "SQLITE",
+            "select 1 as [/*]; insert into t values (1); select 2 as [*/]; select `a;b`, [c]]; x",
+            {"select 1 as [/*];", "insert into t values (1);", "select 2 as [*/];", "select `a;b`, [c]];", "x"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A piece that holds only comments, as the server of the connection reads them, is no statement.
@@ -284,6 +326,23 @@ TEST(Splitter, CleanUpAndCommentTestReadTheTextAsTheServerDoes)
          LexicalRulesOf(skMySQL, QString(), mariaDb),
          "/*+ it's a banner; */ select 1; select 2",
          {"/*+ it's a banner; */ select 1", "select 2"}},
+        // PostgreSQL and SQL Server nest block comments; a piece of nested comments alone is none.
+        {"postgresql_nested_comments",
+         LexicalRulesOf(skStandard, QStringLiteral("POSTGRESQL")),
+         "select 1 /* a /* b */ ; c */; select 2; /* only /* a */ ; comment */",
+         {"select 1 ", "select 2"}},
+        {"sql_server_nested_comments",
+         LexicalRulesOf(skMSSQL7),
+         "select 1 /* a /* b */ c */ /* d */\nGO\n/* e /* f */\nGO\n*/",
+         {"select 1  \nGO"}},
+        {"postgresql_escape_strings_and_dollar_quotes",
+         LexicalRulesOf(skStandard, QStringLiteral("POSTGRESQL")),
+         "select E'it\\'s /* no */' /* x */; select $q$ /* no */ $q$ /* y */",
+         {"select E'it\\'s /* no */' ", "select $q$ /* no */ $q$ "}},
+        {"sqlite_brackets_and_backticks",
+         LexicalRulesOf(skStandard, QStringLiteral("SQLITE")),
+         "select 1 as [/*]; select 2 as [*/] /* x */, `/*` /* y */",
+         {"select 1 as [/*]", "select 2 as [*/] , `/*` "}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

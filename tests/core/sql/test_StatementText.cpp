@@ -40,7 +40,7 @@ protected:
     QString FOldCwd;
 };
 
-const QByteArray kKeywords = "[Commands]\ninsert=\nuse=\nupdate\n[Queries]\nselect=\nshow=\n";
+const QByteArray kKeywords = "[Commands]\ninsert=\nuse=\nupdate\ncreate=\nset=\n[Queries]\nselect=\nshow=\n";
 
 struct TypeCase {
     const char* statement;
@@ -83,9 +83,23 @@ TEST_F(Keywords, ClassifiesStatements)
         {"-- note\nuse pubs", qtChangingDatabase},
         {"# note\nshow tables", qtQuery, skMySQL},
         {"-- only a comment", qtUnknown},
+        // SQL Server nests block comments: the first "*/" does not end the comment.
+        {"/* a /* b */ select 1 */ update t set a = 1", qtCommand, skMSSQL7},
+        {"/* a /* b */ select 1 */ update t set a = 1", qtQuery, skStandard},
+        // Regression: a statement made only of executable comments is what they hold, as the
+        // server runs it: a dump's views were unknown, and the object lists not refreshed.
+        {"/*!50001 CREATE ALGORITHM=UNDEFINED */\n/*!50013 DEFINER=`u`@`h` SQL SECURITY DEFINER */\n"
+         "/*!50001 VIEW `v` AS select 1 AS `a` */",
+         qtCommand, skMySQL},
+        {"/*!40101 SET NAMES utf8mb4 */", qtCommand, skMySQL},
+        {"/*!50001 select 1 */", qtQuery, skMySQL},
+        {"/*!50001 create view v as select 1 */", qtUnknown, skStandard},
     };
     for (const TypeCase& c : cases)
         EXPECT_EQ(GetQueryType(QString::fromUtf8(c.statement), LexicalRulesOf(c.kind)), c.type) << c.statement;
+    // One for a later version than the server's is a comment to it.
+    const QString later = QStringLiteral("/*!99999 select 1 */ /*M!999999 select 2 */ update t set a = 1");
+    EXPECT_EQ(GetQueryType(later, LexicalRulesOf(skMySQL, QString(), QStringLiteral("10.11.6-MariaDB"))), qtCommand);
 }
 
 TEST_F(Keywords, FewerThanTwoQueryKeywordsKnowOnlySelect)
@@ -236,6 +250,35 @@ TEST(StatementReaders, ReadLiteralsAndCommentsAsTheConnectionsServerDoes)
     for (const auto& c : uses)
         EXPECT_EQ(GetUseDatabaseName(QString::fromUtf8(c.statement), LexicalRulesOf(c.kind)), QString::fromUtf8(c.name))
             << c.statement << " kind " << int(c.kind);
+}
+
+// PostgreSQL's E'...' strings, dollar quotes and nested comments, SQL Server's nested comments and
+// SQLite's [names] and back-ticks, read by the directive's reader and the readers of a statement's
+// head as the server reads them.
+TEST(StatementReaders, ReadEachServersStringsNamesAndNestedComments)
+{
+    const TLexicalRules postgreSql = LexicalRulesOf(skStandard, QStringLiteral("POSTGRESQL"));
+    const TLexicalRules sqlite = LexicalRulesOf(skStandard, QStringLiteral("SQLITE"));
+    const TLexicalRules sqlServer = LexicalRulesOf(skMSSQL7);
+    const struct {
+        const TLexicalRules& rules;
+        const char* statement;
+        qsizetype at;
+    } directives[] = {
+        {postgreSql, "select E'a\\' :>> ' x :>> @f", 20},
+        {postgreSql, "select 'a\\' :>> @f", 11},
+        {postgreSql, "select $$ :>> $$ :>> @f", 16},
+        {postgreSql, "select 1 /* a /* b */ :>> */ :>> @f", 28},
+        {sqlServer, "select 1 /* a /* b */ :>> */ :>> @f", 28},
+        {sqlite, "select 1 /* a /* b */ :>> */ :>> @f", 21},
+        {sqlite, "select [ :>> ] :>> @f", 14},
+        {sqlite, "select ` :>> ` :>> @f", 14},
+    };
+    for (const auto& c : directives)
+        EXPECT_EQ(ExportDirectiveAt(QString::fromUtf8(c.statement), c.rules), c.at) << c.statement;
+    EXPECT_EQ(GetUseDatabaseName(QStringLiteral("/* a /* b */ use x */ use y"), sqlServer), QStringLiteral("y"));
+    EXPECT_EQ(GetUseDatabaseName(QStringLiteral("use /* a /* b */ c */ [d]"), sqlServer), QStringLiteral("d"));
+    EXPECT_EQ(SkipWhiteAndComments(QStringLiteral("/* a /* b */ c */ x"), 0, postgreSql), 18);
 }
 
 TEST(StripBlockComments, RemovesCommentsOutsideLiteralsAndOneTrailingSemicolon)
