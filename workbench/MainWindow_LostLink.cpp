@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QTabWidget>
 
+#include <functional>
+
 namespace {
 
 // The statement as one short line for a message.
@@ -27,20 +29,37 @@ QString StatementPreview(const QString& statement)
 
 } // namespace
 
-QString TOveltForm::LostLinkMessage(const EConnectionLost& e, const QString& statement, int number, int line, int count)
+EConnectionLost TOveltForm::LostLinkAt(const EConnectionLost& e, const QString& statement, int number, int line,
+                                       int count, bool afterIt)
 {
-    const QString where = number <= 0 ? QStringLiteral("the statement")
+    const QString place = number <= 0 ? QStringLiteral("the statement")
                           : line > 0  ? QStringLiteral("statement %1 of the script (line %2)").arg(number).arg(line)
                                       : QStringLiteral("statement %1 of the script").arg(number);
-    QString text = QStringLiteral("The connection to the server was lost at %1: %2\nThe statement may not have run")
-                       .arg(where, StatementPreview(statement));
-    text += number > 0 && number < count ? QStringLiteral(", and the statements after it were not run.")
-                                         : QStringLiteral(".");
-    text += QStringLiteral(" Any open transaction was rolled back by the server, and the session's temporary tables "
-                           "and settings are gone.");
-    // Where the session is now, as the connection found it when it opened it again.
-    const QString outcome = e.Outcome().isEmpty() ? e.Message() : e.Outcome();
-    return text + QLatin1Char(' ') + outcome;
+    const bool rest = number > 0 && number < count;
+    if (afterIt)
+        return e.Reported(QStringLiteral("after %1 had run, while the object lists were read: %2")
+                              .arg(place, StatementPreview(statement)),
+                          rest ? QStringLiteral("The script stopped there: the statements after it were not run.")
+                               : QString());
+    return e.Reported(QStringLiteral("at %1: %2").arg(place, StatementPreview(statement)),
+                      rest ? QStringLiteral("The statement may not have run, and the statements after it were not run.")
+                           : QStringLiteral("The statement may not have run."));
+}
+
+void TOveltForm::ReadListsAfter(const QString& statement, int number, int line, int count,
+                                const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const EConnectionLost& e) {
+        throw LostLinkAt(e, statement, number, line, count, true);
+    }
+}
+
+void TOveltForm::FollowLostLink(const Exception& e)
+{
+    if (const auto* lost = dynamic_cast<const EConnectionLost*>(&e); lost && lost->Reopened())
+        FollowReopenedSession();
 }
 
 int TOveltForm::LineOfStatement(const QString& script, const QString& statement, qsizetype& from)
