@@ -55,6 +55,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+
 TOveltForm* OveltForm = nullptr;
 
 namespace {
@@ -974,11 +976,15 @@ void TOveltForm::CancelButtonClick()
 void TOveltForm::ReportException(const Exception& e)
 {
     // Whatever found the link gone (a statement, a switch of the database), the window shows
-    // where the reopened session is before the box says what happened.
-    if (const auto* lost = dynamic_cast<const EConnectionLost*>(&e); lost && lost->Reopened())
-        FollowReopenedSession();
+    // where the reopened session is before the box says what happened, and the box says what
+    // the session lost even where the work that met it did not word it.
+    FollowLostLink(e);
+    const auto* lost = dynamic_cast<const EConnectionLost*>(&e);
+    const std::optional<EConnectionLost> told =
+        lost && !lost->IsReported() ? std::optional(lost->Reported(QString(), QString())) : std::nullopt;
+    const Exception& shown = told ? *told : e;
     if (TApplication* app = Application())
-        app->HandleException(e);
+        app->HandleException(shown);
     else
-        Dialogs().MessageDlg(e.Message(), mtError, mbOK);
+        Dialogs().MessageDlg(shown.Message(), mtError, mbOK);
 }

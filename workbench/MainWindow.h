@@ -1042,17 +1042,21 @@ private:
     // The worker's callback belongs to the statement now running.
     bool IsCurrentWorker(TSimpleQueryThread* Sender) const;
     void CompleteThreadedQuery(TSimpleQueryThread* Sender);
-    // A lost link: the message naming the statement that found it gone (number 0: a single
-    // statement; count: the script's statements) and what the session lost; the 1-based line of a script's statement, searched
-    // from `from`, which moves behind it; the database box and CurrentDatabase set from where the
-    // reopened session really is; the page of the statement's messages shown.
-    static QString LostLinkMessage(const EConnectionLost& e, const QString& statement, int number, int line,
-                                   int count = 0);
+    // A lost link: said as found by the statement (number 0: a single statement; count: the
+    // script's statements) or, afterIt, by the object lists read after it had run; the lists
+    // read after a statement (`read`), a lost link said so; the 1-based line of a script's
+    // statement, searched from `from`, which moves behind it; the database box and
+    // CurrentDatabase set from where the reopened session really is (FollowLostLink: when e is
+    // a lost link that reopened it); the page of the statement's messages shown.
+    static EConnectionLost LostLinkAt(const EConnectionLost& e, const QString& statement, int number, int line,
+                                      int count, bool afterIt);
+    void ReadListsAfter(const QString& statement, int number, int line, int count, const std::function<void()>& read);
     static int LineOfStatement(const QString& script, const QString& statement, qsizetype& from);
     // A statement as one short line for a message, and where it stands ("statement 3 of the
     // script (line 7)"; number 0: "the statement").
     static QString StatementPreview(const QString& statement);
     static QString StatementPlace(int number, int line);
+    void FollowLostLink(const Exception& e);
     void FollowReopenedSession();
     void ShowLostLinkOnThisPage();
     // The statements of a text as a run splits them, without the workbench's own commands.

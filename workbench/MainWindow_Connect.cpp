@@ -492,10 +492,21 @@ void TOveltForm::DBComboBoxChange()
 {
     if (FDatabaseTyped || dbcombobox->currentText().isEmpty())
         return;
+    // The lists of the other database replace the rows of the grid (on MySQL they are read
+    // through its query): an edit still pending is posted first, or kept, and then nothing
+    // switches.
+    const QString database = dbcombobox->currentText();
+    if (!EndResultEdits()) {
+        dbcombobox->setEditText(CurrentDatabase);
+        return;
+    }
     // The current database changes only once the server has switched: a name it refuses must
     // not become the database the lists and statements go to.
-    const QString database = dbcombobox->currentText();
-    ChangeDatabase(FServerKind, database);
+    try {
+        ChangeDatabase(FServerKind, database);
+    } catch (const EConnectionLost& e) {
+        throw e.Reported(QStringLiteral("while switching to the database \"%1\".").arg(database), QString());
+    }
     CurrentDatabase = database;
     LogSessionEvent(QStringLiteral("Changed Database to ") + CurrentDatabase);
     switch (FServerKind) {

@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QTabWidget>
 
+#include <functional>
+
 QString TOveltForm::StatementPreview(const QString& statement)
 {
     constexpr qsizetype kLongest = 100;
@@ -29,17 +31,35 @@ QString TOveltForm::StatementPlace(int number, int line)
                        : QStringLiteral("statement %1 of the script").arg(number);
 }
 
-QString TOveltForm::LostLinkMessage(const EConnectionLost& e, const QString& statement, int number, int line, int count)
+EConnectionLost TOveltForm::LostLinkAt(const EConnectionLost& e, const QString& statement, int number, int line,
+                                       int count, bool afterIt)
 {
-    QString text = QStringLiteral("The connection to the server was lost at %1: %2\nThe statement may not have run")
-                       .arg(StatementPlace(number, line), StatementPreview(statement));
-    text += number > 0 && number < count ? QStringLiteral(", and the statements after it were not run.")
-                                         : QStringLiteral(".");
-    text += QStringLiteral(" Any open transaction was rolled back by the server, and the session's temporary tables "
-                           "and settings are gone.");
-    // Where the session is now, as the connection found it when it opened it again.
-    const QString outcome = e.Outcome().isEmpty() ? e.Message() : e.Outcome();
-    return text + QLatin1Char(' ') + outcome;
+    const QString place = StatementPlace(number, line);
+    const bool rest = number > 0 && number < count;
+    if (afterIt)
+        return e.Reported(QStringLiteral("after %1 had run, while the object lists were read: %2")
+                              .arg(place, StatementPreview(statement)),
+                          rest ? QStringLiteral("The script stopped there: the statements after it were not run.")
+                               : QString());
+    return e.Reported(QStringLiteral("at %1: %2").arg(place, StatementPreview(statement)),
+                      rest ? QStringLiteral("The statement may not have run, and the statements after it were not run.")
+                           : QStringLiteral("The statement may not have run."));
+}
+
+void TOveltForm::ReadListsAfter(const QString& statement, int number, int line, int count,
+                                const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const EConnectionLost& e) {
+        throw LostLinkAt(e, statement, number, line, count, true);
+    }
+}
+
+void TOveltForm::FollowLostLink(const Exception& e)
+{
+    if (const auto* lost = dynamic_cast<const EConnectionLost*>(&e); lost && lost->Reopened())
+        FollowReopenedSession();
 }
 
 int TOveltForm::LineOfStatement(const QString& script, const QString& statement, qsizetype& from)

@@ -29,6 +29,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <optional>
+
 namespace {
 
 // Removes one trailing ";" (after trimming).
@@ -197,7 +199,7 @@ void TOveltForm::RunQueryText(const QString& text)
     try {
         result = RunStatement(statement, kind);
     } catch (const EConnectionLost& e) {
-        throw EConnectionLost(LostLinkMessage(e, statement, 0, 0), e.Reopened(), e.Outcome());
+        throw LostLinkAt(e, statement, 0, 0, 0, false);
     }
     if (FServerKind == skMSSQL7 && (result == rcRowsReturned || result == rcOther))
         ShowExtraResultSets();
@@ -214,10 +216,12 @@ void TOveltForm::RunQueryText(const QString& text)
         return;
     // The lists are read after the statement's own counts and messages: their queries would
     // replace them.
-    if (result == rcCommandExecuted)
-        RefreshObjectLists(QString());
-    if (kind == qtChangingDatabase)
-        RebindCurrentDatabase();
+    ReadListsAfter(statement, 0, 0, 0, [&] {
+        if (result == rcCommandExecuted)
+            RefreshObjectLists(QString());
+        if (kind == qtChangingDatabase)
+            RebindCurrentDatabase();
+    });
     if (kind == qtCommand || kind == qtChangingDatabase || result == rcNoResultSet) {
         if (!Options.SuppressInfoMessages)
             AddMessage(QStringLiteral("This command did not return any rows."));
@@ -285,9 +289,7 @@ void TOveltForm::RunScript(const QString& text)
         try {
             result = RunStatement(statement, kind);
         } catch (const EConnectionLost& e) {
-            throw EConnectionLost(
-                LostLinkMessage(e, statement, static_cast<int>(i) + 1, line, static_cast<int>(statements.size())),
-                e.Reopened(), e.Outcome());
+            throw LostLinkAt(e, statement, static_cast<int>(i) + 1, line, static_cast<int>(statements.size()), false);
         }
         FQueryEnd = ClockNow();
         FQueryHash = QueryHash(statement.toLower());
@@ -295,10 +297,12 @@ void TOveltForm::RunScript(const QString& text)
         ++FSessionQueryCount;
         UpdateQueryStatistics();
         LogSessionQuery(statement, false, false);
-        if (result == rcCommandExecuted)
-            RefreshObjectLists(CurrentDatabase);
-        if (kind == qtChangingDatabase)
-            RebindCurrentDatabase();
+        ReadListsAfter(statement, static_cast<int>(i) + 1, line, static_cast<int>(statements.size()), [&] {
+            if (result == rcCommandExecuted)
+                RefreshObjectLists(CurrentDatabase);
+            if (kind == qtChangingDatabase)
+                RebindCurrentDatabase();
+        });
     }
     if (!statements.isEmpty() && statements.last().left(8).toLower().contains(QLatin1String("select")))
         ShowPage(ResultsTab);
@@ -350,13 +354,15 @@ void TOveltForm::CompleteThreadedQuery(TSimpleQueryThread* Sender)
     else
         StatusPanels[5]->clear(); // the count shown is the statement before's
     ShowProviderMessages();
-    if (success && kind == qtCommand)
-        RefreshObjectLists(QString());
-    // A failed "use" leaves the database as it was.
-    if (kind == qtChangingDatabase && success) {
-        CurrentDatabase = GetUseDatabaseName(text, FLexicalRules).trimmed();
-        RebindCurrentDatabase();
-    }
+    ReadListsAfter(text, 0, 0, 0, [&] {
+        if (success && kind == qtCommand)
+            RefreshObjectLists(QString());
+        // A failed "use" leaves the database as it was.
+        if (kind == qtChangingDatabase && success) {
+            CurrentDatabase = GetUseDatabaseName(text, FLexicalRules).trimmed();
+            RebindCurrentDatabase();
+        }
+    });
     const bool cancelled = Sender && Sender->Cancelled;
     if (kind == qtCommand || kind == qtChangingDatabase) {
         // A cancelled command was stopped, which says nothing about the rows it would have given.
@@ -392,17 +398,20 @@ void TOveltForm::ThreadedQueryFailed(TSimpleQueryThread* Sender)
             ThreadedQueryTimer->start();
         return;
     }
-    const bool lost = Sender && Sender->LinkLost;
+    std::optional<EConnectionLost> lost;
+    if (Sender && Sender->LinkLost)
+        lost = LostLinkAt(*Sender->LinkLost, Sender->SQLText, 0, 0, 0, false);
     if (Sender && Sender->Cancelled)
         AddMessage(QStringLiteral("Query cancelled by user."));
     else if (lost)
-        AddMessage(LostLinkMessage(*Sender->LinkLost, Sender->SQLText, 0, 0));
+        AddMessage(lost->Message());
     else if (Sender && Sender->LastError)
         AddMessage(Sender->LastError->Message());
     CompleteThreadedQuery(Sender);
     if (lost) {
-        FollowReopenedSession();
+        // Said where the user looks, as a statement run in this thread says it.
         ShowLostLinkOnThisPage();
+        ReportException(*lost);
     }
 }
 

@@ -674,6 +674,8 @@ void TQueryExporter::WriteRows(bool inserts)
     }
     try {
         source->Open();
+    } catch (const EConnectionLost&) {
+        throw; // the caller says what the session lost with it
     } catch (const Exception& e) {
         throw Exception(QStringLiteral("Error executing export query.\n") + e.Message());
     }

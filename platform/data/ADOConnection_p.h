@@ -67,6 +67,9 @@ struct TADOConnection::Impl {
     // After a failure: forget a connection the driver reports as dead, so Open() starts afresh,
     // noting the database it was in; true when it was dead.
     bool CheckAlive(const EDatabaseError& error) noexcept;
+    // Why CheckAlive gave up a connection whose link was still there (a reply it could not
+    // read); empty for a lost link.
+    QString LostCause;
     // Runs the text on the statement, through the wide call on a wide connection.
     SQLRETURN ExecDirect(SQLHSTMT stmt, const QString& text) const;
     // The session's current database as the driver knows it; empty when unknown.

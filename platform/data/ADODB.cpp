@@ -281,11 +281,22 @@ QString Normalize(const QString& dbms, const QString& driver)
 }
 
 // Only these states of the connection class mean the link itself is gone; others come from a
-// live server (FreeTDS reports a missing database as 08004).
+// live server (FreeTDS reports a missing database as 08004). PostgreSQL's 57P01 and 57P02 are
+// the server ending the session (pg_terminate_backend, a shutdown), which its driver reports at
+// the next call.
 bool IsConnectionLost(const EDatabaseError& error)
 {
-    static const QStringList lost{QStringLiteral("08S01"), QStringLiteral("08003"), QStringLiteral("08007")};
+    static const QStringList lost{QStringLiteral("08S01"), QStringLiteral("08003"), QStringLiteral("08007"),
+                                  QStringLiteral("57P01"), QStringLiteral("57P02")};
     return lost.contains(error.SQLState(), Qt::CaseInsensitive);
+}
+
+// The MariaDB driver's client error for a reply it could not read (CR_MALFORMED_PACKET): the
+// protocol is out of step, and the driver crashes at a later call on that connection.
+bool IsProtocolBroken(const QString& normalized, const EDatabaseError& error)
+{
+    constexpr int kMalformedPacket = 2027;
+    return normalized == QLatin1String("MYSQL") && error.NativeError() == kMalformedPacket;
 }
 
 // True while the thread is blocked in a system call that waits for input (the driver waiting
@@ -426,6 +437,11 @@ bool TADOConnection::Impl::CheckAlive(const EDatabaseError& error) noexcept
     if (Dbc == SQL_NULL_HDBC)
         return false;
     bool dead = IsConnectionLost(error);
+    if (!dead && IsProtocolBroken(Normalized, error)) {
+        dead = true;
+        if (LostCause.isEmpty())
+            LostCause = error.Message();
+    }
     if (!dead) {
         SQLUINTEGER state = SQL_CD_FALSE;
         if (SQLGetConnectAttr(Dbc, SQL_ATTR_CONNECTION_DEAD, &state, 0, nullptr) == SQL_SUCCESS)
@@ -531,6 +547,7 @@ void TADOConnection::Open()
 void TADOConnection::OpenHandle()
 {
     d->Errors.clear();
+    d->LostCause.clear();
     const odbc::TTranslation t = odbc::Translate(d->ConnectionString);
     d->Secret = t.Password;
     int loginTimeout = FConnectionTimeout;
@@ -674,6 +691,8 @@ QString TADOConnection::RunSessionSetUp()
 
 void TADOConnection::ReopenAfterLoss()
 {
+    // Said first when the link was given up for a reply that could not be read.
+    const QString cause = std::exchange(d->LostCause, QString());
     QString outcome;
     bool reopened = false;
     try {
@@ -696,6 +715,8 @@ void TADOConnection::ReopenAfterLoss()
         }
         outcome += replayed;
     }
+    if (!cause.isEmpty())
+        outcome = EConnectionLost::GivenUp(cause) + outcome;
     throw EConnectionLost(QStringLiteral("The connection to the server was lost, so the statement may not have run. ") +
                               outcome,
                           reopened, outcome);

@@ -155,6 +155,29 @@ QString NumberDisplayText(const QString& text, bool currency, const TFormatSetti
     return out;
 }
 
+QString EConnectionLost::GivenUp(const QString& cause)
+{
+    return QStringLiteral("The server's reply could not be read (%1), so that connection is not used any more. ")
+        .arg(cause);
+}
+
+EConnectionLost EConnectionLost::Reported(const QString& found, const QString& consequence) const
+{
+    if (FReported)
+        return *this;
+    QString text = QStringLiteral("The connection to the server was lost");
+    text += found.isEmpty() ? QStringLiteral(".") : QLatin1Char(' ') + found;
+    text += QLatin1Char('\n');
+    if (!consequence.isEmpty())
+        text += consequence + QLatin1Char(' ');
+    text += QStringLiteral("Any open transaction was rolled back by the server, and the session's temporary tables "
+                           "and settings are gone. ");
+    text += FOutcome.isEmpty() ? Message() : FOutcome;
+    EConnectionLost reported(text, FReopened, FOutcome);
+    reported.FReported = true;
+    return reported;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TField::TField(TDataSet* dataSet, int index) : FDataSet(dataSet), FIndex(index) {}
@@ -599,13 +622,30 @@ void TDataSet::Append()
     FInsertRow = FStore->RowCount();
 }
 
+void TDataSet::WriteBack(TUpdateKind kind, qsizetype row, std::vector<QVariant>& values)
+{
+    try {
+        ApplyUpdate(kind, row, values);
+    } catch (const EConnectionLost& e) {
+        // Nothing is sent again by itself: posted once more, the row would go to the new
+        // session, outside the transaction it was written in.
+        if (kind == TUpdateKind::Delete)
+            throw e.Reported(QStringLiteral("while the row was deleted."),
+                             QStringLiteral("The row may not have been deleted; it is still in the grid."));
+        throw e.Reported(kind == TUpdateKind::Insert ? QStringLiteral("while the new row was written back.")
+                                                     : QStringLiteral("while the edited row was written back."),
+                         QStringLiteral("The row may not have been written; the edit is kept in the grid and is "
+                                        "written on the new session only if it is posted again."));
+    }
+}
+
 void TDataSet::Post()
 {
     if (FState == dsEdit) {
-        ApplyUpdate(TUpdateKind::Modify, FRow, FBuffer);
+        WriteBack(TUpdateKind::Modify, FRow, FBuffer);
         FStore->ReplaceRow(FRow, FBuffer);
     } else if (FState == dsInsert) {
-        ApplyUpdate(TUpdateKind::Insert, FInsertRow, FBuffer);
+        WriteBack(TUpdateKind::Insert, FInsertRow, FBuffer);
         FStore->InsertRow(FInsertRow, FBuffer);
         FRow = FInsertRow;
     } else {
@@ -641,7 +681,7 @@ void TDataSet::Delete()
     std::vector<QVariant> values;
     for (int c = 0; c < FStore->ColumnCount(); ++c)
         values.push_back(FStore->VariantAt(FRow, c));
-    ApplyUpdate(TUpdateKind::Delete, FRow, values);
+    WriteBack(TUpdateKind::Delete, FRow, values);
     FStore->RemoveRow(FRow);
     FBuffer.clear();
     FState = dsBrowse;

@@ -51,8 +51,20 @@ public:
     bool Reopened() const noexcept { return FReopened; }
     const QString& Outcome() const noexcept { return FOutcome; }
 
+    // The loss as the user is told it, whatever found it: "The connection to the server was
+    // lost" and `found` (what was running: "at the statement: ...", "while ..."; its own
+    // punctuation), then `consequence` (what became of that work, or empty), what the session
+    // lost with its link, and where it is now.
+    EConnectionLost Reported(const QString& found, const QString& consequence) const;
+    // The message already says all that.
+    bool IsReported() const noexcept { return FReported; }
+    // The start of an outcome when the link was still there but was given up: the driver could
+    // not read the server's reply (`cause`), and the protocol is out of step.
+    static QString GivenUp(const QString& cause);
+
 private:
     bool FReopened = false;
+    bool FReported = false;
     QString FOutcome;
 };
 
@@ -242,6 +254,8 @@ private:
     void SetCursor(qsizetype row);
     void CheckActive() const;
     void CheckBrowse();
+    // ApplyUpdate, a lost link said as the loss of an edit.
+    void WriteBack(TUpdateKind kind, qsizetype row, std::vector<QVariant>& values);
     QVariant BufferValue(int col) const;
     void SetBufferValue(int col, const QVariant& v);
 

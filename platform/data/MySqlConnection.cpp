@@ -35,6 +35,7 @@ bool IsConnectionLost(unsigned err)
     case CR_SERVER_LOST:
     case CR_SERVER_LOST_EXTENDED:
     case CR_COMMANDS_OUT_OF_SYNC: // the protocol state is unknown; a new session is the way out
+    case CR_MALFORMED_PACKET:     // so it is after a reply the library could not read
     case ER_CONNECTION_KILLED:
     case ER_SERVER_SHUTDOWN:
     case 4031: // MySQL 8: disconnected by the server because of inactivity
@@ -348,6 +349,8 @@ void Connection::Raise(const EDatabaseError& error)
                                 : QStringLiteral("It has been opened again, in the database \"%1\".").arg(database)) +
             outcome;
     }
+    if (error.NativeError() == CR_MALFORMED_PACKET)
+        outcome = EConnectionLost::GivenUp(error.Message()) + outcome;
     throw EConnectionLost(
         QStringLiteral("The connection to the server was lost, so the statement may not have run (%1). ")
                 .arg(error.Message()) +

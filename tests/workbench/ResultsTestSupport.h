@@ -23,6 +23,34 @@
 #include <utility>
 #include <vector>
 
+// A TDS test server's batch whose second result comes from a keyed table (its "Result #2" tab
+// can be edited); moving a row onto a key that is taken is refused by the server.
+inline const char* const kKeyedItemsScenario = R"json({
+  "databases": ["master", "shop"],
+  "database": "master",
+  "statements": [
+    {"sql": "select 1 as a select id, name from items",
+     "response": [{"columns": [{"name": "a", "type": "INT"}], "rows": [[1]]},
+                  {"table": ["shop", "dbo", "items"],
+                   "columns": [{"name": "id", "type": "INT", "nullable": false, "key": true},
+                               {"name": "name", "type": "NVARCHAR(40)"}],
+                   "rows": [[1, "one"], [2, "two"]]}]},
+    {"regex": "update \\[shop\\]\\.\\[dbo\\]\\.\\[items\\] set \\[id\\] = @P1 where \\[id\\] = @P2",
+     "response": {"error": {"number": 2627, "severity": 14, "state": 1,
+                            "message": "Violation of PRIMARY KEY constraint 'PK_items'."}}},
+    {"regex": "update .*", "response": {"rowcount": 1}},
+    {"regex": "insert into \\[shop\\]\\.\\[dbo\\]\\.\\[items\\] .*", "response": {"rowcount": 1}},
+    {"regex": "select .* where \\[id\\] = @P1",
+     "response": {"columns": [{"name": "id", "type": "INT"}, {"name": "name", "type": "NVARCHAR(40)"}],
+                  "rows": [[3, "as stored"]]}}
+  ],
+  "procedures": [
+    {"name": "sp_pkeys", "params": {"@table_name": "items"},
+     "response": [{"rows": [["shop", "dbo", "items", "id", 1, "PK_items"]]}]}
+  ]
+})json";
+inline const QString kKeyedItemsBatch = QStringLiteral("select 1 as a select id, name from items");
+
 // The sql and parameter values of the statements the driver ran through the TDS test server, in
 // order, from its request log.
 inline std::vector<std::pair<QString, QVariantList>> LoggedStatements(const QString& logFile)

@@ -228,50 +228,18 @@ TEST_F(ResultEdits, RunningAgainOrClosingPostsTheEditOfTheOpenCellFirst)
     MySqlExec(S("drop table rg_typed"));
 }
 
-namespace {
-
-// A batch whose second result comes from a keyed table; moving a row onto a key that is taken
-// is refused by the server.
-const char* const kItemsBatch = R"json({
-  "databases": ["master", "shop"],
-  "database": "master",
-  "statements": [
-    {"sql": "select 1 as a select id, name from items",
-     "response": [{"columns": [{"name": "a", "type": "INT"}], "rows": [[1]]},
-                  {"table": ["shop", "dbo", "items"],
-                   "columns": [{"name": "id", "type": "INT", "nullable": false, "key": true},
-                               {"name": "name", "type": "NVARCHAR(40)"}],
-                   "rows": [[1, "one"], [2, "two"]]}]},
-    {"regex": "update \\[shop\\]\\.\\[dbo\\]\\.\\[items\\] set \\[id\\] = @P1 where \\[id\\] = @P2",
-     "response": {"error": {"number": 2627, "severity": 14, "state": 1,
-                            "message": "Violation of PRIMARY KEY constraint 'PK_items'."}}},
-    {"regex": "update .*", "response": {"rowcount": 1}},
-    {"regex": "insert into \\[shop\\]\\.\\[dbo\\]\\.\\[items\\] .*", "response": {"rowcount": 1}},
-    {"regex": "select .* where \\[id\\] = @P1",
-     "response": {"columns": [{"name": "id", "type": "INT"}, {"name": "name", "type": "NVARCHAR(40)"}],
-                  "rows": [[3, "as stored"]]}}
-  ],
-  "procedures": [
-    {"name": "sp_pkeys", "params": {"@table_name": "items"},
-     "response": [{"rows": [["shop", "dbo", "items", "id", 1, "PK_items"]]}]}
-  ]
-})json";
-
-const QString kBatch = QStringLiteral("select 1 as a select id, name from items");
-
-} // namespace
-
 // Regression: on a "Result #2" tab the check mark inserted the new row without the name still in
 // its editor, and F5 dropped a pending edit of that tab without a word.
 TEST_F(ResultEdits, AFurtherResultKeepsWhatWasTypedIntoItsCells)
 {
     const QString log = QDir(FEnv.WorkDir()).filePath(QStringLiteral("requests.jsonl"));
-    const QString problem = ConnectWindowToTds(FForm, FTds, QJsonDocument::fromJson(QByteArray(kItemsBatch)).object(),
-                                               {QStringLiteral("--log-file"), log});
+    const QString problem =
+        ConnectWindowToTds(FForm, FTds, QJsonDocument::fromJson(QByteArray(kKeyedItemsScenario)).object(),
+                           {QStringLiteral("--log-file"), log});
     if (!problem.isEmpty())
         GTEST_SKIP() << problem.toStdString();
-    FForm->ActiveMemo()->SetText(kBatch);
-    Run(kBatch);
+    FForm->ActiveMemo()->SetText(kKeyedItemsBatch);
+    Run(kKeyedItemsBatch);
     ASSERT_EQ(FForm->ResultsPageControl->count(), 2);
     FForm->ResultsPageControl->setCurrentIndex(1);
     auto* grid = FForm->ResultsPageControl->widget(1)->findChild<TDBGrid*>();
@@ -322,7 +290,7 @@ TEST_F(ResultEdits, AFurtherResultKeepsWhatWasTypedIntoItsCells)
     ASSERT_GE(since.size(), 2) << since.join(u'\n').toStdString();
     EXPECT_EQ(since.first(), S("UPDATE [shop].[dbo].[items] SET [name] = @P1 WHERE [id] = @P2"));
     EXPECT_EQ(lastOf("UPDATE").second, (QVariantList{S("renamed"), 1}));
-    EXPECT_TRUE(since.contains(kBatch)) << since.join(u'\n').toStdString();
+    EXPECT_TRUE(since.contains(kKeyedItemsBatch)) << since.join(u'\n').toStdString();
 
     // A row the server refuses: the user is asked, No being the default. No keeps the edit and
     // runs nothing; Yes drops it and runs the batch.
@@ -345,7 +313,7 @@ TEST_F(ResultEdits, AFurtherResultKeepsWhatWasTypedIntoItsCells)
         EXPECT_TRUE(FDialogs->Messages[0].Text.contains(S("Violation of PRIMARY KEY constraint")));
         EXPECT_TRUE(FDialogs->Messages[0].BoxFlags & MB_DEFBUTTON2);
         since = statements().mid(count);
-        EXPECT_EQ(since.contains(kBatch), answer == IDYES) << since.join(u'\n').toStdString();
+        EXPECT_EQ(since.contains(kKeyedItemsBatch), answer == IDYES) << since.join(u'\n').toStdString();
         if (answer == IDNO) {
             ASSERT_EQ(FForm->ResultsPageControl->count(), 2);
             EXPECT_EQ(FForm->ResultsPageControl->currentIndex(), 1) << "the tab of the edit is on show";
