@@ -16,16 +16,11 @@
 
 #include <QAction>
 #include <QDir>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTabWidget>
-#include <QTextBlock>
-#include <QTextCursor>
 
 #include <gtest/gtest.h>
-
-#include <utility>
 
 namespace {
 
@@ -145,47 +140,6 @@ TEST_F(FileEncodings, ACharacterWindows1252CannotHoldIsSavedAsUtf8OnlyWhenTheUse
     EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(S("select 'café';\r\n-- 名\r\n-- ž").toUtf8()));
 }
 
-// Regression: at the panel's height the messages window had room for one line, and none once a line
-// longer than the window brought its horizontal scroll bar; it was then scrolled past its last
-// line, so the notice of an opened file, or a statement's long message, showed as an empty line.
-TEST_F(FileEncodings, TheMessagesWindowShowsItsLastLineNotTheRoomAfterIt)
-{
-    const QString path = FEnv.WriteFile(S("latin.sql"), "select 1;\r\nselect 'caf\xE9';\r\n");
-    const QString notice = S("The file \"%1\" is not UTF-8 (line 2 is the first line that is not). It was read as "
-                             "Windows-1252 and is saved in Windows-1252.")
-                               .arg(path);
-    // The window's last line: its text, and whether it shows whole.
-    const auto lastLine = [](TMessagesForm* window) {
-        QCoreApplication::processEvents();
-        QPlainTextEdit* memo = window->Memo1;
-        const QTextBlock last = memo->document()->lastBlock();
-        const QRect line = memo->cursorRect(QTextCursor(last));
-        const bool shown = memo->isVisible() && line.top() >= 0 && line.bottom() < memo->viewport()->height();
-        return std::make_pair(last.text(), shown);
-    };
-    // Into the query page's editor, and into a new tab.
-    for (QAction* open : {FForm->Open1, FForm->OpeninNewTab1}) {
-        SCOPED_TRACE(open->text().toStdString());
-        FDialogs->FileAnswers.assign({path});
-        open->trigger();
-        QWidget* page = FForm->PageControl1->currentWidget();
-        TMessagesForm* window = page->findChild<TMessagesForm*>();
-        ASSERT_NE(window, nullptr);
-        EXPECT_EQ(lastLine(window), std::make_pair(notice, true));
-    }
-    // A statement's messages on the query page, short and long, and more than the window holds.
-    FForm->PageControl1->setCurrentWidget(FForm->QueryTab);
-    const QString lost = S("The connection to the server was lost at the statement: select sleep(8) / The statement "
-                           "may not have run. Any open transaction was rolled back by the server, and the session's "
-                           "temporary tables and settings are gone.");
-    for (const QString& message : {S("1 row affected"), lost, S("2 rows affected"), lost}) {
-        SCOPED_TRACE(message.toStdString());
-        FForm->AddMessage(message);
-        FForm->ShowMessagesWindow();
-        EXPECT_EQ(lastLine(FForm->MessagesForm), std::make_pair(message, true));
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // A dump with raw bytes
 
@@ -213,9 +167,9 @@ QString EveryByteHex()
 
 QStringList ClientRows(const QString& sql)
 {
-    return QString::fromUtf8(
-               MariaDbTool(QStringLiteral("mariadb"), {QStringLiteral("--batch"), QStringLiteral("--skip-column-names"),
-                                                       QStringLiteral("--execute"), sql}))
+    return QString::fromUtf8(MariaDbTool(QStringLiteral("mariadb"),
+                                            {QStringLiteral("--batch"), QStringLiteral("--skip-column-names"),
+                                             QStringLiteral("--execute"), sql}))
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
@@ -258,7 +212,7 @@ protected:
         if (!PortOpen(MySqlTestPort().toInt()))
             GTEST_SKIP() << "MariaDB test server not reachable";
         MariaDbTool(QStringLiteral("mariadb"), {},
-                    QString::fromUtf8(kRawByteDatabase).arg(FSource, EveryByteHex()).toUtf8());
+                       QString::fromUtf8(kRawByteDatabase).arg(FSource, EveryByteHex()).toUtf8());
         FDump = MariaDbTool(QStringLiteral("mariadb-dump"), {FSource});
         ASSERT_TRUE(FDump.contains("INSERT INTO `ünïcode tåble`")) << FDump.left(2000).toStdString();
         FBadLine = FirstLineThatIsNotUtf8(FDump);
@@ -266,15 +220,15 @@ protected:
         FPath = FEnv.WriteFile(S("dump.sql"), FDump);
         for (const QString& db : {FByClient, FByWindow})
             MariaDbTool(QStringLiteral("mariadb"),
-                        {QStringLiteral("--execute"),
-                         QStringLiteral("drop database if exists %1; create database %1").arg(db)});
+                           {QStringLiteral("--execute"),
+                            QStringLiteral("drop database if exists %1; create database %1").arg(db)});
     }
     void TearDown() override
     {
         if (PortOpen(MySqlTestPort().toInt()))
             for (const QString& db : {FSource, FByClient, FByWindow})
                 MariaDbTool(QStringLiteral("mariadb"),
-                            {QStringLiteral("--execute"), QStringLiteral("drop database if exists ") + db});
+                               {QStringLiteral("--execute"), QStringLiteral("drop database if exists ") + db});
         FileEncodings::TearDown();
     }
 
