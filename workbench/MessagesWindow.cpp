@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -194,6 +196,11 @@ int TMessagesForm::LastLine() const
 
 void TMessagesForm::ShowLastLine()
 {
+    // The memo keeps its caret in sight, and text added behind the caret takes it to the end of a
+    // long line: the caret goes to where the last line starts, unless the user has a selection.
+    if (!Memo1->textCursor().hasSelection())
+        Memo1->setTextCursor(QTextCursor(Memo1->document()->lastBlock()));
+    Memo1->horizontalScrollBar()->setValue(0);
     // Past the last line is empty room, which the memo offers when it has room for less than one.
     QScrollBar* bar = Memo1->verticalScrollBar();
     bar->setValue(std::min(bar->maximum(), LastLine()));

@@ -503,33 +503,42 @@ TEST_F(Files, ThePrintoutCarriesTheEditorsPrintOptions)
     EXPECT_GT(colouredPixels(tab), 0);
 }
 
+// The last line of a messages window: its text, and whether it shows whole, from its start.
+std::pair<QString, bool> LastMessageLine(TMessagesForm* window)
+{
+    QCoreApplication::processEvents();
+    QPlainTextEdit* memo = window->Memo1;
+    const QTextBlock last = memo->document()->lastBlock();
+    const QRect line = memo->cursorRect(QTextCursor(last));
+    const QRect room = memo->viewport()->rect();
+    const bool shown =
+        memo->isVisible() && line.top() >= 0 && line.bottom() <= room.bottom() && room.contains(line.topLeft());
+    return {last.text(), shown};
+}
+
+const QByteArray Windows1252File = "select 1;\r\nselect 'caf\xE9';\r\n";
+
+QString NoticeOfWindows1252(const QString& path)
+{
+    return S("The file \"%1\" is not UTF-8 (line 2 is the first line that is not). It was read as Windows-1252 and "
+             "is saved in Windows-1252.")
+        .arg(path);
+}
+
 // Regression: at the panel's height the messages window had room for one line, and none once a line
 // longer than the window brought its horizontal scroll bar; it was then scrolled past its last
 // line, so the notice of an opened file, or a statement's long message, showed as an empty line.
 TEST_F(Files, TheMessagesWindowShowsItsLastLineNotTheRoomAfterIt)
 {
-    const QString path = FEnv.WriteFile(S("latin.sql"), "select 1;\r\nselect 'caf\xE9';\r\n");
-    const QString notice = S("The file \"%1\" is not UTF-8 (line 2 is the first line that is not). It was read as "
-                             "Windows-1252 and is saved in Windows-1252.")
-                               .arg(path);
-    // The window's last line: its text, and whether it shows whole.
-    const auto lastLine = [](TMessagesForm* window) {
-        QCoreApplication::processEvents();
-        QPlainTextEdit* memo = window->Memo1;
-        const QTextBlock last = memo->document()->lastBlock();
-        const QRect line = memo->cursorRect(QTextCursor(last));
-        const bool shown = memo->isVisible() && line.top() >= 0 && line.bottom() < memo->viewport()->height();
-        return std::make_pair(last.text(), shown);
-    };
+    const QString path = FEnv.WriteFile(S("latin.sql"), Windows1252File);
     // Into the query page's editor, and into a new tab.
     for (QAction* open : {FForm->Open1, FForm->OpeninNewTab1}) {
         SCOPED_TRACE(open->text().toStdString());
         FDialogs->FileAnswers.assign({path});
         open->trigger();
-        QWidget* page = FForm->PageControl1->currentWidget();
-        TMessagesForm* window = page->findChild<TMessagesForm*>();
+        TMessagesForm* window = FForm->PageControl1->currentWidget()->findChild<TMessagesForm*>();
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(lastLine(window), std::make_pair(notice, true));
+        EXPECT_EQ(LastMessageLine(window), std::make_pair(NoticeOfWindows1252(path), true));
     }
     // A statement's messages on the query page, short and long, and more than the window holds.
     FForm->PageControl1->setCurrentWidget(FForm->QueryTab);
@@ -540,8 +549,21 @@ TEST_F(Files, TheMessagesWindowShowsItsLastLineNotTheRoomAfterIt)
         SCOPED_TRACE(message.toStdString());
         FForm->AddMessage(message);
         FForm->ShowMessagesWindow();
-        EXPECT_EQ(lastLine(FForm->MessagesForm), std::make_pair(message, true));
+        EXPECT_EQ(LastMessageLine(FForm->MessagesForm), std::make_pair(message, true));
     }
+}
+
+// The file named on the command line is read before the window first shows.
+class FilesAtStart : public Files {
+protected:
+    FilesAtStart() { FArguments << FEnv.WriteFile(S("start.sql"), Windows1252File); }
+};
+
+// Regression: the notice of the file named on the command line was in the messages window when it
+// first showed, scrolled to the end of the line, where the window keeps its caret.
+TEST_F(FilesAtStart, TheNoticeOfTheFileShowsFromItsStart)
+{
+    EXPECT_EQ(LastMessageLine(FForm->MessagesForm), std::make_pair(NoticeOfWindows1252(FArguments.last()), true));
 }
 
 } // namespace
