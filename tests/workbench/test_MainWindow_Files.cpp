@@ -553,16 +553,41 @@ TEST_F(Files, TheMessagesWindowShowsItsLastLineNotTheRoomAfterIt)
     }
 }
 
-// The file named on the command line is read before the window first shows.
-class FilesAtStart : public Files {
+// Counts the messages windows shown as windows of their own.
+class TOwnWindowShows : public QObject {
+public:
+    int Shows = 0;
+
 protected:
-    FilesAtStart() { FArguments << FEnv.WriteFile(S("start.sql"), Windows1252File); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<TMessagesForm*>(watched) &&
+            static_cast<QWidget*>(watched)->isWindow())
+            ++Shows;
+        return false;
+    }
 };
 
-// Regression: the notice of the file named on the command line was in the messages window when it
-// first showed, scrolled to the end of the line, where the window keeps its caret.
-TEST_F(FilesAtStart, TheNoticeOfTheFileShowsFromItsStart)
+// The file named on the command line is read while the window is made, before it first shows.
+class FilesAtStart : public Files {
+protected:
+    FilesAtStart()
+    {
+        FArguments << FEnv.WriteFile(S("start.sql"), Windows1252File);
+        QCoreApplication::instance()->installEventFilter(&FShows);
+    }
+    ~FilesAtStart() override { QCoreApplication::instance()->removeEventFilter(&FShows); }
+
+    TOwnWindowShows FShows;
+};
+
+// Regression: the notice of the file named on the command line showed the query page's messages
+// window as a window of its own before the window docked it, and docking destroyed that window
+// again: under a window manager the next change of the active window crashed the program. The
+// notice then showed scrolled to the end of its line, where the window keeps its caret.
+TEST_F(FilesAtStart, TheNoticeOfTheFileShowsInItsPanelFromItsStart)
 {
+    EXPECT_EQ(FShows.Shows, 0);
     EXPECT_EQ(LastMessageLine(FForm->MessagesForm), std::make_pair(NoticeOfWindows1252(FArguments.last()), true));
 }
 
