@@ -387,7 +387,7 @@ int main(int argc, char** argv)
                 "the square of its length: about %.0f s for a 1 MB one; goal < 1 s: %s)\n",
                 worst / 1000, anchor / 1000, anchor / 1000 * 256, GoalVerdict(worst < 1000));
 
-    std::printf("\nHelp page, HTML pages of long paragraphs and many line breaks (ms)\n");
+    std::printf("\nHelp page, HTML pages of long paragraphs, many line breaks and at the rich view's bounds (ms)\n");
     std::printf("  %-34s %12s %12s %12s\n", "page", "shown", "longest wait", "to its end");
     double htmlWorst = 0;
     for (std::size_t i = 0; i < htmlShapes.size(); ++i) {
