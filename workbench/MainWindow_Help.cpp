@@ -7,6 +7,7 @@
 #include "platform/ui/Dialogs.h"
 #include "workbench/AboutBox.h"
 #include "workbench/HelpMenuForm.h"
+#include "workbench/HelpPageBudget.h"
 #include "workbench/HelpPageReader.h"
 #include "workbench/LaunchURL.h"
 #include "workbench/MainWindow.h"
@@ -69,19 +70,27 @@ public:
             return none;
         // Together they are bounded too: hundreds of big pictures would exhaust the memory.
         const qint64 left = MaxHelpResourceBytes - FResourceBytes;
+        // A style sheet is read while the page is parsed, and its rules tried on every tag.
+        const bool sheet = type == QTextDocument::StyleSheetResource;
+        const qint64 sheetLeft = sheet ? std::max<qint64>(0, FBudget.StyleBytesLeft()) : left;
         QByteArray bytes;
         const QString file = name.toLocalFile();
-        if (left <= 0 ||
-            ReadRegularFile(file, bytes, nullptr, nullptr, std::min(left, MaxHelpPageSize)) != TFileReadOutcome::Ok) {
-            // Only a file that fits alone was refused for the bound of the page.
-            if (!FResourcesCut && QFileInfo(file).isFile() && QFileInfo(file).size() <= MaxHelpPageSize &&
-                QFileInfo(file).size() > left) {
+        if (left <= 0 || ReadRegularFile(file, bytes, nullptr, nullptr, std::min({left, sheetLeft, MaxHelpPageSize})) !=
+                             TFileReadOutcome::Ok) {
+            // A style sheet past its bound makes the page plain text; a picture is missing, with a
+            // note only when it fits alone but not beside the others.
+            const QFileInfo info(file);
+            if (sheet && info.isFile() && info.size() > sheetLeft) {
+                FBudget.StyleSheetTooLarge();
+            } else if (!FResourcesCut && info.isFile() && info.size() <= MaxHelpPageSize && info.size() > left) {
                 FResourcesCut = true;
                 FSay(QStringLiteral("This page's pictures and style sheets past %1 MB are not shown.")
                          .arg(MaxHelpResourceBytes / (1024 * 1024)));
             }
             return none;
         }
+        if (sheet)
+            FBudget.TakeStyleSheet(bytes.size());
         FResourceBytes += bytes.size();
         return bytes;
     }
@@ -91,7 +100,10 @@ public:
     {
         FResourceBytes = 0;
         FResourcesCut = false;
+        FBudget = {};
     }
+    // What the page may hold before it is shown as plain text instead.
+    THelpPageBudget& Budget() { return FBudget; }
     void SetNotes(std::function<void(const QString&)> say) { FSay = std::move(say); }
     void Say(const QString& note) const { FSay(note); }
 
@@ -113,6 +125,7 @@ private:
     bool FFromMouse = false;
     qint64 FResourceBytes = 0;
     bool FResourcesCut = false;
+    THelpPageBudget FBudget;
 };
 
 bool IsWebAddress(const QString& url)
@@ -321,24 +334,35 @@ void TOveltForm::ShowHelpPage(const QString& URL, const QString& Text, bool Remo
                              : QUrl::fromLocalFile(QFileInfo(LocalFileOf(WithoutFragment(URL))).absoluteFilePath());
     auto* browser = static_cast<THelpBrowser*>(WebBrowser1);
     browser->NewPage();
-    if (!IsPage || Qt::mightBeRichText(Text)) {
-        HelpTextView->hide();
-        HelpTextView->clear();
+    THelpPageBudget& budget = browser->Budget();
+    bool rich = !IsPage || (Qt::mightBeRichText(Text) && budget.Measure(Text));
+    if (rich) {
         // Built apart and split where a paragraph is long, then shown: the browser lays out what
         // it is given at once. The browser owns it and drops the page before.
         bool lineBreaksCut = false;
         QTextDocument* page = HelpHtmlDocument(browser, Text, base, browser->document(), &lineBreaksCut);
-        browser->setDocument(page);
-        if (lineBreaksCut)
-            browser->Say(QStringLiteral("This page has more than %1 line breaks: those past them are shown as "
-                                        "blanks.")
-                             .arg(MaxHelpLineBreaks));
-        WebBrowser1->show();
-    } else {
+        // A style sheet read while it was built may have passed the bound.
+        rich = !budget.Passed();
+        if (rich) {
+            HelpTextView->hide();
+            HelpTextView->clear();
+            browser->setDocument(page);
+            if (lineBreaksCut)
+                browser->Say(QStringLiteral("This page has more than %1 line breaks: those past them are shown as "
+                                            "blanks.")
+                                 .arg(MaxHelpLineBreaks));
+            WebBrowser1->show();
+        } else {
+            delete page;
+        }
+    }
+    if (!rich) {
         WebBrowser1->clear();
         WebBrowser1->hide();
         ShowHelpPlainText(HelpTextView, Text);
         HelpTextView->show();
+        if (budget.Passed())
+            browser->Say(budget.Note());
     }
     if (!FragmentOf(URL).isEmpty())
         WebBrowser1->scrollToAnchor(FragmentOf(URL));

@@ -55,9 +55,21 @@ QString SccProcedureName(const QString& Owner, const QString& Name)
            QuoteIdentifier(Name, skMSSQL7);
 }
 
-// Written behind a map line that had no end when a line was added after it: the line above
-// was cut short, and stays known as such.
+// Written behind a map line that had no end and was cut short, when a line was added after it:
+// the line stays known as one without its end.
 const QString CutShortMark = QStringLiteral("# The line above had no end: it was cut short.");
+
+// Lines are written whole, each with its three fields and its CR LF end. A line that lost its end
+// (the file's last line, or one the mark follows) is whole when it kept its CR, or has its three
+// fields and names a folder that is there, as a line edited by hand does; any other was cut short
+// while it was written, and its project or folder may be cut too.
+bool WholeWithoutLineEnd(const QString& line)
+{
+    if (line.endsWith(QLatin1Char('\r')))
+        return true;
+    const QStringList fields = line.split(QLatin1Char('|'));
+    return fields.size() >= 3 && QFileInfo(fields.at(2).trimmed()).isDir();
+}
 
 } // namespace
 
@@ -170,7 +182,8 @@ void TOveltForm::FindSccMapEntry(const QString& Key, QString& Project, QString& 
     }
     const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString line = lines.at(i);
+        const QString& raw = lines.at(i);
+        QString line = raw;
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
@@ -178,13 +191,15 @@ void TOveltForm::FindSccMapEntry(const QString& Key, QString& Project, QString& 
         const QStringList fields = line.split(QLatin1Char('|'));
         if (fields.at(0).compare(Key, Qt::CaseInsensitive) != 0)
             continue;
-        // Lines are written whole, with all three fields and their end. A line that lacks its
-        // project, its folder or its end was cut short, and its project or folder may be cut
-        // too; one that lacked its end when a line was added behind it says so in the next line.
+        // A line that lacks its project or its folder was cut short; one that lacks its end may
+        // have been, and one that lacked its end when a line was added behind it says so in the
+        // next line (behind it the writer put the CR LF).
         QString next = i + 1 < lines.size() ? lines.at(i + 1) : QString();
         if (next.endsWith(QLatin1Char('\r')))
             next.chop(1);
-        if (fields.size() < 3 || i == lines.size() - 1 || next == CutShortMark)
+        const bool cutShort = (i == lines.size() - 1 && !WholeWithoutLineEnd(raw)) ||
+                              (next == CutShortMark && !WholeWithoutLineEnd(line));
+        if (fields.size() < 3 || cutShort)
             throw Exception(QStringLiteral("The map file \"%1\" holds a line that was cut short: \"%2\". "
                                            "Complete or remove the line.")
                                 .arg(SccMapFile(), line));
@@ -212,14 +227,15 @@ void TOveltForm::AddSccMapEntry(const QString& Key, const QString& Project)
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
         throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(file.fileName(), file.errorString()));
     QByteArray line;
-    // A last line without its end would run into the new one; it was cut short, which the mark
-    // keeps known once it is no longer the last line.
+    // A last line without its end would run into the new one. One cut short stays known as such
+    // by the mark, once it is no longer the last line; a whole one is a line like any other.
     file.seek(0);
     const QByteArray before = file.readAll();
     if (!before.isEmpty() && !before.endsWith('\n')) {
-        line = "\r\n";
-        const QByteArray last = before.mid(before.lastIndexOf('\n') + 1).trimmed();
-        if (!last.isEmpty() && !last.startsWith('#'))
+        line = before.endsWith('\r') ? "\n" : "\r\n";
+        const QString last = QString::fromUtf8(before.mid(before.lastIndexOf('\n') + 1));
+        const QString text = last.trimmed();
+        if (!text.isEmpty() && !text.startsWith(QLatin1Char('#')) && !WholeWithoutLineEnd(last))
             line += CutShortMark.toUtf8() + "\r\n";
     }
     line += (Key + QLatin1Char('|') + Project + QLatin1Char('|') + localPath).toUtf8() + "\r\n";

@@ -104,7 +104,9 @@ int TMessageWindowPanel::SettingHeight() const
 void TMessageWindowPanel::ShowPanel()
 {
     FVisible = true;
-    if (!FWindow)
+    // Until the panel first docks it the window is a window of its own, which docking would
+    // destroy again under the window system's feet: it shows when it docks.
+    if (!FWindow || !FDocked)
         return;
     FWindow->show();
     if (WindowDocked())

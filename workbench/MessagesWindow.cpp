@@ -1,7 +1,6 @@
 #include "workbench/MessagesWindow.h"
 
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/UiScale.h"
 
 #include <QAction>
 #include <QEvent>
@@ -11,7 +10,11 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -37,6 +40,14 @@ void SetPaletteColor(QWidget* w, QPalette::ColorRole role, const QColor& color)
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         p.setColor(group, role, color);
     w->setPalette(p);
+}
+
+// The height that shows one whole line beside the horizontal scroll bar: with less, a line longer
+// than the window leaves its scroll bar no room for any line, and the memo scrolls past its last.
+int OneLineHeight(QAbstractScrollArea* view, int margins)
+{
+    return view->fontMetrics().lineSpacing() + margins + 2 * view->frameWidth() +
+           view->horizontalScrollBar()->sizeHint().height() + 1;
 }
 
 QWidget* TabPage(QWidget* content, const QString& name)
@@ -107,9 +118,7 @@ TMessagesForm::TMessagesForm(QWidget* parent, const QString& name) : QDockWidget
     FindTab = TabPage(FindMemo, QStringLiteral("FindTab"));
     PageControl1->addTab(FindTab, QStringLiteral("Find"));
     setWidget(PageControl1);
-    // A scroll area asks for room for several lines; the panel may be a couple of lines high.
-    for (QWidget* memo : {static_cast<QWidget*>(Memo1), static_cast<QWidget*>(FindMemo)})
-        memo->setMinimumHeight(Scaled(16));
+    FitOneLine();
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -172,7 +181,36 @@ void TMessagesForm::PopupAt(QWidget* source, const QPoint& pos)
 
 void TMessagesForm::AddMessage(const QString& text)
 {
+    // The newest line stays in sight while the user has not scrolled back.
+    const QScrollBar* bar = Memo1->verticalScrollBar();
+    const bool atEnd = bar->value() >= std::min(bar->maximum(), LastLine());
     Memo1->appendPlainText(text);
+    if (atEnd)
+        ShowLastLine();
+}
+
+int TMessagesForm::LastLine() const
+{
+    return std::max(0, Memo1->document()->blockCount() - 1);
+}
+
+void TMessagesForm::ShowLastLine()
+{
+    // The memo keeps its caret in sight, and text added behind the caret takes it to the end of a
+    // long line: the caret goes to where the last line starts, unless the user has a selection.
+    if (!Memo1->textCursor().hasSelection())
+        Memo1->setTextCursor(QTextCursor(Memo1->document()->lastBlock()));
+    Memo1->horizontalScrollBar()->setValue(0);
+    // Past the last line is empty room, which the memo offers when it has room for less than one.
+    QScrollBar* bar = Memo1->verticalScrollBar();
+    bar->setValue(std::min(bar->maximum(), LastLine()));
+}
+
+void TMessagesForm::FitOneLine()
+{
+    // A scroll area asks for room for several lines; the panel may be a line high.
+    Memo1->setMinimumHeight(OneLineHeight(Memo1, 2 * int(Memo1->document()->documentMargin())));
+    FindMemo->setMinimumHeight(OneLineHeight(FindMemo, 2 * FindMemo->spacing() + 2));
 }
 
 QString TMessagesForm::MessagesText() const
@@ -208,7 +246,7 @@ void TMessagesForm::ShowMessagesPage()
 {
     PageControl1->setTabVisible(PageControl1->indexOf(FindTab), FindMemo->LineCount() > 0);
     PageControl1->setCurrentWidget(MessagesTab);
-    Memo1->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    ShowLastLine();
 }
 
 bool TMessagesForm::FindTabVisible() const
@@ -220,6 +258,7 @@ void TMessagesForm::SetMemoFont(const QFont& font)
 {
     Memo1->setFont(font);
     FindMemo->setFont(font);
+    FitOneLine();
 }
 
 void TMessagesForm::Stayontop1Click()

@@ -68,7 +68,7 @@ public:
 
     // Shows the "Find" tab captioned "Find " + title and makes it the current page.
     void ShowFind(const QString& title);
-    // Makes "SQL Messages" the current page and scrolls it down a line; the "Find" tab stays
+    // Makes "SQL Messages" the current page with its last line in sight; the "Find" tab stays
     // only while it holds lines.
     void ShowMessagesPage();
     bool FindTabVisible() const;
@@ -90,4 +90,8 @@ private:
     void Color1Click();
     void HighlightColor1Click();
     void PopupAt(QWidget* source, const QPoint& pos);
+    int LastLine() const;
+    void ShowLastLine();
+    // Gives both memos room for one whole line beside their horizontal scroll bars.
+    void FitOneLine();
 };

@@ -1,10 +1,12 @@
 // The file commands of the query editors with real files: open, open in a new tab, the same file
-// found open, save, save as, save all, clearing, and printing into a PDF.
+// found open, save, save as, save all, clearing, printing into a PDF, and the notice an opened
+// file leaves in the messages window.
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/SyntaxMemo.h"
 #include "tests/support/TestSupport.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
 #include "workbench/MainWindow.h"
+#include "workbench/MessagesWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,15 +17,19 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -495,6 +501,94 @@ TEST_F(Files, ThePrintoutCarriesTheEditorsPrintOptions)
     EXPECT_TRUE(tabText.contains(S("added_table")));
     EXPECT_FALSE(tabText.contains(S("Page 1"))) << tabText.toStdString();
     EXPECT_GT(colouredPixels(tab), 0);
+}
+
+// The last line of a messages window: its text, and whether it shows whole, from its start.
+std::pair<QString, bool> LastMessageLine(TMessagesForm* window)
+{
+    QCoreApplication::processEvents();
+    QPlainTextEdit* memo = window->Memo1;
+    const QTextBlock last = memo->document()->lastBlock();
+    const QRect line = memo->cursorRect(QTextCursor(last));
+    const QRect room = memo->viewport()->rect();
+    const bool shown =
+        memo->isVisible() && line.top() >= 0 && line.bottom() <= room.bottom() && room.contains(line.topLeft());
+    return {last.text(), shown};
+}
+
+const QByteArray Windows1252File = "select 1;\r\nselect 'caf\xE9';\r\n";
+
+QString NoticeOfWindows1252(const QString& path)
+{
+    return S("The file \"%1\" is not UTF-8 (line 2 is the first line that is not). It was read as Windows-1252 and "
+             "is saved in Windows-1252.")
+        .arg(path);
+}
+
+// Regression: at the panel's height the messages window had room for one line, and none once a line
+// longer than the window brought its horizontal scroll bar; it was then scrolled past its last
+// line, so the notice of an opened file, or a statement's long message, showed as an empty line.
+TEST_F(Files, TheMessagesWindowShowsItsLastLineNotTheRoomAfterIt)
+{
+    const QString path = FEnv.WriteFile(S("latin.sql"), Windows1252File);
+    // Into the query page's editor, and into a new tab.
+    for (QAction* open : {FForm->Open1, FForm->OpeninNewTab1}) {
+        SCOPED_TRACE(open->text().toStdString());
+        FDialogs->FileAnswers.assign({path});
+        open->trigger();
+        TMessagesForm* window = FForm->PageControl1->currentWidget()->findChild<TMessagesForm*>();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(LastMessageLine(window), std::make_pair(NoticeOfWindows1252(path), true));
+    }
+    // A statement's messages on the query page, short and long, and more than the window holds.
+    FForm->PageControl1->setCurrentWidget(FForm->QueryTab);
+    const QString lost = S("The connection to the server was lost at the statement: select sleep(8) / The statement "
+                           "may not have run. Any open transaction was rolled back by the server, and the session's "
+                           "temporary tables and settings are gone.");
+    for (const QString& message : {S("1 row affected"), lost, S("2 rows affected"), lost}) {
+        SCOPED_TRACE(message.toStdString());
+        FForm->AddMessage(message);
+        FForm->ShowMessagesWindow();
+        EXPECT_EQ(LastMessageLine(FForm->MessagesForm), std::make_pair(message, true));
+    }
+}
+
+// Counts the messages windows shown as windows of their own.
+class TOwnWindowShows : public QObject {
+public:
+    int Shows = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<TMessagesForm*>(watched) &&
+            static_cast<QWidget*>(watched)->isWindow())
+            ++Shows;
+        return false;
+    }
+};
+
+// The file named on the command line is read while the window is made, before it first shows.
+class FilesAtStart : public Files {
+protected:
+    FilesAtStart()
+    {
+        FArguments << FEnv.WriteFile(S("start.sql"), Windows1252File);
+        QCoreApplication::instance()->installEventFilter(&FShows);
+    }
+    ~FilesAtStart() override { QCoreApplication::instance()->removeEventFilter(&FShows); }
+
+    TOwnWindowShows FShows;
+};
+
+// Regression: the notice of the file named on the command line showed the query page's messages
+// window as a window of its own before the window docked it, and docking destroyed that window
+// again: under a window manager the next change of the active window crashed the program. The
+// notice then showed scrolled to the end of its line, where the window keeps its caret.
+TEST_F(FilesAtStart, TheNoticeOfTheFileShowsInItsPanelFromItsStart)
+{
+    EXPECT_EQ(FShows.Shows, 0);
+    EXPECT_EQ(LastMessageLine(FForm->MessagesForm), std::make_pair(NoticeOfWindows1252(FArguments.last()), true));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/ui/SyntaxMemo.h"
 #include "tests/workbench/WorkbenchTestSupport.h"
 #include "workbench/HelpMenuForm.h"
+#include "workbench/HelpPageReader.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -444,7 +445,7 @@ TEST_F(HelpPage, APageCanNameNoResourceThatHoldsTheWindow)
     const QString fifo = QDir(FEnv.WorkDir()).filePath(S("pipe"));
     const TFifoWatch watch(fifo);
     const QString page =
-        FEnv.WriteFile(S("page.html"), "<html><head><link rel=\"stylesheet\" href=\"/dev/zero\">"
+        FEnv.WriteFile(S("page.html"), "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"/dev/zero\">"
                                        "</head><body><p>local page</p><img src=\"pipe\">"
                                        "<img src=\"file:///dev/zero\"><img src=\"pic.png\"></body></html>");
     FForm->HelpNavigate(page);
@@ -473,9 +474,10 @@ TEST_F(HelpPage, APageFromTheWebReadsNoLocalFile)
     const TFifoWatch watch(fifo);
     const QUrl pictureUrl = QUrl::fromLocalFile(picture);
     const QUrl fifoUrl = QUrl::fromLocalFile(fifo);
-    FEnv.WriteFile(S("web.html"), "<html><head><link rel=\"stylesheet\" href=\"" + fifoUrl.toEncoded() +
-                                      "\"></head><body><p>web page</p><img src=\"" + pictureUrl.toEncoded() +
-                                      "\"><img src=\"" + fifoUrl.toEncoded() + "\"></body></html>");
+    FEnv.WriteFile(S("web.html"), "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"" +
+                                      fifoUrl.toEncoded() + "\"></head><body><p>web page</p><img src=\"" +
+                                      pictureUrl.toEncoded() + "\"><img src=\"" + fifoUrl.toEncoded() +
+                                      "\"></body></html>");
     const QString port = StartWebServer();
     ASSERT_FALSE(port.isEmpty());
     FForm->HelpNavigate(S("http://127.0.0.1:%1/web.html").arg(port));
@@ -676,6 +678,82 @@ TEST_F(HelpPage, CopyingFromAPlainTextPageGivesThePagesText)
         view->setTextCursor(cursor);
         QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
         EXPECT_EQ(QApplication::clipboard()->text(), p.Text);
+    }
+}
+
+// Style-sheet rules of about 40 bytes each, each tried on every tag, to bytes bytes.
+QByteArray StyleRules(qsizetype bytes)
+{
+    QByteArray css;
+    for (int i = 0; css.size() < bytes; ++i)
+        css += QByteArray(".c") + QByteArray::number(i) + " { color: #" +
+               QByteArray::number(0x100000 + i % 0xEFFFFF, 16) + "; }\n";
+    return css;
+}
+
+// Regression: pages of many small blocks froze the window while Qt parsed and laid them out (16 MB
+// of table rows 106 s, of paragraphs 13 s), as did big style sheets, whose rules are each tried on
+// every tag (four of 15 MB 14 s), and tables inside tables, laid out again at each level.
+TEST_F(HelpPage, APageTooLargeToLayOutInTimeShowsAsPlainTextWithANote)
+{
+    FForm->PageControl1->setCurrentWidget(FForm->HelpTab);
+    QByteArray paragraphs, rows, nested = "x", tagged;
+    for (int i = 0; i <= 40000; ++i)
+        paragraphs += "<p>line " + QByteArray::number(i) + "</p>\n";
+    for (int i = 0; i < 4000; ++i)
+        rows += "<tr><td>" + QByteArray::number(i) + "</td></tr>\n";
+    for (int i = 0; i < 12; ++i)
+        nested = "<table><tr><td>" + nested + "</td><td>y</td></tr></table>";
+    for (int i = 0; i < 5000; ++i)
+        tagged += "<p class=\"c" + QByteArray::number(i) + "\">p</p>";
+    FEnv.WriteFile(S("big.css"), StyleRules(300 * 1024));
+    FEnv.WriteFile(S("small.css"), StyleRules(50 * 1024) + "p { color: #00ff00; }\n");
+    const QString tagNote = S("This page has more than 40000 tags: it is shown as plain text.");
+    const QString tableNote = S("This page's tables are too large to lay out at once: it is shown as plain text.");
+    const auto styleNote = [](const char* most, int tags) {
+        return S("This page's style sheets are larger than %1, the most for a page of %2 tags: it is shown as "
+                 "plain text.")
+            .arg(S(most))
+            .arg(tags);
+    };
+    const QByteArray big = "<link rel=\"stylesheet\" type=\"text/css\" href=\"big.css\">";
+    const QByteArray small = "<link rel=\"stylesheet\" type=\"text/css\" href=\"small.css\">";
+    const struct {
+        const char* Label;
+        QByteArray Head, Body;
+        QString Note; // empty: shown as a page
+    } cases[] = {
+        {"40001 paragraphs", {}, paragraphs, tagNote},
+        {"4000 table rows", {}, "<table>" + rows + "</table>", tableNote},
+        {"tables nested 12 deep", {}, nested, tableNote},
+        {"a style sheet of 300 KB", big, "<p>p</p>", styleNote("256 KB", 5)},
+        {"a style tag of 300 KB", "<style>" + StyleRules(300 * 1024) + "</style>", "<p>p</p>", styleNote("256 KB", 4)},
+        {"50 KB of style for 5000 tags", small, tagged, styleNote("23 KB", 5004)},
+        {"50 KB of style for a few tags", small, "<p>green</p>", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        FForm->SetStatusPanelText(5, QString());
+        const QString page =
+            FEnv.WriteFile(S("large.html"), "<html><head>" + c.Head + "</head><body>" + c.Body + "</body></html>");
+        FForm->HelpNavigate(page);
+        QCoreApplication::processEvents();
+        if (c.Note.isEmpty()) {
+            EXPECT_TRUE(FForm->WebBrowser1->isVisible());
+            EXPECT_FALSE(FForm->HelpTextView->isVisible());
+            const QTextCursor green = FForm->WebBrowser1->document()->find(S("green"));
+            ASSERT_FALSE(green.isNull()) << Shown().toStdString();
+            EXPECT_EQ(green.charFormat().foreground().color(), QColor(0, 255, 0));
+            EXPECT_EQ(FForm->StatusPanelText(5), page);
+            continue;
+        }
+        // The page's own text, as the plain-text viewer shows a page.
+        EXPECT_TRUE(FForm->HelpTextView->isVisible());
+        EXPECT_FALSE(FForm->WebBrowser1->isVisible());
+        auto* view = static_cast<THelpTextView*>(FForm->HelpTextView);
+        view->selectAll();
+        EXPECT_EQ(view->SelectedPageText(), QString::fromUtf8(ReadFileBytes(page)));
+        EXPECT_EQ(FForm->StatusPanelText(5), c.Note);
     }
 }
 

@@ -839,6 +839,54 @@ TEST_F(SourceControl, ALineCutShortStaysCaughtAfterALineWasAddedBehindIt)
     }
 }
 
+// Regression: a whole last line without a final line break, as a map edited by hand has, was
+// refused as cut short, and the mark written behind it when a Get added a line kept it refused
+// for good.
+TEST_F(SourceControl, AWholeLastLineWithoutALineEndIsReadAndStaysRead)
+{
+    TFakeScc::Register();
+    FForm->StoredProcsListBox->addItem(S("Other"));
+    Store(S("AddOrder"), "from the provider");
+    Store(S("Other"), "other text");
+    const QString hand = FDataDir.path() + S("/hand");
+    QDir().mkpath(hand);
+    const QByteArray line = ("srv.Shop.AddOrder|$/Hand|" + hand).toUtf8();
+    const struct {
+        const char* Label;
+        QByteArray Map;
+        bool Marked; // a line added behind it is marked as behind one cut short
+    } cases[] = {
+        {"edited by hand", "# the map\r\n" + line, false},
+        {"its LF lost", "# the map\r\n" + line + "\r", false},
+        {"marked behind it before", line + "\r\n# The line above had no end: it was cut short.\r\n", false},
+        {"its folder cut", "# the map\r\n" + line.left(line.size() - 2), true},
+    };
+    const QString map = FForm->SccMapFile();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        {
+            QFile f(map);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.Map);
+        }
+        // Another procedure's Get adds its line behind it; then the line is looked up.
+        for (const char* name : {"Other", "AddOrder"}) {
+            FDialogs->Messages.clear();
+            FScc.ClearCalls();
+            Select(S(name));
+            FForm->Get1->trigger();
+        }
+        const QString read = S("SccOpenProject||$/Hand|") + hand + S("| ||0");
+        EXPECT_EQ(FScc.Calls().contains(read), !c.Marked) << FScc.Calls().join(u'\n').toStdString();
+        EXPECT_EQ(FDialogs->Messages.size(), c.Marked ? 1u : 0u) << FDialogs->Texts().join(u'\n').toStdString();
+        // Every line has its own end; only a line cut short got the mark behind it.
+        const QByteArray after = ReadFileBytes(map);
+        EXPECT_EQ(after.count("# The line above had no end"), c.Map.count("# The line above had no end") + c.Marked)
+            << after.toStdString();
+        EXPECT_FALSE(ReadFileBytes(map).contains("\r\r\n"));
+    }
+}
+
 // Regression: with report in two schemas the list showed "report" twice, with nothing to tell
 // which was which.
 TEST_F(SourceControl, TheListNamesTheSchemaOfProceduresThatShareAName)

@@ -180,8 +180,8 @@ TEST_F(MessagesPages, ShowingGivesADockedPanelItsStoredHeight)
     Router.SetLastPage(AddedTab);
     FPageControl.setCurrentWidget(AddedTab);
     AddedPanel->SetMessagesPanelHeight(140);
-    AddedPanel->SetHeight(80);
-    ASSERT_EQ(AddedPanel->Height(), 80);
+    AddedPanel->SetHeight(100);
+    ASSERT_EQ(AddedPanel->Height(), 100);
     Router.ShowMessagesWindow();
     Settle();
     EXPECT_EQ(AddedPanel->Height(), 140);

@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -214,7 +216,7 @@ TEST(MessagesForm, ShowingPagesPicksTheTabAndItsCaption)
     EXPECT_EQ(form.PageControl1->tabText(findIndex), "Find ");
 }
 
-TEST(MessagesForm, ShowingTheMessagesPageScrollsDownOneLine)
+TEST(MessagesForm, ShowingTheMessagesPageBringsItsLastLineIntoSight)
 {
     TMessagesForm form;
     form.resize(300, 120);
@@ -224,7 +226,9 @@ TEST(MessagesForm, ShowingTheMessagesPageScrollsDownOneLine)
     QScrollBar* bar = form.Memo1->verticalScrollBar();
     bar->setValue(0);
     form.ShowMessagesPage();
-    EXPECT_EQ(bar->value(), bar->singleStep());
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const QRect last = form.Memo1->cursorRect(QTextCursor(form.Memo1->document()->lastBlock()));
+    EXPECT_TRUE(last.top() >= 0 && last.bottom() < form.Memo1->viewport()->height());
 }
 
 TEST(MessagesForm, StayOnTopFlipsAndFollowsTheFloatingWindow)
