@@ -1066,6 +1066,8 @@ private:
     // RunQuery's road for one text, behind its guard against requests made while it runs.
     void RunQueryText(const QString& text);
     TQueryResultCode RunStatement(const QString& statement, TQueryType kind);
+    // A statement as the ODBC route sends it to a MySQL-family server.
+    QString SentOverOdbc(const QString& statement) const;
     // The runners' export hooks lead to this window's handlers while it lives.
     void SetQueryExportHooks(bool set);
     // An export lets the window handle its events: meanwhile it counts as a running statement.

@@ -21,6 +21,7 @@
 #include "workbench/TimerLabel.h"
 
 #include <QAction>
+#include <QRegularExpression>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -231,6 +232,20 @@ void TOveltForm::RunQueryText(const QString& text)
     }
 }
 
+QString TOveltForm::SentOverOdbc(const QString& statement) const
+{
+    // The MariaDB ODBC driver reads executable comments itself and gets them wrong (a "*/;" in a
+    // literal of one cuts the statement, and the rows of a query inside one are left unread,
+    // which breaks the connection): it is sent what the server would read. A SET stays in its
+    // comment, where the driver lets a dump's "SET NAMES utf8mb4" pass (another character set
+    // is refused before the script runs).
+    if (!FLexicalRules.ExecutableComments || FLexicalRules.ServerVersion <= 0)
+        return statement;
+    const QString opened = WithExecutableCommentsOpened(statement, FLexicalRules);
+    static const QRegularExpression set(QStringLiteral("^\\s*set\\s"), QRegularExpression::CaseInsensitiveOption);
+    return set.match(opened).hasMatch() ? statement : opened;
+}
+
 TQueryResultCode TOveltForm::RunStatement(const QString& statement, TQueryType kind)
 {
     FRanInGuiThread = true;
@@ -241,7 +256,7 @@ TQueryResultCode TOveltForm::RunStatement(const QString& statement, TQueryType k
     case skAccess: return ExecuteADOQuery(statement, kind);
     case skMySQL: return ExecuteMySQLQuery(statement, kind);
     default: {
-        const TQueryResultCode result = ExecuteMainQuery(statement, kind);
+        const TQueryResultCode result = ExecuteMainQuery(SentOverOdbc(statement), kind);
         ShowFetchWarnings();
         return result;
     }

@@ -265,11 +265,6 @@ qsizetype ExportDirectiveAt(QStringView t, const TLexicalRules& rules)
     return -1;
 }
 
-namespace {
-
-// The text of each executable comment the server runs in place of the comment, and nothing of one
-// it skips: a statement made of them is what it holds ("/*!50001 CREATE VIEW ... */" creates a
-// view).
 QString WithExecutableCommentsOpened(const QString& text, const TLexicalRules& rules)
 {
     if (!rules.ExecutableComments)
@@ -289,10 +284,9 @@ QString WithExecutableCommentsOpened(const QString& text, const TLexicalRules& r
             out += scan.Text();
         }
     }
-    return out;
+    // One left open is read by the server to the end of the text, which it refuses: as it stands.
+    return scan.InExecutable() ? text : out;
 }
-
-} // namespace
 
 TQueryType GetQueryType(const QString& statement, const TLexicalRules& rules)
 {

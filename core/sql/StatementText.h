@@ -42,6 +42,9 @@ TQueryType GetQueryType(const QString& statement, const TLexicalRules& rules);
 // and bracketed names and comments, as the rules read them; -1 when the statement has none.
 qsizetype ExportDirectiveAt(QStringView statement, const TLexicalRules& rules);
 QString QueryTypeName(TQueryType type);
+// The text of each executable comment the server runs in place of the comment, and nothing of one
+// it skips: what the server itself reads. The text as it is where the rules have none.
+QString WithExecutableCommentsOpened(const QString& text, const TLexicalRules& rules);
 
 // Removes block comments outside string literals, then one trailing ";" (followed only by line
 // breaks). An unclosed block comment leaves the rest of the text, and its ";", as they are.

@@ -108,7 +108,6 @@ TEST_P(ClientScripts, GiveTheRowsAndErrorsTheMariaDbClientGives)
     const struct {
         const char* name;
         const char* script;
-        bool overOdbc = true;
     } cases[] = {
         {"later version, a quote",
          "insert into r (v) values ('a') /*!99999 it's */;\ninsert into r (v) values ('b' /*M!999999 it's */);\n"
@@ -130,11 +129,13 @@ TEST_P(ClientScripts, GiveTheRowsAndErrorsTheMariaDbClientGives)
                                            "insert into r (v) values ('a');\ninsert into r (v) values ('b');\n"},
         {"nested-looking comments", "/* a comment's /* inner */\ninsert into r (v) values ('a' /* '*/);\n"
                                     "insert into r (v) values (concat('b' /*!40101 , '/*' */));\n"},
-        // MariaDB's ODBC driver takes the "*/" in the literal for the comment's end and the ";"
-        // behind it for a second statement of its own: the server refuses what it is sent.
+        // MariaDB's ODBC driver reads executable comments itself: it took the "*/" in the literal
+        // for the comment's end and the ";" behind it for a second statement, and it left the
+        // rows of a query inside one unread, so its next call crashed the program.
         {"executable comment with a closing mark in a literal",
-         "insert into r (v) values (concat('/*' /*!40101 , '*/;' */, ' x'));\ninsert into r (v) values ('b');\n",
-         false},
+         "insert into r (v) values (concat('/*' /*!40101 , '*/;' */, ' x'));\ninsert into r (v) values ('b');\n"},
+        {"a query in an executable comment", "/*!40101 select 1 */;\ninsert into r (v) values ('a');\n"
+                                             "/*M!100000 select 2 */;\ninsert into r (v) values ('b');\n"},
         {"dash comment with a quote", "-- it's a note; not a statement\ninsert into r (v) values ('a'); -- don't\n"
                                       "insert into r (v) values (1--'2');\n"},
         {"hash comment with a quote", "# it's a note; not a statement\ninsert into r (v) values ('a'); # don't\n"
@@ -144,8 +145,6 @@ TEST_P(ClientScripts, GiveTheRowsAndErrorsTheMariaDbClientGives)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (Odbc() && !c.overOdbc)
-            continue;
         for (const QString& db : {byClient, byWindow})
             ASSERT_TRUE(ClientRuns(db, QStringLiteral("drop table if exists r;\n"
                                                       "create table r (n int auto_increment primary key, v text);\n")));
