@@ -125,11 +125,11 @@ TEST_P(DelimitedExport, NumbersAndMoneyFollowTheRegionalSettings)
     EXPECT_EQ(rows[3][2],
               GetParam() == BackendKind::MariaDb ? QStringLiteral("1234567,89") : QStringLiteral("1234567.89"));
     EXPECT_EQ(rows[1][1], QStringLiteral("Grüße 名 ÿ"));
-    // Fixed-width text shows the display texts, cut to the column.
+    // Fixed-width text shows the display texts, in a column wide enough for the money.
     Export.SetTruncateSymbol(QString());
     const QString text = QString::fromUtf8(ReadBytes(Run(xText, QStringLiteral("money.txt"))));
     if (GetParam() == BackendKind::MariaDb) {
-        EXPECT_TRUE(text.contains(QStringLiteral(" 1.234.567, "))) << text.left(600).toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral(" 1.234.567,89 EUR "))) << text.left(600).toStdString();
     }
 }
 
