@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMap>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -250,6 +251,17 @@ TEST_P(HostileValues, EveryWriterWritesThemAsTheGridShowsThem)
     Run(sql);
     ASSERT_EQ(FForm->DBResultsModel->rowCount(), 3);
     const std::vector<QStringList> grid = GridTable(QStringLiteral("bin"));
+    // The grid shows what the server's own client shows (a BIT as its number: b64+0), NULL empty.
+    const QChar separator = PostgreSql() ? u'|' : u'\t';
+    QStringList client = PostgreSql() ? Psql(QStringLiteral("select id, f, r, n, big, e from grid_hostile order by id"))
+                                      : MariaDbClientRows(QStringLiteral(
+                                            "select id, d, dt, t, b64+0, u, big, e from grid_hostile order by id"));
+    for (QString& row : client)
+        row.replace(QRegularExpression(QStringLiteral("(^|\t)NULL(?=\t|$)")), QStringLiteral("\\1"));
+    QStringList shown;
+    for (std::size_t r = 1; r < grid.size(); ++r)
+        shown << grid[r].join(separator);
+    EXPECT_EQ(shown, client);
 
     struct Case {
         TExportType Type;
