@@ -253,6 +253,7 @@ constexpr SQLULEN LongLimit = 8000;
 constexpr std::size_t BlockBudget = 8 * 1024 * 1024;
 constexpr SQLULEN MaxRowArray = 1024;
 constexpr std::size_t PieceSize = 256 * 1024;
+constexpr std::size_t FirstPieceSize = 4096;
 constexpr SQLULEN WholeLongLimit = 65535;       // declared size up to which a long column is bound whole (text, blob)
 constexpr std::size_t LongRowBytes = 16 * 1024; // what a long column bound whole counts per row in the budget
 
@@ -437,11 +438,14 @@ bool ReadLong(SQLHSTMT stmt, SQLUSMALLINT col, bool binary, std::string& value, 
 {
     value.clear();
     const SQLSMALLINT cType = binary ? SQL_C_BINARY : SQL_C_CHAR;
-    const std::size_t room = binary ? piece.size() : piece.size() - 1;
-    for (;;) {
+    // Most values are short, and some drivers (SQLite's) fill the whole buffer they are given
+    // past the value: the first piece is small.
+    std::size_t length = std::min(piece.size(), FirstPieceSize);
+    for (;; length = piece.size()) {
+        const std::size_t room = binary ? length : length - 1;
         SQLLEN slot = 0;
         ArmIndicators(&slot, 1);
-        const SQLRETURN rc = SQLGetData(stmt, col, cType, piece.data(), static_cast<SQLLEN>(piece.size()), &slot);
+        const SQLRETURN rc = SQLGetData(stmt, col, cType, piece.data(), static_cast<SQLLEN>(length), &slot);
         if (rc == SQL_NO_DATA)
             return true;
         if (!SQL_SUCCEEDED(rc)) {
