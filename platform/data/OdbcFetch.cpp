@@ -1,6 +1,7 @@
 #include "platform/data/OdbcFetch.h"
 
 #include "platform/data/DB.h"
+#include "platform/data/SqliteValueKinds.h"
 
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -1001,9 +1002,17 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
     }
     storer.ReportTruncations();
     storer.ReportUnread();
-    for (std::size_t i = 0; i < count; ++i)
-        if (loose[i] != ftUnknown)
-            TypeFromSqliteValues(*store, static_cast<int>(i), loose[i]);
+    // SQLite's own kind of each value where it was noted; else what the values' texts tell.
+    std::vector<TRecordStore::Storage> kinds;
+    if (options.SqliteKinds)
+        kinds = options.SqliteKinds->Take(columnCount, store->RowCount());
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool loosely = loose[i] != ftUnknown;
+        if (loosely || !kinds.empty())
+            TypeFromSqliteValues(*store, static_cast<int>(i),
+                                 loosely ? loose[i] : store->ColumnAt(static_cast<int>(i)).Type, loosely,
+                                 kinds.empty() ? nullptr : kinds.data() + i, count);
+    }
     store->Squeeze();
     return store;
 }

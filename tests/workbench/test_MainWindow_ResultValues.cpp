@@ -1,8 +1,8 @@
 // What the Results grid and an export show of values a driver's types do not describe: MariaDB
-// times beyond a day and zero dates through its ODBC driver, SQLite values of no
-// declared type (or of another kind than declared) through the SQLite3 driver. Each is compared
-// with the server's own client. What the fetch says of values it could not read whole reaches the
-// messages window. Every writer takes every value the grid shows.
+// times beyond a day and zero dates through its ODBC driver, SQLite values of no declared type,
+// of another kind than declared or of several kinds in one column through the SQLite3 driver.
+// Each is compared with the server's own client. What the fetch says of values it could not read
+// whole reaches the messages window. Every writer takes every value the grid shows.
 #include "workbench/MainWindow.h"
 
 #include "platform/data/DataSetModel.h"
@@ -38,6 +38,24 @@ protected:
             rows << cells.join(u'\t');
         }
         return rows;
+    }
+
+    // Over the SQLite file made by setup: the grid of sql and its CSV export as read by Python show
+    // what the sqlite3 client shows of clientSql.
+    void ExpectSqliteGridAndCsvAsTheClient(const QString& setup, const QString& sql, const QString& clientSql,
+                                           int columns)
+    {
+        SqliteClientRows(SqliteFile(), setup);
+        ConnectSQLite();
+        const QStringList client = SqliteClientRows(SqliteFile(), clientSql);
+        ASSERT_FALSE(client.isEmpty());
+        Run(sql);
+        EXPECT_EQ(GridRows(columns), client);
+
+        const QString out = QDir(FEnv.WorkDir()).filePath(QStringLiteral("values.csv"));
+        Run(sql + QStringLiteral(" :>> @outfile=%1").arg(out));
+        EXPECT_EQ(CsvRowsAsPythonReadsThem(out), client);
+        EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
     }
 };
 
@@ -134,29 +152,35 @@ TEST_F(ResultValues, TheFetchsWarningsReachTheMessagesWindowOnAStandardConnectio
 
 TEST_F(ResultValues, SqliteValuesOfNoDeclaredTypeShowInTheGridAndTheCsvExportAsTheClientShowsThem)
 {
-    SqliteClientRows(SqliteFile(),
-                     QStringLiteral("create table items (id integer primary key, price numeric, u, n numeric, "
-                                    "label text);"
-                                    "insert into items values (1, 5, 7, 3, 'one');"
-                                    "insert into items values (2, 12.99, 'x', 'abc', 'two');"
-                                    "insert into items values (3, null, 11.5, 0.1, 'three');"
-                                    "insert into items values (4, 0.1, x'00ff', 12, 'four');"
-                                    "insert into items values (5, 2, 'x' || char(0) || 'y', 1e300, 'five');"));
-    ConnectSQLite();
-    const QString sql = QStringLiteral("select id, coalesce(price, 0) as price, u, n from items order by id");
     // The client's reading: a blob as quote() writes it; a text holding NUL goes up to the NUL
     // there as through the driver.
-    const QStringList client = SqliteClientRows(
-        SqliteFile(), QStringLiteral("select id, coalesce(price, 0), case typeof(u) when 'blob' then quote(u) else u "
-                                     "end, n from items order by id"));
-    ASSERT_EQ(client.size(), 5);
-    Run(sql);
-    EXPECT_EQ(GridRows(4), client);
+    ExpectSqliteGridAndCsvAsTheClient(
+        QStringLiteral("create table items (id integer primary key, price numeric, u, n numeric, label text);"
+                       "insert into items values (1, 5, 7, 3, 'one');"
+                       "insert into items values (2, 12.99, 'x', 'abc', 'two');"
+                       "insert into items values (3, null, 11.5, 0.1, 'three');"
+                       "insert into items values (4, 0.1, x'00ff', 12, 'four');"
+                       "insert into items values (5, 2, 'x' || char(0) || 'y', 1e300, 'five');"),
+        QStringLiteral("select id, coalesce(price, 0) as price, u, n from items order by id"),
+        QStringLiteral("select id, coalesce(price, 0), case typeof(u) when 'blob' then quote(u) else u end, n "
+                       "from items order by id"),
+        4);
+}
 
-    const QString out = QDir(FEnv.WorkDir()).filePath(QStringLiteral("items.csv"));
-    Run(sql + QStringLiteral(" :>> @outfile=%1").arg(out));
-    EXPECT_EQ(CsvRowsAsPythonReadsThem(out), client);
-    EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
+// Regression: a text reading like a blob literal in a BLOB column showed as the bytes it spells,
+// a text '3.0' among numbers as 3, and an integer past 2^53 among reals rounded to a double's
+// digits. Each value shows as it is, whatever else its column holds.
+TEST_F(ResultValues, SqliteValuesOfSeveralKindsInOneColumnShowInTheGridAndTheCsvExportAsTheClientShowsThem)
+{
+    ExpectSqliteGridAndCsvAsTheClient(
+        QStringLiteral("create table kinds (id integer primary key, b blob, m, x);"
+                       "insert into kinds values (1, x'42', 3, 0.5);"
+                       "insert into kinds values (2, 'X''42''', '3.0', 9007199254740993);"
+                       "insert into kinds values (3, x'00ff', 2.5, -9007199254740993);"
+                       "insert into kinds values (4, x'', 3.0, 2);"),
+        QStringLiteral("select id, b, coalesce(m, 0) as m, coalesce(x, 0) as x from kinds order by id"),
+        QStringLiteral("select id, case typeof(b) when 'blob' then quote(b) else b end, m, x from kinds order by id"),
+        4);
 }
 
 } // namespace
@@ -253,9 +277,10 @@ TEST_P(HostileValues, EveryWriterWritesThemAsTheGridShowsThem)
     const std::vector<QStringList> grid = GridTable(QStringLiteral("bin"));
     // The grid shows what the server's own client shows (a BIT as its number: b64+0), NULL empty.
     const QChar separator = PostgreSql() ? u'|' : u'\t';
-    QStringList client = PostgreSql() ? Psql(QStringLiteral("select id, f, r, n, big, e from grid_hostile order by id"))
-                                      : MariaDbClientRows(QStringLiteral(
-                                            "select id, d, dt, t, b64+0, u, big, e from grid_hostile order by id"));
+    QStringList client =
+        PostgreSql()
+            ? Psql(QStringLiteral("select id, f, r, n, big, e from grid_hostile order by id"))
+            : MariaDbClientRows(QStringLiteral("select id, d, dt, t, b64+0, u, big, e from grid_hostile order by id"));
     for (QString& row : client)
         row.replace(QRegularExpression(QStringLiteral("(^|\t)NULL(?=\t|$)")), QStringLiteral("\\1"));
     QStringList shown;
@@ -268,9 +293,15 @@ TEST_P(HostileValues, EveryWriterWritesThemAsTheGridShowsThem)
         const char* File; // none: the clipboard
     };
     const Case cases[] = {
-        {xHTML, "hostile.htm"},     {xMicrosoft_Word, "hostile.doc"},   {xMicrosoft_Excel, "hostile.xls"},
-        {xText, "hostile.txt"},     {xRichText, "hostile.rtf"},         {xText_Comma_Delimited, "hostile.csv"},
-        {xText_Tab_Delimited, "hostile.tab"}, {xDIF, "hostile.dif"}, {xSYLK, "hostile.slk"},
+        {xHTML, "hostile.htm"},
+        {xMicrosoft_Word, "hostile.doc"},
+        {xMicrosoft_Excel, "hostile.xls"},
+        {xText, "hostile.txt"},
+        {xRichText, "hostile.rtf"},
+        {xText_Comma_Delimited, "hostile.csv"},
+        {xText_Tab_Delimited, "hostile.tab"},
+        {xDIF, "hostile.dif"},
+        {xSYLK, "hostile.slk"},
         {xClipboard, nullptr},
     };
     QMap<TExportType, QString> files;
@@ -307,12 +338,14 @@ TEST_P(HostileValues, EveryWriterWritesThemAsTheGridShowsThem)
             << warnings[c.Type].join(u'|').toStdString();
     // The spreadsheets name the cells they hold as text, with their columns (DIF holds every date
     // as text).
-    const QString numbers = PostgreSql() ? QStringLiteral("\"f\", \"r\", \"n\", \"big\"")
-                                         : QStringLiteral("\"b64\", \"u\", \"big\"");
+    const QString numbers =
+        PostgreSql() ? QStringLiteral("\"f\", \"r\", \"n\", \"big\"") : QStringLiteral("\"b64\", \"u\", \"big\"");
     const QString dates = PostgreSql() ? numbers : QStringLiteral("\"d\", \"dt\", \"t\", ") + numbers;
     for (TExportType type : {xMicrosoft_Excel, xSYLK, xDIF})
         EXPECT_TRUE(warnings[type].value(0).contains(QStringLiteral("their text instead: %1, in the columns %2.")
-                                                         .arg(PostgreSql() ? 8 : type == xDIF ? 6 : 15)
+                                                         .arg(PostgreSql()   ? 8
+                                                              : type == xDIF ? 6
+                                                                             : 15)
                                                          .arg(type == xDIF ? numbers : dates)))
             << ExportTypeNames[type].toStdString() << ": " << warnings[type].join(u'|').toStdString();
 
@@ -327,7 +360,8 @@ TEST_P(HostileValues, EveryWriterWritesThemAsTheGridShowsThem)
     EXPECT_EQ(ReadCsv(files[xText_Tab_Delimited], QStringLiteral("\t")), tab);
     EXPECT_EQ(ParseHtml(files[xHTML]).Rows, page);
     for (TExportType type : {xText, xClipboard}) {
-        QString text = type == xClipboard ? QGuiApplication::clipboard()->text() : QString::fromUtf8(ReadBytes(files[type]));
+        QString text =
+            type == xClipboard ? QGuiApplication::clipboard()->text() : QString::fromUtf8(ReadBytes(files[type]));
         EXPECT_EQ(FixedWidthWords(text), Words(grid)) << ExportTypeNames[type].toStdString();
     }
     // The documents and the spreadsheets as LibreOffice opens them.
@@ -337,10 +371,11 @@ TEST_P(HostileValues, EveryWriterWritesThemAsTheGridShowsThem)
     if (!sheets.Error.isEmpty())
         GTEST_SKIP() << sheets.Error.toStdString();
     for (TExportType type : {xMicrosoft_Excel, xDIF, xSYLK})
-        EXPECT_EQ(ReadCsvText(sheets.Texts.value(files[type]), FEnv.WorkDir()), grid) << ExportTypeNames[type].toStdString();
-    const Converted documents = ConvertWithLibreOffice({files[xMicrosoft_Word], files[xRichText]},
-                                                       QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("txt"),
-                                                       FEnv.WorkDir());
+        EXPECT_EQ(ReadCsvText(sheets.Texts.value(files[type]), FEnv.WorkDir()), grid)
+            << ExportTypeNames[type].toStdString();
+    const Converted documents =
+        ConvertWithLibreOffice({files[xMicrosoft_Word], files[xRichText]}, QStringLiteral("txt:Text (encoded):UTF8"),
+                               QStringLiteral("txt"), FEnv.WorkDir());
     QStringList cells;
     for (const QStringList& row : grid)
         cells << row;
