@@ -1,7 +1,9 @@
 // Fetch speed of the ODBC data layer: `select * from t` (1,000,000 rows x 8 columns) through the
 // MariaDB ODBC driver into a TADOQuery, against the mariadb command-line client streaming the same
-// rows to /dev/null on the same server. Each fetch runs in a child process, so its peak memory is
-// its own. Prints figures; never fails on speed, but exits 1 on any error (no server, a failed fetch).
+// rows to /dev/null on the same server; and 1,000,000 rows of an SQLite file, typed and untyped
+// columns, through the SQLite3 driver against the sqlite3 client. Each fetch runs in a child
+// process, so its peak memory is its own. Prints figures; never fails on speed, but exits 1 on any
+// error (no server, a failed fetch).
 #include "bench/BenchSupport.h"
 #include "platform/ProcessLocale.h"
 #include "platform/data/ADODB.h"
@@ -9,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,12 +27,18 @@ QString ConnectionString(const QString& database)
         .arg(QString::fromUtf8(qgetenv("TAVLO_BENCH_ODBC_OPTIONS"))); // e.g. ";NO_SSPS=1" to compare driver settings
 }
 
-// The child: one fetch, then its figures on one line.
-int FetchChild(int rows)
+QString SqliteConnectionString(const QString& file)
+{
+    return QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1\"").arg(file);
+}
+
+// The child: one fetch (from the SQLite file, when one is named), then its figures on one line.
+int FetchChild(int rows, const QString& sqliteFile)
 {
     const long before = ProcStatusKb("VmHWM:");
     TADOConnection c;
-    c.SetConnectionString(ConnectionString(QStringLiteral("tavlo_bench")));
+    c.SetConnectionString(sqliteFile.isEmpty() ? ConnectionString(QStringLiteral("tavlo_bench"))
+                                               : SqliteConnectionString(sqliteFile));
     c.Open();
     TADOQuery q;
     q.SetConnection(&c);
@@ -53,12 +62,12 @@ struct Figures {
     long PeakKb = 0, StartKb = 0;
 };
 
-Figures RunChild(const QString& self, int rows)
+Figures RunChild(const QString& self, int rows, const QString& sqliteFile = {})
 {
     Figures best;
     for (int i = 0; i < 3; ++i) {
         QProcess p;
-        p.start(self, {QStringLiteral("--fetch"), QString::number(rows)});
+        p.start(self, {QStringLiteral("--fetch"), QString::number(rows), sqliteFile});
         p.waitForFinished(-1);
         const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
         if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || f.size() < 5 || f[0].toLongLong() != rows)
@@ -89,7 +98,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     try {
         if (args.size() >= 3 && args[1] == QLatin1String("--fetch"))
-            return FetchChild(args[2].toInt());
+            return FetchChild(args[2].toInt(), args.value(3));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
@@ -115,5 +124,27 @@ int main(int argc, char** argv)
                 1e6 / client);
     const double ratio = full.Seconds / client;
     std::printf("ratio ODBC / client: %.2f (goal <= 1.5: %s)\n", ratio, GoalVerdict(ratio <= 1.5));
+
+    // SQLite: declared integer, real and text columns, and one of no declared type holding
+    // integers, which the values type.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("fetch.db"));
+    const std::string quoted = "'" + file.toStdString() + "'";
+    RunShellCommand("sqlite3 " + quoted +
+                        " \"create table t (id integer primary key, n integer, r real, name text, u);"
+                        " with recursive k(i) as (select 1 union all select i + 1 from k where i < 1000000)"
+                        " insert into t select i, i * 7, i / 8.0, 'name ' || i, i % 1000 from k\"",
+                    nullptr);
+    const Figures sqlite = RunChild(self, 1000000, file);
+    double sqliteClient = 1e30;
+    for (int i = 0; i < 3; ++i)
+        sqliteClient = std::min(
+            sqliteClient, RunShellCommand("sqlite3 -batch " + quoted + " 'select * from t' > /dev/null", nullptr));
+    std::printf("best of 3 runs, 5 columns (integer, integer, real, text, no declared type)\n");
+    show("SQLite ODBC into TADOQuery", sqlite);
+    std::printf("%-28s %9d rows  %7.3f s  %10.0f rows/s (anchor)\n", "sqlite3 -batch", 1000000, sqliteClient,
+                1e6 / sqliteClient);
+    const double sqliteRatio = sqlite.Seconds / sqliteClient;
+    std::printf("ratio SQLite ODBC / client: %.2f (goal <= 1.5: %s)\n", sqliteRatio, GoalVerdict(sqliteRatio <= 1.5));
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +32,7 @@ TDIFExport::TDIFExport(TExportXComponent* source, TExportType type, const QStrin
     // Spreadsheet programs read DIF in the Windows code page only.
     AnsiText = true;
     AlteredCellsPattern = EC_Strings::rsDifCellLimits;
+    TextCellsPattern = EC_Strings::rsDifTextCells;
 }
 
 TDIFExport::~TDIFExport()
@@ -66,18 +68,23 @@ void TDIFExport::WriteTuple(const TAutoCleanupStringList& values)
         if (!FitsWindows1252(text))
             NoteAlteredCell(static_cast<int>(i));
         const int kind = GetCellKind(static_cast<int>(i), text);
-        const bool numeric = kind == ckNumber || kind == ckMoney;
+        bool numeric = kind == ckNumber || kind == ckMoney;
         const QString number = numeric ? CellNumberText(text, v.Info) : QString();
-        // A missing number stays empty rather than becoming 0.
-        if (!number.isEmpty()) {
+        double value = 0;
+        // A number the file cannot hold (NaN, more digits than it keeps) goes as its text.
+        if (!number.isEmpty() && !SpreadsheetHoldsNumber(number, value)) {
+            NoteTextCell(static_cast<int>(i));
+            numeric = false;
+        } else if (!number.isEmpty()) {
             out += QLatin1String("0,");
             AppendDotDecimal(out, number);
             out += QLatin1String("\r\nV\r\n");
-        } else {
-            out += QLatin1String("1,0\r\n");
-            AppendDoubleQuoted(out, numeric ? QStringView() : QStringView(text));
-            out += kCrLf;
+            continue;
         }
+        // A missing number stays empty rather than becoming 0.
+        out += QLatin1String("1,0\r\n");
+        AppendDoubleQuoted(out, numeric ? QStringView() : QStringView(text));
+        out += kCrLf;
     }
     if (out.size() >= (1 << 16))
         FlushScratch();
@@ -163,6 +170,7 @@ TSYLKExport::TSYLKExport(TExportXComponent* source, TExportType type, const QStr
     : TCustomTextExport(source, type, fileName)
 {
     AlteredCellsPattern = EC_Strings::rsSylkCellLimits;
+    TextCellsPattern = EC_Strings::rsSylkTextCells;
 }
 
 void TSYLKExport::WriteHeader(const TExportColumnList& columns)
@@ -212,9 +220,35 @@ void TSYLKExport::WriteCells(const TAutoCleanupStringList& values)
         };
         const bool blank = IsBlank(text);
         int kind = GetCellKind(static_cast<int>(i), text);
-        // A duration has no time of day: it goes as its text.
-        if (kind == ckTime && IsTimeBeyondDay(text))
+        // What a cell cannot hold as a number or a serial date (NaN, more digits than it keeps, a
+        // zero date, a duration) goes as its text.
+        double value = 0;
+        std::optional<double> serial;
+        auto parsed = [&](const auto& parse) {
+            try {
+                serial = parse();
+            } catch (const EConvertError&) {
+            }
+            return serial.has_value();
+        };
+        bool held = true;
+        switch (blank ? ckText : kind) {
+        case ckNumber: held = SpreadsheetHoldsNumber(CellNumberText(text, values[i].Info), value); break;
+        case ckMoney: held = SpreadsheetHoldsNumber(text, value); break;
+        case ckDate: held = parsed([&] { return ParseDate(text); }); break;
+        case ckTime:
+            held = !IsTimeBeyondDay(text) && parsed([&] {
+                const double t = ParseDateTime(text);
+                return t - std::floor(t);
+            });
+            break;
+        case ckDateTime: held = parsed([&] { return ParseDateTime(text); }); break;
+        default: break;
+        }
+        if (!held) {
+            NoteTextCell(static_cast<int>(i));
             kind = ckText;
+        }
         switch (kind) {
         case ckNumber:
             if (!blank) {
@@ -228,18 +262,10 @@ void TSYLKExport::WriteCells(const TAutoCleanupStringList& values)
                 formatted(3, DotDecimal(text));
             break;
         case ckDate:
-            if (!blank)
-                formatted(0, SerialText(ParseDate(text)));
-            break;
         case ckTime:
-            if (!blank) {
-                const double t = ParseDateTime(text);
-                formatted(1, SerialText(t - std::floor(t)));
-            }
-            break;
         case ckDateTime:
-            if (!blank)
-                formatted(2, SerialText(ParseDateTime(text)));
+            if (serial)
+                formatted(kind == ckDate ? 0 : kind == ckTime ? 1 : 2, SerialText(*serial));
             break;
         default:
             if (text.size() > 255)

@@ -108,6 +108,8 @@ void TBIFFExport::EndOutput()
         warnings << Format(rsExcelLimits, {FDroppedRows, FDroppedColumns});
     if (const QString cells = AlteredCellsText(rsExcelCellLimits); !cells.isEmpty())
         warnings << cells;
+    if (const QString cells = TextCellsText(rsExcelTextCells); !cells.isEmpty())
+        warnings << cells;
     ReportLosses(warnings);
 }
 
@@ -425,18 +427,6 @@ int TBIFFExport::StyleOf(int row) const
     return xfText;
 }
 
-double TBIFFExport::ReadNumber(const QString& text) const
-{
-    bool ok = false;
-    double value = DotDecimal(Trim(text)).toDouble(&ok);
-    // Value strings keep the invariant form whatever the user's separators are.
-    if (!ok)
-        value = Trim(text).toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        throw EConvertError(Format(QStringLiteral("'%s' is not a valid floating point value"), {text}));
-    return value;
-}
-
 void TBIFFExport::WriteCell(const QString& text, int row, int column, const std::optional<TExportItemInfo>& info,
                             int kind)
 {
@@ -450,16 +440,30 @@ void TBIFFExport::WriteCell(const QString& text, int row, int column, const std:
         CellHeader(0x0003, 15, row, column, xf);
         Double(value);
     };
+    // A date or time the sheet's serial numbers cannot hold (a zero date, a duration) goes as text.
+    auto serial = [&](const auto& parse, int xf) {
+        try {
+            const double value = parse();
+            number(value, xf);
+            return true;
+        } catch (const EConvertError&) {
+            return false;
+        }
+    };
     const bool blank = IsBlank(text);
+    double value = 0;
+    bool written = blank;
     switch (kind) {
     case ckNumber:
-        if (!blank)
-            number(ReadNumber(CellNumberText(text, info)), StyleOf(row));
-        return;
+        written = blank || SpreadsheetHoldsNumber(CellNumberText(text, info), value);
+        if (!blank && written)
+            number(value, StyleOf(row));
+        break;
     case ckMoney:
-        if (!blank)
-            number(ReadNumber(text), xfMoney);
-        return;
+        written = blank || SpreadsheetHoldsNumber(text, value);
+        if (!blank && written)
+            number(value, xfMoney);
+        break;
     case ckBoolean: {
         const int state = info ? info->BoolState : 0;
         if (state == 0)
@@ -469,38 +473,42 @@ void TBIFFExport::WriteCell(const QString& text, int row, int column, const std:
         Byte(0);
         return;
     }
-    case ckDate:
-        if (!blank)
-            number(ParseDate(text), xfDate);
-        return;
+    case ckDate: written = blank || serial([&] { return ParseDate(text); }, xfDate); break;
     case ckTime:
+        // A duration has no time of day.
         if (IsTimeBeyondDay(text))
-            break; // a duration has no time of day: it goes as its text
-        if (!blank) {
-            const double t = ParseDateTime(text);
-            number(t - std::floor(t), xfTime);
-        }
-        return;
-    case ckDateTime:
-        if (!blank)
-            number(ParseDateTime(text), xfDateTime);
-        return;
-    case ckDateOnly:
-        if (!blank)
-            number(std::floor(ParseDateTime(text)), xfDate);
-        return;
+            break;
+        [[fallthrough]];
     case ckTimeOnly:
-        if (!blank) {
-            const double t = ParseDateTime(text);
-            number(t - std::floor(t), xfTime);
-        }
+        written = blank || serial(
+                               [&] {
+                                   const double t = ParseDateTime(text);
+                                   return t - std::floor(t);
+                               },
+                               xfTime);
+        break;
+    case ckDateTime: written = blank || serial([&] { return ParseDateTime(text); }, xfDateTime); break;
+    case ckDateOnly: written = blank || serial([&] { return std::floor(ParseDateTime(text)); }, xfDate); break;
+    default: {
+        bool altered = false;
+        const QByteArray bytes = ToWindows1252(StripControlChars(text), 255, &altered);
+        if (altered && FColumnCells)
+            NoteAlteredCell(column);
+        Label(bytes, row, column);
         return;
-    default: break;
     }
-    bool altered = false;
-    const QByteArray bytes = ToWindows1252(StripControlChars(text), 255, &altered);
-    if (altered && FColumnCells)
-        NoteAlteredCell(column);
+    }
+    if (written)
+        return;
+    // What the grid shows, where the sheet cannot hold the value itself.
+    if (FColumnCells)
+        NoteTextCell(column);
+    const QString& shown = info && info->HasText ? info->DisplayText : text;
+    Label(ToWindows1252(StripControlChars(shown), 255), row, column);
+}
+
+void TBIFFExport::Label(const QByteArray& bytes, int row, int column)
+{
     CellHeader(0x0004, static_cast<std::uint16_t>(8 + bytes.size()), row, column, StyleOf(row));
     Byte(static_cast<std::uint8_t>(bytes.size()));
     Text(bytes);

@@ -48,7 +48,7 @@ private:
     void WorkbookGlobals(const QStringList& patterns);
     void CellHeader(std::uint16_t type, std::uint16_t length, int row, int column, int xf);
     int StyleOf(int row) const;
-    double ReadNumber(const QString& text) const;
+    void Label(const QByteArray& bytes, int row, int column);
     void Flush();
     void Dropped(int row);
 

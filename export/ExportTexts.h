@@ -27,6 +27,15 @@ inline const QString rsExcelLimits = QStringLiteral(
 inline const QString rsExcelCellLimits =
     QStringLiteral("An Excel worksheet cell holds at most 255 characters, all of the Windows-1252 code page. Cells "
                    "cut, or with characters shown as \"?\": %d, in the columns %s.");
+inline const QString rsExcelTextCells =
+    QStringLiteral("An Excel worksheet cell holds only dates of the calendar, times of a day and finite numbers of "
+                   "at most 15 digits. Cells written as their text instead: %d, in the columns %s.");
+inline const QString rsSylkTextCells =
+    QStringLiteral("A SYLK cell holds only dates of the calendar, times of a day and finite numbers of at most 15 "
+                   "digits. Cells written as their text instead: %d, in the columns %s.");
+inline const QString rsDifTextCells = QStringLiteral(
+    "A DIF file holds only finite numbers of at most 15 digits. Cells written as their text instead: %d, in the "
+    "columns %s.");
 inline const QString rsSylkCellLimits =
     QStringLiteral("A SYLK cell holds at most 255 characters. Cells cut: %d, in the columns %s.");
 inline const QString rsDifCellLimits =

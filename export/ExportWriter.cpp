@@ -508,14 +508,14 @@ bool TCustomExport::Run()
     return result;
 }
 
-void TCustomExport::NoteAlteredCell(int column)
+void TCustomExport::TNotedCells::Note(int column)
 {
-    ++FAlteredCells;
+    ++Count;
     if (column < 0)
         return;
-    if (static_cast<std::size_t>(column) >= FAlteredColumns.size())
-        FAlteredColumns.resize(static_cast<std::size_t>(column) + 1);
-    FAlteredColumns[static_cast<std::size_t>(column)] = true;
+    if (static_cast<std::size_t>(column) >= Columns.size())
+        Columns.resize(static_cast<std::size_t>(column) + 1);
+    Columns[static_cast<std::size_t>(column)] = true;
 }
 
 namespace {
@@ -533,15 +533,15 @@ QString ColumnNamesText(const QStringList& captions)
 }
 } // namespace
 
-QString TCustomExport::AlteredCellsText(const QString& pattern) const
+QString TCustomExport::NotedCellsText(const TNotedCells& cells, const QString& pattern) const
 {
-    if (FAlteredCells == 0)
+    if (cells.Count == 0)
         return {};
     QStringList captions;
-    for (std::size_t i = 0; i < FAlteredColumns.size(); ++i)
-        if (FAlteredColumns[i])
+    for (std::size_t i = 0; i < cells.Columns.size(); ++i)
+        if (cells.Columns[i])
             captions << (i < Source->Columns.size() ? Source->Columns[i].Caption : QString::number(i + 1));
-    return Format(pattern, {FAlteredCells, ColumnNamesText(captions)});
+    return Format(pattern, {cells.Count, ColumnNamesText(captions)});
 }
 
 void TCustomExport::ReportLosses(const QStringList& writerLosses) const
@@ -863,6 +863,44 @@ bool TCustomExport::IsTimeBeyondDay(const QString& text)
     return ok && hours > 23;
 }
 
+bool TCustomExport::SpreadsheetHoldsNumber(const QString& text, double& value) const
+{
+    const QString t = Trim(text);
+    bool ok = false;
+    value = DotDecimal(t).toDouble(&ok);
+    // Value strings keep the invariant form whatever the user's separators are.
+    if (!ok)
+        value = t.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return false;
+    // The digits of the mantissa from the first that is not 0; zeros that end a fraction count
+    // for nothing.
+    int digits = 0, zeros = 0;
+    bool started = false, fraction = false;
+    for (const QChar c : t) {
+        if (c == QLatin1Char('e') || c == QLatin1Char('E'))
+            break;
+        if (c == QLatin1Char('.') || c == Settings.DecimalSeparator) {
+            fraction = true;
+            continue;
+        }
+        if (!IsAsciiDigit(c))
+            continue;
+        started = started || c != QLatin1Char('0');
+        if (!started)
+            continue;
+        if (c == QLatin1Char('0') && fraction) {
+            ++zeros;
+            continue;
+        }
+        digits += zeros + 1;
+        zeros = 0;
+    }
+    if (!fraction)
+        digits += zeros;
+    return digits <= 15;
+}
+
 TDateTime TCustomExport::ParseDate(const QString& text) const
 {
     if (const auto iso = IsoDateTime(text))
@@ -1066,7 +1104,7 @@ void TCustomTextExport::EndOutput()
     FlushBuffer();
     FileClosed = true;
     CommitTarget(TextFile, TargetFile);
-    ReportLosses({AlteredCellsText(AlteredCellsPattern)});
+    ReportLosses({AlteredCellsText(AlteredCellsPattern), TextCellsText(TextCellsPattern)});
 }
 
 void TCustomTextExport::Write(QStringView text)

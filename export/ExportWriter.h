@@ -76,10 +76,16 @@ public:
     int CaptionWidth = 0;
     // A cell of column i (of Columns) that the format could not hold as it is: cut, or with
     // characters it cannot store replaced.
-    void NoteAlteredCell(int column);
+    void NoteAlteredCell(int column) { FAltered.Note(column); }
     // The warning for the cells noted: the pattern's "%d" is their number, its "%s" the columns'
     // captions; empty when there were none.
-    QString AlteredCellsText(const QString& pattern) const;
+    QString AlteredCellsText(const QString& pattern) const { return NotedCellsText(FAltered, pattern); }
+    // A cell that a spreadsheet holds as its text, not as the number or date it is: the same.
+    void NoteTextCell(int column) { FAsText.Note(column); }
+    QString TextCellsText(const QString& pattern) const { return NotedCellsText(FAsText, pattern); }
+    // Whether a spreadsheet cell holds the number as the grid shows it: finite, and of at most
+    // 15 significant digits, the most a worksheet keeps. Its value then goes to value.
+    bool SpreadsheetHoldsNumber(const QString& text, double& value) const;
     // Shows, in one warning after the export, the columns the source left out and the writer's
     // own losses (empty texts are none); nothing when there are none.
     void ReportLosses(const QStringList& writerLosses) const;
@@ -96,9 +102,15 @@ protected:
     virtual void EndOutput() {}
 
 private:
+    struct TNotedCells {
+        int Count = 0;
+        std::vector<bool> Columns;
+        void Note(int column);
+    };
+    QString NotedCellsText(const TNotedCells& cells, const QString& pattern) const;
+
     QPointer<QWidget> FDisabledOwner;
-    int FAlteredCells = 0;
-    std::vector<bool> FAlteredColumns;
+    TNotedCells FAltered, FAsText;
     // The captions of the columns the source could not give, taken when the run starts.
     QStringList FLeftOutColumns;
 };
@@ -140,8 +152,10 @@ protected:
 
     // Text goes out in Windows-1252 instead, for readers that know no other encoding.
     bool AnsiText = false;
-    // The warning shown after the run when cells were altered (see AlteredCellsText).
+    // The warnings shown after the run when cells were altered (see AlteredCellsText) or
+    // written as text (TextCellsText).
     QString AlteredCellsPattern;
+    QString TextCellsPattern;
     // The target, written beside the old file, which it replaces only once complete: a failed
     // run leaves the old file as it was.
     TAtomicFileWriter TextFile;

@@ -609,14 +609,9 @@ bool TQueryExporter::TargetReadsBackslashes() const
     return !FSourceIsADO || FADOQuery->Connection()->NormalizedDbmsName() == QLatin1String("MYSQL");
 }
 
-bool TQueryExporter::TargetIsSqlServer() const
+bool TQueryExporter::TargetIs(QLatin1StringView dbms) const
 {
-    return FSourceIsADO && FADOQuery->Connection()->NormalizedDbmsName() == QLatin1String("MSSQL");
-}
-
-bool TQueryExporter::TargetIsPostgreSql() const
-{
-    return FSourceIsADO && FADOQuery->Connection()->NormalizedDbmsName() == QLatin1String("POSTGRESQL");
+    return FSourceIsADO && FADOQuery->Connection()->NormalizedDbmsName() == dbms;
 }
 
 QString TQueryExporter::QuoteTargetName(const QString& Name) const
@@ -734,11 +729,12 @@ void TQueryExporter::WriteRows(bool inserts)
     const QByteArray right = EncloseRight.toUtf8();
     const char quote = QuoteChar.toLatin1();
     const bool mysql = TargetReadsBackslashes();
-    const bool sqlServer = TargetIsSqlServer();
-    const TTarget target = sqlServer              ? TTarget::SqlServer
-                           : TargetIsPostgreSql() ? TTarget::PostgreSql
-                           : mysql                ? TTarget::MySql
-                                                  : TTarget::Other;
+    const bool sqlServer = TargetIs(QLatin1StringView("MSSQL"));
+    const TTarget target = sqlServer                                   ? TTarget::SqlServer
+                           : TargetIs(QLatin1StringView("POSTGRESQL")) ? TTarget::PostgreSql
+                           : TargetIs(QLatin1StringView("SQLITE"))     ? TTarget::Sqlite
+                           : mysql                                     ? TTarget::MySql
+                                                                       : TTarget::Other;
     const char enclosure = LoadEnclosure().toLatin1();
     const bool ownEnclosure = load && EnclosureLoads();
     QByteArray head;
@@ -766,6 +762,8 @@ void TQueryExporter::WriteRows(bool inserts)
         for (int i = 0; i < n; ++i) {
             const TColumnPlan& p = plan[static_cast<std::size_t>(i)];
             const bool null = store->IsNull(row, i);
+            const TValueKind kind = ValueKindAt(*store, row, i, p);
+            const bool quoted = QuotedValue(p, kind);
             QByteArrayView value;
             if (null) {
             } else if (load && p.Kind == TValueKind::Bytes) {
@@ -780,9 +778,9 @@ void TQueryExporter::WriteRows(bool inserts)
                     block += ',';
                 if (null) {
                     block += "null";
-                } else if (p.Kind == TValueKind::Bytes) {
-                    AppendBinaryLiteral(block, store->BytesAt(row, i), target);
-                } else if (p.Quoted) {
+                } else if (kind == TValueKind::Bytes) {
+                    AppendBinaryLiteral(block, p.Mixed ? BlobTextBytes(value) : store->BytesAt(row, i), target);
+                } else if (quoted) {
                     if (sqlServer && !p.Date && (p.National || HasNonAscii(value)))
                         block += 'N';
                     block += '\'';
@@ -791,9 +789,7 @@ void TQueryExporter::WriteRows(bool inserts)
                     else
                         AppendLiteral(block, value, mysql);
                     block += '\'';
-                } else if (const QByteArrayView special =
-                               target == TTarget::PostgreSql ? PostgreSqlSpecialNumber(value) : QByteArrayView();
-                           !special.isEmpty()) {
+                } else if (const QByteArrayView special = SpecialNumber(value, target); !special.isEmpty()) {
                     AppendBytes(block, special);
                 } else {
                     AppendBytes(block, value);
@@ -806,7 +802,7 @@ void TQueryExporter::WriteRows(bool inserts)
                 block.append(enclosure);
                 AppendDoubled(block, value, enclosure);
                 block.append(enclosure);
-            } else if (!QuoteAllFields && !p.Quoted) {
+            } else if (!QuoteAllFields && !quoted) {
                 AppendBytes(block, left);
                 AppendBytes(block, value);
                 AppendBytes(block, right);

@@ -108,10 +108,11 @@ private:
     // The server that will read an INSERT script reads backslashes as escapes (MySQL, MariaDB,
     // natively or through ODBC).
     bool TargetReadsBackslashes() const;
-    // SQL Server writes binary values as 0x..., reads dates by the login's language.
-    bool TargetIsSqlServer() const;
-    // PostgreSQL reads bytea as '\x...' and its non-finite numbers only as quoted texts.
-    bool TargetIsPostgreSql() const;
+    // The server that will read an INSERT script is that one (its normalized DBMS name): SQL
+    // Server writes binary values as 0x... and reads dates by the login's language, PostgreSQL
+    // reads bytea as '\x...' and its non-finite numbers only as quoted texts, SQLite reads an
+    // infinity only as a number past its range.
+    bool TargetIs(QLatin1StringView dbms) const;
     QString QuoteTargetName(const QString& Name) const;
     // The two formats Execute chooses between, over whichever source was set; one writer body
     // serves both formats and both sources.

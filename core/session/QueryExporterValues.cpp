@@ -43,6 +43,7 @@ std::vector<TColumnPlan> PlanColumns(const TRecordStore& store)
         p.Date = IsDateFieldType(c.Type);
         const QString type = c.TypeName.toLower();
         p.Bit = type == QLatin1String("bit") && c.Kind == TRecordStore::Storage::Int64;
+        p.Mixed = c.Mixed;
         p.National = c.Type == ftWideString || type == QLatin1String("ntext") || type == QLatin1String("sysname") ||
                      (type.startsWith(u'n') && type.contains(QLatin1String("char")));
         switch (c.Kind) {
@@ -88,6 +89,24 @@ QByteArrayView ValueText(const TRecordStore& store, qsizetype row, int col, cons
     scratch.truncate(0);
     scratch.append(digits, r.ptr - digits);
     return scratch;
+}
+
+TValueKind ValueKindAt(const TRecordStore& store, qsizetype row, int col, const TColumnPlan& p)
+{
+    if (!p.Mixed)
+        return p.Kind;
+    switch (store.ValueKindAt(row, col)) {
+    case TRecordStore::Storage::Int64: return TValueKind::Integer;
+    case TRecordStore::Storage::Double: return TValueKind::Double;
+    case TRecordStore::Storage::Bytes: return TValueKind::Bytes;
+    case TRecordStore::Storage::Text: break;
+    }
+    return TValueKind::Text;
+}
+
+QByteArray BlobTextBytes(QByteArrayView text)
+{
+    return text.size() >= 3 ? QByteArray::fromHex(text.sliced(2, text.size() - 3).toByteArray()) : QByteArray();
 }
 
 void AppendDoubled(QByteArray& out, QByteArrayView v, char quote)
@@ -154,16 +173,21 @@ void AppendBinaryLiteral(QByteArray& out, QByteArrayView bytes, TTarget target)
         out += '\'';
 }
 
-// A number PostgreSQL holds that is no numeric literal (float Infinity, -Infinity and NaN,
-// numeric NaN): as text in quotes, which the column's type reads. to_chars writes inf and nan.
-QByteArrayView PostgreSqlSpecialNumber(QByteArrayView v)
+// A number that is no numeric literal (an infinity, NaN) as the target reads it: PostgreSQL as
+// text in quotes, which the column's type reads (float Infinity, -Infinity and NaN, numeric NaN);
+// SQLite as a number past its range, which it reads as an infinity (it holds no NaN). to_chars
+// writes inf and nan, the SQLite driver Inf. Empty for any other number.
+QByteArrayView SpecialNumber(QByteArrayView v, TTarget target)
 {
     auto is = [&](const char* word) { return v.compare(QByteArrayView(word), Qt::CaseInsensitive) == 0; };
+    const bool sqlite = target == TTarget::Sqlite;
+    if (!sqlite && target != TTarget::PostgreSql)
+        return {};
     if (is("inf") || is("infinity"))
-        return "'Infinity'";
+        return sqlite ? "9e999" : "'Infinity'";
     if (is("-inf") || is("-infinity"))
-        return "'-Infinity'";
-    if (is("nan") || is("-nan"))
+        return sqlite ? "-9e999" : "'-Infinity'";
+    if (!sqlite && (is("nan") || is("-nan")))
         return "'NaN'";
     return {};
 }

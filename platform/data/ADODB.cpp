@@ -5,6 +5,7 @@
 #include "platform/data/OdbcConnectionString.h"
 #include "platform/data/OdbcEnvironment_p.h"
 #include "platform/data/OdbcFetch.h"
+#include "platform/data/SqliteValueKinds.h"
 
 #include <QFileInfo>
 
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -359,6 +361,8 @@ void KillMySqlQuery(const QString& odbc, const QString& secret, qint64 sessionId
 {
     QList<TADOError> errors;
     odbc::Diagnostics diag(errors, secret);
+    // The SQLite driver's connections are watched for the kinds of its values from their start.
+    odbc::WatchSqliteConnections();
     SQLHDBC dbc = SQL_NULL_HDBC;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, odbc::Environment(), &dbc)))
         throw EDatabaseError(QStringLiteral("The statement could not be cancelled: no connection could be allocated."));
@@ -554,6 +558,8 @@ void TADOConnection::OpenHandle()
     if (t.ConnectTimeout >= 0)
         loginTimeout = t.ConnectTimeout;
 
+    // The SQLite driver's connections are watched for the kinds of its values from their start.
+    odbc::WatchSqliteConnections();
     SQLHDBC dbc = SQL_NULL_HDBC;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, odbc::Environment(), &dbc)))
         throw EDatabaseError(QStringLiteral("The ODBC driver manager could not allocate a connection."));
@@ -823,6 +829,11 @@ std::shared_ptr<TADORecordset> TADOConnection::RunStatement(const QString& comma
 
         odbc::TFetchOptions options = d->FetchOptions();
         options.Stop = stmt.Guard->ReasonFlag();
+        // SQLite's own kind of each value, as the statement runs (the driver may step every row
+        // right away) and its rows are fetched.
+        std::optional<odbc::TSqliteValueKinds> sqliteKinds;
+        if (options.LooseTypes)
+            options.SqliteKinds = &sqliteKinds.emplace();
 
         // A statement cancelled before it began never reaches the server.
         if (stmt.Guard->EnterServerCall() != odbc::StopReason::None) {

@@ -83,8 +83,10 @@ template <typename T> void Put(TBoundValue& b, const T& value)
 
 // Binds one value as the type of the column it is written to or compared with: numbers,
 // dates and bytes as themselves, text as UTF-16 (unixODBC's SQLWCHAR), NULL as null data.
+// sqlite: an exact number is bound as SQLite's integer or real, since its driver stores a decimal's
+// text as text (a column without a type keeps it so, and compares it with no number).
 SQLRETURN BindValue(SQLHSTMT stmt, SQLUSMALLINT number, const QVariant& value, const TRecordStore::Column& column,
-                    TBoundValue& b)
+                    TBoundValue& b, bool sqlite)
 {
     const bool null = value.isNull() || !value.isValid();
     SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR, digits = 0;
@@ -145,6 +147,20 @@ SQLRETURN BindValue(SQLHSTMT stmt, SQLUSMALLINT number, const QVariant& value, c
     case ftCurrency: {
         // Exact digits as text, so nothing is lost on the way.
         const QByteArray text = null ? QByteArray() : value.toString().trimmed().toLatin1();
+        bool isInt = false, isReal = false;
+        const qlonglong n = sqlite ? text.toLongLong(&isInt) : 0;
+        const double x = sqlite && !isInt ? text.toDouble(&isReal) : 0;
+        if (isInt || isReal) {
+            cType = isInt ? SQL_C_SBIGINT : SQL_C_DOUBLE;
+            sqlType = isInt ? SQL_BIGINT : SQL_DOUBLE;
+            size = isInt ? 19 : 15;
+            if (isInt)
+                Put(b, static_cast<SQLBIGINT>(n));
+            else
+                Put(b, x);
+            done = true;
+            break;
+        }
         cType = SQL_C_CHAR;
         sqlType = SQL_DECIMAL;
         size = static_cast<SQLULEN>(column.Precision > 0 ? column.Precision : 38);
@@ -218,10 +234,11 @@ std::shared_ptr<TADORecordset> TADOConnection::RunWithParams(const QString& comm
 {
     // The bound buffers must live until the statement ran.
     std::vector<TBoundValue> bound(params.size());
+    const bool sqlite = NormalizedDbmsName() == QLatin1String("SQLITE");
     return RunStatement(commandText, FCommandTimeout, nullptr, [&](void* handle) -> short {
         for (std::size_t i = 0; i < params.size(); ++i) {
             const SQLRETURN rc = BindValue(static_cast<SQLHSTMT>(handle), static_cast<SQLUSMALLINT>(i + 1),
-                                           params[i].Value, *params[i].Column, bound[i]);
+                                           params[i].Value, *params[i].Column, bound[i], sqlite);
             if (!SQL_SUCCEEDED(rc))
                 return rc;
         }

@@ -243,6 +243,24 @@ int TField::DisplayWidth() const
     // A MySQL TIME is a duration from "-838:59:59" to "838:59:59".
     case ftTime: return 10 + (Scale() > 0 ? Scale() + 1 : 0);
     case ftGuid: return 38;
+    // Room for every text the grid shows of the number, so that no fixed-width text cuts it:
+    // a double's fifteen digits with sign, point and exponent; a decimal's digits, point and sign,
+    // and as money its separators, the currency string, a blank and parentheses.
+    case ftFloat: return 22;
+    case ftBCD:
+    case ftFMTBcd:
+    case ftCurrency: {
+        if (Precision() <= 0)
+            return 10;
+        int width = Precision() + (Scale() > 0 ? 1 : 0) + 1;
+        if (Currency()) {
+            const TFormatSettings& s = RegionalSettings();
+            const int whole = std::max(Precision() - Scale(), 1);
+            width = whole + (whole - 1) / 3 + 1 + std::max(s.CurrencyDecimals, 0) +
+                    static_cast<int>(s.CurrencyString.size()) + 3;
+        }
+        return std::clamp(width, 10, 255);
+    }
     default: return 10;
     }
 }

@@ -15,7 +15,7 @@ namespace {
 constexpr unsigned BinaryCharset = 63;
 
 // How a column's text is turned into the stored value.
-enum class Conv : std::uint8_t { Int, Double, Text, Recoded, Bits };
+enum class Conv : std::uint8_t { Int, Double, Text, Recoded, Bits, WideBits };
 
 struct Mapped {
     TRecordStore::Column Column;
@@ -144,8 +144,16 @@ Mapped Map(const MYSQL_FIELD& f, const TMySqlCharset& names)
     case MYSQL_TYPE_BIT:
         name = "bit";
         c.Size = static_cast<int>(f.length);
-        c.Type = f.length == 1 ? ftBoolean : ftLargeint;
-        m.How = Conv::Bits;
+        if (f.length < 64) {
+            c.Type = f.length == 1 ? ftBoolean : ftLargeint;
+            m.How = Conv::Bits;
+        } else {
+            // A bit pattern is unsigned: with the top bit set it is past 2^63 - 1, kept as exact
+            // digits as an unsigned bigint is.
+            c.Type = ftBCD;
+            c.Precision = 20;
+            m.How = Conv::WideBits;
+        }
         break;
     case MYSQL_TYPE_ENUM:
     case MYSQL_TYPE_SET:
@@ -205,12 +213,12 @@ Mapped Map(const MYSQL_FIELD& f, const TMySqlCharset& names)
     return m;
 }
 
-std::int64_t BigEndian(const char* p, unsigned long n)
+std::uint64_t BigEndian(const char* p, unsigned long n)
 {
     std::uint64_t v = 0;
     for (unsigned long i = 0; i < n; ++i)
         v = v << 8 | static_cast<unsigned char>(p[i]);
-    return static_cast<std::int64_t>(v);
+    return v;
 }
 
 } // namespace
@@ -272,7 +280,13 @@ TRecordStorePtr Fetch(MYSQL_RES* res, std::vector<ColumnSource>* sources, const 
             case Conv::Recoded:
                 s.AddText(QString(decoders[i]->decode(QByteArrayView(v, static_cast<qsizetype>(len[i])))).toUtf8());
                 break;
-            case Conv::Bits: s.AddInt64(BigEndian(v, len[i])); break;
+            case Conv::Bits: s.AddInt64(static_cast<std::int64_t>(BigEndian(v, len[i]))); break;
+            case Conv::WideBits: {
+                char digits[24];
+                const auto end = std::to_chars(digits, digits + sizeof digits, BigEndian(v, len[i])).ptr;
+                s.AddText(digits, static_cast<std::size_t>(end - digits));
+                break;
+            }
             }
         }
     }

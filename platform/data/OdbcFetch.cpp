@@ -1,6 +1,7 @@
 #include "platform/data/OdbcFetch.h"
 
 #include "platform/data/DB.h"
+#include "platform/data/SqliteValueKinds.h"
 
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -253,6 +254,7 @@ constexpr SQLULEN LongLimit = 8000;
 constexpr std::size_t BlockBudget = 8 * 1024 * 1024;
 constexpr SQLULEN MaxRowArray = 1024;
 constexpr std::size_t PieceSize = 256 * 1024;
+constexpr std::size_t FirstPieceSize = 4096;
 constexpr SQLULEN WholeLongLimit = 65535;       // declared size up to which a long column is bound whole (text, blob)
 constexpr std::size_t LongRowBytes = 16 * 1024; // what a long column bound whole counts per row in the budget
 
@@ -437,11 +439,14 @@ bool ReadLong(SQLHSTMT stmt, SQLUSMALLINT col, bool binary, std::string& value, 
 {
     value.clear();
     const SQLSMALLINT cType = binary ? SQL_C_BINARY : SQL_C_CHAR;
-    const std::size_t room = binary ? piece.size() : piece.size() - 1;
-    for (;;) {
+    // Most values are short, and some drivers (SQLite's) fill the whole buffer they are given
+    // past the value: the first piece is small.
+    std::size_t length = std::min(piece.size(), FirstPieceSize);
+    for (;; length = piece.size()) {
+        const std::size_t room = binary ? length : length - 1;
         SQLLEN slot = 0;
         ArmIndicators(&slot, 1);
-        const SQLRETURN rc = SQLGetData(stmt, col, cType, piece.data(), static_cast<SQLLEN>(piece.size()), &slot);
+        const SQLRETURN rc = SQLGetData(stmt, col, cType, piece.data(), static_cast<SQLLEN>(length), &slot);
         if (rc == SQL_NO_DATA)
             return true;
         if (!SQL_SUCCEEDED(rc)) {
@@ -997,9 +1002,17 @@ TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columnCount, const TFetchOpt
     }
     storer.ReportTruncations();
     storer.ReportUnread();
-    for (std::size_t i = 0; i < count; ++i)
-        if (loose[i] != ftUnknown)
-            TypeFromSqliteValues(*store, static_cast<int>(i), loose[i]);
+    // SQLite's own kind of each value where it was noted; else what the values' texts tell.
+    std::vector<TRecordStore::Storage> kinds;
+    if (options.SqliteKinds)
+        kinds = options.SqliteKinds->Take(columnCount, store->RowCount());
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool loosely = loose[i] != ftUnknown;
+        if (loosely || !kinds.empty())
+            TypeFromSqliteValues(*store, static_cast<int>(i),
+                                 loosely ? loose[i] : store->ColumnAt(static_cast<int>(i)).Type, loosely,
+                                 kinds.empty() ? nullptr : kinds.data() + i, count);
+    }
     store->Squeeze();
     return store;
 }

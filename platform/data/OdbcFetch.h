@@ -16,6 +16,8 @@
 
 namespace odbc {
 
+class TSqliteValueKinds;
+
 enum class StopReason : int { None, Cancelled, Timeout };
 
 struct TFetchOptions {
@@ -39,6 +41,8 @@ struct TFetchOptions {
     // driver's struct turns into NULL: dates and timestamps are read as the driver's text, an
     // ordinary one written as from the struct.
     bool DatesAsText = false;
+    // SQLite's own kind of each value, noted while the statement ran (LooseTypes), or null.
+    TSqliteValueKinds* SqliteKinds = nullptr;
 };
 
 // Gathers the driver's messages of one operation into the connection's list.
@@ -91,9 +95,11 @@ SQLLEN ReadIndicator(const SQLLEN& slot);
 // The UTF-16 text a wide call wrote, up to its terminator or max units.
 QString WideText(const SQLWCHAR* text, std::size_t max);
 
-// A column of an SQLite result, read as the driver's text, takes the type given where every value
-// is of that kind, a float type where all are numbers, and otherwise stays text.
-void TypeFromSqliteValues(TRecordStore& store, int col, TFieldType given);
+// A column of an SQLite result, read as the driver's text, takes the type its values bear out
+// (given: its declared or guessed type; loose: it was read as text for its number or binary
+// type). kinds: SQLite's own kind of each value, one per row stride apart, or null.
+void TypeFromSqliteValues(TRecordStore& store, int col, TFieldType given, bool loose,
+                          const TRecordStore::Storage* kinds = nullptr, std::size_t stride = 1);
 
 // Fetches the current result set of the statement whole.
 TRecordStorePtr FetchAll(SQLHSTMT stmt, SQLSMALLINT columns, const TFetchOptions& options, Diagnostics& diag);

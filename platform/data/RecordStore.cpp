@@ -132,6 +132,23 @@ void PackedInts::Widen(unsigned width)
     FWidth = width;
 }
 
+namespace {
+// The kind an edit's value takes in a mixed column: a number's, else text.
+TRecordStore::Storage VariantKind(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return TRecordStore::Storage::Int64;
+    case QMetaType::Double:
+    case QMetaType::Float: return TRecordStore::Storage::Double;
+    default: return TRecordStore::Storage::Text;
+    }
+}
+} // namespace
+
 TRecordStore::TRecordStore(std::vector<Column> columns) : FColumns(std::move(columns)), FData(FColumns.size()) {}
 
 TRecordStore::~TRecordStore()
@@ -175,6 +192,9 @@ int TRecordStore::ColumnIndex(const QString& name) const
 
 void TRecordStore::CompleteValue()
 {
+    if (FColumns[static_cast<std::size_t>(FNextColumn)].Mixed)
+        FData[static_cast<std::size_t>(FNextColumn)].Kinds.push_back(FNextKind);
+    FNextKind = Storage::Text;
     if (++FNextColumn == ColumnCount()) {
         FNextColumn = 0;
         ++FPhysicalRows;
@@ -271,6 +291,8 @@ void TRecordStore::AddVariant(const QVariant& v)
         return;
     }
     case Storage::Text: {
+        if (FColumns[static_cast<std::size_t>(FNextColumn)].Mixed)
+            FNextKind = VariantKind(v);
         QString text;
         if (v.typeId() == QMetaType::QDateTime)
             text = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
@@ -330,6 +352,28 @@ void TRecordStore::RetypeColumn(int col, TFieldType type, QByteArray (*decode)(Q
     }
 }
 
+void TRecordStore::SetPrecision(int col, int precision, int scale)
+{
+    Column& c = FColumns[static_cast<std::size_t>(col)];
+    c.Precision = precision;
+    c.Scale = scale;
+}
+
+void TRecordStore::SetValueKinds(int col, const std::vector<Storage>& kinds)
+{
+    assert(kinds.size() == static_cast<std::size_t>(FPhysicalRows));
+    FColumns[static_cast<std::size_t>(col)].Mixed = true;
+    PodBuffer<Storage>& k = FData[static_cast<std::size_t>(col)].Kinds;
+    k.resize(0);
+    k.append(kinds.data(), kinds.size());
+}
+
+TRecordStore::Storage TRecordStore::ValueKindAt(qsizetype row, int col) const
+{
+    const Column& c = FColumns[static_cast<std::size_t>(col)];
+    return c.Mixed ? FData[static_cast<std::size_t>(col)].Kinds[static_cast<std::size_t>(PhysicalRow(row))] : c.Kind;
+}
+
 void TRecordStore::Squeeze()
 {
     for (ColumnData& d : FData) {
@@ -337,6 +381,7 @@ void TRecordStore::Squeeze()
         d.Bytes.squeeze();
         d.Ends.squeeze();
         d.Nulls.squeeze();
+        d.Kinds.squeeze();
     }
     FOrder.squeeze();
 }
@@ -450,7 +495,16 @@ qsizetype TRecordStore::AppendPhysical(const std::vector<QVariant>& values)
 void TRecordStore::ReplaceRow(qsizetype row, const std::vector<QVariant>& values)
 {
     EnsureOrder();
+    // A value of a mixed column that the edit left as it was keeps its kind.
+    std::vector<std::pair<std::size_t, Storage>> kept;
+    for (int c = 0; c < ColumnCount(); ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        if (FColumns[i].Mixed && i < values.size() && values[i] == VariantAt(row, c))
+            kept.emplace_back(i, ValueKindAt(row, c));
+    }
     const qsizetype p = AppendPhysical(values);
+    for (const auto& [i, kind] : kept)
+        FData[i].Kinds[static_cast<std::size_t>(p)] = kind;
     FOrder[static_cast<std::size_t>(row)] = static_cast<std::uint32_t>(p);
 }
 
@@ -471,6 +525,7 @@ std::size_t TRecordStore::MemoryUsed() const
 {
     std::size_t n = sizeof(*this) + FOrder.capacityBytes();
     for (const ColumnData& d : FData)
-        n += d.Ints.capacityBytes() + d.Bytes.capacityBytes() + d.Ends.capacityBytes() + d.Nulls.capacityBytes();
+        n += d.Ints.capacityBytes() + d.Bytes.capacityBytes() + d.Ends.capacityBytes() + d.Nulls.capacityBytes() +
+             d.Kinds.capacityBytes();
     return n;
 }

@@ -223,6 +223,10 @@ public:
         // Where the base table lives, when the source says (SQL Server: its database and schema).
         QString CatalogName;
         QString SchemaName;
+        // A text column of values of several kinds (SQLite's integers, reals, texts and blobs):
+        // each is held as its SQLite text (a blob as quote() writes it, X'hex') and keeps its own
+        // kind, which ValueKindAt gives.
+        bool Mixed = false;
     };
 
     explicit TRecordStore(std::vector<Column> columns);
@@ -250,6 +254,12 @@ public:
     // Once fetched, before any edit: a column filled as text takes another type, each value
     // converted from its text (numbers parsed; text and bytes through decode, when given).
     void RetypeColumn(int col, TFieldType type, QByteArray (*decode)(QByteArrayView text) = nullptr);
+    void SetPrecision(int col, int precision, int scale);
+    // Once fetched, before any edit: a text column holds values of several kinds, one per row.
+    void SetValueKinds(int col, const std::vector<Storage>& kinds);
+    // The kind of one value: its column's, or in a mixed column its own. A value written by an
+    // edit is of the kind of its variant (a number, else text).
+    Storage ValueKindAt(qsizetype row, int col) const;
 
     // Rows as the data set sees them, after edits. Physical rows are only ever appended.
     qsizetype RowCount() const;
@@ -278,6 +288,7 @@ private:
         PodBuffer<char> Bytes;          // Text and Bytes
         PackedInts Ends;                // end offset of each value in Bytes
         PodBuffer<std::uint64_t> Nulls; // one bit per physical row
+        PodBuffer<Storage> Kinds;       // of a mixed column: one per physical row
     };
 
     void AddNullTo(int col);
@@ -288,6 +299,8 @@ private:
     std::vector<Column> FColumns;
     std::vector<ColumnData> FData;
     int FNextColumn = 0;
+    // The kind of the value being added to a mixed column.
+    Storage FNextKind = Storage::Text;
     qsizetype FPhysicalRows = 0;
     // Until the first edit row n is physical row n and FOrder stays empty.
     bool FOrdered = false;

@@ -1,7 +1,9 @@
 // The values of an SQLite column read as its driver's text, and the type they bear out.
 #include "platform/data/OdbcFetch.h"
 
+#include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace odbc {
 
@@ -47,36 +49,59 @@ QByteArray SqliteBlobBytes(QByteArrayView t)
 
 } // namespace
 
-// A column read as text takes its given type where every value is of that kind, becomes a float
-// column where all are numbers, and stays text otherwise (a blob among them as X'hex').
-void TypeFromSqliteValues(TRecordStore& store, int col, TFieldType given)
+// A column read as text takes the type its values bear out: its given type where every value is
+// of that kind, an exact number (each value its own text) where integers and reals meet, and
+// otherwise stays text, a blob among the others as X'hex' and, where SQLite's own kind of each
+// value is known, each value keeping it. Without those kinds a value's kind is read from its
+// text, and only a column read as text for its number or binary type (loose) is typed.
+void TypeFromSqliteValues(TRecordStore& store, int col, TFieldType given, bool loose,
+                          const TRecordStore::Storage* kinds, std::size_t stride)
 {
-    bool ints = true, numbers = true, blobs = true;
-    for (qsizetype r = 0, n = store.RowCount(); r < n && (numbers || blobs); ++r) {
+    using Storage = TRecordStore::Storage;
+    const Storage givenKind = TRecordStore::StorageFor(given);
+    bool ints = false, reals = false, texts = false, blobs = false;
+    int longest = 0;
+    std::vector<Storage> each;
+    const qsizetype rows = store.RowCount();
+    if (kinds)
+        each.reserve(static_cast<std::size_t>(rows));
+    for (qsizetype r = 0; r < rows; ++r) {
+        Storage kind = Storage::Text;
+        if (kinds) {
+            kind = kinds[static_cast<std::size_t>(r) * stride];
+            each.push_back(kind);
+        }
         if (store.IsNull(r, col))
             continue;
         const QByteArrayView t = store.BytesAt(r, col);
-        const bool isInt = IsSqliteInteger(t);
-        ints = ints && isInt;
-        numbers = numbers && (isInt || IsSqliteReal(t));
-        blobs = blobs && IsSqliteBlob(t);
+        if (!kinds)
+            kind = IsSqliteInteger(t)                               ? Storage::Int64
+                   : IsSqliteReal(t)                                ? Storage::Double
+                   : givenKind == Storage::Bytes && IsSqliteBlob(t) ? Storage::Bytes
+                                                                    : Storage::Text;
+        ints = ints || kind == Storage::Int64;
+        reals = reals || kind == Storage::Double;
+        texts = texts || kind == Storage::Text;
+        blobs = blobs || kind == Storage::Bytes;
+        longest = std::max(longest, static_cast<int>(t.size()));
     }
-    switch (TRecordStore::StorageFor(given)) {
-    case TRecordStore::Storage::Bytes:
-        if (blobs)
-            store.RetypeColumn(col, given, SqliteBlobBytes);
-        return;
-    case TRecordStore::Storage::Int64:
-        if (ints)
-            store.RetypeColumn(col, given);
-        else if (numbers)
-            store.RetypeColumn(col, ftFloat);
-        return;
-    case TRecordStore::Storage::Double:
-        if (numbers)
-            store.RetypeColumn(col, given);
-        return;
-    case TRecordStore::Storage::Text: return;
+    if (!ints && !reals && !texts && !blobs) { // no values: the type given stands
+        if (loose)
+            store.RetypeColumn(col, given, givenKind == Storage::Bytes ? SqliteBlobBytes : nullptr);
+    } else if (texts && !ints && !reals && !blobs) {
+        // text it is, as it was read
+    } else if (blobs && !ints && !reals && !texts) {
+        store.RetypeColumn(col, givenKind == Storage::Bytes ? given : ftBlob, SqliteBlobBytes);
+    } else if (!texts && !blobs && !reals) {
+        store.RetypeColumn(col, givenKind == Storage::Int64 || givenKind == Storage::Double ? given : ftLargeint);
+    } else if (!texts && !blobs && !ints) {
+        store.RetypeColumn(col, givenKind == Storage::Double ? given : ftFloat);
+    } else if (!texts && !blobs) {
+        // A double holds neither an integer past 2^53 nor the difference of 3 and 3.0.
+        store.RetypeColumn(col, ftBCD);
+        store.SetPrecision(col, longest, 0);
+    } else if (kinds) {
+        store.SetValueKinds(col, each);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 
 // ---------------------------------------------------------------------------------------------
@@ -388,6 +389,12 @@ QByteArray Literal(mysqlimpl::Connection& c, const TRecordStore::Column& col, co
     if (col.Kind == TRecordStore::Storage::Bytes) {
         const QByteArray b = type == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
         return "X'" + b.toHex() + '\'';
+    }
+    // A BIT column stores a quoted text as its characters' bytes: its number goes bare.
+    if (col.TypeName.compare(QLatin1String("bit"), Qt::CaseInsensitive) == 0 && type != QMetaType::Bool) {
+        const QByteArray digits = v.toString().trimmed().toLatin1();
+        if (!digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](char d) { return d >= '0' && d <= '9'; }))
+            return digits;
     }
     switch (type) {
     case QMetaType::Bool: return v.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");

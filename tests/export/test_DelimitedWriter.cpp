@@ -114,23 +114,18 @@ TEST_P(DelimitedExport, NumbersAndMoneyFollowTheRegionalSettings)
     EXPECT_EQ(Source.Db->DataSet()->Fields(3)->DisplayText(), QStringLiteral("3,25"));
     Source.Db->DataSet()->Next();
     Source.Db->DataSet()->Next();
-    if (GetParam() == BackendKind::MariaDb) {
-        EXPECT_EQ(Source.Db->DataSet()->Fields(2)->DisplayText(), QStringLiteral("1.234.567,89 EUR"));
-    }
+    EXPECT_EQ(Source.Db->DataSet()->Fields(2)->DisplayText(), QStringLiteral("1.234.567,89 EUR"));
     QString error;
     const auto rows = ReadCsv(Run(xText_Comma_Delimited, QStringLiteral("money.csv")), QStringLiteral(";"), &error);
     ASSERT_EQ(rows.size(), 5u) << error.toStdString();
     EXPECT_EQ(rows[2][3], QStringLiteral("-0,5"));
-    // SQLite keeps decimals as text.
-    EXPECT_EQ(rows[3][2],
-              GetParam() == BackendKind::MariaDb ? QStringLiteral("1234567,89") : QStringLiteral("1234567.89"));
+    // SQLite holds its decimals as reals, numbers all the same.
+    EXPECT_EQ(rows[3][2], QStringLiteral("1234567,89"));
     EXPECT_EQ(rows[1][1], QStringLiteral("Grüße 名 ÿ"));
-    // Fixed-width text shows the display texts, cut to the column.
+    // Fixed-width text shows the display texts, in a column wide enough for the money.
     Export.SetTruncateSymbol(QString());
     const QString text = QString::fromUtf8(ReadBytes(Run(xText, QStringLiteral("money.txt"))));
-    if (GetParam() == BackendKind::MariaDb) {
-        EXPECT_TRUE(text.contains(QStringLiteral(" 1.234.567, "))) << text.left(600).toStdString();
-    }
+    EXPECT_TRUE(text.contains(QStringLiteral(" 1.234.567,89 EUR "))) << text.left(600).toStdString();
 }
 
 using CsvReadBack = ReadBackTest;

@@ -332,7 +332,7 @@ TEST_F(ExcelReadBack, BothVersionsShowWhatTheGridShows)
 }
 
 // A MySQL TIME is a duration: one that is no time of day is written as its text, in both
-// worksheet versions and in SYLK, and the fixed-width text holds it whole.
+// worksheet versions and in SYLK, and named in the warning; the fixed-width text holds it whole.
 TEST(ExcelDurations, TimesBeyondADayAreWrittenAsTheGridShowsThem)
 {
     ExportEnvironment env;
@@ -359,8 +359,17 @@ TEST(ExcelDurations, TimesBeyondADayAreWrittenAsTheGridShowsThem)
         const QString target = env.Env.WorkDir() + QLatin1Char('/') + name;
         exporter.SetExportType(type);
         exporter.SetExportFile(target);
+        env.Dialogs->Messages.clear();
         EXPECT_TRUE(exporter.RunExport()) << name.toStdString();
-        EXPECT_TRUE(env.Dialogs->Texts().isEmpty()) << env.Dialogs->Texts().join(QLatin1Char('|')).toStdString();
+        const QString sheet = type == xMicrosoft_Excel ? QStringLiteral("An Excel worksheet cell")
+                              : type == xSYLK          ? QStringLiteral("A SYLK cell")
+                                                       : QString();
+        EXPECT_EQ(env.Dialogs->Texts(),
+                  sheet.isEmpty() ? QStringList()
+                                  : QStringList{sheet + QStringLiteral(" holds only dates of the calendar, times of a "
+                                                                       "day and finite numbers of at most 15 digits. "
+                                                                       "Cells written as their text instead: 4, in "
+                                                                       "the columns \"at\".")});
         return target;
     };
     env.SetInternational({{"Locale", "00000409"}});

@@ -648,6 +648,38 @@ TEST_F(SqliteExport, InsertScriptReplaysBlobsAsBlobs)
     EXPECT_EQ(copied, SqliteClientRows(QDir(FEnv.WorkDir()).filePath(QStringLiteral("runner test.db")), query));
 }
 
+// Columns of no declared type, and a strict table's ANY, hold values of every kind side by side:
+// the script writes each in its own, so that sqlite3 reloads the same values of the same kinds.
+TEST_F(SqliteExport, InsertScriptWritesEachValueOfAColumnOfSeveralKindsInItsOwn)
+{
+    TADOConnection* c = OveltDM1->MainADOConnection;
+    for (const QString& create :
+         {QStringLiteral("create table qe_kinds (id integer primary key, v, w)"),
+          QStringLiteral("create table qe_kinds (id integer primary key, v any, w any) strict")}) {
+        SCOPED_TRACE(create.toStdString());
+        c->Execute(QStringLiteral("drop table if exists qe_kinds"));
+        c->Execute(create);
+        c->Execute(
+            QStringLiteral("insert into qe_kinds (v, w) values (42, 1), ('42', 2), (3.0, 3), ('3.0', 4.5),"
+                           " (x'00ff', 9007199254740993), ('X''00FF''', -7), (9007199254740993, 0.1),"
+                           " ('', null), (null, 1e300), (-0.5, -2), ('it''s', 2.5), (1e300, 3), (9e999, -9e999)"));
+        const QString out = Out("kinds.sql");
+        QFile::remove(out);
+        ExecuteMainQuery(QStringLiteral("select * from qe_kinds order by id :>> @outfile=%1 @insert").arg(out),
+                         qtExportQuery);
+        const QStringList lines = QString::fromUtf8(ReadFileBytes(out)).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 13);
+        const QString fresh = Out("kinds.db");
+        QFile::remove(fresh);
+        SqliteClientRows(fresh, create + QLatin1Char(';') + lines.join(QStringLiteral(";\n")));
+        const QString query = QStringLiteral("select id, typeof(v), quote(v), typeof(w), quote(w) from qe_kinds "
+                                             "order by id");
+        const QStringList copied = SqliteClientRows(fresh, query);
+        EXPECT_EQ(copied.size(), 13);
+        EXPECT_EQ(copied, SqliteClientRows(QDir(FEnv.WorkDir()).filePath(QStringLiteral("runner test.db")), query));
+    }
+}
+
 TEST_F(SqliteExport, FailingQueryWithOverwriteKeepsTheOldFile)
 {
     const QString out = FEnv.WriteFile(QStringLiteral("old.csv"), "old rows\n");

@@ -240,9 +240,10 @@ protected:
         Conn.SetConnectionString(SqliteOdbc(Env.WorkDir() + QStringLiteral("/shared.db")));
         Conn.Open();
         CreateTables(QStringLiteral("text"), QStringLiteral("blob"), QStringLiteral("timestamp"));
-        // The SQLite3 driver reports decimal as text and a blob as binary.
+        // The SQLite3 driver reports decimal as text, whose values SQLite holds as reals, and a blob
+        // as binary.
         Case.TypesFirstRow = {{"i", ftInteger, "1"},   {"b", ftLargeint, "9000000000"},
-                              {"f", ftFloat, "2.5"},   {"d", ftString, "12.34"},
+                              {"f", ftFloat, "2.5"},   {"d", ftFloat, "12.34"},
                               {"v", ftString, "x"},    {"dt", ftDateTime, "2024-02-29 13:14:15"},
                               {"n", ftString, nullptr}};
         Case.BlobType = ftBytes;

@@ -1,7 +1,8 @@
 // Rows of an ADO data set written back to their table through the MariaDB ODBC driver: names and
 // values that break naive SQL, NULL and binary data, checked through the server's own client;
 // results that cannot be located in one table stay read-only and say why. Through FreeTDS, names
-// and values beyond U+FFFF reach the TDS test server whole.
+// and values beyond U+FFFF reach the TDS test server whole. Through the SQLite3 driver, numbers
+// are written and compared as SQLite's own.
 #include "platform/data/ADODB.h"
 #include "tests/support/TestSupport.h"
 
@@ -276,6 +277,41 @@ TEST(ADOWriteBackTds, NamesAndValuesBeyondTheBasicPlaneReachTheServerWhole)
             got << p.toArray().at(1).toVariant().toString();
     }
     EXPECT_EQ(got, (QStringList{after, QStringLiteral("1")}));
+}
+
+// Regression: in an SQLite column of integers and reals, which holds each exactly, an edit wrote
+// its number as text (the driver stores a decimal's text so), and a key past 2^53 located no row.
+TEST(ADOWriteBackSqlite, NumbersOfAColumnOfIntegersAndRealsAreWrittenAndLocatedAsSqliteNumbers)
+{
+    TempEnvironment env;
+    const QString file = env.WorkDir() + QStringLiteral("/numbers.db");
+    SqliteClientRows(file, QStringLiteral("create table wb (k primary key, n);"
+                                          "insert into wb values (1, 5), (2.5, 2.5), (9007199254740993, 0.5);"));
+    TADOConnection conn;
+    conn.SetConnectionString(
+        QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver=SQLite3;Database=%1\"").arg(file));
+    conn.Open();
+    TADODataSet ds;
+    ds.SetConnection(&conn);
+    ds.SetWriteBack(true);
+    ds.SetCommandText(QStringLiteral("select k, n from wb order by k"));
+    ds.Open();
+    ASSERT_TRUE(ds.CanModify()) << ds.ReadOnlyReason().toStdString();
+    ds.First();
+    ds.Edit();
+    ds.Fields(1)->SetValue(QStringLiteral("7"));
+    ds.Post();
+    ds.Next();
+    ds.Edit();
+    ds.Fields(1)->SetValue(QStringLiteral("-1.5"));
+    ds.Post();
+    ds.Next();
+    ds.Edit();
+    ds.Fields(1)->SetValue(QStringLiteral("9007199254740995"));
+    ds.Post();
+    EXPECT_EQ(SqliteClientRows(file, QStringLiteral("select quote(k), typeof(n), quote(n) from wb order by k")),
+              (QStringList{QStringLiteral("1\tinteger\t7"), QStringLiteral("2.5\treal\t-1.5"),
+                           QStringLiteral("9007199254740993\tinteger\t9007199254740995")}));
 }
 
 } // namespace

@@ -265,14 +265,15 @@ TEST_F(OdbcSqliteValues, ValuesOfNoDeclaredTypeOrAnotherKindReadAsTheClientReads
     EXPECT_EQ(RowsAsTheSqliteClientPrints(s), client);
     EXPECT_TRUE(Conn.Errors().isEmpty()) << Conn.Errors().value(0).Description.toStdString();
 
-    // Numbers stay numbers where every value is one; the others are text.
+    // Numbers stay numbers where every value is one, exact where integers and reals meet; the
+    // others are text.
     struct Expected {
         const char* Column;
         TFieldType Type;
     };
-    for (const Expected& e : {Expected{"id", ftInteger}, Expected{"coalesce(price, 0)", ftFloat},
-                              Expected{"u", ftString}, Expected{"n", ftString}, Expected{"b", ftString},
-                              Expected{"i", ftString}, Expected{"r", ftString}, Expected{"note", ftMemo}}) {
+    for (const Expected& e : {Expected{"id", ftInteger}, Expected{"coalesce(price, 0)", ftBCD}, Expected{"u", ftString},
+                              Expected{"n", ftString}, Expected{"b", ftString}, Expected{"i", ftString},
+                              Expected{"r", ftString}, Expected{"note", ftMemo}}) {
         const int c = s.ColumnIndex(QLatin1String(e.Column));
         ASSERT_GE(c, 0) << e.Column;
         EXPECT_EQ(s.ColumnAt(c).Type, e.Type) << e.Column;
@@ -291,7 +292,8 @@ TEST_F(OdbcSqliteValues, ColumnsWhoseValuesAllFitTheirTypeKeepIt)
         {"select b from prices where typeof(b) = 'blob' order by id", ftBytes, {"0x0102", "0x"}},
         {"select i from prices where typeof(i) = 'integer' order by id", ftInteger, {"1", "3"}},
         {"select r from prices where id in (1, 5) order by id", ftFloat, {"1.5", "0.25"}},
-        {"select price from prices where id in (1, 2, 5) order by id", ftFloat, {"5", "12.99", "2"}},
+        {"select price from prices where id in (1, 2, 5) order by id", ftBCD, {"5", "12.99", "2"}},
+        {"select price from prices where id in (2, 4) order by id", ftFloat, {"12.99", "0.1"}},
         {"select i + 1 from prices where id = 1", ftInteger, {"2"}},
         {"select i from prices where id > 100", ftInteger, {}},
     };
@@ -300,6 +302,42 @@ TEST_F(OdbcSqliteValues, ColumnsWhoseValuesAllFitTheirTypeKeepIt)
         const TRecordStore& s = Open(QLatin1String(k.Sql));
         EXPECT_EQ(s.ColumnAt(0).Type, k.Type);
         EXPECT_EQ(RowsAsTheSqliteClientPrints(s), k.Texts);
+    }
+}
+
+// In a column of several kinds each value keeps SQLite's own: the text '42' and the integer 42,
+// the text '3.0' and the real 3.0, a blob and a text that reads like one, each as typeof() tells.
+TEST_F(OdbcSqliteValues, EachValueOfAColumnOfSeveralKindsKeepsItsOwn)
+{
+    SqliteClientRows(File, QStringLiteral("create table kinds (id integer primary key, v);"
+                                          "insert into kinds (v) values (42), ('42'), (3.0), ('3.0'), (x'00ff'),"
+                                          " ('X''00FF'''), (9007199254740993), (''), (null), (-0.5);"));
+    const QStringList client =
+        SqliteClientRows(File, QStringLiteral("select typeof(v) || ':' || quote(v) from kinds order by id"));
+    ASSERT_EQ(client.size(), 10);
+    for (const char* sql : {"select v from kinds order by id", "select v, id from kinds order by id",
+                            "select (select v from kinds k where k.id = kinds.id) from kinds order by id"}) {
+        SCOPED_TRACE(sql);
+        const TRecordStore& s = Open(QLatin1String(sql));
+        ASSERT_EQ(s.RowCount(), 10);
+        EXPECT_TRUE(s.ColumnAt(0).Mixed);
+        QStringList ours;
+        for (qsizetype r = 0; r < s.RowCount(); ++r) {
+            const QString text = s.TextAt(r, 0);
+            if (s.IsNull(r, 0)) {
+                ours << QStringLiteral("null:NULL");
+                continue;
+            }
+            switch (s.ValueKindAt(r, 0)) {
+            case TRecordStore::Storage::Int64: ours << QStringLiteral("integer:") + text; break;
+            case TRecordStore::Storage::Double: ours << QStringLiteral("real:") + text; break;
+            case TRecordStore::Storage::Bytes: ours << QStringLiteral("blob:") + text; break;
+            case TRecordStore::Storage::Text:
+                ours << QStringLiteral("text:'") + QString(text).replace(u'\'', QLatin1String("''")) + u'\'';
+                break;
+            }
+        }
+        EXPECT_EQ(ours, client);
     }
 }
 

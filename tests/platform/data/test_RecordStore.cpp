@@ -123,3 +123,34 @@ TEST(RecordStore, SmallValuesTakeTheRoomTheyNeed)
     EXPECT_EQ(s.Int64At(rows - 1, 0), rows - 1);
     EXPECT_EQ(s.TextAt(rows - 1, 2), QStringLiteral("abcde"));
 }
+
+// A column of values of several kinds keeps each value's kind through edits: a value the edit
+// left as it was keeps its own, a new one takes its variant's (a number's, else text).
+TEST(RecordStore, EachValueOfAMixedColumnKeepsItsKindThroughEdits)
+{
+    using Storage = TRecordStore::Storage;
+    TRecordStore s({Col("v", ftString), Col("w", ftString)});
+    for (const char* v : {"42", "42", "X'00'"}) {
+        s.AddText(QByteArrayView(v));
+        s.AddText(QByteArrayView(v));
+    }
+    s.AddNull();
+    s.AddNull();
+    s.SetValueKinds(0, {Storage::Int64, Storage::Text, Storage::Bytes, Storage::Text});
+    ASSERT_TRUE(s.ColumnAt(0).Mixed);
+    EXPECT_FALSE(s.ColumnAt(1).Mixed);
+    EXPECT_EQ(s.ValueKindAt(0, 0), Storage::Int64);
+    EXPECT_EQ(s.ValueKindAt(2, 0), Storage::Bytes);
+    EXPECT_EQ(s.ValueKindAt(0, 1), Storage::Text);
+
+    s.ReplaceRow(0, {s.VariantAt(0, 0), QVariant(QStringLiteral("changed"))});
+    s.ReplaceRow(1, {QVariant(2.5), s.VariantAt(1, 1)});
+    s.InsertRow(1, {QVariant(qlonglong(7)), QVariant()});
+    s.RemoveRow(3);
+    const std::vector<Storage> kinds{Storage::Int64, Storage::Int64, Storage::Double, Storage::Text};
+    for (qsizetype r = 0; r < s.RowCount(); ++r)
+        EXPECT_EQ(s.ValueKindAt(r, 0), kinds[static_cast<std::size_t>(r)]) << r;
+    EXPECT_EQ(s.TextAt(0, 0), QStringLiteral("42"));
+    EXPECT_EQ(s.TextAt(1, 0), QStringLiteral("7"));
+    EXPECT_EQ(s.TextAt(0, 1), QStringLiteral("changed"));
+}

@@ -295,6 +295,9 @@ TEST_F(MySql, EveryTypeAndNullRoundTrip)
         {"json", "'{\"a\": [1, \"ü\"]}'", ftMemo, "json", "{\"a\": [1, \"ü\"]}"},
         {"geometry", "ST_GeomFromText('POINT(1 2)')", ftBlob, "geometry", nullptr},
         {"inet6", "'::1'", ftString, "inet6", "::1"},
+        // A bit pattern is unsigned: the top bit set is not a sign.
+        {"bit(64)", "x'FFFFFFFFFFFFFFFF'", ftBCD, "bit", "18446744073709551615"},
+        {"bit(63)", "x'7FFFFFFFFFFFFFFF'", ftLargeint, "bit", "9223372036854775807"},
     };
     Exec(QStringLiteral("set session sql_mode = ''")); // zero dates are kept as their text
     Exec(QStringLiteral("drop table if exists types_rt"));
@@ -595,6 +598,27 @@ TEST_F(MySqlLive, EditWritesBackWithQuotedNamesAndEscapedValues)
     EXPECT_TRUE(Q.FieldByName(QStringLiteral("na`me x"))->AsString() == Awkward());
     EXPECT_EQ(Probe(QStringLiteral("select `na``me x` from `we``ird t` where `i d` = 2")), QStringLiteral("second"))
         << "only the edited row changed";
+}
+
+// Regression: a BIT(64) with its top bit set was held as a negative number, so the row it keyed
+// could not be located; and a number typed as text went quoted, which BIT stores as its
+// characters' bytes ("5" as 0x35).
+TEST_F(MySqlLive, BitValuesAreWrittenAndLocatedAsTheirUnsignedNumbers)
+{
+    Exec(QStringLiteral("drop table if exists bits_live"));
+    Exec(QStringLiteral("create table bits_live (b bit(64) primary key, c bit(10))"));
+    Exec(QStringLiteral("insert into bits_live values (x'FFFFFFFFFFFFFFFF', 1)"));
+    OpenQ(QStringLiteral("select b, c from bits_live"), true);
+    ASSERT_TRUE(Q.CanModify());
+    EXPECT_EQ(Q.FieldByName(QStringLiteral("b"))->AsString(), QStringLiteral("18446744073709551615"));
+    Q.Edit();
+    Q.FieldByName(QStringLiteral("b"))->SetValue(QStringLiteral("9223372036854775808"));
+    Q.FieldByName(QStringLiteral("c"))->SetValue(QStringLiteral("5"));
+    Q.Post();
+    EXPECT_EQ(Probe(QStringLiteral("select concat(hex(b), ' ', hex(c)) from bits_live")),
+              QStringLiteral("8000000000000000 5"));
+    EXPECT_EQ(Q.FieldByName(QStringLiteral("b"))->AsString(), QStringLiteral("9223372036854775808"));
+    Exec(QStringLiteral("drop table bits_live"));
 }
 
 TEST_F(MySqlLive, InsertFillsTheAutoIncrementKeyAndDefaults)
