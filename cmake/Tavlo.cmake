@@ -26,6 +26,12 @@ endfunction()
 
 # Every test_<unit>.cpp in the calling folder and its sub-folders (FLAT: the folder alone)
 # becomes one GoogleTest executable.
+# The headers nearly every test includes, compiled once per test folder.
+set(TAVLO_TEST_PCH_HEADERS <gtest/gtest.h> <QApplication> <QDir> <QFile> <QFileInfo> <QKeyEvent>
+    <QTabWidget> <QPushButton> <QListWidget> <QComboBox> <QJsonArray> <QJsonDocument> <QJsonObject>
+    <QCheckBox> <QAction> <QProcess> <QLineEdit> <QLabel> <QMenu> <QRegularExpression> <QTimer>
+    <functional> <memory> <string> <vector> <map>)
+
 function(tavlo_add_test_folder prefix)
   cmake_parse_arguments(ARG "FLAT" "" "LIBS" ${ARGN})
   if(ARG_FLAT)
@@ -33,10 +39,25 @@ function(tavlo_add_test_folder prefix)
   else()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   endif()
+  set(pch_owner "")
   foreach(src ${sources})
     get_filename_component(unit ${src} NAME_WE)
     set(target ${prefix}_${unit})
     tavlo_add_executable(${target} ${src})
+    # The tests of a folder are built with the same flags, so they share one precompiled set of
+    # those headers; the small generated sources would only pay for loading it.
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/platform/VersionResource.cpp
+      ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    if(pch_owner)
+      target_precompile_headers(${target} REUSE_FROM ${pch_owner})
+    else()
+      target_precompile_headers(${target} PRIVATE ${TAVLO_TEST_PCH_HEADERS})
+      set(pch_owner ${target})
+    endif()
+    # Test code needs no -O2 (it compiles a third faster at -O1); the product code it drives
+    # comes from the libraries, built as shipped.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} tavlo_testsupport GTest::gtest GTest::gtest_main)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES
