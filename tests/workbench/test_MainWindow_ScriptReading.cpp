@@ -54,18 +54,6 @@ bool Sqlite3Runs(const QString& file, const QString& script)
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// The texts of the batches in the TDS test server's request log, in order.
-QStringList TdsBatches(const QString& log)
-{
-    QStringList batches;
-    for (const QByteArray& line : ReadFileBytes(log).split('\n')) {
-        const QJsonObject e = QJsonDocument::fromJson(line).object();
-        if (e.value(QStringLiteral("kind")).toString() == QLatin1String("batch"))
-            batches << e.value(QStringLiteral("sql")).toString();
-    }
-    return batches;
-}
-
 class Reading : public WorkbenchWindowTest {
 protected:
     // Runs a text as the Run button does and waits for a worker, when one started.
@@ -260,7 +248,7 @@ TEST_F(Reading, SqlServerReceivesTheLiteralBehindABackslashAsWritten)
     RunScript(QString::fromUtf8(kBackslashUpdate) + QStringLiteral(" /* gone */"));
     EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
     tds.Stop();
-    const QStringList batches = TdsBatches(log);
+    const QStringList batches = TdsLoggedBatches(log);
     EXPECT_TRUE(batches.contains(QString::fromUtf8(kBackslashUpdate))) << batches.join('|').toStdString();
 }
 
@@ -395,7 +383,7 @@ TEST_F(Reading, SqlServerReceivesNothingFromInsideANestedComment)
         EXPECT_TRUE(FDialogs->Messages.empty()) << FDialogs->Texts().join('|').toStdString();
         OveltDM1->MainADOConnection->Close();
         tds.Stop();
-        QStringList batches = TdsBatches(log);
+        QStringList batches = TdsLoggedBatches(log);
         // Only the script's batches: the driver's and the window's own requests come around them.
         batches.removeIf([](const QString& b) {
             return !b.contains(QLatin1String("insert into r")) && !b.contains(QLatin1String("victim"));
