@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -158,6 +159,15 @@ QStringList TdsLoggedBatches(const QString& logFile)
             out << e.value(QStringLiteral("sql")).toString();
     }
     return out;
+}
+
+QJsonObject TdsScenarioAnswering(const QString& regex)
+{
+    QJsonObject statement{{QStringLiteral("regex"), regex},
+                          {QStringLiteral("response"), QJsonObject{{QStringLiteral("rowcount"), 1}}}};
+    return QJsonObject{{QStringLiteral("databases"), QJsonArray{QStringLiteral("master")}},
+                       {QStringLiteral("database"), QStringLiteral("master")},
+                       {QStringLiteral("statements"), QJsonArray{statement}}};
 }
 
 QString MySqlTestPort()

@@ -97,6 +97,9 @@ private:
 
 // The SQL texts of the batches a TDS test server's request log (its --log-file) holds, in order.
 QStringList TdsLoggedBatches(const QString& logFile);
+// A TDS scenario of the database master that answers each batch matching regex with one row
+// affected.
+QJsonObject TdsScenarioAnswering(const QString& regex);
 
 // The port of the MariaDB test server (TAVLO_TEST_MYSQL_PORT, default 33306).
 QString MySqlTestPort();

@@ -293,11 +293,7 @@ TEST_F(FileEncodings, AUtf16ScriptRunsOnSqlServerAsItsText)
 {
     TdsServer tds;
     const QString log = QDir(FEnv.WorkDir()).filePath(QStringLiteral("requests.jsonl"));
-    const QString problem = ConnectWindowToTds(FForm, tds,
-                                               QJsonDocument::fromJson(R"json({
-      "databases": ["master"], "database": "master",
-      "statements": [{"regex": "update t set .*", "response": {"rowcount": 1}}]})json")
-                                                   .object(),
+    const QString problem = ConnectWindowToTds(FForm, tds, TdsScenarioAnswering(QStringLiteral("update t set .*")),
                                                {QStringLiteral("--log-file"), log});
     if (!problem.isEmpty())
         GTEST_SKIP() << problem.toStdString();

@@ -234,11 +234,8 @@ TEST_F(Reading, SqlServerReceivesTheLiteralBehindABackslashAsWritten)
 {
     TdsServer tds;
     const QString log = QDir(FEnv.WorkDir()).filePath(QStringLiteral("requests.jsonl"));
-    const QString problem = tds.Start(QJsonDocument::fromJson(R"json({
-      "databases": ["master"], "database": "master",
-      "statements": [{"regex": "update t set .*", "response": {"rowcount": 1}}]})json")
-                                          .object(),
-                                      {QStringLiteral("--log-file"), log});
+    const QString problem =
+        tds.Start(TdsScenarioAnswering(QStringLiteral("update t set .*")), {QStringLiteral("--log-file"), log});
     if (!problem.isEmpty())
         GTEST_SKIP() << problem.toStdString();
     OveltDM1->MainADOConnection->SetConnectionString(tds.ConnectionString(QStringLiteral("sa"), QStringLiteral("pw")));
@@ -368,10 +365,7 @@ TEST_F(Reading, SqlServerReceivesNothingFromInsideANestedComment)
         SCOPED_TRACE(ServerKindName(route.kind).toStdString());
         TdsServer tds;
         const QString log = QDir(FEnv.WorkDir()).filePath(QStringLiteral("requests-%1.jsonl").arg(int(route.kind)));
-        const QString problem = tds.Start(QJsonDocument::fromJson(R"json({
-          "databases": ["master"], "database": "master",
-          "statements": [{"regex": ".*insert into r values .*", "response": {"rowcount": 1}}]})json")
-                                              .object(),
+        const QString problem = tds.Start(TdsScenarioAnswering(QStringLiteral(".*insert into r values .*")),
                                           {QStringLiteral("--log-file"), log});
         if (!problem.isEmpty())
             GTEST_SKIP() << problem.toStdString();
